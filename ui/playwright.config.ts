@@ -1,0 +1,18 @@
+import { defineConfig } from '@playwright/test';
+
+export default defineConfig({
+  testDir: 'tests',
+  fullyParallel: true,
+  forbidOnly: Boolean(process.env.CI),
+  reporter: 'list',
+  timeout: 60_000,
+  use: {
+    launchOptions: { executablePath: process.env.VELLACORD_CHROMIUM ?? '/usr/bin/chromium' },
+    viewport: { width: 1280, height: 800 },
+    locale: 'en-GB',
+    // The page and the back end must agree on the study day.
+    timezoneId: 'UTC',
+    contextOptions: { reducedMotion: 'reduce' },
+    screenshot: 'only-on-failure',
+  },
+});

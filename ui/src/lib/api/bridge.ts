@@ -1,0 +1,24 @@
+/** What the host window gives every page before its first script runs. A rejection is a string. */
+export interface Bridge {
+  /** The window's label: "main", "tray", "recovery", or "blanker-" and a number. */
+  readonly label: string;
+  invoke(command: string, args?: object): Promise<unknown>;
+  invokeRaw(command: string, base64Body: string, headers: Record<string, string>): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+}
+
+declare global {
+  interface Window {
+    desk?: Bridge;
+  }
+}
+
+/** False when the interface is opened in a plain browser. */
+export function insideDesk(): boolean {
+  return window.desk !== undefined;
+}
+
+export function bridge(): Bridge {
+  if (!window.desk) throw new Error('This page is not running inside the desk.');
+  return window.desk;
+}

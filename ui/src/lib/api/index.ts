@@ -1,0 +1,5 @@
+export { insideDesk } from './bridge';
+export { call, callWithBytes, listen, subscribe } from './client';
+export type { Args, Command, Reply } from './client';
+export { errorText } from './errors';
+export type { Events } from './events';
