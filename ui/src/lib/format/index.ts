@@ -1,0 +1,3 @@
+export * from './next-class';
+export * from './numbers';
+export * from './time';

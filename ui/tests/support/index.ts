@@ -1,0 +1,31 @@
+import { test as base, expect } from '@playwright/test';
+import { serveInterface } from './assets';
+import { Desk } from './desk';
+
+export { expectAccessible } from './accessibility';
+export { ORIGIN } from './assets';
+export type { Desk };
+export { expect };
+
+export const SMALLEST_WINDOW = { width: 640, height: 540 };
+
+export const test = base.extend<{ desk: Desk }>({
+  context: async ({ context }, use) => {
+    const uncaught: string[] = [];
+    context.on('weberror', (failure) => uncaught.push(String(failure.error())));
+    await serveInterface(context);
+    await use(context);
+    expect(uncaught, 'uncaught errors in the page').toEqual([]);
+  },
+
+  desk: async ({ context, page }, use, testInfo) => {
+    const desk = new Desk(context, page);
+    await desk.connect();
+    await use(desk);
+    try {
+      await desk.dispose();
+    } finally {
+      await testInfo.attach('back-end log', { body: desk.log });
+    }
+  },
+});
