@@ -1,0 +1,27 @@
+# One library for each folder of src/, in the order of src/layers.txt. Each links the one before
+# it, and tools/check_layers verifies that nothing includes from a later one.
+set(layer_list ${PROJECT_SOURCE_DIR}/src/layers.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${layer_list})
+file(STRINGS ${layer_list} layers)
+# The window toolkit is linked into the desktop program alone.
+list(REMOVE_ITEM layers desktop)
+
+set(below reva_common)
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    continue()
+  endif()
+  add_library(reva_${layer} STATIC ${sources})
+  target_link_libraries(reva_${layer} PUBLIC ${below})
+  reva_use_precompiled_headers(reva_${layer})
+  set(below reva_${layer})
+endforeach()
+
+target_link_libraries(reva_base PRIVATE ${CCTZ} ICU::uc OpenSSL::Crypto spdlog::spdlog)
+target_link_libraries(reva_system PRIVATE CURL::libcurl)
+target_link_libraries(reva_storage PRIVATE SQLite::SQLite3)
+
+file(GLOB_RECURSE content CONFIGURE_DEPENDS prompts/* seed/* src/*.sql)
+reva_embed(reva_base content_files ${PROJECT_SOURCE_DIR} ${content})

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "base/events.hpp"
+#include "shell/state.hpp"
+
+namespace reva::app {
+
+struct Flags {
+  /// Started by the wake-up at a class time.
+  bool triggered = false;
+  /// Debug study mode: no wake-ups, no kiosk.
+  bool debug_day = false;
+
+  static Flags from(std::span<char* const> arguments);
+};
+
+/// Brings the desk up, in order. What it throws ends the program.
+std::unique_ptr<AppState> setup(Flags flags, EventSink& events);
+
+}  // namespace reva::app

@@ -1,0 +1,79 @@
+#include "base/crypto.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include <fmt/core.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include "base/unicode.hpp"
+
+namespace reva::crypto {
+namespace {
+
+const unsigned char* raw(std::string_view bytes) {
+  return reinterpret_cast<const unsigned char*>(bytes.data());
+}
+
+unsigned char* room(std::string& bytes) { return reinterpret_cast<unsigned char*>(bytes.data()); }
+
+}  // namespace
+
+std::string hex(std::string_view bytes) {
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char byte : bytes) text += {digits[byte >> 4], digits[byte & 0xF]};
+  return text;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
+  text.resize(EVP_EncodeBlock(room(text), raw(bytes), static_cast<int>(bytes.size())));
+  return text;
+}
+
+std::optional<std::string> from_base64(std::string_view text) {
+  const auto digits = text.substr(0, text.find_last_not_of('=') + 1);
+  const auto padding = text.size() - digits.size();
+  const auto is_digit = [](char c) { return ascii::is_alnum(c) || c == '+' || c == '/'; };
+  if (text.size() % 4 != 0 || padding > 2 || !std::ranges::all_of(digits, is_digit)) {
+    return std::nullopt;
+  }
+  std::string bytes(text.size() / 4 * 3, '\0');
+  if (EVP_DecodeBlock(room(bytes), raw(text), static_cast<int>(text.size())) < 0) {
+    return std::nullopt;
+  }
+  bytes.resize(bytes.size() - padding);
+  return bytes;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  std::string digest(SHA256_DIGEST_LENGTH, '\0');
+  SHA256(raw(bytes), bytes.size(), room(digest));
+  return hex(digest);
+}
+
+std::string random_bytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  if (RAND_bytes(room(bytes), static_cast<int>(count)) != 1) {
+    throw std::runtime_error("the system gave no random numbers");
+  }
+  return bytes;
+}
+
+double random_fraction() {
+  constexpr int mantissa_bits = 53;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, random_bytes(sizeof bits).data(), sizeof bits);
+  return std::ldexp(static_cast<double>(bits >> (64 - mantissa_bits)), -mantissa_bits);
+}
+
+std::string identifier(std::string_view kind) {
+  return fmt::format("{}-{}", kind, hex(random_bytes(16)));
+}
+
+}  // namespace reva::crypto

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+/// Prompts, migrations and teaching content: files of the repository, built into the program.
+namespace reva::embedded {
+
+struct File {
+  std::string_view path;
+  std::string_view content;
+};
+
+/// Every file, ordered by path. Written by cmake/Embed.cmake.
+std::span<const File> content_files();
+
+/// The file at a path such as "seed/concepts.json". A missing one is a programming error.
+std::string_view file(std::string_view path);
+
+}  // namespace reva::embedded

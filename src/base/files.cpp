@@ -1,0 +1,94 @@
+#include "base/files.hpp"
+
+#include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "base/crypto.hpp"
+#include "base/descriptor.hpp"
+#include "base/error.hpp"
+#include "base/scope_exit.hpp"
+
+namespace reva::files {
+namespace {
+
+Descriptor open(const fs::path& file, int flags, mode_t mode = 0) {
+  Descriptor opened{::open(file.c_str(), flags | O_CLOEXEC, mode)};
+  if (!opened) throw OsError(errno);
+  return opened;
+}
+
+void write_all(const Descriptor& file, std::string_view content) {
+  while (!content.empty()) {
+    const auto written = ::write(file.get(), content.data(), content.size());
+    if (written < 0 && errno != EINTR) throw OsError(errno);
+    if (written > 0) content.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+std::string read(const fs::path& file) {
+  const auto source = open(file, O_RDONLY);
+  std::string content;
+  std::array<char, 65536> chunk;
+  while (const auto count = ::read(source.get(), chunk.data(), chunk.size())) {
+    if (count < 0 && errno != EINTR) throw OsError(errno);
+    if (count > 0) content.append(chunk.data(), count);
+  }
+  return content;
+}
+
+std::optional<std::string> try_read(const fs::path& file) {
+  try {
+    return read(file);
+  } catch (const OsError&) {
+    return std::nullopt;
+  }
+}
+
+void write_whole(const fs::path& file, std::string_view content, mode_t mode) {
+  const fs::path sibling =
+      fmt::format("{}.{}.part", file.string(), crypto::hex(crypto::random_bytes(4)));
+  const auto target = open(sibling, O_WRONLY | O_CREAT | O_EXCL, mode);
+  ScopeExit discard{[&] { ::unlink(sibling.c_str()); }};
+  write_all(target, content);
+  if (::fsync(target.get()) != 0) throw OsError(errno);
+  files::rename(sibling, file);
+  discard.dismiss();
+}
+
+bool exists(const fs::path& path) {
+  std::error_code unreadable;
+  return fs::exists(path, unreadable);
+}
+
+void make_folders(const fs::path& folder) {
+  std::error_code failure;
+  fs::create_directories(folder, failure);
+  if (failure) throw OsError(failure);
+}
+
+void rename(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw OsError(errno);
+}
+
+void remove(const fs::path& path) {
+  std::error_code failure;
+  fs::remove_all(path, failure);
+  if (failure) throw OsError(failure);
+}
+
+Scratch::Scratch(const fs::path& parent, std::string_view name) : path_(parent / name) {
+  make_folders(parent);
+  if (::mkdir(path_.c_str(), 0700) != 0) throw OsError(errno);
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+}  // namespace reva::files

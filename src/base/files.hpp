@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace reva {
+
+namespace fs = std::filesystem;
+
+/// Failures are `OsError`s.
+namespace files {
+
+inline constexpr mode_t ordinary = 0666;
+inline constexpr mode_t owner_only = 0600;
+inline constexpr mode_t executable = 0777;
+
+std::string read(const fs::path& file);
+/// Nothing when the file cannot be read, for whatever reason.
+std::optional<std::string> try_read(const fs::path& file);
+/// Writes a sibling, flushes it and renames it into place: a reader, or the next start after a
+/// crash, finds either the old content or all of the new.
+void write_whole(const fs::path& file, std::string_view content, mode_t mode = ordinary);
+
+bool exists(const fs::path& path);
+void make_folders(const fs::path& folder);
+void rename(const fs::path& from, const fs::path& to);
+/// Removes a file or a whole folder. What is not there is already removed.
+void remove(const fs::path& path);
+
+/// A new folder that only its owner can enter, removed with all it holds when this is dropped.
+class Scratch {
+ public:
+  Scratch(const fs::path& parent, std::string_view name);
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch();
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace files
+}  // namespace reva

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "commands/table.hpp"
+
+/// The desk's commands, one file of handlers for each area.
+namespace reva::commands {
+
+/// The whole table.
+Table all_commands();
+
+}  // namespace reva::commands

@@ -1,0 +1,18 @@
+#include "commands/handler.hpp"
+
+#include "base/error.hpp"
+
+namespace reva::commands {
+
+const json::Node* Arguments::find(std::string_view key, bool optional) const {
+  if (call_.raw.body) refuse(key, "a value was expected, but the call carried bytes");
+  const json::Node* value = call_.args.find(key);
+  if (value == nullptr && !optional) refuse(key, "the key is missing");
+  return value;
+}
+
+void Arguments::refuse(std::string_view key, std::string_view reason) const {
+  throw Refusal("invalid argument `{}` for command `{}`: {}", key, call_.command, reason);
+}
+
+}  // namespace reva::commands

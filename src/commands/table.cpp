@@ -1,0 +1,55 @@
+#include "commands/table.hpp"
+
+#include <fmt/core.h>
+
+#include "base/error.hpp"
+#include "base/lists.hpp"
+#include "shell/state.hpp"
+
+namespace reva::commands {
+
+void Table::dispatch(AppState& state, Call call, Responder respond) const {
+  const auto found = entries_.find(call.command);
+  if (found == entries_.end()) {
+    return respond(std::unexpected(fmt::format("Command {} not found", call.command)));
+  }
+  const auto& [name, entry] = *found;
+  if (!entry.asynchronous) return respond(entry.answer(state, call, {}));
+
+  auto work = [&state, entry = entry, call = std::move(call), respond](std::stop_token stop) {
+    respond(entry.answer(state, call, std::move(stop)));
+  };
+  if (!state.tasks.start(std::string{name}, std::move(work))) {
+    respond(std::unexpected(Stopped().what()));
+  }
+}
+
+std::string Table::typescript() const {
+  json::TypeScript types;
+  std::string commands = "export interface Commands {\n";
+  for (const auto& [name, entry] : entries_) {
+    commands += fmt::format("  {}: {};\n", name, entry.signature(types, entry.keys));
+  }
+  return "// Written by the build from the back end's records and command table. Do not edit.\n\n" +
+         types.render(commands + "}\n");
+}
+
+Answer Table::Entry::answer(AppState& state, const Call& call, std::stop_token stop) const {
+  try {
+    Arguments arguments{state, call, keys, std::move(stop)};
+    return run(arguments);
+  } catch (const std::exception& failure) {
+    return std::unexpected(failure.what());
+  }
+}
+
+void Table::add(std::string_view name, Entry entry) {
+  if (lists::contains(entry.keys, "")) {
+    throw std::logic_error(fmt::format("an argument of {} has no key", name));
+  }
+  if (!entries_.emplace(name, std::move(entry)).second) {
+    throw std::logic_error(fmt::format("{} is registered twice", name));
+  }
+}
+
+}  // namespace reva::commands

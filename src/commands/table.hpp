@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/handler.hpp"
+
+namespace reva::commands {
+
+/// Every command by name. A line such as
+///
+///     table.sync("skip_appointment", skip_appointment, {"occurrenceId"});
+///
+/// is all that a command needs: its argument and reply types come from the handler.
+class Table {
+ public:
+  /// One key for each keyed parameter of a handler, in order.
+  template <class... Parameters>
+  using KeysFor = std::array<std::string_view, (0 + ... + is_keyed<Parameters>)>;
+
+  /// A command that is answered on the window thread, so it must be quick.
+  template <class Reply, class... Parameters>
+  void sync(std::string_view name, Reply (*handler)(Parameters...),
+            KeysFor<Parameters...> keys = {}) {
+    add(name, entry(handler, keys, false));
+  }
+
+  /// A command that runs as a background task and may take as long as it needs.
+  template <class Reply, class... Parameters>
+  void async(std::string_view name, Reply (*handler)(Parameters...),
+             KeysFor<Parameters...> keys = {}) {
+    add(name, entry(handler, keys, true));
+  }
+
+  /// Answers exactly once: before returning, or later from the command's task.
+  void dispatch(state::AppState& state, Call call, Responder respond) const;
+
+  /// The interface's view of all commands and of the records they carry.
+  std::string typescript() const;
+
+ private:
+  struct Entry {
+    bool asynchronous;
+    std::vector<std::string_view> keys;
+    std::function<std::string(Arguments&)> run;
+    std::string (*signature)(json::TypeScript&, Keys);
+
+    Answer answer(state::AppState& state, const Call& call, std::stop_token stop) const;
+  };
+
+  template <class Reply, class... Parameters>
+  static Entry entry(Reply (*handler)(Parameters...), Keys keys, bool asynchronous) {
+    return {asynchronous,
+            {keys.begin(), keys.end()},
+            [handler](Arguments& arguments) { return commands::invoke(handler, arguments); },
+            signature<Reply, Parameters...>};
+  }
+
+  void add(std::string_view name, Entry entry);
+
+  std::map<std::string_view, Entry> entries_;
+};
+
+}  // namespace reva::commands

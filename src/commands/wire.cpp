@@ -1,0 +1,69 @@
+#include "commands/wire.hpp"
+
+#include <fmt/core.h>
+
+#include "base/crypto.hpp"
+#include "base/json.hpp"
+#include "base/lists.hpp"
+
+namespace reva::commands::wire {
+namespace {
+
+struct Envelope {
+  std::uint64_t id = 0;
+  std::string command;
+  std::optional<std::string> body;
+  std::map<std::string, std::string> headers;
+
+  static constexpr json::Rules json_rules{.defaulted = "headers"};
+};
+BOOST_DESCRIBE_STRUCT(Envelope, (), (id, command, body, headers))
+
+std::expected<Call, std::string> to_call(Envelope envelope, json::Node& message) {
+  Call call{.command = std::move(envelope.command), .raw{.headers = std::move(envelope.headers)}};
+  if (envelope.body) {
+    call.raw.body = crypto::from_base64(*envelope.body);
+    if (!call.raw.body) return std::unexpected("the body of the call is not Base64");
+  }
+  if (auto* members = std::get_if<json::Node::Object>(&message.content)) {
+    if (auto* args = lists::find(*members, "args", &json::Node::Member::key)) {
+      call.args = std::move(args->value);
+    }
+  }
+  return call;
+}
+
+/// The id of a message that cannot be read whole, so that its sender is not left waiting.
+Json leading_id(std::string_view message) {
+  const auto head = json::try_parse(std::string{message.substr(0, message.find(','))} + '}');
+  const auto id = head ? json::uint_at(*head, "/id") : std::nullopt;
+  return id ? Json(*id) : Json();
+}
+
+}  // namespace
+
+Request read_request(std::string_view message) {
+  const auto unreadable = [](const json::Error& error) {
+    return std::unexpected(fmt::format("unreadable call: {}", error.what()));
+  };
+  try {
+    auto node = json::Node::parse(message);
+    auto envelope = json::read_node<Envelope>(node);
+    return {envelope.id, to_call(std::move(envelope), node)};
+  } catch (const json::Mismatch& not_a_call) {
+    return {nullptr, unreadable(not_a_call)};
+  } catch (const json::Error& not_json) {
+    return {leading_id(message), unreadable(not_json)};
+  }
+}
+
+std::string answer_message(const Json& id, const Answer& answer) {
+  if (answer) return fmt::format(R"({{"id":{},"ok":{}}})", json::write(id), *answer);
+  return fmt::format(R"({{"id":{},"error":{}}})", json::write(id), json::write(answer.error()));
+}
+
+std::string event_message(std::string_view event, std::string_view payload_json) {
+  return fmt::format(R"({{"event":{},"payload":{}}})", json::write(event), payload_json);
+}
+
+}  // namespace reva::commands::wire

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "commands/call.hpp"
+
+/// The messages between a page and the desk, one JSON value each:
+///
+///     > {"id":1,"command":"get_class_path","args":{"courseId":"german"}}
+///     < {"id":1,"ok":null}      or      {"id":1,"error":"the rejection text"}
+///     < {"event":"classroom:state","payload":{"refresh":true}}
+///
+/// A raw call carries "body" (Base64) and "headers" in place of "args".
+namespace reva::commands::wire {
+
+struct Request {
+  /// Null when the message is not a call at all.
+  Json id;
+  std::expected<Call, std::string> call;
+};
+
+Request read_request(std::string_view message);
+std::string answer_message(const Json& id, const Answer& answer);
+std::string event_message(std::string_view event, std::string_view payload_json);
+
+}  // namespace reva::commands::wire

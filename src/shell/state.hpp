@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "base/events.hpp"
+#include "base/files.hpp"
+#include "base/time.hpp"
+#include "storage/sqlite.hpp"
+#include "system/gate.hpp"
+#include "system/tasks.hpp"
+
+namespace reva::state {
+
+/// Everything that commands and background tasks share. Made once, by `app::setup`.
+struct AppState {
+  AppState(fs::path data_dir, Connection connection, EventSink& events, bool debug_day)
+      : data_dir(std::move(data_dir)),
+        db(std::move(connection)),
+        events(events),
+        debug_day(debug_day) {}
+
+  /// The study day as "%Y-%m-%d".
+  static std::string today() { return time::study_day(); }
+
+  const fs::path data_dir;
+  db::Database db;
+  EventSink& events;
+  const bool debug_day;
+
+  /// Held while a lesson is prepared. Never wait for it on the window thread.
+  Gate prep_gate;
+  std::atomic<bool> frontend_ready = false;
+
+  /// Last, so that every task has ended before anything it uses is destroyed.
+  Tasks tasks;
+};
+
+}  // namespace reva::state
+
+namespace reva {
+using state::AppState;
+}

@@ -1,0 +1,73 @@
+#include "storage/sqlite.hpp"
+
+#include <sqlite3.h>
+
+namespace reva::db {
+namespace {
+
+constexpr int busy_timeout_ms = 5000;
+
+int open_flags(Connection::Mode mode) {
+  switch (mode) {
+    case Connection::Mode::ReadOnly: return SQLITE_OPEN_READONLY;
+    case Connection::Mode::ReadWrite: return SQLITE_OPEN_READWRITE;
+    case Connection::Mode::Create: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  }
+  std::unreachable();
+}
+
+}  // namespace
+
+Connection::Connection(const fs::path& file, Mode mode) {
+  sqlite3* opened = nullptr;
+  const int status =
+      sqlite3_open_v2(file.c_str(), &opened, open_flags(mode) | SQLITE_OPEN_NOMUTEX, nullptr);
+  handle_.reset(opened);
+  if (status != SQLITE_OK) {
+    throw DbError::sqlite(fmt::format("{}: {}", sqlite3_errmsg(opened), file.string()));
+  }
+  sqlite3_busy_timeout(opened, busy_timeout_ms);
+  run_script("PRAGMA foreign_keys = ON");
+}
+
+void Connection::run_script(std::string_view sql) {
+  if (sqlite3_exec(handle(), std::string{sql}.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw DbError::sqlite(sqlite3_errmsg(handle()));
+  }
+}
+
+std::int64_t Connection::last_insert_id() const { return sqlite3_last_insert_rowid(handle()); }
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle()) == 0; }
+std::int64_t Connection::changed_rows() const { return sqlite3_changes64(handle()); }
+
+void Connection::Close::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+
+Connection::Statements::node_type Connection::borrow(std::string_view sql) {
+  auto kept = statements_.find(sql);
+  if (kept == statements_.end()) kept = statements_.emplace(sql, prepare(sql));
+  return statements_.extract(kept);
+}
+
+Connection::Query::~Query() {
+  statement_.mapped().reset();
+  // A pragma does its work while it is prepared, so it must be prepared anew each time.
+  if (!statement_.key().starts_with("PRAGMA")) stock_.insert(std::move(statement_));
+}
+
+Transaction::Transaction(Connection& db, Mode mode)
+    : db_(db), owned_(mode != Mode::Join || !db.in_transaction()) {
+  if (owned_) db_.run(mode == Mode::Deferred ? "BEGIN DEFERRED" : "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+  if (owned_ && db_.in_transaction()) {
+    sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+void Transaction::commit() {
+  if (owned_) db_.run("COMMIT");
+  owned_ = false;
+}
+
+}  // namespace reva::db

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/files.hpp"
+#include "base/guarded.hpp"
+#include "storage/statement.hpp"
+
+namespace reva::db {
+
+/// An open database file, with foreign keys on and a five-second wait for other writers.
+/// Statements are prepared once and kept. `Row::as` says what a row can be read as.
+class Connection {
+ public:
+  enum class Mode { Create, ReadWrite, ReadOnly };
+  explicit Connection(const fs::path& file, Mode mode = Mode::Create);
+
+  /// Runs one statement and returns the number of rows it changed.
+  template <class... Values>
+  std::int64_t run(std::string_view sql, const Values&... values) {
+    Query query{*this, sql, values...};
+    while (query->step()) continue;
+    return changed_rows();
+  }
+
+  /// Runs any number of statements that take no parameters.
+  void run_script(std::string_view sql);
+
+  template <class T, class... Values>
+  std::optional<T> first(std::string_view sql, const Values&... values) {
+    Query query{*this, sql, values...};
+    if (!query->step()) return std::nullopt;
+    return std::optional<T>{std::in_place, query->row().template as<T>()};
+  }
+
+  /// The first row, which must exist.
+  template <class T, class... Values>
+  T one(std::string_view sql, const Values&... values) {
+    auto found = first<T>(sql, values...);
+    if (!found) throw DbError::sqlite("Query returned no rows");
+    return std::move(*found);
+  }
+
+  template <class T, class... Values>
+  std::vector<T> all(std::string_view sql, const Values&... values) {
+    std::vector<T> rows;
+    for (Query query{*this, sql, values...}; query->step();) {
+      rows.push_back(query->row().template as<T>());
+    }
+    return rows;
+  }
+
+  /// Whether the query has any row.
+  template <class... Values>
+  bool exists(std::string_view sql, const Values&... values) {
+    return Query { *this, sql, values... } -> step();
+  }
+
+  /// A statement of the caller's own, for a varying number of parameters or columns.
+  Statement prepare(std::string_view sql) { return {handle(), sql}; }
+
+  std::int64_t last_insert_id() const;
+  bool in_transaction() const;
+  sqlite3* handle() const { return handle_.get(); }
+
+ private:
+  using Statements = std::multimap<std::string, Statement, std::less<>>;
+
+  /// A statement on loan from the connection's stock, so that a query can run inside another.
+  class Query {
+   public:
+    template <class... Values>
+    Query(Connection& owner, std::string_view sql, const Values&... values)
+        : Query(owner.statements_, owner.borrow(sql)) {
+      statement_.mapped().bind_all(values...);
+    }
+    ~Query();
+
+    Statement* operator->() const { return &statement_.mapped(); }
+
+   private:
+    Query(Statements& stock, Statements::node_type statement)
+        : stock_(stock), statement_(std::move(statement)) {}
+
+    Statements& stock_;
+    Statements::node_type statement_;
+  };
+
+  struct Close {
+    void operator()(sqlite3* connection) const;
+  };
+
+  Statements::node_type borrow(std::string_view sql);
+  std::int64_t changed_rows() const;
+
+  std::unique_ptr<sqlite3, Close> handle_;
+  Statements statements_;
+};
+
+/// Rolls back on every way out but `commit`. Transactions do not nest.
+class [[nodiscard]] Transaction {
+ public:
+  enum class Mode {
+    Immediate,
+    Deferred,
+    /// Part of the caller's transaction if one is open, otherwise immediate.
+    Join,
+  };
+
+  explicit Transaction(Connection& db, Mode mode = Mode::Immediate);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  void commit();
+
+ private:
+  Connection& db_;
+  bool owned_;
+};
+
+/// The desk's own connection. Only its held lock gives a `Connection&`.
+using Database = Guarded<Connection>;
+
+}  // namespace reva::db
+
+namespace reva {
+using db::Connection;
+using db::Transaction;
+}  // namespace reva

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "base/descriptor.hpp"
+#include "base/files.hpp"
+
+namespace reva::process {
+
+/// A program and how to start it. No shell ever reads any of this.
+struct Command {
+  /// A path, or a name to find on the child's own `PATH`.
+  std::string program;
+  std::vector<std::string> args;
+  std::optional<fs::path> folder;
+  /// Changes to the desk's environment; no value removes the variable.
+  std::map<std::string, std::optional<std::string>> environment;
+  bool inherit_environment = true;
+};
+
+/// A child could not be run to its end. Exiting with a bad status is no such failure.
+class Error : public std::runtime_error {
+ public:
+  enum class Kind { NotFound, TimedOut, TooMuchOutput, Io };
+  Error(Kind kind, const std::string& message) : runtime_error(message), kind_(kind) {}
+
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+/// Both ends of a pipe, neither of which a child inherits unasked.
+struct Pipe {
+  Pipe();
+  Descriptor read;
+  Descriptor write;
+};
+
+/// The descriptors that become a child's standard streams; -1 is the null device.
+struct Streams {
+  int input = -1;
+  int output = -1;
+  int errors = -1;
+};
+
+/// A running child in a process group of its own. Dropping it kills the whole group.
+class Child {
+ public:
+  Child(const Command& command, Streams streams);
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  pid_t pid() const { return pid_; }
+  void signal_group(int signal) const;
+  /// The exit code once it has ended (-1 after a signal), or nothing when `patience` ran out.
+  std::optional<int> wait_for(std::chrono::milliseconds patience) const;
+  /// Lets the child outlive this object.
+  pid_t release();
+
+ private:
+  pid_t pid_ = 0;
+};
+
+/// Starts a service that may outlive the desk, with its output appended to `log` if one is given.
+pid_t start_detached(const Command& command, const std::optional<fs::path>& log = std::nullopt);
+/// Whether any process has this id. One of our own services that has ended is reaped first.
+bool is_running(pid_t pid);
+
+}  // namespace reva::process

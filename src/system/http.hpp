@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "system/url.hpp"
+
+namespace reva::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+/// No answer came. An answer with a bad status is a `Response` like any other.
+class Error : public std::runtime_error {
+ public:
+  enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer };
+  Error(Kind kind, const std::string& message) : runtime_error(message), kind_(kind) {}
+
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+struct Response {
+  int status = 0;
+  /// Where the redirects ended.
+  std::string url;
+  /// Names are in lower case.
+  Headers headers;
+  std::string body;
+  /// Whether reading stopped at the request's `max_body_bytes`.
+  bool truncated = false;
+
+  bool ok() const { return status >= 200 && status < 300; }
+  std::optional<std::string> header(std::string_view lower_case_name) const;
+  /// "404 Not Found"
+  std::string status_text() const;
+};
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  /// Only those that describe the client or the body follow a redirect to another origin.
+  Headers headers;
+  std::optional<std::string> body;
+  /// For the whole exchange, redirects included.
+  std::chrono::milliseconds timeout = std::chrono::seconds{30};
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds{30};
+  /// With 0, a redirect is returned as it came.
+  int max_redirects = 10;
+  std::size_t max_body_bytes = std::numeric_limits<std::size_t>::max();
+  /// Gets the body of a successful answer as it arrives, in place of `Response::body`.
+  std::function<void(const Response& head, std::string_view chunk)> on_chunk;
+  std::stop_token stop;
+};
+
+/// Throws `Error` or `Stopped`, or whatever `on_chunk` threw.
+Response send(const Request& request);
+
+}  // namespace reva::http

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/files.hpp"
+#include "system/child.hpp"
+
+/// Finding the learner's programs. A desk started from the menu bar inherits a bare `PATH`, so
+/// the usual tool folders are searched as well.
+namespace reva::process {
+
+enum class NodeOrder { ByName, ByVersion };
+
+std::vector<fs::path> search_dirs_by(NodeOrder order);
+/// Whether this is a regular file with an execute bit.
+bool executable(const fs::path& file);
+/// The path of a program given by path or by name.
+std::optional<std::string> resolve(std::string_view name);
+/// The command with the search list as its `PATH`, behind the program's own folder.
+Command with_search_path(Command command);
+
+}  // namespace reva::process

@@ -1,0 +1,25 @@
+#include "base/crypto.hpp"
+
+#include <gmock/gmock.h>
+
+namespace reva {
+namespace {
+
+TEST(Crypto, DigestsAndIdentifiersAreLowerCaseHex) {
+  EXPECT_EQ(crypto::sha256_hex("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_THAT(crypto::identifier("study"), testing::MatchesRegex("study-[0-9a-f]{32}"));
+}
+
+TEST(Crypto, Base64KeepsEveryLengthAndRefusesDamage) {
+  for (std::size_t length = 0; length < 5; ++length) {
+    const std::string bytes(length, '\0');
+    EXPECT_EQ(crypto::from_base64(crypto::base64(bytes)), bytes);
+  }
+  for (const auto* damaged : {"AAA", "A=AA", "====", "AA A"}) {
+    EXPECT_EQ(crypto::from_base64(damaged), std::nullopt) << damaged;
+  }
+}
+
+}  // namespace
+}  // namespace reva

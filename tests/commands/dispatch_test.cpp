@@ -1,0 +1,115 @@
+#include <future>
+
+#include <gmock/gmock.h>
+
+#include "app/setup.hpp"
+#include "base/error.hpp"
+#include "commands/table.hpp"
+#include "commands/wire.hpp"
+#include "support/desk.hpp"
+#include "support/events.hpp"
+
+namespace reva::commands {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+std::string repeat(AppState&, const std::string& word, std::uint32_t times,
+                   std::optional<std::string> ending) {
+  if (word.empty()) throw Refusal("Say a word.");
+  return fmt::format("{} x{}{}", word, times, ending.value_or(""));
+}
+
+std::size_t measure(const RawRequest& request) { return request.body.value_or("").size(); }
+
+void dawdle(std::stop_token stop) {
+  if (!sleep_for(stop, 1h)) throw Stopped();
+}
+
+class Dispatch : public testing::Test {
+ protected:
+  Dispatch() {
+    table.sync("repeat", repeat, {"word", "times", "ending"});
+    table.sync("measure", measure);
+    table.async("dawdle", dawdle);
+  }
+
+  std::future<std::string> send(std::string_view command, std::string_view rest = R"("args":{})") {
+    auto request =
+        wire::read_request(fmt::format(R"({{"id":1,"command":"{}",{}}})", command, rest));
+    const auto promise = std::make_shared<std::promise<std::string>>();
+    table.dispatch(*state, request.call.value(), [promise](const Answer& answer) {
+      promise->set_value(answer ? *answer : "rejected: " + answer.error());
+    });
+    return promise->get_future();
+  }
+
+  std::string repeat_with(std::string_view args) {
+    return send("repeat", fmt::format(R"("args":{})", args)).get();
+  }
+
+  Table table;
+  test::RecordedEvents events;
+  std::unique_ptr<AppState> state = app::setup({.debug_day = true}, events);
+};
+
+TEST_F(Dispatch, ReadsArgumentsByKeyAndPassesTextsOnUnchanged) {
+  EXPECT_EQ(repeat_with(R"({"times":4294967295,"word":"a","extra":1})"), R"("a x4294967295")");
+  EXPECT_EQ(repeat_with(R"({"times":0,"word":"a","ending":"!"})"), R"("a x0!")");
+  EXPECT_EQ(repeat_with(R"({"times":0,"word":"","ending":null})"), "rejected: Say a word.");
+  EXPECT_EQ(send("measure", R"("body":"AAEC")").get(), "3");
+  EXPECT_EQ(send("Repeat").get(), "rejected: Command Repeat not found");
+}
+
+TEST_F(Dispatch, NamesTheFirstBadArgumentAndTheCommand) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"{}", "word"},
+      {"[]", "word"},
+      {R"({"word":null,"times":"x"})", "word"},
+      {R"({"word":"a","times":3.0})", "times"},
+      {R"({"word":"a","times":4294967296})", "times"},
+      {R"({"word":"a","times":1,"ending":7})", "ending"}};
+  for (const auto& [args, key] : cases) {
+    EXPECT_THAT(repeat_with(args), HasSubstr(fmt::format("`{}` for command `repeat`", key)));
+  }
+  EXPECT_THAT(send("repeat", R"("body":"")").get(), HasSubstr("the call carried bytes"));
+}
+
+TEST_F(Dispatch, ASlowCommandDelaysNoOtherAndIsAnsweredAtQuit) {
+  auto slow = send("dawdle");
+  EXPECT_EQ(repeat_with(R"({"word":"a","times":1})"), R"("a x1")");
+  EXPECT_EQ(slow.wait_for(0s), std::future_status::timeout);
+
+  state->tasks.stop_and_join();
+  EXPECT_EQ(slow.get(), "rejected: The work was stopped.");
+  EXPECT_EQ(send("dawdle").get(), "rejected: The work was stopped.");
+}
+
+TEST_F(Dispatch, DescribesItsCommandsToTheInterface) {
+  EXPECT_THAT(table.typescript(),
+              HasSubstr("repeat: { args: { word: string; times: number; ending?: string | null; }; "
+                        "reply: string };"));
+}
+
+TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {
+  test::Desk desk;
+  const auto call_with = [](const std::string& args) {
+    return R"({"id":7,"command":"x","args":)" + args + "}";
+  };
+  const std::tuple<std::string, Json, std::string> cases[] = {
+      {"hello", nullptr, "unreadable call"},
+      {R"({"command":"x"})", nullptr, "missing field `id`"},
+      {call_with(std::string(10'000, '[')), 7, "recursion limit exceeded"},
+      {call_with("\"\xff\""), 7, "UTF-8"},
+      {R"({"id":7,"command":"x","body":"?"})", 7, "not Base64"},
+      {call_with("{}"), 7, "Command x not found"}};
+  for (const auto& [line, id, reason] : cases) {
+    const Json answer = desk.exchange(line);
+    EXPECT_EQ(answer["id"], id) << reason;
+    EXPECT_THAT(json::text_at(answer, "/error").value_or(""), HasSubstr(reason));
+  }
+}
+
+}  // namespace
+}  // namespace reva::commands

@@ -1,0 +1,48 @@
+#include "storage/sqlite.hpp"
+
+#include <gmock/gmock.h>
+
+#include "support/sandbox.hpp"
+
+namespace reva::db {
+namespace {
+
+using test::error_of;
+using testing::StartsWith;
+
+TEST(Sqlite, ColumnsAreNeverCoerced) {
+  Connection db{":memory:"};
+  EXPECT_EQ(db.one<double>("SELECT 3"), 3.0);
+  EXPECT_EQ((db.one<std::pair<std::string, std::optional<int>>>("SELECT ?1, ?2", std::string_view{},
+                                                                std::nullopt)),
+            std::pair(std::string{}, std::optional<int>{}));
+  for (const auto* sql : {"SELECT NULL", "SELECT '3'", "SELECT 3.0", "SELECT -1"}) {
+    EXPECT_THAT(error_of([&] { db.one<unsigned>(sql); }),
+                StartsWith("sqlite error: Invalid column"));
+  }
+  EXPECT_EQ(error_of([&] { db.one<int>("SELECT 1 WHERE 0"); }),
+            "sqlite error: Query returned no rows");
+  EXPECT_THROW(db.run("SELECT ?1, ?2", 1), DbError);
+  EXPECT_THROW(db.run("SELECT ?1"), DbError);
+}
+
+TEST(Sqlite, ATransactionThatFailsToCommitLeavesNothing) {
+  Connection db{":memory:"};
+  db.run_script(
+      "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE child (parent REFERENCES parent DEFERRABLE INITIALLY DEFERRED)");
+  const auto orphan = [&] {
+    Transaction write{db};
+    db.run("INSERT INTO child VALUES (1)");
+    EXPECT_THROW(Transaction{db}.commit(), DbError);
+    Transaction{db, Transaction::Mode::Join}.commit();
+    EXPECT_TRUE(db.in_transaction());
+    write.commit();
+  };
+  EXPECT_EQ(error_of(orphan), "sqlite error: FOREIGN KEY constraint failed");
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_FALSE(db.exists("SELECT 1 FROM child"));
+}
+
+}  // namespace
+}  // namespace reva::db

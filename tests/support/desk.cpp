@@ -1,0 +1,132 @@
+#include "support/desk.hpp"
+
+#include <array>
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include "base/error.hpp"
+#include "platform/folders.hpp"
+#include "support/sandbox.hpp"
+
+namespace reva::test {
+namespace {
+
+constexpr std::chrono::milliseconds patience = std::chrono::minutes{2};
+
+}  // namespace
+
+Desk::Desk(std::vector<std::string> flags) : flags_(std::move(flags)) { start(); }
+
+Desk::~Desk() {
+  if (child_) {
+    EXPECT_EQ(quit(), 0) << "the desk did not quit cleanly";
+  }
+}
+
+Json Desk::call(std::string_view command, const Json& args) { return reply(send(command, args)); }
+
+std::string Desk::rejection(std::string_view command, const Json& args) {
+  return error_of([&] { call(command, args); });
+}
+
+std::uint64_t Desk::send(std::string_view command, const Json& args) {
+  write_line(json::write(Json{{"id", ++last_id_}, {"command", command}, {"args", args}}));
+  return last_id_;
+}
+
+Json Desk::reply(std::uint64_t id) {
+  while (!answers_.contains(id)) {
+    if (auto answer = receive()) answers_[json::uint_at(*answer, "/id").value()] = *answer;
+  }
+  const Json answer = std::move(answers_.extract(id).mapped());
+  if (const auto error = json::text_at(answer, "/error")) throw Refusal(*error);
+  return answer.at("ok");
+}
+
+Json Desk::exchange(std::string_view line) {
+  write_line(line);
+  for (;;) {
+    if (auto answer = receive()) return *answer;
+  }
+}
+
+Json Desk::next_event(std::string_view name) {
+  auto& waiting = events_[std::string{name}];
+  while (waiting.empty()) {
+    if (auto answer = receive()) answers_[json::uint_at(*answer, "/id").value()] = *answer;
+  }
+  Json payload = std::move(waiting.front());
+  waiting.erase(waiting.begin());
+  return payload;
+}
+
+std::vector<Json> Desk::take_events(std::string_view name) {
+  return std::exchange(events_[std::string{name}], {});
+}
+
+int Desk::quit() {
+  input_.close();
+  output_.close();
+  const int status = child_->wait_for(patience).value_or(-1);
+  child_.reset();
+  return status;
+}
+
+void Desk::kill() { child_.reset(); }
+
+void Desk::restart() {
+  if (child_) {
+    EXPECT_EQ(quit(), 0) << "the desk did not quit cleanly";
+  }
+  start();
+}
+
+fs::path Desk::data_folder() { return platform::data_folder(); }
+fs::path Desk::database_file() { return data_folder() / "vellacord.db"; }
+
+void Desk::start() {
+  process::Pipe input, output;
+  child_.emplace(process::Command{build_folder() / "vellacord-headless", flags_},
+                 process::Streams{input.read.get(), output.write.get(), STDERR_FILENO});
+  input_ = std::move(input.write);
+  output_ = std::move(output.read);
+  output.write.close();
+  unread_.clear();
+  events_.clear();
+  while (!receive()) continue;
+}
+
+void Desk::write_line(std::string_view line) {
+  const auto whole = std::string{line} + '\n';
+  for (std::string_view rest = whole; !rest.empty();) {
+    const auto count = ::write(input_.get(), rest.data(), rest.size());
+    if (count < 0) throw std::runtime_error("the desk no longer reads its input");
+    rest.remove_prefix(count);
+  }
+}
+
+Json Desk::read_message() {
+  std::size_t end = unread_.find('\n');
+  while (end == std::string::npos) {
+    pollfd watched{output_.get(), POLLIN, 0};
+    if (::poll(&watched, 1, patience.count()) <= 0) throw std::runtime_error("the desk is silent");
+    std::array<char, 65536> chunk;
+    const auto count = ::read(output_.get(), chunk.data(), chunk.size());
+    if (count <= 0) throw std::runtime_error("the desk has ended");
+    end = unread_.append(chunk.data(), count).find('\n', unread_.size() - count);
+  }
+  Json message = json::parse(std::string_view{unread_}.substr(0, end));
+  unread_.erase(0, end + 1);
+  return message;
+}
+
+std::optional<Json> Desk::receive() {
+  Json message = read_message();
+  const auto event = json::text_at(message, "/event");
+  if (!event) return std::optional<Json>{std::in_place, std::move(message)};
+  events_[*event].push_back(message["payload"]);
+  return std::nullopt;
+}
+
+}  // namespace reva::test

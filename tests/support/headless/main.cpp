@@ -1,0 +1,63 @@
+// The whole desk without windows. It speaks the messages of commands/wire.hpp, one a line, on
+// standard input and output, and quits at the end of its input.
+
+#include <csignal>
+#include <iostream>
+#include <mutex>
+
+#include "app/setup.hpp"
+#include "base/log.hpp"
+#include "commands/areas.hpp"
+#include "commands/wire.hpp"
+
+namespace reva {
+namespace {
+
+namespace wire = commands::wire;
+
+class Output : public EventSink {
+ public:
+  void say(std::string_view message) {
+    std::lock_guard lock{mutex_};
+    std::cout << message << std::endl;
+  }
+
+ private:
+  void deliver(std::string_view event, std::string payload_json) override {
+    say(wire::event_message(event, payload_json));
+  }
+
+  std::mutex mutex_;
+};
+
+void serve(app::Flags flags) {
+  Output output;
+  const auto table = commands::all_commands();
+  const auto state = app::setup(flags, output);
+  output.say(R"({"ready":true})");
+
+  for (std::string line; std::getline(std::cin, line);) {
+    auto [id, call] = wire::read_request(line);
+    const auto respond = [&output, id = id](const commands::Answer& answer) {
+      output.say(wire::answer_message(id, answer));
+    };
+    call ? table.dispatch(*state, std::move(*call), respond)
+         : respond(std::unexpected(call.error()));
+  }
+}
+
+}  // namespace
+}  // namespace reva
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);
+  reva::log::configure();
+  try {
+    reva::serve(reva::app::Flags::from({argv, argv + argc}));
+  } catch (const std::exception& failure) {
+    std::cerr << "Failed to setup app: " << failure.what() << '\n';
+    return 1;
+  }
+}

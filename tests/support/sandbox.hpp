@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/files.hpp"
+
+/// Every test starts in a new folder with an emptied environment: a private `HOME`, `TMPDIR` and
+/// XDG folders, the UTC zone, no way past loopback, and a `PATH` of the sandbox's own "bin" and a
+/// few ordinary tools. So it can find no agent, key or release token of the machine it runs on.
+namespace reva::test {
+
+fs::path source_folder();
+fs::path build_folder();
+
+/// The running test's own folder, which is removed when it ends.
+fs::path sandbox();
+fs::path home();
+
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
+
+/// Puts a shell script on the sandbox's `PATH` and returns where.
+fs::path install_script(std::string_view name, std::string_view body);
+/// Puts one of the machine's own programs on the sandbox's `PATH`.
+void allow_program(std::string_view name);
+
+/// Whether `condition` came true in time.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds patience = std::chrono::seconds{20});
+
+/// The text of what `action` throws, or "(nothing thrown)".
+std::string error_of(const std::function<void()>& action);
+
+}  // namespace reva::test

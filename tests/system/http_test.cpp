@@ -1,0 +1,94 @@
+#include "system/http.hpp"
+
+#include <future>
+
+#include <gmock/gmock.h>
+
+#include "base/error.hpp"
+#include "support/loopback.hpp"
+#include "support/sandbox.hpp"
+#include "system/services.hpp"
+
+namespace reva::http {
+namespace {
+
+using namespace std::chrono_literals;
+using test::error_of;
+using test::Loopback;
+using testing::HasSubstr;
+
+Loopback::Reply redirect_to(std::string target, int status = 302) {
+  return {.status = status, .headers = {{"Location", std::move(target)}}};
+}
+
+TEST(Http, AKeyFollowsARedirectOnlyWithinItsOrigin) {
+  const Loopback other{[](auto&) { return Loopback::Reply{.status = 429, .body = "slow down"}; }};
+  const Loopback first{[&](const Loopback::Request& request) {
+    return request.path == "/start" ? redirect_to("/next", 307) : redirect_to(other.origin());
+  }};
+  const auto response = send({.method = "POST",
+                              .url = first.origin() + "/start",
+                              .headers = {{"x-api-key", "secret"}, {"User-Agent", "desk"}},
+                              .body = "question"});
+  EXPECT_EQ(response.status_text(), "429 Too Many Requests");
+  EXPECT_EQ(response.body, "slow down");
+
+  EXPECT_EQ(first.requests().at(1).headers.at("x-api-key"), "secret");
+  EXPECT_EQ(first.requests().at(1).body, "question");
+  const auto arrived = other.requests().at(0);
+  EXPECT_EQ(arrived.method, "GET");
+  EXPECT_EQ(arrived.headers.at("user-agent"), "desk");
+  EXPECT_FALSE(arrived.headers.contains("x-api-key"));
+}
+
+TEST(Http, RefusesWhatIsNotAPlainWebRequest) {
+  const Loopback server{[](const Loopback::Request& request) {
+    return redirect_to(request.path == "/loop" ? "/loop" : "file:///etc/passwd");
+  }};
+  EXPECT_THAT(error_of([&] { send({.url = server.origin()}); }), HasSubstr("not an http"));
+  EXPECT_THAT(error_of([&] { send({.url = server.origin() + "/loop"}); }), HasSubstr("too many"));
+  EXPECT_EQ(error_of([&] {
+              send({.url = server.origin(), .headers = {{"key", "a\r\nb: c"}}});
+            }),
+            "the key header holds a control character");
+}
+
+TEST(Http, StopsReadingAtTheLimit) {
+  const Loopback server{[](auto&) { return Loopback::Reply{.body = std::string(1 << 20, 'x')}; }};
+  const auto response = send({.url = server.origin(), .max_body_bytes = 1000});
+  EXPECT_EQ(response.body.size(), 1000);
+  EXPECT_TRUE(response.truncated);
+}
+
+TEST(Http, AWaitEndsAtItsTimeoutOrWhenStopped) {
+  std::promise<void> release;
+  std::stop_source source;
+  const Loopback server{[&, released = release.get_future().share()](const auto& request) {
+    if (request.path == "/stop") source.request_stop();
+    released.wait();
+    return Loopback::Reply{};
+  }};
+  EXPECT_THAT(error_of([&] { send({.url = server.origin(), .timeout = 100ms}); }),
+              HasSubstr("Timeout"));
+  EXPECT_THROW(send({.url = server.origin() + "/stop", .timeout = 1h, .stop = source.get_token()}),
+               Stopped);
+  release.set_value();
+}
+
+TEST(Services, OnlyALoopbackAddressReplacesAnOrigin) {
+  for (const auto* elsewhere :
+       {"https://evil.example", "http://127.0.0.1.evil.example", "http://127.0.0.1@evil.example"}) {
+    test::set_env("VELLACORD_GROQ_ORIGIN", elsewhere);
+    EXPECT_EQ(services::groq.origin(), services::groq.default_origin);
+  }
+  test::set_env("VELLACORD_GROQ_ORIGIN", "http://127.0.0.1:8080/");
+  EXPECT_EQ(services::groq.origin(), "http://127.0.0.1:8080");
+}
+
+TEST(Url, EncodesAndDecodes) {
+  EXPECT_EQ(form_encode({{"q", "a b&ü"}, {"n", "1"}}), "q=a+b%26%C3%BC&n=1");
+  EXPECT_EQ(percent_decode("%2e%2E/%zz%4"), "../%zz%4");
+}
+
+}  // namespace
+}  // namespace reva::http

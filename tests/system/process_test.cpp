@@ -1,0 +1,114 @@
+#include "system/process.hpp"
+
+#include <gmock/gmock.h>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "support/sandbox.hpp"
+
+namespace reva::process {
+namespace {
+
+using namespace std::chrono_literals;
+using test::error_of;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+Command shell(std::string script) { return {"sh", {"-c", std::move(script)}, test::sandbox()}; }
+
+/// Whether the process whose id a script printed has ended, reaped or not.
+bool has_ended(std::string_view pid) {
+  test::allow_program("ps");
+  return test::eventually([&] {
+    const auto state = run({"ps", {"-o", "stat=", "-p", text::trimmed(pid)}}).output;
+    return text::is_blank(state) || state.contains('Z');
+  });
+}
+
+TEST(Process, PumpsInputAndBothOutputsTogether) {
+  const std::string input(1 << 20, 'x');
+  const auto captured = run(shell("head -c 300000 /dev/zero >&2; cat; exit 3"), {.input = input});
+  EXPECT_TRUE(captured.output == input);
+  EXPECT_EQ(captured.errors.size(), 300'000);
+  EXPECT_EQ(captured.status, 3);
+
+  EXPECT_EQ(run(shell("echo unread"), {.input = input}).output, "unread\n");
+  EXPECT_EQ(run(shell("kill -PIPE $$")).status, -1);
+}
+
+TEST(Process, ReportsCompleteLines) {
+  std::vector<std::string> lines;
+  run(shell(R"(printf 'a\r\n\377\nrest')"),
+      {.on_line = [&](std::string_view line) { lines.emplace_back(line); }});
+  EXPECT_THAT(lines, ElementsAre("a\r", "\uFFFD"));
+}
+
+TEST(Process, NoEndingLeavesTheGroupBehind) {
+  constexpr auto leaves_a_sleeper = "sleep 600 >/dev/null 2>&1 & echo $!;";
+  EXPECT_TRUE(has_ended(run(shell(leaves_a_sleeper)).output));
+
+  std::string sleeper;
+  std::stop_source source;
+  RunOptions options{.limit = 2s, .on_line = [&](std::string_view line) { sleeper = line; }};
+  const auto hangs = shell(std::string{leaves_a_sleeper} + "sleep 600");
+  EXPECT_EQ(error_of([&] { run(hangs, options); }), "timed out after 2s");
+  EXPECT_TRUE(has_ended(sleeper));
+
+  options = {.limit = 1h,
+             .on_line = [&](std::string_view line) { sleeper = line, source.request_stop(); },
+             .stop = source.get_token()};
+  EXPECT_THROW(run(hangs, options), Stopped);
+  EXPECT_TRUE(has_ended(sleeper));
+}
+
+TEST(Process, OutputIsCappedExactly) {
+  const RunOptions capped{.max_stream_bytes = 10'000};
+  EXPECT_TRUE(run(shell("head -c 10000 /dev/zero"), capped).ok());
+  EXPECT_EQ(error_of([&] { run(shell("head -c 10001 /dev/zero >&2"), capped); }),
+            "output exceeded 10000 bytes");
+}
+
+TEST(Process, WhatCannotStartIsACleanError) {
+  EXPECT_THAT(error_of([] { run({"no-such-program"}); }), HasSubstr("os error 2"));
+  EXPECT_THAT(error_of([] { run({"true", {std::string{"a\0b", 3}}}); }), HasSubstr("nul byte"));
+  EXPECT_THAT(error_of([] { run({"true", {std::string(4 << 20, 'x')}}); }), HasSubstr("too long"));
+}
+
+TEST(Process, TheEnvironmentCanBeChangedOrEmptied) {
+  auto command = shell("echo ${TZ-unset} ${HOME-unset} $ADDED");
+  command.environment = {{"HOME", std::nullopt}, {"ADDED", "new"}};
+  EXPECT_EQ(run(command).output, "UTC unset new\n");
+  command.inherit_environment = false;
+  EXPECT_EQ(run(command).output, "unset unset new\n");
+}
+
+TEST(Programs, NodeVersionsSortByNumberOrByName) {
+  const auto versions = test::home() / ".nvm/versions/node";
+  for (const auto* name : {"v18.20.1", "v22.12.0", "v22.9.1", "current"}) {
+    files::make_folders(versions / name);
+  }
+  const auto found = [&](NodeOrder order) {
+    std::vector<std::string> names;
+    for (const auto& folder : search_dirs_by(order)) {
+      const auto version = folder.parent_path();
+      if (version.parent_path() == versions) names.push_back(version.filename());
+    }
+    return names;
+  };
+  EXPECT_THAT(found(NodeOrder::ByVersion),
+              ElementsAre("v22.12.0", "v22.9.1", "v18.20.1", "current"));
+  EXPECT_THAT(found(NodeOrder::ByName), ElementsAre("v22.9.1", "v22.12.0", "v18.20.1", "current"));
+}
+
+TEST(Programs, OnlyExecutableFilesResolve) {
+  const auto folder = test::home() / ".local/bin";
+  files::make_folders(folder / "folder");
+  files::write_whole(folder / "plain", "");
+  files::write_whole(folder / "tool", "", files::executable);
+  EXPECT_EQ(resolve("tool"), (folder / "tool").string());
+  EXPECT_EQ(resolve((folder / "folder/../tool").string()), (folder / "tool").string());
+  for (const auto* name : {"plain", "folder", ""}) EXPECT_EQ(resolve(name), std::nullopt) << name;
+}
+
+}  // namespace
+}  // namespace reva::process
