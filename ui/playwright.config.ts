@@ -8,7 +8,7 @@ export default defineConfig({
   timeout: 60_000,
   use: {
     launchOptions: { executablePath: process.env.VELLACORD_CHROMIUM ?? '/usr/bin/chromium' },
-    viewport: { width: 1280, height: 800 },
+    viewport: { width: 1100, height: 760 },
     locale: 'en-GB',
     // The page and the back end must agree on the study day.
     timezoneId: 'UTC',

@@ -3,3 +3,5 @@ export { call, callWithBytes, listen, subscribe } from './client';
 export type { Args, Command, Reply } from './client';
 export { errorText } from './errors';
 export type { Events } from './events';
+export { mediaUrl, openUrl } from './host';
+export { openVideoFile, videoFileUrl } from './take-files';

@@ -1,0 +1,12 @@
+export type { MapStage, Plan } from './lesson-map';
+export { default as LessonIcon } from './LessonIcon.svelte';
+export type { Chip } from './LessonIdentity.svelte';
+export { default as LessonMap } from './LessonMap.svelte';
+export { default as LessonShell } from './LessonShell.svelte';
+export { default as Markdown } from './markdown/Markdown.svelte';
+export { learnMinutes, type LessonSection } from './markdown/sections';
+export { default as ReadingGrid } from './ReadingGrid.svelte';
+export type { StageMinutes, StageStep } from './stages';
+export type { Level } from './vocabulary';
+export { LessonWork, stageAt, UNANSWERED } from './work.svelte';
+export type { Anchors, LessonCommands, Stage, Work } from './work.svelte';

@@ -1,0 +1,114 @@
+// @vitest-environment jsdom
+import { describe, expect, test } from 'vitest';
+import { parseHint } from '../vocabulary';
+import { renderMarkdown } from './render';
+import { sanitiseDrawing } from './sanitise';
+import { dressLesson, learnMinutes } from './sections';
+
+function htmlOf(fragment: DocumentFragment): string {
+  const box = document.createElement('div');
+  box.append(fragment);
+  return box.innerHTML.trim();
+}
+
+describe.each([true, false])('written text (inline: %s)', (inline) => {
+  test.each([
+    'Array<string>',
+    'Map<B, Set<U>>',
+    'Use a <div>',
+    '<section>',
+    '<img>',
+    '<!-- a comment -->',
+    '<script>if (a<b) go()</script>',
+    '<style>body { display: none }</style>',
+    '<form action="/away"><input autofocus><button>Go</button></form>',
+    '<iframe src="/"></iframe>',
+  ])('shows %s as it was written', (text) => {
+    expect(renderMarkdown(text, { inline }).textContent.trim()).toBe(text);
+  });
+
+  test.each([
+    '<div style="position:fixed" class="window" id="app-root" popover onclick="go()">x</div>',
+    '<div><style>* { color: red }</style><form><input></form></div>',
+    '<img src="x" onerror="go()" name="desk">',
+    '[x](javascript:go()) <a href="javascript:go()" target="_blank">y</a>',
+    '<svg overflow="visible"><foreignObject><img src=x onerror=go()></foreignObject></svg>',
+    '- [x] a task',
+    '```"><img src=x onerror=go()>\ncode\n```',
+  ])('keeps nothing active of %s', (text) => {
+    const active =
+      'style, form, input, .window, [style], [id], [name], [popover], [overflow], [target], [href], [onclick], [onerror]';
+    expect(renderMarkdown(text, { inline }).querySelector(active)).toBeNull();
+  });
+
+  test('keeps real markup', () => {
+    const html = htmlOf(
+      renderMarkdown('Press <kbd>a<b c</kbd><br>for *x*<sup>2</sup> &amp; `<i>`', { inline }),
+    );
+    expect(html).toContain(
+      'Press <kbd>a&lt;b c</kbd><br>for <em>x</em><sup>2</sup> &amp; <code>&lt;i&gt;</code>',
+    );
+  });
+});
+
+test('a diagram keeps its source through the sanitiser, and code its language', () => {
+  const source = 'flowchart LR\n  A["<b>"] --> B';
+  const page = renderMarkdown(
+    `\`\`\`Mermaid title\n${source}\n\`\`\`\n\n\`\`\`TS x\na < b\n\`\`\``,
+  );
+
+  expect(
+    decodeURIComponent(page.querySelector('[data-mermaid]')?.getAttribute('data-mermaid') ?? ''),
+  ).toBe(source);
+  expect(page.querySelector('.code-frame')?.textContent).toBe('tsa < b');
+});
+
+test('a drawing loses its links but not what they held', () => {
+  const drawing = sanitiseDrawing(
+    '<svg><a href="https://example.org"><text>Cache</text></a></svg>',
+  );
+  expect(htmlOf(drawing)).toBe('<svg><text>Cache</text></svg>');
+});
+
+test.each([
+  ['~12 min · Walk through the trace', { minutes: 12, text: 'Walk through the trace' }],
+  ['12 minutes: trace', { minutes: 12, text: 'trace' }],
+  ['≈ 7 mins — why', { minutes: 7, text: 'why' }],
+  ['5 MIN | warm-up', { minutes: 5, text: 'warm-up' }],
+  ['12 min', null],
+  ['about 12 min · x', null],
+  ['3 minor faults', null],
+])('the hint in "%s"', (line, hint) => {
+  expect(parseHint(line)).toEqual(hint);
+});
+
+test('a lesson gets its sections, hints, callouts and captions', () => {
+  const page = renderMarkdown(
+    [
+      '## CORE mechanics ',
+      '*~4 min · &lt;img src=x&gt;*',
+      '> **Watch out**: it bites.',
+      '> **Note** plain.',
+      '## ?!',
+      '*~9 min · see* [this](https://example.org)',
+      '```mermaid\npie\n```',
+      'A caption.',
+      '## Key takeaways',
+      '*2 min - recall*',
+    ].join('\n\n'),
+  );
+  const sections = dressLesson(page, 'beginner');
+  const texts = (selector: string) =>
+    Array.from(page.querySelectorAll(selector), (node) => node.textContent.trim());
+
+  expect(sections.map(({ id, display, icon }) => [id, display, icon])).toEqual([
+    ['lesson-section-core-mechanics', 'How it works', 'cog'],
+    ['lesson-section-1', '?!', 'book-open'],
+    ['lesson-section-key-takeaways', 'Remember', 'bookmark-check'],
+  ]);
+  expect(texts('h2')).toEqual(['01How it works', '?!', '03Remember']);
+  expect(learnMinutes(sections)).toBe(6);
+  expect(texts('.lesson-hint')).toEqual(['~4 min <img src=x>', '~2 min recall']);
+  expect(texts('.lesson-callout')).toEqual(['Watch out it bites.']);
+  expect(texts('.lesson-caption')).toEqual(['A caption.']);
+});

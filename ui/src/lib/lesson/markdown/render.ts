@@ -1,0 +1,76 @@
+import { Marked, Renderer, type MarkedExtension, type Tokens } from 'marked';
+import { KEPT_TAGS, sanitiseText } from './sanitise';
+
+/** Turns Markdown from anywhere into nodes that are safe to show. Diagrams are left to be drawn. */
+export function renderMarkdown(markdown: string, { inline = false } = {}): DocumentFragment {
+  const parser = new Marked(blocks, writtenTags(markdown));
+  const html = inline
+    ? parser.parseInline(markdown, { async: false })
+    : parser.parse(markdown, { async: false });
+  const fragment = sanitiseText(html);
+  for (const diagram of fragment.querySelectorAll('.mermaid-block')) {
+    diagram.setAttribute('role', 'img');
+    diagram.setAttribute('aria-label', 'diagram (rendering)');
+  }
+  // What may scroll sideways must be within reach of the keyboard.
+  for (const scroller of fragment.querySelectorAll('pre, .table-frame'))
+    scroller.setAttribute('tabindex', '0');
+  return fragment;
+}
+
+function escapeHtml(text: string): string {
+  return text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+}
+
+function fencedBlock({ text, lang }: Tokens.Code): string {
+  const language = lang?.trim().split(/\s/, 1)[0]?.toLowerCase();
+  if (language === 'mermaid') {
+    // Encoded, because the sanitiser drops an attribute that holds "-->", as most diagrams do.
+    const source = encodeURIComponent(text.replace(/\p{Surrogate}/gu, '\uFFFD'));
+    return `<div class="mermaid-block" data-mermaid="${source}"><p>rendering diagram…</p></div>`;
+  }
+  const caption = `<figcaption>${escapeHtml(language || 'code')}</figcaption>`;
+  return `<figure class="code-frame">${caption}<pre><code>${escapeHtml(text)}</code></pre></figure>`;
+}
+
+const blocks: MarkedExtension = {
+  renderer: {
+    code: fencedBlock,
+    checkbox: ({ checked }) => (checked ? '☑ ' : '☐ '),
+    table(token) {
+      return `<div class="table-frame">${Renderer.prototype.table.call(this, token)}</div>`;
+    },
+  },
+};
+
+/**
+ * Lets through the tags that are really markup, and leaves all others as the text they are:
+ * `Array<string>`, a `<form>`, or the `<div>` that a question asks about and never closes.
+ */
+function writtenTags(markdown: string): MarkedExtension {
+  const namesOf = (tags: RegExp) =>
+    new Set(Array.from(markdown.matchAll(tags), ([, name]) => name));
+  const opened = namesOf(/<(\w+)[\s>]/g);
+  const closed = namesOf(/<\/(\w+)\s*>/g);
+
+  function opensWithMarkup(source: string): boolean {
+    const [, name = '', rest = ''] = /^ {0,3}<\/?(\w+)((?:[\s/][^<>]*)?)>/.exec(source) ?? [];
+    const standsAlone =
+      name === 'br' || name === 'hr' || rest.endsWith('/') || (name === 'img' && rest !== '');
+    return KEPT_TAGS.includes(name) && (standsAlone || (opened.has(name) && closed.has(name)));
+  }
+
+  // False hands over to the standard rule; undefined says that no tag starts here.
+  const onlyMarkup = (source: string) => (opensWithMarkup(source) ? false : undefined);
+  return {
+    tokenizer: { html: onlyMarkup, tag: onlyMarkup },
+    renderer: {
+      html: ({ text }) =>
+        text.replace(/<[^<>]*>?/g, (tag) => (opensWithMarkup(tag) ? tag : escapeHtml(tag))),
+    },
+    walkTokens(token) {
+      // Text inside a written <code> or <kbd> would otherwise pass as HTML.
+      if (token.type === 'text') token.escaped = false;
+    },
+  };
+}
