@@ -5,6 +5,7 @@
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "platform/folders.hpp"
+#include "platform/keychain.hpp"
 
 namespace reva::app {
 
@@ -19,6 +20,7 @@ std::unique_ptr<AppState> setup(Flags flags, EventSink& events) {
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
   files::make_folders(data_dir);
+  keychain::set_profile_dir(data_dir);
   Connection db{data_dir / "vellacord.db"};
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), events, flags.debug_day);
