@@ -1,0 +1,83 @@
+#include "agents/process.hpp"
+
+#include <algorithm>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+
+namespace reva::agents {
+namespace {
+
+constexpr std::size_t max_quoted_chars = 1200;
+
+bool is_quote(char32_t character) { return character == '"' || character == '\''; }
+
+bool can_be_escaped(char32_t character) {
+  return unicode::is_whitespace(character) || is_quote(character) || character == '\\';
+}
+
+}  // namespace
+
+std::vector<std::string> command_words(std::string_view line) {
+  const auto characters = unicode::decode(line);
+  std::vector<std::string> words;
+  bool in_word = false;
+  char32_t quote = 0;
+  for (std::size_t at = 0; at < characters.size(); ++at) {
+    const char32_t character = characters[at];
+    if (!quote && unicode::is_whitespace(character)) {
+      in_word = false;
+      continue;
+    }
+    if (!std::exchange(in_word, true)) words.emplace_back();
+    if (quote ? character == quote : is_quote(character)) {
+      quote = quote ? 0 : character;
+    } else if (character == '\\' && quote != '\'' && can_be_escaped(characters[at + 1])) {
+      unicode::append(words.back(), characters[++at]);
+    } else {
+      unicode::append(words.back(), character);
+    }
+  }
+  if (quote) throw GenError::provider_api("custom command has an unclosed quote");
+  if (words.empty() || words.front().empty()) throw GenError::binary_not_found();
+  return words;
+}
+
+process::Captured capture_output(process::Command command, const process::RunOptions& options) {
+  try {
+    return process::run(process::with_search_path(std::move(command)), options);
+  } catch (const process::Error& error) {
+    using enum process::Error::Kind;
+    switch (error.kind()) {
+      case NotFound: throw GenError::binary_not_found();
+      case TimedOut: throw GenError::timed_out(options.limit);
+      case TooMuchOutput:
+        throw GenError::io(
+            fmt::format("agent output exceeded {} MiB", options.max_stream_bytes >> 20));
+      case Io: break;
+    }
+    throw GenError::io(error.what());
+  }
+}
+
+std::string capture(process::Command command, const process::RunOptions& options) {
+  const auto run = capture_output(std::move(command), options);
+  if (!run.ok()) throw failure(run);
+  return stdout_text(run);
+}
+
+std::string stdout_text(const process::Captured& run) {
+  if (!run.ok()) return unicode::lossy(run.output);
+  if (const auto at = unicode::first_invalid_byte(run.output)) {
+    throw GenError::unparsable(
+        fmt::format("agent output was not UTF-8: invalid sequence at byte {}", *at));
+  }
+  return run.output;
+}
+
+GenError failure(const process::Captured& run) {
+  const auto& said = std::ranges::all_of(run.errors, ascii::is_space) ? run.output : run.errors;
+  return GenError::exited(run.status, text::first_chars(unicode::lossy(said), max_quoted_chars));
+}
+
+}  // namespace reva::agents

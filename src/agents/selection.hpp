@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/guarded.hpp"
+#include "storage/sqlite.hpp"
+
+namespace reva::agents {
+
+/// A runner and model, as the settings hold them.
+struct Choice {
+  /// A runner's id or legacy id, which may be neither in a damaged profile.
+  std::string agent = "claude";
+  std::string model = "opus";
+  std::string custom_bin;
+};
+
+/// The runner that the desk works with. Copies share it, so a change is seen at once everywhere.
+class Selection {
+ public:
+  explicit Selection(Choice choice = {})
+      : choice_(std::make_shared<Guarded<Choice>>(std::move(choice))) {}
+  /// From the settings. What is missing or cannot be read keeps its default.
+  static Selection load(Connection& db);
+
+  /// The choice as it was made.
+  Choice chosen() const { return choice_->copy(); }
+  /// The choice, with `VELLACORD_AGENT` and `VELLACORD_MODEL` in its place where they are set.
+  Choice current() const;
+
+  /// Stores a new choice and then takes it up, remembering each runner's last model.
+  void select(Connection& db, Choice choice);
+
+ private:
+  std::shared_ptr<Guarded<Choice>> choice_;
+};
+
+}  // namespace reva::agents
