@@ -32,4 +32,8 @@ endif()
 target_link_libraries(reva_storage PRIVATE SQLite::SQLite3)
 
 file(GLOB_RECURSE content CONFIGURE_DEPENDS prompts/* seed/* src/*.sql)
+# The first migration's checksum also covers its column list and the text of its procedure.
+list(APPEND content
+  ${PROJECT_SOURCE_DIR}/src/storage/migrations/001_legacy_columns.json
+  ${PROJECT_SOURCE_DIR}/src/storage/migrations/legacy_v1.cpp)
 reva_embed(reva_base content_files ${PROJECT_SOURCE_DIR} ${content})

@@ -6,10 +6,43 @@
 #include "base/log.hpp"
 #include "platform/folders.hpp"
 #include "platform/keychain.hpp"
+#include "storage/adoption.hpp"
+#include "storage/execution_log.hpp"
+#include "storage/open.hpp"
+#include "storage/seed.hpp"
 
 namespace reva::app {
 
 using namespace std::string_view_literals;
+
+namespace {
+
+void adopt_earlier_profile(const fs::path& data_dir) {
+  log::on_failure(log::Level::Error, "could not adopt the earlier profile", [&] {
+    if (const auto earlier = storage::adoption::adopt(data_dir, data_dir / db::file_name)) {
+      log::info("adopted the profile from {}", earlier->string());
+    }
+  });
+}
+
+/// Clears what the last run left behind. No failure here keeps the desk from starting.
+void clear_leftovers(Connection& db) {
+  log::on_failure(log::Level::Warn, "could not prune the runner log", [&] {
+    if (const auto pruned = execution_log::prune(db, time::now())) {
+      log::info("pruned {} runner log line(s) past retention", pruned);
+    }
+  });
+}
+
+void prepare_study_data(Connection& db) { db::seed_concepts(db, db::built_in_seed()); }
+
+void start_log_forwarder(AppState& state) {
+  state.tasks.start("execution log", [&state](const std::stop_token& stop) {
+    state.log_forwarder.run(stop, state.events, state.db);
+  });
+}
+
+}  // namespace
 
 Flags Flags::from(std::span<char* const> arguments) {
   return {.triggered = lists::contains(arguments, "--triggered"sv),
@@ -21,9 +54,13 @@ std::unique_ptr<AppState> setup(Flags flags, EventSink& events) {
   const fs::path data_dir = platform::data_folder();
   files::make_folders(data_dir);
   keychain::set_profile_dir(data_dir);
-  Connection db{data_dir / "vellacord.db"};
+  adopt_earlier_profile(data_dir);
+  Connection db = db::open(data_dir / db::file_name);
+  clear_leftovers(db);
+  prepare_study_data(db);
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), events, flags.debug_day);
+  start_log_forwarder(*state);
   log::info("local study runtime ready");
   return state;
 }

@@ -4,6 +4,7 @@ namespace reva::commands {
 
 Table all_commands() {
   Table table;
+  add_catalog(table);
   return table;
 }
 

@@ -5,6 +5,8 @@
 /// The desk's commands, one file of handlers for each area.
 namespace reva::commands {
 
+void add_catalog(Table& table);
+
 /// The whole table.
 Table all_commands();
 

@@ -6,6 +6,8 @@
 #include "base/events.hpp"
 #include "base/files.hpp"
 #include "base/time.hpp"
+#include "storage/feed.hpp"
+#include "storage/log_forwarder.hpp"
 #include "storage/sqlite.hpp"
 #include "system/gate.hpp"
 #include "system/tasks.hpp"
@@ -27,6 +29,11 @@ struct AppState {
   db::Database db;
   EventSink& events;
   const bool debug_day;
+
+  execution_log::Forwarder log_forwarder;
+  /// Everything that reports to the execution log says its lines on a copy of this.
+  const execution_log::Feed feed{
+      [this](execution_log::Reported line) { log_forwarder.accept(std::move(line)); }};
 
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;

@@ -51,4 +51,14 @@ T from_json(std::string_view text) {
   }
 }
 
+/// Runs a step that works on files; its failure is a storage error.
+template <class Step>
+void on_disk(Step step) {
+  try {
+    step();
+  } catch (const OsError& error) {
+    throw DbError::io(error.what());
+  }
+}
+
 }  // namespace reva::db

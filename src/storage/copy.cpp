@@ -1,0 +1,59 @@
+#include "storage/copy.hpp"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+
+#include "base/descriptor.hpp"
+#include "base/scope_exit.hpp"
+
+namespace reva::storage {
+namespace {
+
+constexpr int pages_per_step = 100;
+
+void copy_pages(Connection& from, Connection& to) {
+  sqlite3_backup* copy = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  if (!copy) throw db::DbError::sqlite(sqlite3_errmsg(to.handle()));
+  ScopeExit finish{[copy] { sqlite3_backup_finish(copy); }};
+
+  int status = SQLITE_OK;
+  while (status == SQLITE_OK) status = sqlite3_backup_step(copy, pages_per_step);
+  if (status != SQLITE_DONE) throw db::DbError::sqlite(sqlite3_errstr(status));
+}
+
+void flush(const fs::path& path, int access) {
+  const Descriptor opened{::open(path.c_str(), access | O_CLOEXEC)};
+  if (!opened || ::fsync(opened.get()) != 0) throw OsError(errno);
+}
+
+}  // namespace
+
+PartialCopy::~PartialCopy() { discard_database(file_); }
+
+void PartialCopy::fill_from(const fs::path& source) {
+  {
+    Connection from{source, Connection::Mode::ReadOnly};
+    Connection to{file_};
+    copy_pages(from, to);
+  }
+  // The copy inherits its source's journal mode, which only a new connection sees.
+  Connection{file_}.run_script("PRAGMA journal_mode = DELETE");
+}
+
+void PartialCopy::publish_as(const fs::path& target) {
+  db::on_disk([&] {
+    flush(file_, O_WRONLY);
+    files::rename(file_, target);
+    flush(target.has_parent_path() ? target.parent_path() : ".", O_RDONLY);
+  });
+}
+
+void discard_database(const fs::path& file) noexcept {
+  for (const auto* suffix : {"", "-journal", "-wal", "-shm"}) {
+    ::unlink((file.native() + suffix).c_str());
+  }
+}
+
+}  // namespace reva::storage
