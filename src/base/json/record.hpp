@@ -35,7 +35,7 @@ namespace reva::json {
 struct Rules {
   /// Fields that keep their initial value when the key is absent; "*" is all of them.
   std::string_view defaulted;
-  /// Optional or list fields that are not written while they are empty.
+  /// Optional, list or flag fields that are not written while they are empty or false.
   std::string_view omitted_if_empty;
   /// Whether a key that is not a field is refused. Otherwise it is skipped.
   bool closed = false;

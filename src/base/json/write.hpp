@@ -58,7 +58,8 @@ std::string key_text(const Key& key) {
 template <class F, class T>
 void write_field(Writer& out, const T& record) {
   const auto& value = record.*F::pointer;
-  if constexpr (F::omitted_if_empty && Nullable<typename F::Type>) {
+  using Type = typename F::Type;
+  if constexpr (F::omitted_if_empty && (Nullable<Type> || std::same_as<Type, bool>)) {
     if (!value) return;
   } else if constexpr (F::omitted_if_empty) {
     if (value.empty()) return;
