@@ -6,6 +6,7 @@
 #include "base/events.hpp"
 #include "base/files.hpp"
 #include "base/time.hpp"
+#include "research/researcher.hpp"
 #include "storage/feed.hpp"
 #include "storage/log_forwarder.hpp"
 #include "storage/sqlite.hpp"
@@ -34,6 +35,8 @@ struct AppState {
   /// Everything that reports to the execution log says its lines on a copy of this.
   const execution_log::Feed feed{
       [this](execution_log::Reported line) { log_forwarder.accept(std::move(line)); }};
+
+  const research::Researcher researcher;
 
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;

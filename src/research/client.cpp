@@ -1,0 +1,17 @@
+#include "research/client.hpp"
+
+#include <fmt/core.h>
+
+#include "system/services.hpp"
+
+namespace reva::research {
+
+http::Request web_request(std::string url, std::stop_token stop) {
+  return {.url = std::move(url),
+          .headers = {{"User-Agent", fmt::format("vellacord-desk/0.1 (personal learning app; +{})",
+                                                 services::mdn.default_origin)}},
+          .timeout = std::chrono::seconds{20},
+          .stop = std::move(stop)};
+}
+
+}  // namespace reva::research
