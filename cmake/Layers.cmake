@@ -31,7 +31,7 @@ if(NOT APPLE)
 endif()
 target_link_libraries(reva_storage PRIVATE SQLite::SQLite3)
 
-file(GLOB_RECURSE content CONFIGURE_DEPENDS prompts/* seed/* src/*.sql)
+file(GLOB_RECURSE content CONFIGURE_DEPENDS prompts/* resources/* seed/* src/*.sql)
 # The first migration's checksum also covers its column list and the text of its procedure.
 list(APPEND content
   ${PROJECT_SOURCE_DIR}/src/storage/migrations/001_legacy_columns.json

@@ -6,6 +6,8 @@
 #include "base/log.hpp"
 #include "platform/folders.hpp"
 #include "platform/keychain.hpp"
+#include "platform/scheduler.hpp"
+#include "shell/windows.hpp"
 #include "storage/adoption.hpp"
 #include "storage/execution_log.hpp"
 #include "storage/open.hpp"
@@ -49,18 +51,21 @@ Flags Flags::from(std::span<char* const> arguments) {
           .debug_day = lists::contains(arguments, "--debug-day"sv)};
 }
 
-std::unique_ptr<AppState> setup(Flags flags, EventSink& events) {
+std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop) {
+  shell::open_first_windows(desktop);
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
   files::make_folders(data_dir);
   keychain::set_profile_dir(data_dir);
   adopt_earlier_profile(data_dir);
+  scheduler::retire_legacy();
   Connection db = db::open(data_dir / db::file_name);
   clear_leftovers(db);
   prepare_study_data(db);
 
-  auto state = std::make_unique<AppState>(data_dir, std::move(db), events, flags.debug_day);
+  auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, flags.debug_day);
   start_log_forwarder(*state);
+  shell::handle_window_events(*state);
   log::info("local study runtime ready");
   return state;
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "base/events.hpp"
+#include "platform/desktop.hpp"
 #include "shell/state.hpp"
 
 namespace reva::app {
@@ -18,6 +18,6 @@ struct Flags {
 };
 
 /// Brings the desk up, in order. What it throws ends the program.
-std::unique_ptr<AppState> setup(Flags flags, EventSink& events);
+std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop);
 
 }  // namespace reva::app

@@ -4,6 +4,11 @@
 
 namespace reva::platform {
 
+/// Refuses with "no HOME" when there is none.
+fs::path home_folder();
+/// The running program, where it lay when this was first asked.
+const fs::path& program_path();
+
 /// Where applications keep their data on this system, each in a folder named by its identifier.
 fs::path application_data_root();
 /// The desk's own data folder.

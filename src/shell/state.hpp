@@ -6,7 +6,9 @@
 #include "base/events.hpp"
 #include "base/files.hpp"
 #include "base/time.hpp"
+#include "platform/desktop.hpp"
 #include "research/researcher.hpp"
+#include "shell/tray/panel_state.hpp"
 #include "storage/feed.hpp"
 #include "storage/log_forwarder.hpp"
 #include "storage/sqlite.hpp"
@@ -17,10 +19,11 @@ namespace reva::state {
 
 /// Everything that commands and background tasks share. Made once, by `app::setup`.
 struct AppState {
-  AppState(fs::path data_dir, Connection connection, EventSink& events, bool debug_day)
+  AppState(fs::path data_dir, Connection connection, platform::Desktop& desktop, bool debug_day)
       : data_dir(std::move(data_dir)),
         db(std::move(connection)),
-        events(events),
+        desktop(desktop),
+        events(desktop),
         debug_day(debug_day) {}
 
   /// The study day as "%Y-%m-%d".
@@ -28,6 +31,7 @@ struct AppState {
 
   const fs::path data_dir;
   db::Database db;
+  platform::Desktop& desktop;
   EventSink& events;
   const bool debug_day;
 
@@ -41,6 +45,9 @@ struct AppState {
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;
   std::atomic<bool> frontend_ready = false;
+  std::atomic<bool> kiosk_engaged = false;
+  std::atomic<bool> alarm_ringing = false;
+  tray::PanelState panel;
 
   /// Last, so that every task has ended before anything it uses is destroyed.
   Tasks tasks;

@@ -8,6 +8,7 @@
 #include "commands/wire.hpp"
 #include "support/desk.hpp"
 #include "support/events.hpp"
+#include "support/headless_desktop.hpp"
 
 namespace reva::commands {
 namespace {
@@ -51,7 +52,8 @@ class Dispatch : public testing::Test {
 
   Table table;
   test::RecordedEvents events;
-  std::unique_ptr<AppState> state = app::setup({.debug_day = true}, events);
+  test::HeadlessDesktop desktop{events};
+  std::unique_ptr<AppState> state = app::setup({.debug_day = true}, desktop);
 };
 
 TEST_F(Dispatch, ReadsArgumentsByKeyAndPassesTextsOnUnchanged) {

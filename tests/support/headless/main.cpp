@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "commands/areas.hpp"
 #include "commands/wire.hpp"
+#include "support/headless_desktop.hpp"
 
 namespace reva {
 namespace {
@@ -32,18 +33,20 @@ class Output : public EventSink {
 
 void serve(app::Flags flags) {
   Output output;
+  test::HeadlessDesktop desktop{output};
   const auto table = commands::all_commands();
-  const auto state = app::setup(flags, output);
+  const auto state = app::setup(flags, desktop);
   output.say(R"({"ready":true})");
 
-  for (std::string line; std::getline(std::cin, line);) {
+  desktop.run([&](std::string_view line) {
     auto [id, call] = wire::read_request(line);
     const auto respond = [&output, id = id](const commands::Answer& answer) {
       output.say(wire::answer_message(id, answer));
     };
-    call ? table.dispatch(*state, std::move(*call), respond)
-         : respond(std::unexpected(call.error()));
-  }
+    if (!call) return respond(std::unexpected(call.error()));
+    if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
+    table.dispatch(*state, std::move(*call), respond);
+  });
 }
 
 }  // namespace
@@ -52,7 +55,6 @@ void serve(app::Flags flags) {
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
   reva::log::configure();
   try {
     reva::serve(reva::app::Flags::from({argv, argv + argc}));

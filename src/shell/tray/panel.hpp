@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/desktop.hpp"
+#include "shell/state.hpp"
+
+/// The panel that drops from the menu-bar item. All of this belongs to the window thread.
+namespace reva::tray {
+
+/// Centred on the item and inside the work area: below an item at the top, above one at the bottom.
+platform::Rect panel_frame(platform::Rect item, int height,
+                           const std::vector<platform::Display>& displays);
+
+void toggle_panel(AppState& state, platform::Rect item);
+/// Lets the page play its leave transition first.
+void hide_panel(AppState& state);
+void size_panel(AppState& state, double height);
+
+}  // namespace reva::tray

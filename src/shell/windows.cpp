@@ -1,0 +1,80 @@
+#include "shell/windows.hpp"
+
+#include <algorithm>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "base/product.hpp"
+#include "shell/tray/panel.hpp"
+#include "shell/tray/tray.hpp"
+
+namespace reva::shell {
+namespace {
+
+using platform::Window;
+namespace windows = platform::windows;
+
+bool kiosk_holds_desk(const AppState& state) { return !state.debug_day && state.kiosk_engaged; }
+
+void on_close_request(AppState& state, Window& window) {
+  if (window.label() == windows::splash) return window.close();
+  if (window.label() == windows::panel || !kiosk_holds_desk(state)) window.hide();
+}
+
+void on_focus_lost(AppState& state, Window& window) {
+  if (window.label() == windows::panel) return tray::hide_panel(state);
+  // Between the desk's own windows the focus may move, or the recovery console could never have it.
+  if (kiosk_holds_desk(state) && !state.desktop.is_frontmost()) window.focus();
+}
+
+void on_reopen(AppState& state) {
+  if (std::ranges::none_of(state.desktop.windows(), &Window::is_visible)) tray::show_window(state);
+}
+
+void on_quit_request(AppState& state) {
+  if (!kiosk_holds_desk(state)) state.desktop.with_window(windows::main, &Window::hide);
+}
+
+}  // namespace
+
+void open_first_windows(platform::Desktop& desktop) {
+  const std::string title{product::name};
+  desktop.open({.label = std::string{windows::main},
+                .path = "/index.html",
+                .title = title,
+                .size{1100, 760},
+                .min_size{{640, 540}}});
+  desktop
+      .open({.label = std::string{windows::splash},
+             .path = "/splashscreen.html",
+             .title = title,
+             .style = platform::WindowStyle::Splash,
+             .size{520, 340}})
+      .show();
+}
+
+void handle_window_events(AppState& state) {
+  state.desktop.set_handlers(
+      {.on_close_request = std::bind_front(on_close_request, std::ref(state)),
+       .on_focus_lost = std::bind_front(on_focus_lost, std::ref(state)),
+       .on_reopen = std::bind_front(on_reopen, std::ref(state)),
+       .on_quit_request = std::bind_front(on_quit_request, std::ref(state))});
+}
+
+void hand_over_from_splash(AppState& state) {
+  log::info("frontend ready");
+  Window* main = state.desktop.window(windows::main);
+  if (main == nullptr) throw Refusal("main window is unavailable");
+  main->bring_forward();
+  if (Window* splash = state.desktop.window(windows::splash)) splash->close();
+  state.frontend_ready = true;
+  log::info("splash handoff complete");
+}
+
+void request_exit(AppState& state, platform::Exit how) {
+  state.desktop.post([&state, how] {
+    if (!kiosk_holds_desk(state)) state.desktop.exit(how);
+  });
+}
+
+}  // namespace reva::shell
