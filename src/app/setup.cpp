@@ -4,6 +4,7 @@
 
 #include "base/lists.hpp"
 #include "base/log.hpp"
+#include "language/validation.hpp"
 #include "platform/folders.hpp"
 #include "platform/keychain.hpp"
 #include "platform/scheduler.hpp"
@@ -36,7 +37,10 @@ void clear_leftovers(Connection& db) {
   });
 }
 
-void prepare_study_data(Connection& db) { db::seed_concepts(db, db::built_in_seed()); }
+void prepare_study_data(Connection& db) {
+  db::seed_concepts(db, db::built_in_seed());
+  language::initialize(db, time::format_date(time::local_today()));
+}
 
 void start_log_forwarder(AppState& state) {
   state.tasks.start("execution log", [&state](const std::stop_token& stop) {
