@@ -1,0 +1,58 @@
+#include <gmock/gmock.h>
+
+#include "data.hpp"
+#include "storage/concepts.hpp"
+#include "storage/execution_log.hpp"
+#include "support/database.hpp"
+
+namespace reva {
+namespace {
+
+using test::count;
+using test::Desk;
+
+TEST(StartUp, TheFirstStartSeedsTheDatabaseAndTheSecondChangesNothing) {
+  Desk desk;
+  ASSERT_EQ(desk.quit(), 0);
+  Connection db{Desk::database_file()};
+  EXPECT_EQ(count(db, "concepts"), 300);
+
+  const auto contents = [&] {
+    return db.all<std::string>(
+        "SELECT json_array(version, applied_at) FROM schema_migrations UNION ALL "
+        "SELECT json_array(id, slug, title, times_picked, brief_json) FROM concepts");
+  };
+  const auto before = contents();
+  desk.restart();
+  ASSERT_EQ(desk.quit(), 0);
+  EXPECT_EQ(contents(), before);
+  EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
+}
+
+TEST(StartUp, AnEarlierProfileIsAdoptedUpgradedAndSeeded) {
+  files::make_folders(Desk::data_folder());
+  {
+    Connection earlier{Desk::data_folder() / "tambrel.db"};
+    test::load(earlier, "before_the_ledger.sql");
+  }
+  ASSERT_EQ(Desk{}.quit(), 0);
+
+  Connection db{Desk::database_file()};
+  const auto sharding = db::get_concept(db, 7).value();
+  EXPECT_EQ(sharding.times_picked, 3);
+  EXPECT_EQ(sharding.brief.validate(), std::nullopt);
+  EXPECT_EQ(count(db, "concepts"), 300);
+  EXPECT_THAT(test::files_in(Desk::data_folder() / "backups"), testing::SizeIs(1));
+}
+
+TEST(StartUp, OldLogLinesAreCleared) {
+  Connection db = test::seeded_database();
+  execution_log::append(db, std::nullopt, "old", time::now() - std::chrono::days{31});
+  execution_log::append(db, std::nullopt, "recent", time::now() - std::chrono::days{29});
+  ASSERT_EQ(Desk{}.quit(), 0);
+  EXPECT_THAT(db.all<std::string>("SELECT line FROM execution_log_lines"),
+              testing::ElementsAre("recent"));
+}
+
+}  // namespace
+}  // namespace reva
