@@ -92,7 +92,8 @@ bool store(Connection& db, const SeedConcept& entry) {
     VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)
     ON CONFLICT(slug) DO UPDATE
     SET (title, category, tier, prereqs_json, focus, brief_json) = (?2, ?3, ?4, ?5, ?6, ?7)
-    WHERE (title, category, tier, prereqs_json, focus, brief_json) IS NOT (?2, ?3, ?4, ?5, ?6, ?7))sql",
+    WHERE (title, category, tier, prereqs_json, focus, brief_json)
+      IS NOT (?2, ?3, ?4, ?5, ?6, ?7))sql",
          entry.slug, entry.title, entry.category, entry.tier, json::write(entry.prereqs),
          entry.focus, json::write(entry.curriculum));
   return !owner;
