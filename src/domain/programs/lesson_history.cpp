@@ -1,0 +1,52 @@
+#include "domain/programs/lesson_history.hpp"
+
+#include "domain/schedule/occurrence.hpp"
+
+namespace reva::classroom {
+
+bool slot_consumed(Connection& db, std::int64_t slot_id, std::string_view today) {
+  return db.exists(R"sql(
+      SELECT 1 FROM study_sessions
+      WHERE owner_kind = 'class'
+        AND json_extract(context_json, '$.selection.slot_id') = ?1
+        AND json_extract(context_json, '$.selection.service_date') = ?2)sql",
+                   slot_id, today);
+}
+
+bool has_open_session(Connection& db, std::string_view course_id) {
+  return db.exists(R"sql(
+      SELECT 1 FROM study_sessions s JOIN classes c ON c.id = s.class_id
+      WHERE c.course_id = ?1 AND s.status NOT IN ('completed', 'skipped'))sql",
+                   course_id);
+}
+
+std::int64_t completed_count(Connection& db, std::string_view course_id) {
+  return db.one<std::int64_t>(R"sql(
+      SELECT COUNT(*) FROM study_sessions s JOIN classes c ON c.id = s.class_id
+      WHERE c.course_id = ?1 AND s.status = 'completed')sql",
+                              course_id);
+}
+
+std::int64_t completed_lesson_count(Connection& db, std::string_view subject_id) {
+  const auto older = db.one<std::int64_t>(R"sql(
+      SELECT (SELECT COUNT(*) FROM sessions WHERE status = 'completed' AND focus = ?1)
+           + (SELECT COUNT(*) FROM classroom_sessions
+              WHERE status = 'completed' AND subject_id = ?1))sql",
+                                          subject_id);
+  return older + completed_count(db, subject_id);
+}
+
+void validate_slot_start(Connection& db, std::string_view subject_id, std::int64_t slot_id,
+                         std::string_view today) {
+  if (!db.exists("SELECT 1 FROM classroom_schedule_slots WHERE id = ?1 AND subject_id = ?2",
+                 slot_id, subject_id)) {
+    throw Refusal("classroom slot does not belong to this subject");
+  }
+  const auto appointment = domain::schedule::today_for_rule(db, slot_id, today);
+  if (domain::schedule::legacy_lesson(db, slot_id, today) || slot_consumed(db, slot_id, today) ||
+      (appointment && appointment->consumed())) {
+    throw Refusal("this class slot is already complete for today");
+  }
+}
+
+}  // namespace reva::classroom

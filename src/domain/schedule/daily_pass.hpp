@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/time.hpp"
+#include "domain/programs/slot_rows.hpp"
+#include "domain/schedule/occurrence.hpp"
+
+namespace reva::domain::schedule {
+
+using RuleRow = classroom::SlotRow;
+
+/// The enabled study times of enabled programmes, by id.
+std::vector<RuleRow> active_rules(Connection& db);
+
+/// Whether the learner has paused every class time.
+bool is_paused(Connection& db);
+
+/// The daily pass: marks what earlier days left pending as missed and, unless `paused`, makes the
+/// day's appointments and marks those due whose time has come. Repeating it changes nothing.
+/// The study day is an input of its own, since it can be set apart from the clock.
+/// Returns the day's `agenda`, and joins the caller's transaction if one is open.
+std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Instant now,
+                                    Date service_date, bool paused);
+
+/// A class that is about to meet.
+struct Upcoming {
+  std::string course_id;
+  std::int64_t duration_minutes = 0;
+  Instant fires_at;
+};
+
+/// Today's pending appointments that have not run out, and those that tomorrow will bring,
+/// earliest first. Writes nothing.
+std::vector<Upcoming> upcoming(Connection& db, const time::Zone& zone, Instant now,
+                               Date service_date, bool paused);
+
+}  // namespace reva::domain::schedule

@@ -1,0 +1,84 @@
+#include "domain/schedule/occurrence.hpp"
+
+#include <utility>
+
+namespace reva::domain::schedule {
+namespace {
+
+constexpr std::chrono::days make_up_window{14};
+
+std::string select(std::string_view which) {
+  return fmt::format(R"sql(
+      SELECT id, rule_id, course_id, rule_revision, local_date, local_time, timezone, fires_at,
+             duration_minutes, disposition, session_ref, created_at, updated_at, resolved_at
+      FROM schedule_occurrences {})sql",
+                     which);
+}
+
+Disposition legacy_disposition(std::string_view status) {
+  if (status == "skipped") return Disposition::Skipped;
+  return status == "in_progress" ? Disposition::Started : Disposition::Completed;
+}
+
+}  // namespace
+
+std::string study_ref(std::string_view session_id) { return fmt::format("study:{}", session_id); }
+
+Occurrence get(Connection& db, std::string_view id) {
+  return db.one<Occurrence>(select("WHERE id = ?1"), id);
+}
+
+std::optional<Occurrence> today_for_rule(Connection& db, std::int64_t rule_id,
+                                         std::string_view local_date) {
+  return db.first<Occurrence>(select("WHERE rule_id = ?1 AND local_date = ?2"), rule_id,
+                              local_date);
+}
+
+std::optional<Occurrence> started_by(Connection& db, std::string_view session_ref) {
+  return db.first<Occurrence>(select("WHERE session_ref = ?1 AND disposition = 'started'"),
+                              session_ref);
+}
+
+std::vector<Occurrence> agenda(Connection& db, std::string_view service_date) {
+  const auto date = time::parse_date(service_date);
+  if (!date) throw Refusal("invalid service date");
+  return db.all<Occurrence>(select(R"sql(
+      WHERE local_date = ?1 OR (disposition = 'missed' AND local_date >= ?2 AND local_date < ?1)
+      ORDER BY local_date, fires_at, id)sql"),
+                            time::format_date(*date), time::format_date(*date - make_up_window));
+}
+
+std::vector<Occurrence> history(Connection& db, std::string_view course_id, std::int64_t limit) {
+  return db.all<Occurrence>(
+      select("WHERE course_id = ?1 ORDER BY local_date DESC, fires_at DESC LIMIT ?2"), course_id,
+      limit);
+}
+
+std::vector<ClockTime> unfired_times_today(Connection& db, std::string_view date) {
+  const auto stored = db.all<std::string>(R"sql(
+      SELECT DISTINCT local_time FROM schedule_occurrences
+      WHERE local_date = ?1 AND disposition IN ('scheduled', 'due'))sql",
+                                          date);
+  std::vector<ClockTime> times;
+  for (const auto& text : stored) {
+    if (const auto time = classroom::parse_clock(text)) times.push_back(*time);
+  }
+  return times;
+}
+
+std::optional<LegacyLesson> legacy_lesson(Connection& db, std::int64_t rule_id,
+                                          std::string_view local_date) {
+  const auto found = db.first<std::pair<std::string, std::string>>(R"sql(
+      SELECT store || ':' || id, status FROM (
+        SELECT 'classroom' AS store, id, status FROM classroom_sessions
+        WHERE slot_id = ?1 AND session_date = ?2
+        UNION ALL
+        SELECT 'language', id, status FROM language_sessions
+        WHERE classroom_slot_id = ?1 AND session_date = ?2)
+      ORDER BY store, id DESC LIMIT 1)sql",
+                                                                   rule_id, local_date);
+  if (!found) return std::nullopt;
+  return LegacyLesson{found->first, legacy_disposition(found->second)};
+}
+
+}  // namespace reva::domain::schedule

@@ -1,0 +1,189 @@
+#include "domain/sessions/leases.hpp"
+
+#include <utility>
+
+#include "base/crypto.hpp"
+#include "base/text.hpp"
+#include "domain/sessions/session.hpp"
+#include "domain/sessions/transitions.hpp"
+
+namespace reva::domain::sessions {
+namespace {
+
+constexpr std::size_t max_title_bytes = 500;
+constexpr std::size_t max_lesson_bytes = 8 * 1024 * 1024;
+
+std::int64_t lease_expiry(Instant now, std::chrono::seconds length) {
+  if (length < shortest_lease || length > longest_lease) {
+    throw Refusal("Preparation leases must last between 10 and 3600 seconds.");
+  }
+  return time::epoch_millis(now + length);
+}
+
+bool claimable(const Preparation& job, Instant now) {
+  if (job.status == PreparationStatus::Queued) return true;
+  return job.status == PreparationStatus::Running &&
+         job.lease_expires_at <= time::epoch_millis(now);
+}
+
+/// Ends the lease. Its token is kept, to recognise a publish that is repeated.
+void release(Connection& db, const PreparationLease& lease, PreparationStatus status,
+             std::optional<std::string_view> error, Instant now) {
+  db.run(R"sql(
+      UPDATE study_preparation_jobs
+      SET status = ?2, lease_token = NULL, lease_expires_at = NULL, finished_token = ?3,
+          error = ?4, updated_at = ?5
+      WHERE session_id = ?1)sql",
+         lease.session_id, status, lease.lease_token, error, time::rfc3339_millis(now));
+}
+
+bool has_published(Connection& db, const PreparationLease& lease) {
+  return db.exists(R"sql(
+      SELECT 1 FROM study_preparation_jobs
+      WHERE session_id = ?1 AND status = 'ready' AND finished_token = ?2
+        AND request_fingerprint = ?3)sql",
+                   lease.session_id, lease.lease_token, lease.request_fingerprint);
+}
+
+std::string checked_content(const PreparedLesson& prepared) {
+  std::string content = json::write(prepared);
+  if (text::is_blank(prepared.title) || prepared.title.size() > max_title_bytes ||
+      !prepared.body.is_object() || !prepared.provenance.is_object() ||
+      content.size() > max_lesson_bytes) {
+    throw Refusal("Invalid prepared lesson payload.");
+  }
+  return content;
+}
+
+LessonVersion published_lesson(Connection& db, std::string_view session_id) {
+  auto version = lesson(db, session_id);
+  if (!version) throw Refusal("Prepared lesson is missing.");
+  return std::move(*version);
+}
+
+}  // namespace
+
+LessonVersion LessonVersion::from_row(const db::Row& row) {
+  return {row.get<std::string>(0), row.get<db::JsonText<PreparedLesson>>(1).value,
+          row.get<std::string>(2)};
+}
+
+Preparation preparation(Connection& db, std::string_view session_id) {
+  return db.one<Preparation>(R"sql(
+      SELECT status, attempts, error, lease_expires_at FROM study_preparation_jobs
+      WHERE session_id = ?1)sql",
+                             session_id);
+}
+
+std::optional<LessonVersion> lesson(Connection& db, std::string_view session_id) {
+  return db.first<LessonVersion>(R"sql(
+      SELECT v.id, v.content_json, v.fingerprint
+      FROM study_sessions s
+      JOIN lesson_versions v ON v.id = s.lesson_version_id AND v.session_id = s.id
+      WHERE s.id = ?1)sql",
+                                 session_id);
+}
+
+std::optional<PreparationLease> claim_preparation(Connection& db, std::string_view session_id,
+                                                  Instant now, std::chrono::seconds length) {
+  const std::int64_t expires_at = lease_expiry(now, length);
+
+  Transaction write{db};
+  if (!awaits_lesson(get(db, session_id).status) || !claimable(preparation(db, session_id), now)) {
+    return std::nullopt;
+  }
+  const PreparationLease lease{
+      .session_id = std::string{session_id},
+      .lease_token = crypto::identifier("lease"),
+      .request_fingerprint = db.one<std::string>(
+          "SELECT request_fingerprint FROM study_preparation_jobs WHERE session_id = ?1",
+          session_id),
+      .lease_expires_at = expires_at};
+  const std::string stamp = time::rfc3339_millis(now);
+  db.run(R"sql(
+      UPDATE study_preparation_jobs
+      SET status = 'running', attempts = attempts + 1, lease_token = ?2, lease_expires_at = ?3,
+          finished_token = NULL, error = NULL, updated_at = ?4
+      WHERE session_id = ?1)sql",
+         session_id, lease.lease_token, expires_at, stamp);
+  move_to(db, session_id, Status::Preparing, stamp);
+  write.commit();
+  return lease;
+}
+
+void require_lease(Connection& db, const PreparationLease& lease, Instant now) {
+  const bool live = db.exists(R"sql(
+      SELECT 1 FROM study_preparation_jobs j JOIN study_sessions s ON s.id = j.session_id
+      WHERE s.id = ?1 AND s.status = 'preparing' AND j.status = 'running' AND j.lease_token = ?2
+        AND j.request_fingerprint = ?3 AND j.lease_expires_at > ?4)sql",
+                              lease.session_id, lease.lease_token, lease.request_fingerprint,
+                              time::epoch_millis(now));
+  if (!live) {
+    throw Refusal(
+        "This preparation lease expired or was replaced; its result cannot be published.");
+  }
+}
+
+LessonVersion publish_preparation(Connection& db, const PreparationLease& lease,
+                                  const PreparedLesson& prepared, Instant now) {
+  const std::string content = checked_content(prepared);
+
+  Transaction write{db};
+  if (has_published(db, lease)) {
+    LessonVersion stored = published_lesson(db, lease.session_id);
+    if (stored.fingerprint != crypto::sha256_hex(content)) {
+      throw Refusal("This lease already published a different immutable lesson.");
+    }
+    return stored;
+  }
+  require_lease(db, lease, now);
+  const std::string lesson_id = crypto::identifier("lesson");
+  const std::string stamp = time::rfc3339_millis(now);
+  store_lesson(db, lease.session_id, lesson_id, content, stamp);
+  bind_lesson(db, lease.session_id, lesson_id, stamp);
+  release(db, lease, PreparationStatus::Ready, std::nullopt, now);
+  LessonVersion version = published_lesson(db, lease.session_id);
+  write.commit();
+  return version;
+}
+
+void fail_preparation(Connection& db, const PreparationLease& lease, std::string_view error,
+                      Instant now) {
+  if (text::is_blank(error) || error.size() > max_preparation_error_bytes) {
+    throw Refusal("Provide a bounded, nonempty preparation error.");
+  }
+  Transaction write{db};
+  require_lease(db, lease, now);
+  release(db, lease, PreparationStatus::Failed, error, now);
+  write.commit();
+}
+
+void retry_preparation(Connection& db, std::string_view session_id, Instant now) {
+  Transaction write{db};
+  if (get(db, session_id).status != Status::Preparing) {
+    throw Refusal("This session has no failed preparation to retry.");
+  }
+  const PreparationStatus status = preparation(db, session_id).status;
+  if (status == PreparationStatus::Queued) return;
+  if (status != PreparationStatus::Failed) {
+    throw Refusal("Preparation is already running or finished.");
+  }
+  db.run(R"sql(
+      UPDATE study_preparation_jobs
+      SET status = 'queued', error = NULL, finished_token = NULL, updated_at = ?2
+      WHERE session_id = ?1)sql",
+         session_id, time::rfc3339_millis(now));
+  write.commit();
+}
+
+std::int64_t fail_orphaned_preparations(Connection& db, Instant now) {
+  return db.run(R"sql(
+      UPDATE study_preparation_jobs
+      SET status = 'failed', lease_token = NULL, lease_expires_at = NULL, finished_token = NULL,
+          error = ?1, updated_at = ?2
+      WHERE status = 'running')sql",
+                "Preparation did not survive an app restart. Start again to retry it.",
+                time::rfc3339_millis(now));
+}
+
+}  // namespace reva::domain::sessions

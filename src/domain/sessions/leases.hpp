@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/time.hpp"
+#include "domain/sessions/records.hpp"
+#include "storage/sqlite.hpp"
+
+/// Writing a lesson takes minutes, so it holds a lease in the database and not the database's
+/// lock. Only the newest lease, and only until it ends, can publish or fail.
+namespace reva::domain::sessions {
+
+inline constexpr std::chrono::seconds shortest_lease{10};
+inline constexpr std::chrono::seconds longest_lease{3600};
+inline constexpr std::size_t max_preparation_error_bytes = 8000;
+
+enum class PreparationStatus { Queued, Running, Failed, Ready, Cancelled };
+BOOST_DESCRIBE_ENUM(PreparationStatus, Queued, Running, Failed, Ready, Cancelled)
+
+struct Preparation {
+  PreparationStatus status{};
+  /// How many leases have been claimed.
+  std::uint32_t attempts = 0;
+  std::optional<std::string> error;
+  /// In milliseconds since the epoch, and only while it runs.
+  std::optional<std::int64_t> lease_expires_at;
+};
+BOOST_DESCRIBE_STRUCT(Preparation, (), (status, attempts, error, lease_expires_at))
+
+struct PreparationLease {
+  std::string session_id;
+  std::string lease_token;
+  std::string request_fingerprint;
+  std::int64_t lease_expires_at = 0;
+};
+
+/// A session's one lesson, which never changes.
+struct LessonVersion {
+  std::string id;
+  PreparedLesson content;
+  std::string fingerprint;
+
+  static LessonVersion from_row(const db::Row& row);
+};
+
+Preparation preparation(Connection& db, std::string_view session_id);
+/// Nothing until a lesson has been published.
+std::optional<LessonVersion> lesson(Connection& db, std::string_view session_id);
+
+/// Claims a queued preparation, or takes over one whose lease has ended. Otherwise nothing.
+std::optional<PreparationLease> claim_preparation(Connection& db, std::string_view session_id,
+                                                  Instant now, std::chrono::seconds length);
+
+/// Refuses a lease that has ended or been replaced.
+void require_lease(Connection& db, const PreparationLease& lease, Instant now);
+
+/// Publishing the same lesson again under the same lease gives the stored version, at any time.
+LessonVersion publish_preparation(Connection& db, const PreparationLease& lease,
+                                  const PreparedLesson& prepared, Instant now);
+
+void fail_preparation(Connection& db, const PreparationLease& lease, std::string_view error,
+                      Instant now);
+/// Queues a failed preparation again.
+void retry_preparation(Connection& db, std::string_view session_id, Instant now);
+
+/// At start-up: no preparation outlives the process that claimed it. Returns how many it failed.
+std::int64_t fail_orphaned_preparations(Connection& db, Instant now);
+
+}  // namespace reva::domain::sessions
