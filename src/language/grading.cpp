@@ -137,19 +137,8 @@ std::int64_t Production::clamped_confidence() const {
 
 void MarkedAnswers::mark(const StoredQuestion& question, std::uint64_t choice,
                          std::uint64_t number) {
-  if (choice >= question.choices.size()) throw Refusal("answer {} is invalid", number);
-  if (question.correct_index >= question.choices.size()) {
-    throw Refusal("Question {} is damaged and cannot be graded. Skip this lesson and start a new one.",
-                  number);
-  }
-  const bool correct = choice == question.correct_index;
-  results.push_back({question.strand, correct});
-  corrections.push_back({.question_id = question.id,
-                         .prompt = question.prompt,
-                         .selected_answer = question.choices[choice],
-                         .correct_answer = question.choices[question.correct_index],
-                         .correct = correct,
-                         .explanation = question.explanation});
+  corrections.push_back(classroom::mark_choice(question, choice, number));
+  results.push_back({question.strand, corrections.back().correct});
 }
 
 LanguageOutcome project_completion(Connection& db, const SessionEvidence& evidence,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/assessments/choices.hpp"
 #include "domain/languages/view.hpp"
 #include "language/questions.hpp"
 
@@ -51,16 +52,7 @@ struct LanguageOutcome {
   std::string current_level;
 };
 
-struct CorrectionView {
-  std::uint64_t question_id = 0;
-  std::string prompt;
-  std::string selected_answer;
-  std::string correct_answer;
-  bool correct = false;
-  std::string explanation;
-};
-BOOST_DESCRIBE_STRUCT(CorrectionView, (),
-                      (question_id, prompt, selected_answer, correct_answer, correct, explanation))
+using CorrectionView = classroom::ClassroomCorrectionView;
 
 /// A graded lesson as the learner sees it.
 struct LanguageCheckResult {
@@ -79,8 +71,7 @@ BOOST_DESCRIBE_STRUCT(LanguageCheckResult, (),
 
 /// A lesson's answers, marked one by one.
 struct MarkedAnswers {
-  /// Refuses a choice that the question lacks, calling it answer `number`, and a question whose
-  /// own answer is not among its choices.
+  /// A refusal calls this answer `number`.
   void mark(const StoredQuestion& question, std::uint64_t choice, std::uint64_t number);
 
   std::vector<CheckResult> results;
