@@ -4,6 +4,7 @@
 
 #include "base/lists.hpp"
 #include "base/log.hpp"
+#include "classroom/initialize.hpp"
 #include "language/validation.hpp"
 #include "platform/folders.hpp"
 #include "platform/keychain.hpp"
@@ -40,6 +41,7 @@ void clear_leftovers(Connection& db) {
 void prepare_study_data(Connection& db) {
   db::seed_concepts(db, db::built_in_seed());
   language::initialize(db, time::format_date(time::local_today()));
+  classroom::initialize(db);
 }
 
 void start_log_forwarder(AppState& state) {

@@ -1,5 +1,6 @@
 #include "domain/programs/lesson_history.hpp"
 
+#include "domain/programs/slot_rows.hpp"
 #include "domain/schedule/occurrence.hpp"
 
 namespace reva::classroom {
@@ -38,8 +39,7 @@ std::int64_t completed_lesson_count(Connection& db, std::string_view subject_id)
 
 void validate_slot_start(Connection& db, std::string_view subject_id, std::int64_t slot_id,
                          std::string_view today) {
-  if (!db.exists("SELECT 1 FROM classroom_schedule_slots WHERE id = ?1 AND subject_id = ?2",
-                 slot_id, subject_id)) {
+  if (!owns_slot(db, subject_id, slot_id)) {
     throw Refusal("classroom slot does not belong to this subject");
   }
   const auto appointment = domain::schedule::today_for_rule(db, slot_id, today);

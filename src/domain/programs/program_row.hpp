@@ -45,6 +45,11 @@ const catalog::CourseDefinition& subject(std::string_view subject_id);
 /// Every course has its row from start-up on, so a missing one is a storage error.
 ProgramRow program_row(Connection& db, std::string_view subject_id);
 
+/// Gives the course a programme with this tutor if it has none, and brings what the programme
+/// copies from the catalogue up to date. The learner's own settings are never touched.
+void ensure_program(Connection& db, const catalog::CourseDefinition& course, std::string_view agent,
+                    std::string_view model, std::string_view custom_agent_bin);
+
 /// The programme's prompt profile with its version: "classroom.javascript.v1".
 std::string profile_version(const ProgramRow& program);
 

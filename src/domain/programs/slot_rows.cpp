@@ -38,6 +38,11 @@ std::vector<SlotRow> enabled_slots(Connection& db, std::string_view subject_id) 
   });
 }
 
+bool owns_slot(Connection& db, std::string_view subject_id, std::int64_t slot_id) {
+  return db.exists("SELECT 1 FROM classroom_schedule_slots WHERE subject_id = ?1 AND id = ?2",
+                   subject_id, slot_id);
+}
+
 bool has_enabled_schedule(Connection& db, std::string_view subject_id) {
   return db.exists("SELECT 1 FROM classroom_schedule_slots WHERE subject_id = ?1 AND enabled = 1",
                    subject_id);

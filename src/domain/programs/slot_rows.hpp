@@ -39,6 +39,7 @@ std::vector<SlotRow> slot_rows(Connection& db);
 /// The class's enabled study times, whether or not its programme is on.
 std::vector<SlotRow> enabled_slots(Connection& db, std::string_view subject_id);
 
+bool owns_slot(Connection& db, std::string_view subject_id, std::int64_t slot_id);
 bool has_enabled_schedule(Connection& db, std::string_view subject_id);
 std::int64_t weekly_minutes_scheduled(Connection& db, std::string_view subject_id);
 /// The most frequent length among the class's study days; of equally frequent ones, the shortest.
