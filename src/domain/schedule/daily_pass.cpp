@@ -123,6 +123,12 @@ std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Inst
   return appointments;
 }
 
+std::vector<Occurrence> refresh_day(Connection& db, std::string_view today, Instant now) {
+  const auto day = time::parse_date(today);
+  if (!day) throw Refusal("invalid study day: {}", today);
+  return materialize(db, time::Zone::system(), now, *day, is_paused(db));
+}
+
 std::vector<Upcoming> upcoming(Connection& db, const time::Zone& zone, Instant now,
                                Date service_date, bool paused) {
   if (paused) return {};
@@ -142,7 +148,8 @@ std::vector<Upcoming> upcoming(Connection& db, const time::Zone& zone, Instant n
   for (const auto& rule : active_rules(db)) {
     const ClockTime start = rule.start_on(day);
     if (!rule.meets_on(day) || !start.valid()) continue;
-    classes.push_back({rule.subject_id, rule.minutes_on(day), resolve_local(zone, tomorrow, start)});
+    classes.push_back(
+        {rule.subject_id, rule.minutes_on(day), resolve_local(zone, tomorrow, start)});
   }
 
   std::ranges::stable_sort(classes, {}, &Upcoming::fires_at);

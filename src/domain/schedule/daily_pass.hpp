@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/time.hpp"
@@ -24,6 +25,9 @@ bool is_paused(Connection& db);
 /// Returns the day's `agenda`, and joins the caller's transaction if one is open.
 std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Instant now,
                                     Date service_date, bool paused);
+/// The pass as the desk runs it: for its study day, in the machine's zone, paused or not as it is
+/// set.
+std::vector<Occurrence> refresh_day(Connection& db, std::string_view today, Instant now);
 
 /// A class that is about to meet.
 struct Upcoming {

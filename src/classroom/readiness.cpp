@@ -1,0 +1,78 @@
+#include "classroom/readiness.hpp"
+
+#include "base/log.hpp"
+#include "domain/schedule/daily_pass.hpp"
+#include "domain/sessions/leases.hpp"
+
+namespace reva::readiness {
+namespace {
+
+namespace schedule = domain::schedule;
+namespace sessions = domain::sessions;
+
+constexpr std::chrono::minutes lead_time{20};
+
+struct OpenSession {
+  std::string id;
+  sessions::Status status{};
+  std::optional<sessions::PreparationStatus> job_status;
+  std::optional<std::string> job_error;
+};
+BOOST_DESCRIBE_STRUCT(OpenSession, (), (id, status, job_status, job_error))
+
+std::optional<OpenSession> open_session(Connection& db, std::string_view occurrence_id,
+                                        std::string_view course_id) {
+  return db.first<OpenSession>(R"sql(
+      SELECT s.id, s.status, j.status, j.error
+      FROM study_sessions s LEFT JOIN study_preparation_jobs j ON j.session_id = s.id
+      WHERE s.status NOT IN ('completed', 'skipped')
+        AND (json_extract(s.context_json, '$.selection.occurrence_id') = ?1
+             OR json_extract(s.context_json, '$.course.course_id') = ?2)
+      ORDER BY json_extract(s.context_json, '$.selection.occurrence_id') IS ?1 DESC,
+               s.created_at DESC
+      LIMIT 1)sql",
+                               occurrence_id, course_id);
+}
+
+OccurrenceReadiness readiness_of(const OpenSession& session) {
+  if (!awaits_lesson(session.status)) {
+    return {.session_id = session.id,
+            .underway = session.status != sessions::Status::Ready,
+            .readiness = Readiness::Ready};
+  }
+  if (session.job_status == sessions::PreparationStatus::Failed) {
+    return {.session_id = session.id, .error = session.job_error, .readiness = Readiness::Failed};
+  }
+  return {.session_id = session.id, .readiness = Readiness::Preparing};
+}
+
+bool is_near(const schedule::Occurrence& appointment, Instant now) {
+  const auto fires_at = time::parse_rfc3339(appointment.fires_at);
+  return fires_at && *fires_at <= now + lead_time;
+}
+
+}  // namespace
+
+std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_view occurrence_id,
+                                                  std::string_view course_id) {
+  // An alarm must ring even when this cannot be read.
+  std::optional<OccurrenceReadiness> found;
+  log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
+    found = open_session(db, occurrence_id, course_id).transform(readiness_of);
+  });
+  return found;
+}
+
+std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now) {
+  if (schedule::is_paused(db)) return {};
+  std::vector<Wanting> wanting;
+  for (const auto& appointment : schedule::refresh_day(db, today, now)) {
+    if (appointment.pending() && is_near(appointment, now) &&
+        !for_occurrence(db, appointment.id, appointment.course_id)) {
+      wanting.push_back({appointment.id, appointment.course_id});
+    }
+  }
+  return wanting;
+}
+
+}  // namespace reva::readiness

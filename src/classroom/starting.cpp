@@ -1,0 +1,88 @@
+#include "classroom/starting.hpp"
+
+#include "base/log.hpp"
+#include "domain/programs/slot_rows.hpp"
+#include "domain/schedule/blocks.hpp"
+#include "domain/schedule/daily_pass.hpp"
+#include "domain/schedule/dispositions.hpp"
+#include "subjects/any_subject.hpp"
+#include "subjects/engineering/review.hpp"
+
+namespace reva::classroom {
+namespace {
+
+namespace schedule = domain::schedule;
+using schedule::Occurrence;
+using subjects::Occasion;
+using subjects::Session;
+
+bool is_started(const Occurrence& appointment) {
+  return appointment.disposition == schedule::Disposition::Started;
+}
+
+/// A started appointment takes another lesson only as a study block with time for a whole one.
+bool can_take_lesson(Connection& db, const Occurrence& appointment, Instant now) {
+  if (!is_started(appointment)) return !appointment.consumed();
+  const auto block = schedule::block_progress(db, appointment.id, now);
+  return block && block->next == schedule::BlockNext::Topic;
+}
+
+std::optional<Occurrence> find_appointment(Connection& db, const Occasion& asked) {
+  if (asked.occurrence_id) return schedule::get(db, *asked.occurrence_id);
+  if (asked.slot_id) return schedule::today_for_rule(db, *asked.slot_id, asked.service_date);
+  return std::nullopt;
+}
+
+void claim_appointment(Connection& db, const Occurrence& appointment, const Session& session,
+                       Instant now) {
+  // An unfinished lesson that was planned for another appointment does not use this one up.
+  const auto planned_for = json::text_at(session.context.selection, "/occurrence_id");
+  if (planned_for && planned_for != appointment.id) return;
+
+  const auto take = is_started(appointment) ? schedule::continue_block : schedule::claim;
+  take(db, appointment.id, appointment.course_id, schedule::study_ref(session.id), now);
+}
+
+}  // namespace
+
+std::optional<Occurrence> appointment_to_start(Connection& db, std::string_view course_id,
+                                               const Occasion& asked, Instant now) {
+  if (!has_enabled_schedule(db, course_id)) {
+    throw Refusal("Add a study time in this class's Schedule tab before starting it.");
+  }
+  log::on_failure(log::Level::Debug, "the appointments could not be refreshed",
+                  [&] { schedule::refresh_day(db, asked.service_date, now); });
+
+  auto appointment = find_appointment(db, asked);
+  if (!appointment) return std::nullopt;
+  schedule::require_class(*appointment, course_id);
+  if (!can_take_lesson(db, *appointment, now)) {
+    throw Refusal("This appointment was already started or resolved.");
+  }
+  return appointment;
+}
+
+Session plan_start(Connection& db, std::string_view course_id, Occasion asked,
+                   const std::optional<Occurrence>& appointment, Instant now) {
+  if (!appointment) return subjects::plan_lesson(db, course_id, asked, now);
+
+  asked.occurrence_id = appointment->id;
+  // A block's first lesson has used the study time up.
+  if (is_started(*appointment)) asked.slot_id.reset();
+  Session session = subjects::plan_lesson(db, course_id, asked, now);
+  claim_appointment(db, *appointment, session, now);
+  return session;
+}
+
+Session open_review(Connection& db, std::string_view course_id,
+                    std::optional<std::string_view> block_id, std::string_view today, Instant now) {
+  const Session planned =
+      subjects::engineering::plan_review(db, program_row(db, course_id), today, now);
+  Session review = subjects::engineering::prepare_review(db, planned.id, now);
+  if (block_id) {
+    schedule::continue_block(db, *block_id, course_id, schedule::study_ref(review.id), now);
+  }
+  return review;
+}
+
+}  // namespace reva::classroom

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "domain/schedule/occurrence.hpp"
+#include "subjects/planning.hpp"
+
+/// Ties a lesson that the learner starts to its appointment.
+namespace reva::classroom {
+
+/// The appointment that a start is for: the one it names, or else today's of its study time. There
+/// may be none. Refuses a class without a study time, and an appointment that is used up.
+std::optional<domain::schedule::Occurrence> appointment_to_start(Connection& db,
+                                                                 std::string_view course_id,
+                                                                 const subjects::Occasion& asked,
+                                                                 Instant now);
+
+/// Plans the lesson, or finds the class's unfinished one, and lets it take the appointment. The
+/// session stays if the appointment then refuses.
+subjects::Session plan_start(Connection& db, std::string_view course_id, subjects::Occasion asked,
+                             const std::optional<domain::schedule::Occurrence>& appointment,
+                             Instant now);
+
+/// Plans and prepares the class's due review, or finds its unfinished one. With the id of a running
+/// study block, the review becomes that block's next step.
+subjects::Session open_review(Connection& db, std::string_view course_id,
+                              std::optional<std::string_view> block_id, std::string_view today,
+                              Instant now);
+
+}  // namespace reva::classroom

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <stop_token>
+#include <string_view>
+
+#include "subjects/engineering/lesson.hpp"
+#include "subjects/preparation.hpp"
+
+namespace reva::generator {
+class Generator;
+}
+
+namespace reva::subjects::engineering {
+
+/// Has the class's tutor write the session's lesson, unless it is there already. Call it with the
+/// database unlocked: the agent takes minutes. A failure is thrown, and the next call tries again.
+Session prepare(db::Database& database, const generator::Generator& generator,
+                std::string_view session_id, const std::stop_token& stop);
+
+/// Makes the lesson its session's for good, and freezes its check.
+void publish(Connection& db, const PreparationLease& lease,
+             const classroom::StoredEngineeringLesson& lesson, Json provenance, Instant now);
+
+}  // namespace reva::subjects::engineering

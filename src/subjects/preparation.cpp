@@ -1,0 +1,72 @@
+#include "subjects/preparation.hpp"
+
+#include "base/log.hpp"
+#include "base/text.hpp"
+
+namespace reva::subjects {
+namespace {
+
+namespace sessions = domain::sessions;
+
+void reporting_failure(const std::function<void()>& steps,
+                       const std::function<void(std::string_view)>& report) {
+  try {
+    steps();
+  } catch (const Stopped&) {
+    // The desk is quitting, and its next start fails every preparation that was left running.
+    throw;
+  } catch (const std::exception& failure) {
+    report(failure.what());
+    throw;
+  }
+}
+
+}  // namespace
+
+std::optional<PreparationLease> claim(Connection& db, std::string_view session_id, Instant now) {
+  const Session session = sessions::get(db, session_id);
+  const bool is_review = session.context.kind == sessions::SessionKind::Retrieval;
+  if (is_finished(session.status)) {
+    throw Refusal("This {} is finished. Start a new one.", is_review ? "review" : "lesson");
+  }
+  if (!awaits_lesson(session.status)) return std::nullopt;
+
+  if (sessions::preparation(db, session_id).status == sessions::PreparationStatus::Failed) {
+    sessions::retry_preparation(db, session_id, now);
+  }
+  auto lease = sessions::claim_preparation(db, session_id, now, sessions::longest_lease);
+  if (lease) return lease;
+  throw Refusal(is_review ? "This review is already being prepared."
+                          : "This lesson is already being prepared. Wait for it to finish.");
+}
+
+void under_lease(Connection& db, const PreparationLease& lease,
+                 const std::function<void()>& steps) {
+  reporting_failure(steps, [&](std::string_view failure) { record_failure(db, lease, failure); });
+}
+
+void under_lease(db::Database& database, const PreparationLease& lease,
+                 const std::function<void()>& steps) {
+  reporting_failure(
+      steps, [&](std::string_view failure) { record_failure(database.lock(), lease, failure); });
+}
+
+void record_failure(Connection& db, const PreparationLease& lease, std::string_view failure) {
+  auto kept = text::first_bytes(failure, sessions::max_preparation_error_bytes);
+  if (text::is_blank(kept)) kept = "The lesson could not be prepared.";
+  log::on_failure(log::Level::Debug, "a failed preparation was not recorded",
+                  [&] { sessions::fail_preparation(db, lease, kept, time::now()); });
+}
+
+generator::GenerationProfile lesson_profile(const Session& session,
+                                            const classroom::ProgramRow& program) {
+  const auto& tutor = session.context.tutor;
+  return {.subject_id = session.context.course.course_id,
+          .runner = tutor.provider,
+          .model = tutor.model,
+          .custom_bin = tutor.custom_agent_bin.value_or(""),
+          .profile_version = classroom::profile_version(program),
+          .session_id = session.id};
+}
+
+}  // namespace reva::subjects
