@@ -9,6 +9,7 @@
 #include "platform/folders.hpp"
 #include "platform/keychain.hpp"
 #include "platform/scheduler.hpp"
+#include "research/search_settings.hpp"
 #include "shell/windows.hpp"
 #include "storage/adoption.hpp"
 #include "storage/execution_log.hpp"
@@ -71,6 +72,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop) {
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, flags.debug_day);
   start_log_forwarder(*state);
+  state->researcher.set_search(search::load(state->db));
   shell::handle_window_events(*state);
   log::info("local study runtime ready");
   return state;

@@ -1,5 +1,6 @@
 #include "base/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -63,6 +64,17 @@ void write_whole(const fs::path& file, std::string_view content, mode_t mode) {
 bool exists(const fs::path& path) {
   std::error_code unreadable;
   return fs::exists(path, unreadable);
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code unreadable;
+  for (fs::directory_iterator entry{folder, unreadable}; entry != fs::directory_iterator{};
+       entry.increment(unreadable)) {
+    names.push_back(entry->path().filename());
+  }
+  std::ranges::sort(names);
+  return names;
 }
 
 void make_folders(const fs::path& folder) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -26,6 +27,8 @@ std::optional<std::string> try_read(const fs::path& file);
 void write_whole(const fs::path& file, std::string_view content, mode_t mode = ordinary);
 
 bool exists(const fs::path& path);
+/// The entries of a folder in byte order; none when it cannot be listed.
+std::vector<std::string> names_in(const fs::path& folder);
 void make_folders(const fs::path& folder);
 void rename(const fs::path& from, const fs::path& to);
 /// Removes a file or a whole folder. What is not there is already removed.

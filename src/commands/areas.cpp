@@ -5,6 +5,7 @@ namespace reva::commands {
 Table all_commands() {
   Table table;
   add_catalog(table);
+  add_search(table);
   add_shell(table);
   return table;
 }

@@ -6,6 +6,7 @@
 namespace reva::commands {
 
 void add_catalog(Table& table);
+void add_search(Table& table);
 void add_shell(Table& table);
 
 /// The whole table.

@@ -43,6 +43,10 @@ FallbackSource manual_page(std::string_view command, std::string focus) {
 
 bool is_web_address(std::string_view url) { return after_scheme(url).has_value(); }
 
+std::string_view without_trailing_slashes(std::string_view url) {
+  return url.substr(0, url.find_last_not_of('/') + 1);
+}
+
 std::optional<std::string> host_of(std::string_view url) {
   const auto rest = after_scheme(url);
   if (!rest) return std::nullopt;

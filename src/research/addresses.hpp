@@ -10,6 +10,7 @@ namespace reva::research {
 
 /// Whether it starts with "http://" or "https://", in lower case.
 bool is_web_address(std::string_view url);
+std::string_view without_trailing_slashes(std::string_view url);
 /// In lower case, without user or port.
 std::optional<std::string> host_of(std::string_view url);
 

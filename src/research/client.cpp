@@ -14,4 +14,16 @@ http::Request web_request(std::string url, std::stop_token stop) {
           .stop = std::move(stop)};
 }
 
+std::optional<bool> probe(std::string url, std::chrono::milliseconds timeout,
+                          const std::stop_token& stop) {
+  auto request = web_request(std::move(url), stop);
+  request.timeout = timeout;
+  request.max_body_bytes = 0;
+  try {
+    return http::send(request).ok();
+  } catch (const http::Error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace reva::research

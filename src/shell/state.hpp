@@ -41,6 +41,8 @@ struct AppState {
       [this](execution_log::Reported line) { log_forwarder.accept(std::move(line)); }};
 
   const research::Researcher researcher;
+  /// Keeps installs and starts of SearXNG from overlapping.
+  Gate searxng_gate;
 
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;

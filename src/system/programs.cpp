@@ -25,31 +25,34 @@ std::vector<std::uint64_t> version_of(std::string_view name) {
 
 std::vector<fs::path> node_folders(const fs::path& home, NodeOrder order) {
   const auto versions = home / ".nvm/versions/node";
-  std::vector<std::string> names;
-  std::error_code unreadable;
-  for (fs::directory_iterator entry{versions, unreadable}; entry != fs::directory_iterator{};
-       entry.increment(unreadable)) {
-    names.push_back(entry->path().filename());
-  }
-  std::ranges::sort(names, std::greater{});
+  auto names = files::names_in(versions);
+  std::ranges::reverse(names);
   if (order == NodeOrder::ByVersion) std::ranges::stable_sort(names, std::greater{}, version_of);
   return lists::map(names, [&](const std::string& name) { return versions / name / "bin"; });
 }
 
 }  // namespace
 
+std::optional<fs::path> home_folder() {
+  return env::get("HOME").or_else([] { return env::get("USERPROFILE"); });
+}
+
+std::vector<fs::path> system_folders() {
+  // Tests replace the machine's folders, so that they can never find one of its agents.
+  const auto list =
+      env::get("VELLACORD_SYSTEM_PATH").value_or("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+  return lists::map(text::split(list, ":"), [](std::string_view name) { return fs::path{name}; });
+}
+
 std::vector<fs::path> search_dirs_by(NodeOrder order) {
   std::vector<fs::path> folders;
   if (const auto path = env::get("PATH")) lists::append(folders, text::split(*path, ":"));
-  if (const auto home = env::get("HOME").or_else([] { return env::get("USERPROFILE"); })) {
-    folders.push_back(fs::path{*home} / ".local/bin");
-    folders.push_back(fs::path{*home} / ".cargo/bin");
+  if (const auto home = home_folder()) {
+    folders.push_back(*home / ".local/bin");
+    folders.push_back(*home / ".cargo/bin");
     lists::append(folders, node_folders(*home, order));
   }
-  // Tests replace the machine's folders, so that they can never find one of its agents.
-  const auto system_folders =
-      env::get("VELLACORD_SYSTEM_PATH").value_or("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
-  lists::append(folders, text::split(system_folders, ":"));
+  lists::append(folders, system_folders());
   return folders;
 }
 

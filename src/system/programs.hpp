@@ -14,6 +14,10 @@ namespace reva::process {
 
 enum class NodeOrder { ByName, ByVersion };
 
+/// From `HOME`, or else `USERPROFILE`.
+std::optional<fs::path> home_folder();
+/// The machine's own program folders, which end the search list.
+std::vector<fs::path> system_folders();
 std::vector<fs::path> search_dirs_by(NodeOrder order);
 /// Whether this is a regular file with an execute bit.
 bool executable(const fs::path& file);

@@ -1,0 +1,97 @@
+#include "research/search_settings.hpp"
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "platform/keychain.hpp"
+#include "research/addresses.hpp"
+#include "research/client.hpp"
+#include "storage/config.hpp"
+
+namespace reva::search {
+namespace {
+
+constexpr std::string_view provider_setting = "search_provider";
+constexpr std::string_view address_setting = "searxng_url";
+constexpr std::string_view brave_account = "brave_api_key";
+constexpr std::string_view tavily_account = "tavily_api_key";
+constexpr std::size_t max_key_bytes = 4096;
+constexpr std::chrono::seconds probe_timeout{3};
+
+std::string normalize_base(std::string_view address) {
+  const auto base = research::without_trailing_slashes(text::trim(address));
+  return std::string{base.empty() ? default_searxng_url : base};
+}
+
+std::string setting(db::Database& database, std::string_view key) {
+  try {
+    return db::get_config(database.lock(), key).value_or("");
+  } catch (const db::DbError&) {
+    return {};
+  }
+}
+
+/// Any answer of the health page settles it; the front page is tried only when none comes.
+bool is_answering(const std::string& base, const std::stop_token& stop) {
+  const auto healthy = research::probe(base + "/healthz", probe_timeout, stop);
+  return healthy ? *healthy : research::probe(base, probe_timeout, stop).value_or(false);
+}
+
+}  // namespace
+
+std::optional<Provider> parse_provider(std::string_view name) {
+  const auto word = text::ascii_lower(text::trim(name));
+  return word.empty() || word == "off" ? Provider::None : enums::parse<Provider>(word);
+}
+
+SearchConfig load(db::Database& database) {
+  return {.searxng_url = normalize_base(setting(database, address_setting)),
+          .brave_key = keychain::get_secret(brave_account),
+          .tavily_key = keychain::get_secret(tavily_account),
+          .provider = parse_provider(setting(database, provider_setting)).value_or(Provider::None)};
+}
+
+void save(Connection& db, Provider provider, std::string_view searxng_url) {
+  const auto address = normalize_base(searxng_url);
+  if (!research::is_web_address(address)) {
+    throw Refusal("The SearXNG address must start with http:// or https://.");
+  }
+  Transaction write{db};
+  db::set_config(db, provider_setting, enums::name(provider));
+  db::set_config(db, address_setting, address);
+  write.commit();
+}
+
+void set_key(Provider provider, std::string_view key) {
+  if (provider != Provider::Brave && provider != Provider::Tavily) {
+    throw Refusal("This search provider does not use a key.");
+  }
+  if (key.size() > max_key_bytes || text::has_control(key)) {
+    throw Refusal("That does not look like an API key.");
+  }
+  keychain::set_secret(provider == Provider::Brave ? brave_account : tavily_account, key);
+}
+
+Availability availability(const SearchConfig& config, const std::stop_token& stop) {
+  switch (config.provider) {
+    case Provider::None:
+      return {false, "Web search is off. Lessons use only the curriculum's own sources."};
+    case Provider::Brave:
+      if (!config.brave_key) return {false, std::string{no_brave_key}};
+      return {true, "Brave Search key is set."};
+    case Provider::Tavily:
+      if (!config.tavily_key) return {false, std::string{no_tavily_key}};
+      return {true, "Tavily key is set."};
+    case Provider::Searxng:
+      if (is_answering(config.searxng_url, stop)) {
+        return {true, "SearXNG is answering at " + config.searxng_url};
+      }
+      return {
+          false,
+          fmt::format(
+              "SearXNG is not answering at {}. Start it, or point the desk at a running instance.",
+              config.searxng_url)};
+  }
+  std::unreachable();
+}
+
+}  // namespace reva::search

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "research/search.hpp"
+#include "storage/sqlite.hpp"
+
+namespace reva::search {
+
+/// In any case; "off" and the empty text are `None`.
+std::optional<Provider> parse_provider(std::string_view name);
+
+/// The settings in force. Whatever is missing or unreadable takes its default. It takes the
+/// database unlocked, so as not to hold it while the keyring answers.
+SearchConfig load(db::Database& database);
+void save(Connection& db, Provider provider, std::string_view searxng_url);
+/// A blank key removes the stored one.
+void set_key(Provider provider, std::string_view key);
+
+struct Availability {
+  bool available = false;
+  /// One sentence for the learner.
+  std::string why;
+};
+
+/// Whether searching can be expected to work. A key is not tried against its service.
+Availability availability(const SearchConfig& config, const std::stop_token& stop);
+
+}  // namespace reva::search

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "research/pins.hpp"
+#include "research/pyenv/installer.hpp"
+
+namespace reva::searxng {
+
+/// Installs into the desk's own folder, as far as the steps succeed. Throws only when that folder
+/// or a file of the desk's own in it cannot be written.
+void install(pyenv::Installer& installer, std::uint16_t port, const research::Pins& pins);
+
+}  // namespace reva::searxng

@@ -1,0 +1,111 @@
+#include "research/search.hpp"
+
+#include <gmock/gmock.h>
+
+#include "research/search_settings.hpp"
+#include "storage/config.hpp"
+#include "support/database.hpp"
+#include "support/loopback.hpp"
+#include "support/sandbox.hpp"
+
+namespace reva::search {
+namespace {
+
+using test::error_of;
+using test::Loopback;
+using testing::StartsWith;
+
+class Search : public testing::Test {
+ protected:
+  Search() {
+    test::set_env("VELLACORD_BRAVE_ORIGIN", server.origin());
+    test::set_env("VELLACORD_TAVILY_ORIGIN", server.origin());
+  }
+
+  std::string ask(Provider provider, std::size_t count = 1) {
+    const std::vector<std::string> hosts{"a", "b", "c", "d"};
+    return json::write(
+        search({server.origin(), "b-key", "t-key", provider}, " x/y ", hosts, count, {}));
+  }
+
+  Guarded<Loopback::Reply> reply;
+  Loopback server{[this](const Loopback::Request&) { return reply.copy(); }};
+};
+
+TEST_F(Search, EachProviderIsAskedInItsOwnWay) {
+  const std::string hits = R"({"results":[{"title":"no address"},
+    {"url":"u","title":"two\n lines","content":"c","description":"a <b>bold</b>er","engine":"e"},
+    {"url":"beyond the count"}]})";
+  const auto found = [](std::string_view snippet, std::string_view engine) {
+    return json::write(
+        std::vector{SearchResult{"two lines", "u", std::string{snippet}, std::string{engine}}});
+  };
+  reply.replace({.body = hits});
+  EXPECT_EQ(ask(Provider::Searxng, 0), found("c", "e"));
+  EXPECT_EQ(ask(Provider::Tavily), found("c", "tavily"));
+  EXPECT_EQ(ask(Provider::Brave, 50), "[]");
+  reply.replace({.body = R"({"web":)" + hits + "}"});
+  EXPECT_EQ(ask(Provider::Brave), found("a bolder", "brave"));
+
+  const auto asked = server.requests();
+  const std::string query = "?q=x%2Fy+%28site%3Aa+OR+site%3Ab+OR+site%3Ac%29";
+  EXPECT_EQ(asked.at(0).target, "/search" + query + "&format=json&safesearch=0");
+  EXPECT_EQ(asked.at(1).headers.at("authorization"), "Bearer t-key");
+  EXPECT_EQ(
+      asked.at(1).body,
+      R"({"query":"x/y","max_results":1,"api_key":"t-key","include_domains":["a","b","c","d"]})");
+  EXPECT_EQ(asked.at(2).target, "/res/v1/web/search" + query + "&count=20");
+  EXPECT_EQ(asked.at(2).headers.at("x-subscription-token"), "b-key");
+}
+
+TEST_F(Search, FailuresNameTheProvider) {
+  const std::tuple<Provider, int, std::string> cases[] = {
+      {Provider::Searxng, 403, "SearXNG refused the JSON API (403)."},
+      {Provider::Searxng, 500, "SearXNG answered 500 Internal Server Error"},
+      {Provider::Searxng, 200, "SearXNG returned unreadable JSON: "},
+      {Provider::Brave, 403, "Brave Search answered 403 Forbidden"},
+      {Provider::Tavily, 429, "Tavily answered 429 Too Many Requests"}};
+  for (const auto& [provider, status, text] : cases) {
+    reply.replace({status, "<html>"});
+    EXPECT_THAT(error_of([&] { ask(provider); }), StartsWith(text));
+  }
+  const auto failure = [](SearchConfig config) {
+    return error_of([&] { search(config, "q", {}, 1, {}); });
+  };
+  EXPECT_EQ(failure({.provider = Provider::Brave}), "No Brave Search key is set.");
+  EXPECT_THAT(failure({.searxng_url = "http://127.0.0.1:9", .provider = Provider::Searxng}),
+              StartsWith("SearXNG could not be reached at http://127.0.0.1:9: "));
+}
+
+TEST_F(Search, SettingsAreCheckedTriedAndKept) {
+  test::Desk desk;
+  const auto choose = [](std::string provider, std::string address) {
+    return Json{{"provider", provider}, {"searxngUrl", address}};
+  };
+  EXPECT_EQ(desk.rejection("test_search", {{"query", "q"}}), "Choose a search provider first.");
+  EXPECT_EQ(desk.rejection("set_search_settings", choose("other", "")), "Unknown search provider.");
+  EXPECT_EQ(desk.rejection("set_search_settings", choose("brave", "localhost:1")),
+            "The SearXNG address must start with http:// or https://.");
+  EXPECT_EQ(desk.rejection("set_search_key", {{"provider", "brave"}, {"value", "key\n"}}),
+            "That does not look like an API key.");
+
+  reply.replace({.body = R"({"results":[{"url":"u"}]})"});
+  const Json chosen = desk.call("set_search_settings", choose(" SearXNG ", server.origin() + "//"));
+  EXPECT_EQ(chosen["why"], "SearXNG is answering at " + server.origin());
+  desk.restart();
+  EXPECT_EQ(desk.call("test_search", {{"query", "q"}}).size(), 1);
+  reply.replace({404});
+  EXPECT_EQ(desk.call("get_search_settings")["available"], false);
+}
+
+TEST_F(Search, ASaveThatFailsHalfWayStoresNothing) {
+  auto db = test::seeded_database();
+  db.run_script(
+      "CREATE TRIGGER full BEFORE INSERT ON config WHEN NEW.key = 'searxng_url' "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_EQ(error_of([&] { save(db, Provider::Brave, ""); }), "sqlite error: disk full");
+  EXPECT_EQ(db::get_config(db, "search_provider"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace reva::search
