@@ -1,0 +1,88 @@
+#include "classroom/progress/dashboard.hpp"
+
+#include <ranges>
+
+#include "base/text.hpp"
+#include "classroom/views/programs.hpp"
+
+namespace reva::progress {
+namespace {
+
+constexpr int activity_days = 28;
+
+Completions of_subject(const Completions& all, const std::string& subject_id) {
+  Completions days;
+  for (const auto& [date, counts] : all) {
+    if (counts.contains(subject_id)) days[date][subject_id] = counts.at(subject_id);
+  }
+  return days;
+}
+
+void add_summary(DashboardView& view, const Completions& days, Date today) {
+  for (const auto& [date, counts] : days) view.completed_sessions += total(counts);
+  view.study_days = std::ssize(days);
+  view.streak = streaks(days, today).current;
+  for (int ago = activity_days - 1; ago >= 0; --ago) {
+    const auto date = time::format_date(today - std::chrono::days{ago});
+    view.activity.push_back({date, days.contains(date) ? total(days.at(date)) : 0});
+  }
+}
+
+void add_classes(DashboardView& view, Connection& db, const Completions& days) {
+  Counts completed;
+  for (const auto& [date, counts] : days) {
+    for (const auto& [subject_id, count] : counts) completed[subject_id] += count;
+  }
+  for (const auto& program : classroom::program_views(db, view.today)) {
+    view.classes.push_back({.subject_id = program.subject_id,
+                            .label = program.label,
+                            .short_code = program.short_code,
+                            .enabled = program.enabled,
+                            .progress = program.progress,
+                            .progress_label = program.progress_label,
+                            .completed_sessions = completed[program.subject_id]});
+  }
+}
+
+/// Finds the matching lessons by their keys, so that only those on the page are read whole.
+void add_history_page(DashboardView& view, Connection& db, const ProgressQuery& query) {
+  constexpr std::string_view filter = R"sql(
+      (?1 IS NULL OR subject_id = ?1) AND (?2 IS NULL OR status = ?2)
+      AND (instr(lower(subject_id), lower(?3)) > 0 OR instr(lower(title), lower(?3)) > 0))sql";
+  const auto matches = db.all<std::pair<LessonSource, std::string>>(
+      select_history("source, owner_id, date, started_at", filter) +
+          " ORDER BY date DESC, started_at DESC, source, owner_id DESC",
+      query.subject_id, query.status, text::trim(query.search));
+
+  view.history_total = std::ssize(matches);
+  const auto last_page = std::max<std::int64_t>(view.history_total - 1, 0) / view.page_size;
+  view.page = std::clamp<std::int64_t>(query.page, 0, last_page);
+
+  const auto entry =
+      select_history("source, owner_id, date, subject_id, title, status, score, can_read, review",
+                     "source = ?1 AND owner_id = ?2");
+  for (const auto& [source, owner_id] :
+       matches | std::views::drop(view.page * view.page_size) | std::views::take(view.page_size)) {
+    view.history.push_back(db.one<ProgressEntry>(entry, source, owner_id));
+  }
+}
+
+}  // namespace
+
+DashboardView read(Connection& db, std::string_view today, const ProgressQuery& query) {
+  if (query.status && !enums::parse<classroom::LessonStatus>(*query.status)) {
+    throw Refusal("Unknown progress status");
+  }
+  const Date day = study_day(today);
+
+  Transaction snapshot{db, Transaction::Mode::Deferred};
+  const Completions days = completions(db, day);
+  DashboardView view{.today = std::string{today}};
+  add_summary(view, query.subject_id ? of_subject(days, *query.subject_id) : days, day);
+  add_history_page(view, db, query);
+  add_classes(view, db, days);
+  snapshot.commit();
+  return view;
+}
+
+}  // namespace reva::progress

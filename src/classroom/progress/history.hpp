@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/time.hpp"
+#include "storage/sqlite.hpp"
+
+/// Every lesson that the learner ever had, as one history over the four stores that hold them.
+namespace reva::progress {
+
+/// `Study` is the study sessions. The others are lesson tables of earlier builds, and `Primary`
+/// is their daily routine.
+enum class LessonSource { Classroom, Language, Primary, Study };
+BOOST_DESCRIBE_ENUM(LessonSource, Classroom, Language, Primary, Study)
+
+/// A query for `columns` of the lessons that meet `condition`. Both can name `source`, `owner_id`,
+/// `date`, `subject_id`, `title`, `status`, `score`, `can_read`, `review` and `started_at`.
+/// `title` and `can_read` parse a whole lesson, so they are costly over many rows.
+std::string select_history(std::string_view columns, std::string_view condition);
+
+/// Lessons by subject.
+using Counts = std::map<std::string, std::int64_t>;
+/// By the date as it is stored, which in old data may be any text.
+using Completions = std::map<std::string, Counts>;
+
+/// The lessons that were completed up to and including `today`.
+Completions completions(Connection& db, Date today);
+std::int64_t total(const Counts& counts);
+
+/// In days of study in a row.
+struct Streaks {
+  /// A run that ended yesterday still counts, since today's lesson may yet come.
+  std::int64_t current = 0;
+  std::int64_t longest = 0;
+};
+Streaks streaks(const Completions& days, Date today);
+
+/// Refuses a text that is no date.
+Date study_day(std::string_view today);
+
+}  // namespace reva::progress

@@ -1,0 +1,81 @@
+#include "classroom/progress/pulse.hpp"
+
+#include "base/lists.hpp"
+#include "base/text.hpp"
+#include "classroom/progress/history.hpp"
+#include "domain/programs/slot_rows.hpp"
+
+namespace reva::progress {
+namespace {
+
+constexpr std::chrono::weeks earlier_weeks_shown{25};
+constexpr double pass_score = 0.8;
+constexpr std::int64_t minutes_without_program = 30;
+
+/// A subject's short code and lesson length. Old lessons may name one that has no programme.
+std::pair<std::string, std::int64_t> code_and_minutes(Connection& db, std::string_view subject_id) {
+  return db
+      .first<std::pair<std::string, std::int64_t>>(
+          "SELECT short_code, session_minutes FROM classroom_programs WHERE subject_id = ?1",
+          subject_id)
+      .value_or(
+          std::pair{text::ascii_upper(text::first_chars(subject_id, 2)), minutes_without_program});
+}
+
+PulseDay pulse_day(Connection& db, const Completions& days, Date date) {
+  PulseDay day{.date = time::format_date(date)};
+  if (!days.contains(day.date)) return day;
+  for (const auto& [subject_id, count] : days.at(day.date)) {
+    const auto [code, minutes] = code_and_minutes(db, subject_id);
+    day.completed += count;
+    day.minutes += count * minutes;
+    if (!lists::contains(day.classes, code)) day.classes.push_back(code);
+  }
+  return day;
+}
+
+/// A class without a target of its own aims at what it has scheduled.
+std::int64_t week_target_minutes(Connection& db) {
+  const auto targets = db.all<std::pair<std::string, std::int64_t>>(
+      "SELECT subject_id, target_weekly_minutes FROM classroom_programs WHERE enabled = 1");
+  std::int64_t sum = 0;
+  for (const auto& [subject_id, target] : targets) {
+    sum += target > 0 ? target : classroom::weekly_minutes_scheduled(db, subject_id);
+  }
+  return sum;
+}
+
+std::optional<double> pass_rate(Connection& db, Date today) {
+  auto scores = db.all<std::optional<double>>(
+      select_history("score", "status = 'completed' AND date <= ?1"), time::format_date(today));
+  std::erase(scores, std::nullopt);
+  if (scores.empty()) return std::nullopt;
+  const auto passed = std::ranges::count_if(scores, [](auto score) { return score >= pass_score; });
+  return static_cast<double>(passed) / static_cast<double>(scores.size());
+}
+
+}  // namespace
+
+StudyPulse pulse(Connection& db, std::string_view today) {
+  const Date last = study_day(today);
+  const Date monday = last - (std::chrono::weekday{last} - std::chrono::Monday);
+  const Completions days = completions(db, last);
+  const auto [current, longest] = streaks(days, last);
+
+  StudyPulse found{.today = std::string{today},
+                   .streak = current,
+                   .longest_streak = longest,
+                   .study_days = std::ssize(days),
+                   .week_target_minutes = week_target_minutes(db),
+                   .pass_rate = pass_rate(db, last)};
+  for (const auto& [date, counts] : days) found.completed_sessions += total(counts);
+  for (Date date = monday - earlier_weeks_shown; date <= last; date += std::chrono::days{1}) {
+    const PulseDay& day = found.days.emplace_back(pulse_day(db, days, date));
+    if (date < monday) continue;
+    found.week_minutes += day.minutes;
+    found.week_sessions += day.completed;
+  }
+  return found;
+}
+
+}  // namespace reva::progress

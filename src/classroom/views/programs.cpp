@@ -1,0 +1,101 @@
+#include "classroom/views/programs.hpp"
+
+#include "base/lists.hpp"
+#include "domain/classes/settings.hpp"
+#include "domain/programs/slot_rows.hpp"
+#include "subjects/engineering/review.hpp"
+
+namespace reva::classroom {
+namespace {
+
+namespace classes = domain::classes;
+using classes::AcceptedPath;
+using domain::placement::CriterionResult;
+using domain::placement::PathTopic;
+
+constexpr std::string_view highest_level = "B2";
+
+std::string reason_for(const classes::NextTopic& next, const AcceptedPath& path) {
+  if (!next.is_bridge) return "Next required topic on your accepted route.";
+  const auto* bridge = lists::find(path.recommendation.bridges, next.topic.slug, &PathTopic::id);
+  return bridge ? "Bridge lesson: " + bridge->reason : "Bridge lesson before dependent work.";
+}
+
+RouteSummary route_summary(Connection& db, std::string_view course_id, const AcceptedPath& path) {
+  const auto topics = curriculum_topics(db, course_id, path.recommendation);
+  const PathCoverage coverage = path_coverage(path, topics);
+  const std::size_t passed =
+      std::ranges::count_if(path.recommendation.criteria, &CriterionResult::passed);
+  const std::size_t shaky =
+      std::ranges::count_if(topics, mastery::is_shaky, &CurriculumConceptView::mastery_state);
+
+  RouteSummary route{coverage};
+  route.demonstrated = passed + coverage.checked;
+  route.needs_review = coverage.bridges + coverage.refreshers + shaky;
+  try {
+    if (const auto next = classes::peek_next_concept(db, course_id)) {
+      route.next = NextTopic{next->topic.slug, next->topic.title, reason_for(*next, path)};
+    }
+  } catch (const Refusal& refusal) {
+    if (!std::string_view{refusal.what()}.contains("curriculum changed")) throw;
+    route.stale = true;
+  }
+  return route;
+}
+
+void add_language_progress(Connection& db, ClassroomProgramView& view, std::string_view today) {
+  const auto& language =
+      view.language_progress.emplace(language::program_view(db, view.subject_id, today));
+  const std::string& level = language.current_level;
+  view.progress = language.progress;
+  view.progress_label = fmt::format("{} / {} evidence steps in {}", language.completed_steps,
+                                    language.required_steps, level);
+  view.completed = (level == language.target_level || level == highest_level) &&
+                   language::level_complete(db, view.subject_id, level);
+}
+
+void add_topic_progress(Connection& db, ClassroomProgramView& view) {
+  const auto [total, seen, mastered] = db.one<std::tuple<int, int, int>>(R"sql(
+      SELECT COUNT(*), COUNT(*) FILTER (WHERE m.state <> 'unseen'),
+             COUNT(*) FILTER (WHERE m.state IN ('mastered', 'maintenance'))
+      FROM concepts c LEFT JOIN mastery m ON m.concept_id = c.id
+      WHERE c.active = 1 AND c.focus = ?1)sql",
+                                                                         view.subject_id);
+  view.progress = total > 0 ? static_cast<double>(seen) / total : 0;
+  view.progress_label = fmt::format("{} / {} concepts practiced", seen, total);
+  view.completed = total > 0 && mastered == total;
+}
+
+}  // namespace
+
+ClassroomProgramView program_view(Connection& db, std::string_view subject_id,
+                                  std::string_view today) {
+  ClassroomProgramView view{program_row(db, subject_id)};
+  view.enabled = view.enabled && has_enabled_schedule(db, subject_id);
+
+  const auto path = classes::current_path(db, subject_id);
+  view.accepted_path = path.transform(&AcceptedPath::summary);
+  if (const auto configuration = classes::current_configuration(db, subject_id)) {
+    view.focus_policy = configuration->focus_policy;
+  }
+
+  if (view.kind == catalog::SubjectKind::Language) {
+    add_language_progress(db, view, today);
+  } else {
+    add_topic_progress(db, view);
+    if (path) view.route = route_summary(db, subject_id, *path);
+    view.review_due = subjects::engineering::review_due(db, subject_id, today).size();
+  }
+  return view;
+}
+
+std::vector<ClassroomProgramView> program_views(Connection& db, std::string_view today) {
+  const auto stored = db.all<std::string>("SELECT subject_id FROM classroom_programs");
+  std::vector<ClassroomProgramView> views;
+  for (const auto* course : catalog::all()) {
+    if (lists::contains(stored, course->id)) views.push_back(program_view(db, course->id, today));
+  }
+  return views;
+}
+
+}  // namespace reva::classroom

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "classroom/readiness.hpp"
+#include "domain/enrollment/configuration.hpp"
+
+namespace reva::alarm {
+
+/// The appointment whose alarm rings, or is snoozed.
+struct AlarmView {
+  std::string occurrence_id;
+  std::string course_id;
+  std::string label;
+  std::optional<std::string> snoozed_until;
+  /// How many other appointments are due as well.
+  std::size_t queued = 0;
+  readiness::Readiness readiness{};
+  /// Why the lesson's preparation failed.
+  std::optional<std::string> error;
+};
+BOOST_DESCRIBE_STRUCT(AlarmView, (),
+                      (occurrence_id, course_id, label, snoozed_until, queued, readiness, error))
+
+}  // namespace reva::alarm
+
+namespace reva::enforcement {
+
+/// The class session that holds the desk.
+struct FocusView {
+  std::string session_id;
+  std::string course_id;
+  domain::enrollment::FocusPolicy policy{};
+  /// Whether the kiosk is engaged. A session can hold the desk without it.
+  bool locked = false;
+};
+BOOST_DESCRIBE_STRUCT(FocusView, (), (session_id, course_id, policy, locked))
+
+}  // namespace reva::enforcement

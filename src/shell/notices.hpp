@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/state.hpp"
+
+/// "classroom:state" tells the interface to read the desk again. Release the database first.
+namespace reva::shell {
+
+/// Sends the record that has changed and gives it back, as the command's reply.
+template <class Record>
+Record announce(AppState& state, Record changed) {
+  state.events.emit("classroom:state", changed);
+  return changed;
+}
+
+/// For a change that has no record of its own.
+inline void announce_refresh(AppState& state) { announce(state, Json{{"refresh", true}}); }
+
+}  // namespace reva::shell
