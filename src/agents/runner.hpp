@@ -1,22 +1,17 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "agents/error.hpp"
+#include "agents/models.hpp"
 #include "agents/types.hpp"
 #include "base/files.hpp"
 #include "storage/feed.hpp"
 
 namespace reva::agents {
-
-namespace models {
-class Catalogs;
-std::shared_ptr<Catalogs> new_catalogs();
-}  // namespace models
 
 /// The one way to call a model. Any number of calls may run at once, and copies are cheap.
 struct Runner {
@@ -30,6 +25,8 @@ struct Runner {
   std::optional<std::string> binary(RunnerId runner) const;
   /// A stored setting, read without the desk's database lock. Nothing when it cannot be read.
   std::optional<std::string> setting(std::string_view key) const;
+  /// Writes a line to the execution log under the runner's label.
+  void say(RunnerId runner, std::string_view news) const;
 
   std::string claude_bin = "claude";
   /// "none" switches Codex off.
@@ -39,7 +36,7 @@ struct Runner {
   /// The study database. Without it there is no ledger, no budget and no setting.
   std::optional<fs::path> db;
   execution_log::Feed feed;
-  std::shared_ptr<models::Catalogs> catalogs = models::new_catalogs();
+  models::Catalogs catalogs;
 };
 
 }  // namespace reva::agents

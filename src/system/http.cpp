@@ -65,8 +65,10 @@ class Exchange {
     const CURLcode result = transfer();
     if (thrown_) std::rethrow_exception(thrown_);
     if (result != CURLE_OK && !response_.truncated) {
-      throw Error(kind_of(result), fmt::format("error sending request for url ({}): {}",
-                                               request_.url, curl_easy_strerror(result)));
+      const std::string cause = curl_easy_strerror(result);
+      throw Error(kind_of(result),
+                  fmt::format("error sending request for url ({}): {}", request_.url, cause), cause,
+                  response_.status);
     }
     return std::move(response_);
   }
@@ -186,7 +188,8 @@ Response send(const Request& request) {
     if (!target || request.max_redirects == 0) return response;
     if (redirects == request.max_redirects) {
       throw Error(Error::Kind::Redirect,
-                  fmt::format("too many redirects for url ({})", request.url));
+                  fmt::format("too many redirects for url ({})", request.url),
+                  "too many redirects");
     }
     follow(hop, response.status, std::move(*target));
     hop.timeout = request.timeout - floor<milliseconds>(steady_clock::now() - started);

@@ -21,12 +21,20 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 class Error : public std::runtime_error {
  public:
   enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer };
-  Error(Kind kind, const std::string& message) : runtime_error(message), kind_(kind) {}
+  Error(Kind kind, const std::string& message) : Error(kind, message, message) {}
+  Error(Kind kind, const std::string& message, std::string cause, int status = 0)
+      : runtime_error(message), kind_(kind), cause_(std::move(cause)), status_(status) {}
 
   Kind kind() const { return kind_; }
+  /// What went wrong, without the address.
+  const std::string& cause() const { return cause_; }
+  /// The status of an answer that began and then broke off; otherwise 0.
+  int status() const { return status_; }
 
  private:
   Kind kind_;
+  std::string cause_;
+  int status_;
 };
 
 struct Response {

@@ -12,6 +12,9 @@
 namespace reva::process {
 namespace {
 
+/// Tests replace the machine's folders, so that they can never find one of its agents.
+std::optional<std::string> replaced_system_path() { return env::get("VELLACORD_SYSTEM_PATH"); }
+
 /// The numbers of "v22.12.0"; none for any other name, which so sorts below every version.
 std::vector<std::uint64_t> version_of(std::string_view name) {
   std::vector<std::uint64_t> numbers;
@@ -38,9 +41,8 @@ std::optional<fs::path> home_folder() {
 }
 
 std::vector<fs::path> system_folders() {
-  // Tests replace the machine's folders, so that they can never find one of its agents.
   const auto list =
-      env::get("VELLACORD_SYSTEM_PATH").value_or("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+      replaced_system_path().value_or("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
   return lists::map(text::split(list, ":"), [](std::string_view name) { return fs::path{name}; });
 }
 
@@ -54,6 +56,11 @@ std::vector<fs::path> search_dirs_by(NodeOrder order) {
   }
   lists::append(folders, system_folders());
   return folders;
+}
+
+std::vector<fs::path> machine_places(std::vector<fs::path> places) {
+  if (replaced_system_path()) places.clear();
+  return places;
 }
 
 bool executable(const fs::path& file) {

@@ -19,6 +19,8 @@ std::optional<fs::path> home_folder();
 /// The machine's own program folders, which end the search list.
 std::vector<fs::path> system_folders();
 std::vector<fs::path> search_dirs_by(NodeOrder order);
+/// The given places outside the home folder; none where the machine's folders are replaced.
+std::vector<fs::path> machine_places(std::vector<fs::path> places);
 /// Whether this is a regular file with an execute bit.
 bool executable(const fs::path& file);
 /// The path of a program given by path or by name.

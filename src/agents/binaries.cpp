@@ -1,0 +1,33 @@
+#include "agents/binaries.hpp"
+
+#include "base/env.hpp"
+#include "base/log.hpp"
+#include "storage/config.hpp"
+#include "system/programs.hpp"
+
+namespace reva::agents {
+
+std::string find_claude() {
+  if (auto configured = env::get("VELLACORD_CLAUDE_BIN")) return *configured;
+  auto places = process::machine_places({"/usr/local/bin/claude", "/opt/homebrew/bin/claude"});
+  places.insert(places.begin(), env::get("HOME").value_or("") + "/.local/bin/claude");
+  const auto found = std::ranges::find_if(places, files::exists);
+  return found == places.end() ? "claude" : found->string();
+}
+
+std::optional<std::string> find_codex(Connection& db) {
+  if (auto configured = env::get("VELLACORD_CODEX_BIN")) return configured;
+  std::optional<std::string> path;
+  log::on_failure(log::Level::Debug, "could not read where Codex was",
+                  [&] { path = db::get_config(db, "codex_bin"); });
+  if (path && files::exists(*path)) return path;
+
+  path = process::resolve("codex");
+  if (path) {
+    log::on_failure(log::Level::Debug, "could not store where Codex is",
+                    [&] { db::set_config(db, "codex_bin", *path); });
+  }
+  return path;
+}
+
+}  // namespace reva::agents

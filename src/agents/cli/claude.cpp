@@ -1,0 +1,159 @@
+#include "agents/cli/claude.hpp"
+
+#include "agents/process.hpp"
+#include "agents/store/rate_limit.hpp"
+#include "base/lists.hpp"
+#include "base/text.hpp"
+
+namespace reva::agents::adapters {
+namespace {
+
+/// The latest event of each kind that matters; null where there was none.
+struct Stream {
+  Json start;
+  Json rate_limit;
+  Json envelope;
+};
+
+Stream read_stream(std::string_view output) {
+  Stream stream;
+  for (const auto line : text::lines(output)) {
+    Json event = event_on(line);
+    const auto type = json::text_at(event, "/type");
+    if (type == "system" && json::text_at(event, "/subtype") == "init") {
+      stream.start = std::move(event);
+    } else if (type == "rate_limit_event") {
+      stream.rate_limit = std::move(event);
+    } else if (type == "result" || event.contains("result")) {
+      stream.envelope = std::move(event);
+    }
+  }
+  return stream;
+}
+
+std::optional<std::string> key_source(const Json& start) {
+  const auto reported = json::text_at(start, "/apiKeySource");
+  if (!reported) return cli_key_env(RunnerId::ClaudeCli);
+  return *reported == "none" ? std::nullopt : reported;
+}
+
+bool reports_failure(const Json& envelope) {
+  return json::bool_at(envelope, "/is_error") == true ||
+         json::text_at(envelope, "/subtype").value_or("").starts_with("error");
+}
+
+std::string listed_errors(const Json& envelope) {
+  std::vector<std::string> errors;
+  for (const auto& item : json::items_at(envelope, "/errors")) {
+    if (auto error = json::text_at(item, "")) errors.push_back(std::move(*error));
+  }
+  return text::join(errors, " ");
+}
+
+std::string followed_by(std::string sentence, std::string_view detail) {
+  return detail.empty() ? sentence : fmt::format("{} {}", sentence, detail);
+}
+
+}  // namespace
+
+Invocation claude_invocation(const CliCall& call) {
+  const auto& request = call.request;
+  const std::string tools = request.web ? "WebSearch,WebFetch" : "";
+  std::vector<std::string> args{"-p",        "--safe-mode",     "--effort",
+                                "medium",    "--output-format", "stream-json",
+                                "--verbose", "--max-turns",     "25"};
+  lists::append(args, call.model_arguments());
+  if (request.system) args.insert(args.end(), {"--append-system-prompt", *request.system});
+  if (request.web) args.insert(args.end(), {"--allowedTools", tools});
+  args.insert(args.end(), {"--tools", tools, "--disallowedTools", "Bash,Edit,Write,NotebookEdit"});
+  return {std::move(args), request.prompt};
+}
+
+AdapterResult claude_answer(const CliCall& call, const process::Captured& run) {
+  const auto [start, rate_limit, envelope] = read_stream(stdout_text(run));
+  if (envelope.is_null()) {
+    throw run.ok() ? GenError::unparsable("Claude returned no final result envelope")
+                   : failure(run);
+  }
+  const bool failed = reports_failure(envelope);
+  const bool limited = limit_stopped(rate_limit);
+
+  const auto answer = json::text_at(envelope, "/result").value_or("");
+  const auto started_model = json::text_at(start, "/model").value_or(call.request.route.model);
+  Spent spent{json::text_at(envelope, "/model").value_or(started_model),
+              claude_usage(envelope, merged_prompt(call.request), answer, !failed)};
+  if (!rate_limit.is_null()) spent.usage.rate_limit = rate_limit;
+  spent.usage.metered = call.report_billing(key_source(start));
+
+  if (failed || (limited && !run.ok())) {
+    const auto [kind, message] = claude_failure(envelope, limited);
+    throw GenError::stopped(kind, message, spent);
+  }
+  if (!run.ok()) throw GenError::stopped(StopKind::ProcessFailed, failure(run).what(), spent);
+  return {answer, spent.model, spent.usage};
+}
+
+Usage claude_usage(const Json& envelope, std::string_view prompt, std::string_view answer,
+                   bool estimate) {
+  const auto& counts = json::at(envelope, "/usage");
+  Usage usage = cache_writes(counts);
+  usage.cached_tokens = json::uint_at(counts, "/cache_read_input_tokens").value_or(0);
+  if (estimate || counts.is_object()) {
+    const auto input = json::uint_at(counts, "/input_tokens");
+    const auto output = json::uint_at(counts, "/output_tokens");
+    usage.input_tokens = input.value_or(estimate_tokens(prompt)) + usage.cached_tokens +
+                         json::uint_at(counts, "/cache_creation_input_tokens").value_or(0);
+    usage.output_tokens = output.value_or(estimate_tokens(answer));
+    usage.tokens_estimated = !input || !output;
+  }
+  if (const auto cost = json::number_at(envelope, "/total_cost_usd"); cost >= 0) {
+    usage.cost_usd = cost;
+  }
+  usage.cli_session_id = json::text_at(envelope, "/session_id");
+  usage.num_turns = json::try_from_value<std::uint32_t>(json::at(envelope, "/num_turns"));
+  if (const auto& models = json::at(envelope, "/modelUsage"); models.is_object()) {
+    usage.model_usage = models;
+  }
+  usage.metered = false;
+  return usage;
+}
+
+Usage cache_writes(const Json& usage) {
+  const auto brief = json::uint_at(usage, "/cache_creation/ephemeral_5m_input_tokens");
+  const auto lasting = json::uint_at(usage, "/cache_creation/ephemeral_1h_input_tokens");
+  const auto undivided = json::uint_at(usage, "/cache_creation_input_tokens");
+  return {.cache_write_5m_tokens = (brief || lasting ? brief : undivided).value_or(0),
+          .cache_write_1h_tokens = lasting.value_or(0)};
+}
+
+bool limit_stopped(const Json& event) {
+  const auto& report = store::rate_limit_report(event);
+  return json::text_at(report, "/status") == "rejected" &&
+         json::bool_at(report, "/isUsingOverage") != true &&
+         json::bool_at(report, "/overageInUse") != true;
+}
+
+std::pair<StopKind, std::string> claude_failure(const Json& envelope, bool limited) {
+  const auto result = text::trimmed(json::text_at(envelope, "/result").value_or(""));
+  const auto subtype = json::text_at(envelope, "/subtype").value_or("");
+  const auto errors = listed_errors(envelope);
+
+  if (limited || result.starts_with("You've hit your") || result.starts_with("You’ve hit your") ||
+      json::uint_at(envelope, "/api_error_status") == 429U) {
+    return {StopKind::UsageLimit,
+            followed_by("Claude Code reached your plan's usage limit.", result)};
+  }
+  if (subtype.contains("budget")) {
+    return {StopKind::BudgetStop, "Claude Code stopped at its spending cap."};
+  }
+  if (subtype == "error_max_turns") {
+    return {StopKind::MaxTurns, followed_by("Claude Code reached its turn limit.", errors)};
+  }
+  const auto& detail = result.empty() ? errors : result;
+  return {StopKind::ProviderFailed,
+          detail.empty()
+              ? "Claude Code ended with an error; check its sign-in, usage limits and turn limit."
+              : "Claude Code ended with an error: " + detail};
+}
+
+}  // namespace reva::agents::adapters

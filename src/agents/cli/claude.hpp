@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "agents/cli/agent.hpp"
+
+/// Claude Code writes one JSON event a line, and ends with a result envelope.
+namespace reva::agents::adapters {
+
+Invocation claude_invocation(const CliCall& call);
+AdapterResult claude_answer(const CliCall& call, const process::Captured& run);
+
+/// What an envelope says was used. Without `estimate`, one that has no counts leaves them unknown.
+Usage claude_usage(const Json& envelope, std::string_view prompt, std::string_view answer,
+                   bool estimate);
+/// The prompt-cache writes in one of Anthropic's usage objects, and nothing else.
+Usage cache_writes(const Json& usage);
+/// Whether a rate-limit event refuses work, with no extra usage to carry on with.
+bool limit_stopped(const Json& event);
+/// Why a failed envelope failed, and the sentence for the learner.
+std::pair<StopKind, std::string> claude_failure(const Json& envelope, bool limited);
+
+}  // namespace reva::agents::adapters
