@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "agents/store/ledger.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "classroom/initialize.hpp"
@@ -31,10 +32,15 @@ void adopt_earlier_profile(const fs::path& data_dir) {
 }
 
 /// Clears what the last run left behind. No failure here keeps the desk from starting.
-void clear_leftovers(Connection& db) {
+void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Warn, "could not prune the runner log", [&] {
     if (const auto pruned = execution_log::prune(db, time::now())) {
       log::info("pruned {} runner log line(s) past retention", pruned);
+    }
+  });
+  log::on_failure(log::Level::Error, "could not close runner calls the last run left open", [&] {
+    if (const auto closed = agents::store::sweep_interrupted(data_dir / db::file_name)) {
+      log::warn("closed {} runner call(s) the last run left open as interrupted", closed);
     }
   });
 }
@@ -67,7 +73,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop) {
   adopt_earlier_profile(data_dir);
   scheduler::retire_legacy();
   Connection db = db::open(data_dir / db::file_name);
-  clear_leftovers(db);
+  clear_leftovers(db, data_dir);
   prepare_study_data(db);
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, flags.debug_day);

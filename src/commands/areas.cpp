@@ -4,6 +4,7 @@ namespace reva::commands {
 
 Table all_commands() {
   Table table;
+  add_agents(table);
   add_catalog(table);
   add_search(table);
   add_shell(table);

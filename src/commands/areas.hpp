@@ -5,6 +5,7 @@
 /// The desk's commands, one file of handlers for each area.
 namespace reva::commands {
 
+void add_agents(Table& table);
 void add_catalog(Table& table);
 void add_search(Table& table);
 void add_shell(Table& table);

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <string>
 
+#include "agents/installed.hpp"
+#include "agents/local/pulls.hpp"
+#include "agents/selection.hpp"
 #include "base/events.hpp"
 #include "base/files.hpp"
 #include "base/time.hpp"
@@ -11,6 +14,7 @@
 #include "shell/tray/panel_state.hpp"
 #include "storage/feed.hpp"
 #include "storage/log_forwarder.hpp"
+#include "storage/open.hpp"
 #include "storage/sqlite.hpp"
 #include "system/gate.hpp"
 #include "system/tasks.hpp"
@@ -28,6 +32,7 @@ struct AppState {
 
   /// The study day as "%Y-%m-%d".
   static std::string today() { return time::study_day(); }
+  fs::path database_file() const { return data_dir / db::file_name; }
 
   const fs::path data_dir;
   db::Database db;
@@ -40,6 +45,9 @@ struct AppState {
   const execution_log::Feed feed{
       [this](execution_log::Reported line) { log_forwarder.accept(std::move(line)); }};
 
+  const agents::Runner runner = agents::installed_runner(db.lock(), data_dir, feed);
+  agents::Selection selection = agents::Selection::load(db.lock());
+  agents::local::Pulls pulls;
   const research::Researcher researcher;
   /// Keeps installs and starts of SearXNG from overlapping.
   Gate searxng_gate;

@@ -1,11 +1,13 @@
-#include "agents/binaries.hpp"
+#include "agents/installed.hpp"
 
 #include "base/env.hpp"
 #include "base/log.hpp"
 #include "storage/config.hpp"
+#include "storage/open.hpp"
 #include "system/programs.hpp"
 
 namespace reva::agents {
+namespace {
 
 std::string find_claude() {
   if (auto configured = env::get("VELLACORD_CLAUDE_BIN")) return *configured;
@@ -15,6 +17,7 @@ std::string find_claude() {
   return found == places.end() ? "claude" : found->string();
 }
 
+/// Where it was last time, or else where a search finds it, which is then remembered.
 std::optional<std::string> find_codex(Connection& db) {
   if (auto configured = env::get("VELLACORD_CODEX_BIN")) return configured;
   std::optional<std::string> path;
@@ -28,6 +31,16 @@ std::optional<std::string> find_codex(Connection& db) {
                     [&] { db::set_config(db, "codex_bin", *path); });
   }
   return path;
+}
+
+}  // namespace
+
+Runner installed_runner(Connection& db, const fs::path& data_dir, execution_log::Feed feed) {
+  return {.claude_bin = find_claude(),
+          .codex_bin = find_codex(db),
+          .scratch = data_dir / "scratch",
+          .db = data_dir / db::file_name,
+          .feed = std::move(feed)};
 }
 
 }  // namespace reva::agents
