@@ -1,0 +1,256 @@
+#include "agents/cli/claude.hpp"
+#include "agents/cli/codex.hpp"
+#include "base/text.hpp"
+#include "fixture.hpp"
+#include "system/child.hpp"
+
+namespace reva::agents {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+class CommandLine : public WithRunner {
+ protected:
+  /// Every agent becomes one that notes its arguments, input and folder, and then runs `script`.
+  static void install(std::string_view script) {
+    for (const auto* name : {"claude", "codex", "cursor-agent", "gemini", "tutor"}) {
+      test::install_script(name, fmt::format(R"(
+printf '%s|' "${{0##*/}}" "$@" > "$HOME/args"; cat > "$HOME/input"; pwd > "$HOME/folder"
+{})",
+                                             script));
+    }
+  }
+
+  static std::string prints(std::string_view lines) {
+    return fmt::format("cat <<'END'\n{}\nEND\n", lines);
+  }
+
+  static std::string noted(std::string_view what) { return files::read(test::home() / what); }
+
+  static bool background_child_runs() {
+    const auto stat = files::try_read(fs::path{"/proc"} / text::trim(noted("child")) / "stat");
+    // An orphan that nobody has reaped yet is dead all the same.
+    if (stat) return !stat->contains(") Z ");
+    return process::is_running(*text::parse<pid_t>(text::trim(noted("child"))));
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(!fs::exists(runner.scratch) || fs::is_empty(runner.scratch));
+  }
+};
+
+TEST_F(CommandLine, ClaudeIsIsolatedAndItsStreamIsRead) {
+  install(prints(R"({"type":"system","subtype":"init","model":"opus-5","apiKeySource":"none"}
+not an event
+{"type":"assistant","message":{"content":[{"type":"tool_use","name":"WebFetch"},{"type":"text"}]}}
+{"type":"rate_limit_event","rate_limit_info":{"status":"allowed","utilization":0.5}}
+{"type":"result","result":"Here: {\"a\":1}","total_cost_usd":0.25,"session_id":"s","num_turns":2,)"
+                 R"("usage":{"input_tokens":10,"output_tokens":5,"cache_read_input_tokens":100,)"
+                 R"("cache_creation_input_tokens":20}})"));
+  test::set_env("ANTHROPIC_API_KEY", "unused");
+  auto asked = request(ClaudeCli, "opus");
+  asked.owner_key = "german";
+  const auto result = run(asked);
+
+  EXPECT_EQ(noted("args"),
+            "claude|-p|--safe-mode|--effort|medium|--output-format|stream-json|--verbose|"
+            "--max-turns|25|--model|opus|--append-system-prompt|Be brief.|--tools||"
+            "--disallowedTools|Bash,Edit,Write,NotebookEdit|");
+  EXPECT_EQ(noted("input"), "Teach.");
+  EXPECT_EQ(text::trim(noted("folder")), (runner.scratch / result.call_id).string());
+  EXPECT_EQ(json::write(result.json), R"({"a":1})");
+  EXPECT_THAT(said.copy(), ElementsAre("Claude Code · opus · generation",
+                                       "Claude Code · tool WebFetch", "Claude Code · drafting",
+                                       MatchesRegex("Claude Code · finished in [0-9]+\\.[0-9]s")));
+
+  Json row = json::to_value(last_call());
+  EXPECT_EQ(row["id"], result.call_id);
+  for (const auto* varying : {"id", "started_at", "duration_ms"}) row.erase(varying);
+  EXPECT_EQ(row, json::parse(R"({
+      "runner":"claude-cli","model":"opus-5","purpose":"generation","owner_key":"german",
+      "metered":false,"status":"succeeded","cost_usd":0.25,"input_tokens":130,"output_tokens":5,
+      "cached_tokens":100,"cache_write_5m_tokens":20,"cache_write_1h_tokens":0,
+      "tokens_estimated":false,"error_kind":null,"fallback_of":null,"cli_session_id":"s",
+      "num_turns":2,"rate_limit":{"status":"allowed","window":null,"resets_at":null,
+      "utilization":0.5,"overage_status":null,"using_overage":false}})"));
+
+  asked.web = true;
+  run(asked);
+  EXPECT_THAT(noted("args"),
+              HasSubstr("|--allowedTools|WebSearch,WebFetch|--tools|WebSearch,WebFetch|"));
+}
+
+TEST_F(CommandLine, CodexIsIsolatedAndAnswersInAFile) {
+  install(prints(R"({"type":"thread.started","thread_id":"t"}
+{"type":"turn.started"}
+{"type":"turn.completed","usage":{"input_tokens":1200,"cached_input_tokens":1000,"output_tokens":80}})") +
+          "printf 'The answer' > last-message.txt");
+  const auto result = run(request(CodexCli, "default"));
+
+  EXPECT_EQ(
+      noted("args"),
+      "codex|exec|--ignore-user-config|--ephemeral|--disable|multi_agent|--disable|shell_tool|"
+      "--disable|apps|--disable|hooks|-c|web_search=\"disabled\"|-c|"
+      "model_reasoning_effort=\"medium\"|--skip-git-repo-check|--color|never|--sandbox|"
+      "read-only|--json|--output-last-message|" +
+          (runner.scratch / result.call_id / "last-message.txt|-|").string());
+  EXPECT_EQ(noted("input"), "Be brief.\n\nTeach.");
+  EXPECT_EQ(result.text, "The answer");
+  EXPECT_THAT(said.copy(), Contains("Codex · working"));
+  const auto row = last_call();
+  EXPECT_EQ(std::tie(row.input_tokens, row.output_tokens, row.cached_tokens, row.cli_session_id),
+            std::tuple(1200U, 80U, 1000U, "t"));
+  EXPECT_FALSE(row.cost_usd);
+}
+
+TEST_F(CommandLine, PlainAgentsTakeThePromptAsAnArgument) {
+  install("echo ' Hello '");
+  const std::pair<Route, std::string> cases[]{
+      {{CursorCli, "m1"}, "cursor-agent|-p|--output-format|text|--model|m1|Be brief.\n\n$(x)|"},
+      {{GeminiCli, "m1"}, "gemini|-p|Be brief.\n\n$(x)|--model|m1|"},
+      {{GeminiCli, "default"}, "gemini|-p|Be brief.\n\n$(x)|"},
+      {{CustomCli, "default", "tutor -m {model}"}, "tutor|-m|default|Be brief.\n\n$(x)|"},
+      {{CustomCli, "m1", "tutor --ask={prompt} 'a b'"}, "tutor|--ask=Be brief.\n\n$(x)|a b|"}};
+  for (const auto& [route, args] : cases) {
+    EXPECT_EQ(run({.route = route, .prompt = "$(x)", .system = "Be brief."}).text, " Hello \n");
+    EXPECT_EQ(noted("args"), args);
+    EXPECT_EQ(noted("input"), "");
+    const auto row = last_call();
+    EXPECT_EQ(std::tie(row.input_tokens, row.output_tokens, row.tokens_estimated),
+              std::tuple(4U, 2U, true));
+  }
+}
+
+TEST_F(CommandLine, ARunOnAnApiKeyIsAnnouncedAndCountsAgainstTheBudget) {
+  install(prints(R"({"type":"result","is_error":true,"total_cost_usd":2})"));
+  test::set_env("ANTHROPIC_API_KEY", "k");
+  test::set_env("CODEX_API_KEY", "k");
+  for (const auto id : {CodexCli, ClaudeCli}) {
+    EXPECT_THROW(run(request(id)), GenError);
+    EXPECT_TRUE(last_call().metered);
+  }
+  EXPECT_EQ(last_call().cost_usd, 2);
+  EXPECT_FALSE(last_call().input_tokens);
+  EXPECT_THAT(said.copy(),
+              IsSupersetOf({"Codex · billed to an API key (CODEX_API_KEY), not a plan",
+                            "Claude Code · billed to an API key (ANTHROPIC_API_KEY), not a plan"}));
+}
+
+TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
+  const std::string unusable = "provider returned an unusable response (m1): ";
+  const std::tuple<RunnerId, std::string, std::string, std::string> cases[]{
+      {CursorCli, "echo out; echo why >&2; exit 3", "process-failed",
+       "agent exited with status 3: why\n"},
+      {GeminiCli, "echo out; echo ' ' >&2; kill -9 $$", "process-failed",
+       "agent exited with status -1: out\n"},
+      {GeminiCli, "printf %02000d 0; exit 1", "process-failed",
+       "agent exited with status 1: " + std::string(1200, '0')},
+      {CustomCli, "echo", "invalid-response",
+       "could not parse agent output: Custom CLI returned an empty answer"},
+      {CustomCli, R"(printf 'a\377')", "invalid-response",
+       "could not parse agent output: agent output was not UTF-8: invalid sequence at byte 1"},
+      {ClaudeCli, R"(printf '{"type":"result","result":"cut o')", "invalid-response",
+       "could not parse agent output: Claude returned no final result envelope"},
+      {ClaudeCli, "echo crash >&2; exit 2", "process-failed",
+       "agent exited with status 2: crash\n"},
+      {ClaudeCli, prints(R"({"result":" "})"), "invalid-response",
+       unusable + "Claude Code returned an empty answer"},
+      {ClaudeCli, prints(R"({"result":"","is_error":true,"api_error_status":429})"), "usage-limit",
+       "Claude Code reached your plan's usage limit."},
+      {ClaudeCli, prints(R"({"result":"You’ve hit your limit ","subtype":"error_budget"})"),
+       "usage-limit", "Claude Code reached your plan's usage limit. You’ve hit your limit"},
+      {ClaudeCli,
+       prints(R"({"type":"rate_limit_event","status":"rejected"})"
+              "\n"
+              R"({"result":"a"})") +
+           "exit 1",
+       "usage-limit", "Claude Code reached your plan's usage limit. a"},
+      {ClaudeCli, prints(R"({"result":"a","subtype":"error_max_budget_usd"})"), "budget-stop",
+       "Claude Code stopped at its spending cap."},
+      {ClaudeCli, prints(R"({"type":"result","subtype":"error_max_turns","errors":["a",1,"b"]})"),
+       "max-turns", "Claude Code reached its turn limit. a b"},
+      {ClaudeCli, prints(R"({"result":"Sign in","is_error":true})"), "provider-failed",
+       "Claude Code ended with an error: Sign in"},
+      {CodexCli, prints(R"({"type":"error","message":"Out of Credits"})") + "exit 1", "usage-limit",
+       "Codex reached your plan's usage limit. Out of Credits"},
+      {CodexCli, prints(R"({"type":"turn.failed","error":{"message":" down "}})"),
+       "provider-failed", "Codex ended with an error: down"},
+      {CodexCli, "true", "invalid-response", unusable + "Codex returned no final message file"}};
+  for (const auto& [id, script, kind, message] : cases) {
+    install(script);
+    EXPECT_EQ(failure_of(request(id)), message);
+    EXPECT_EQ(last_call().status, CallStatus::Failed) << script;
+    EXPECT_EQ(last_call().error_kind, kind) << script;
+    EXPECT_EQ(said.copy().back(), label(id) + " · " + kind);
+  }
+}
+
+TEST_F(CommandLine, AMissingAgentIsNotFound) {
+  for (const auto id : {ClaudeCli, CodexCli, CursorCli, GeminiCli, CustomCli}) {
+    EXPECT_EQ(failure_of(request(id)), "agent binary not found");
+    EXPECT_EQ(last_call().error_kind, "executable-missing");
+  }
+  install("true");
+  runner.codex_bin = "/moved/codex";
+  EXPECT_TRUE(runner.binary(CodexCli));
+  runner.codex_bin = "none";
+  EXPECT_FALSE(runner.binary(CodexCli));
+}
+
+TEST_F(CommandLine, AHungAgentIsKilledWithItsChildren) {
+  install(R"(sleep 600 & echo $! > "$HOME/child"; wait)");
+  auto asked = request(GeminiCli);
+  asked.timeout = 2500ms;
+  EXPECT_EQ(failure_of(asked), "agent timed out after 2.5s");
+  EXPECT_EQ(last_call().error_kind, "timeout");
+  EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
+TEST_F(CommandLine, AFloodingAgentIsKilledWithItsChildren) {
+  install(R"sh(sleep 600 & echo $! > "$HOME/child"; yes "$(printf %08000d 0)")sh");
+  EXPECT_EQ(failure_of(request(ClaudeCli)), "io error: agent output exceeded 16 MiB");
+  EXPECT_EQ(last_call().error_kind, "io-failed");
+  EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
+TEST_F(CommandLine, AStoppedCallEndsItsAgentAndItsRowAndTakesNoFallback) {
+  install(R"(sleep 600 & echo $! > "$HOME/child"; echo '{"type":"turn.started"}'; wait)");
+  std::stop_source source;
+  runner.feed = execution_log::Feed{[&](const execution_log::Reported& reported) {
+    if (reported.line.ends_with("working")) source.request_stop();
+  }};
+  EXPECT_THROW(runner.run(request(CodexCli), Route{GeminiCli, "m1"}, source.get_token()), Stopped);
+  EXPECT_THAT(calls(), ElementsAre(Field(&store::CallSummary::status, CallStatus::Interrupted)));
+  EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
+TEST(AgentOutput, ARefusalOnExtraUsageIsNoStop) {
+  const auto stopped = [](std::string_view info) {
+    return adapters::limit_stopped({{"rate_limit_info", json::parse(info)}});
+  };
+  EXPECT_TRUE(stopped(R"({"status":"rejected","isUsingOverage":false})"));
+  EXPECT_FALSE(stopped(R"({"status":"rejected","isUsingOverage":true})"));
+  EXPECT_FALSE(stopped(R"({"status":"rejected","overageInUse":true})"));
+  EXPECT_FALSE(stopped(R"({"status":"allowed_warning"})"));
+}
+
+TEST(AgentOutput, FiguresOutOfRangeAreUnknown) {
+  const auto usage =
+      adapters::claude_usage(json::parse(R"({"total_cost_usd":-1,"num_turns":4294967296,
+      "usage":{"input_tokens":1,"output_tokens":2.5,"cache_creation_input_tokens":9,
+               "cache_creation":{"ephemeral_1h_input_tokens":9}}})"),
+                             "", "abcdé", false);
+  EXPECT_FALSE(usage.cost_usd || usage.num_turns);
+  EXPECT_EQ(std::tie(usage.output_tokens, usage.tokens_estimated), std::tuple(2U, true));
+  EXPECT_EQ(std::tie(usage.cache_write_5m_tokens, usage.cache_write_1h_tokens), std::tuple(0U, 9U));
+}
+
+TEST(AgentOutput, ARefusedActionIsQuotedWithoutItsLogPrefix) {
+  EXPECT_EQ(adapters::codex_refusal("fine\r\nWARN error= Writing outside of the project \r\nmore"),
+            "Writing outside of the project");
+  EXPECT_FALSE(adapters::codex_refusal("error=something else"));
+}
+
+}  // namespace
+}  // namespace reva::agents

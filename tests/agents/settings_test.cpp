@@ -1,0 +1,172 @@
+#include "agents/installed.hpp"
+#include "fixture.hpp"
+#include "support/bus.hpp"
+
+namespace reva::agents {
+namespace {
+
+using namespace testing;
+
+class RunnerSettings : public WithRunner {
+ protected:
+  static Json choice(std::string agent, std::string model, std::string custom_bin = "") {
+    return {{"agent", agent}, {"model", model}, {"customBin", custom_bin}};
+  }
+
+  static Json setup(std::string runner, Texts models, std::string command = "") {
+    return {
+        {"configuration", {{"runner", runner}, {"models", models}, {"custom_command", command}}}};
+  }
+
+  static Texts available(test::Desk& desk) {
+    Texts ids;
+    for (const auto& row : desk.call("list_agent_runners")) {
+      if (row["available"] == true) ids.push_back(*json::text_at(row, "/id"));
+    }
+    return ids;
+  }
+};
+
+TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpen) {
+  test::install_script("claude",
+                       R"(touch "$HOME/started"; while kill -0 $PPID; do sleep 0.1; done)");
+  test::Desk desk;
+  desk.send("test_agent_connection");
+  ASSERT_TRUE(test::eventually([] { return files::exists(test::home() / "started"); }));
+  desk.kill();
+  EXPECT_EQ(last_call().status, CallStatus::Running);
+  desk.restart();
+  const Json call = desk.call("get_agent_activity").at(0);
+  EXPECT_EQ(call["status"], "interrupted");
+  EXPECT_EQ(call["error_kind"], "interrupted");
+}
+
+TEST_F(RunnerSettings, StartUpFindsTheAgentsOfThisHomeOnly) {
+  test::unset_env("VELLACORD_CLAUDE_BIN");
+  test::unset_env("VELLACORD_CODEX_BIN");
+  const auto installed = [&] { return installed_runner(db, test::sandbox(), {}); };
+  EXPECT_FALSE(installed().binary(ClaudeCli) || installed().binary(CodexCli));
+
+  const auto claude = test::home() / ".local/bin/claude";
+  files::make_folders(claude.parent_path());
+  files::write_whole(claude, "");
+  const std::string codex = test::install_script("codex", "true");
+  db::set_config(db, "codex_bin", "/gone/codex");
+  EXPECT_EQ(installed().claude_bin, claude);
+  EXPECT_EQ(installed().codex_bin, codex);
+  EXPECT_EQ(db::get_config(db, "codex_bin"), codex);
+}
+
+TEST_F(RunnerSettings, ASelectionIsUsedAtOnceAndAfterARestart) {
+  test::install_script("tutor", R"([ "$1" = m1 ] && echo ' PONG')");
+  test::Desk desk;
+  desk.call("select_runner", choice("custom-cli", "m1", "tutor {model}"));
+  EXPECT_EQ(desk.call("test_agent_connection")["detail"],
+            "Connection and selected model verified.");
+  EXPECT_EQ(db::get_config(db, "agent"), "custom");
+  EXPECT_EQ(desk.call("list_agent_runners")[0]["saved_model"], "opus");
+
+  const std::pair<Json, std::string> refused[]{
+      {choice("nobody", "m2"), "unknown runner"},
+      {choice("groq", ""), "enter a valid model ID"},
+      {choice("custom", "m2"), "agent binary not found"},
+      {choice("ollama", "m2"),
+       "provider API error: Ollama is not running. Start it under On this machine."}};
+  for (const auto& [args, text] : refused) EXPECT_EQ(desk.rejection("select_runner", args), text);
+
+  desk.restart();
+  EXPECT_EQ(desk.call("test_agent_connection")["ok"], true);
+  EXPECT_EQ(last_call().purpose, "connection-test");
+}
+
+TEST_F(RunnerSettings, AFailedConnectionTestIsAnAnswerWithAdvice) {
+  test::Desk desk;
+  const std::tuple<std::string, std::string, std::string> cases[]{
+      {"claude", "echo \"Unknown option '--safe-mode'\" >&2; exit 1", "Update Claude Code"},
+      {"gemini", "echo ProjectIdRequiredError >&2; exit 1", "requires a Google Cloud project"},
+      {"gemini", R"(echo '{"status":"ok"}')", "did not return the expected"},
+      {"codex", "echo broken >&2; exit 4", "agent exited with status 4: broken"}};
+  for (const auto& [agent, script, advice] : cases) {
+    test::install_script(agent, script);
+    const Json result = desk.call("test_agent_connection", {{"agent", agent}});
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_THAT(json::text_at(result, "/detail"), Optional(HasSubstr(advice)));
+  }
+  EXPECT_EQ(desk.rejection("test_agent_connection", {{"agent", "x"}}), "unknown runner: x");
+}
+
+TEST_F(RunnerSettings, ASetupIsCheckedTidiedAndDecidesAvailability) {
+  test::Desk desk;
+  EXPECT_THAT(available(desk), IsEmpty());
+  test::install_script("tutor", "true");
+  test::install_script("gemini", "true");
+  desk.call("select_runner", choice("custom", "m1", "tutor"));
+  EXPECT_THAT(available(desk), ElementsAre("gemini-cli", "custom-cli"));
+  const Json custom = {{"runner", "custom"}};
+  EXPECT_EQ(desk.call("get_runner_configuration", custom),
+            setup("custom-cli", {"m1"}, "tutor")["configuration"]);
+
+  const auto* save = "save_runner_configuration";
+  EXPECT_EQ(desk.call(save, setup("groq-api", {"a", "b", "a", "B"}, "x")),
+            setup("groq-api", {"a", "b", "B"})["configuration"]);
+  for (const auto& models : {Texts{""}, Texts(101, "a")}) {
+    EXPECT_EQ(desk.rejection(save, setup("groq-api", models)),
+              "Save at most 100 valid model IDs per runner.");
+  }
+  EXPECT_EQ(desk.rejection(save, setup("custom-cli", {}, std::string(4097, 'x'))),
+            "Custom command is too long.");
+  EXPECT_THAT(desk.rejection(save, setup("custom-cli", {}, "a 'b")), EndsWith("unclosed quote"));
+  desk.call(save, setup("custom-cli", {}));
+  EXPECT_THAT(available(desk), ElementsAre("gemini-cli"));
+
+  db::set_config(db, "runner_setup_custom-cli", "{}");
+  EXPECT_THAT(desk.rejection("get_runner_configuration", custom),
+              StartsWith("could not read runner setup: "));
+}
+
+TEST_F(RunnerSettings, ThePolicyIsCheckedAndKept) {
+  test::Desk desk;
+  const auto policy = [](Json agent, std::string model, double budget) {
+    return Json{
+        {"policy",
+         {{"fallback_agent", agent}, {"fallback_model", model}, {"monthly_budget_usd", budget}}}};
+  };
+  EXPECT_EQ(desk.call("get_agent_policy"), policy(nullptr, "default", 0)["policy"]);
+  desk.call("set_agent_policy", policy("groq", "m1", 25));
+  EXPECT_EQ(desk.rejection("set_agent_policy", policy(nullptr, "", 1'000'000.01)),
+            "invalid monthly budget");
+  EXPECT_EQ(desk.rejection("set_agent_policy", policy("groq", "", 1)),
+            "invalid fallback runner or model");
+  EXPECT_EQ(desk.call("get_agent_policy"), policy("groq", "m1", 25)["policy"]);
+  EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), "25");
+
+  EXPECT_EQ(desk.call("get_openrouter_free_only"), true);
+  desk.call("set_openrouter_free_only", {{"freeOnly", false}});
+  EXPECT_EQ(desk.call("get_openrouter_free_only"), false);
+  EXPECT_EQ(desk.rejection("acknowledge_unknown_costs", {{"ids", Json::array()}}),
+            "There is no call of unknown cost to accept.");
+}
+
+TEST_F(RunnerSettings, ASavedKeyIsUsedForTheNextListing) {
+  const test::Keyring keyring;
+  Loopback groq{[](const auto&) { return Loopback::Reply{.body = "{}"}; }};
+  test::set_env("VELLACORD_GROQ_ORIGIN", groq.origin());
+  test::Desk desk;
+  for (const std::string key : {"first", "second"}) {
+    desk.call("set_runner_key", {{"runner", "groq"}, {"value", " " + key}});
+    desk.call("get_runner_models", {{"runner", "groq"}, {"refresh", false}});
+    EXPECT_EQ(groq.requests().back().headers["authorization"], "Bearer " + key);
+  }
+  desk.call("set_deepseek_api_key", {{"key", "deep"}});
+  EXPECT_THAT(available(desk), ElementsAre("deepseek-api", "groq-api"));
+
+  EXPECT_EQ(desk.rejection("set_deepseek_api_key", {{"key", "a\nb"}}), "invalid API key");
+  EXPECT_EQ(desk.rejection("set_runner_key", {{"runner", "groq"}, {"value", "a\n"}}),
+            "invalid API key");
+  EXPECT_EQ(desk.rejection("set_runner_key", {{"runner", "ollama"}, {"value", "a"}}),
+            "this runner does not use an API key");
+  EXPECT_EQ(keyring.find("deepseek_api_key"), "deep");
+}
+
+}  // namespace
+}  // namespace reva::agents
