@@ -13,6 +13,9 @@ namespace reva::catalog {
 
 std::span<const CourseDefinition> built_in();
 
+/// Whether the id is of the kind that a learner's own courses have, registered or not.
+constexpr bool is_custom(std::string_view id) { return id.starts_with("custom-"); }
+
 /// Null when there is none. A built-in id always finds the built-in course.
 const CourseDefinition* course(std::string_view id);
 /// The built-in courses, then the registered ones in the order of their registration.

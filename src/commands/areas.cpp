@@ -7,6 +7,8 @@ Table all_commands() {
   add_agents(table);
   add_catalog(table);
   add_search(table);
+  add_classes(table);
+  add_enrolment(table);
   add_shell(table);
   return table;
 }

@@ -8,6 +8,8 @@ namespace reva::commands {
 void add_agents(Table& table);
 void add_catalog(Table& table);
 void add_search(Table& table);
+void add_classes(Table& table);
+void add_enrolment(Table& table);
 void add_shell(Table& table);
 
 /// The whole table.

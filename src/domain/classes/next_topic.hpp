@@ -43,6 +43,8 @@ struct CompletedResult {
   std::string slug;
   Json outcome;
   std::string finished_at;
+
+  static CompletedResult from_row(const db::Row& row);
 };
 
 /// Newest first.

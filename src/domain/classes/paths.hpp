@@ -49,6 +49,7 @@ struct AcceptedPath {
   std::string accepted_at;
 
   PathSummary summary() const;
+  static AcceptedPath from_row(const db::Row& row);
 };
 BOOST_DESCRIBE_STRUCT(AcceptedPath, (),
                       (reference, revision, configuration, recommendation, accepted_at))
@@ -63,7 +64,7 @@ std::optional<AcceptedPath> revision_by_number(Connection& db, std::string_view 
 std::vector<AcceptedPath> path_history(Connection& db, std::string_view class_id);
 
 /// Whether the course's material has changed since the path was accepted.
-bool is_stale(const AcceptedPath& path, std::string_view course_id);
+bool is_stale(const AcceptedPath& path);
 
 /// Adds the revision's row. The caller points the class at it, in the same transaction.
 void store_revision(Connection& db, const AcceptedPath& path);

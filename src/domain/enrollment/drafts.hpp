@@ -25,6 +25,7 @@ struct EnrollmentDraft {
   std::string updated_at;
 
   bool operator==(const EnrollmentDraft&) const = default;
+  static EnrollmentDraft from_row(const db::Row& row);
 };
 BOOST_DESCRIBE_STRUCT(EnrollmentDraft, (),
                       (id, course, configuration, status, revision, accepted_class_id, created_at,
@@ -42,6 +43,8 @@ struct SaveEnrollmentDraft {
 BOOST_DESCRIBE_STRUCT(SaveEnrollmentDraft, (), (id, expected_revision, course, configuration))
 
 std::optional<EnrollmentDraft> read_draft(Connection& db, std::string_view draft_id);
+/// The same, refusing when there is none.
+EnrollmentDraft existing_draft(Connection& db, std::string_view draft_id);
 /// The course's pending draft.
 std::optional<EnrollmentDraft> draft_for_course(Connection& db, std::string_view course_id);
 

@@ -10,11 +10,7 @@
 
 namespace reva::domain::enrollment {
 
-struct EntryPointOption {
-  std::string id;
-  std::string label;
-};
-BOOST_DESCRIBE_STRUCT(EntryPointOption, (), (id, label))
+using EntryPointOption = catalog::EntryPoint;
 
 /// A topic, or a language's skill, that a learner may declare familiar.
 struct FamiliarityOption {
@@ -38,5 +34,11 @@ BOOST_DESCRIBE_STRUCT(EnrollmentOptions, (),
 
 /// What a learner may choose when enrolling in the course.
 EnrollmentOptions options(std::string_view course_id);
+
+/// The place of an entry point in the course's teaching order.
+std::optional<std::size_t> stage_index(const catalog::CourseDefinition& course,
+                                       std::string_view entry_point);
+/// The place of the last stage that the goal takes in.
+std::size_t last_stage_index(const catalog::CourseDefinition& course, const LearningGoal& goal);
 
 }  // namespace reva::domain::enrollment

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/time.hpp"
+#include "catalog/course.hpp"
 #include "storage/sqlite.hpp"
 
 namespace reva::domain::enrollment {
@@ -37,6 +38,9 @@ struct CourseSnapshot {
   /// In curriculum order. A language has levels, not topics.
   std::vector<SnapshotTopic> topics;
 };
+
+/// The catalogue's course. An unknown id is a storage error.
+const catalog::CourseDefinition& known_course(std::string_view course_id);
 
 /// The course as it is now. A built-in course's snapshot is made once and shared.
 std::shared_ptr<const CourseSnapshot> course_snapshot(std::string_view course_id);

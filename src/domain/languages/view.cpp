@@ -33,13 +33,6 @@ std::string due_date(Date start, std::string_view level) {
   return time::format_date(start + std::chrono::days{target_offset_days(level)});
 }
 
-std::int64_t effective_weekly_minutes(Connection& db, const ProgramRow& program) {
-  std::int64_t scheduled = 0;
-  log::on_failure(log::Level::Debug, "could not add up the weekly study times",
-                  [&] { scheduled = classroom::weekly_minutes_scheduled(db, program.language); });
-  return scheduled > 0 ? scheduled : program.weekly_minutes;
-}
-
 Steps route_steps(const ProgramRow& program, const Curriculum& course, const UnitProgress& units) {
   const auto first = level_index(program.start_level);
   const auto last = std::max(first, level_index(program.target_level));
@@ -99,6 +92,13 @@ std::vector<MilestoneView> milestones(const LanguageProgramView& view, const Cur
 }
 
 }  // namespace
+
+std::int64_t effective_weekly_minutes(Connection& db, const ProgramRow& program) {
+  std::int64_t scheduled = 0;
+  log::on_failure(log::Level::Debug, "could not add up the weekly study times",
+                  [&] { scheduled = classroom::weekly_minutes_scheduled(db, program.language); });
+  return scheduled > 0 ? scheduled : program.weekly_minutes;
+}
 
 LanguageProgramView program_view(Connection& db, std::string_view language,
                                  std::string_view today) {

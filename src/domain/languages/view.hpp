@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/languages/program.hpp"
 #include "domain/languages/progress.hpp"
 
 namespace reva::language {
@@ -53,6 +54,9 @@ BOOST_DESCRIBE_STRUCT(LanguageProgramView, (),
                        completed_steps, required_steps, progress, total_completed_steps,
                        total_required_steps, recommended_weekly_minutes, pace_status, pace_message,
                        milestones, skills, official_sources))
+
+/// The `weekly_minutes` of the programme's view.
+std::int64_t effective_weekly_minutes(Connection& db, const ProgramRow& program);
 
 LanguageProgramView program_view(Connection& db, std::string_view language, std::string_view today);
 

@@ -41,8 +41,6 @@ struct Question {
   bool voided = false;
   std::string void_reason;
 
-  bool is_entry_for(std::string_view stage) const { return !followup_for && entry_point == stage; }
-
   static constexpr json::Rules json_rules{.omitted_if_empty = "source voided void_reason"};
 };
 BOOST_DESCRIBE_STRUCT(Question, (),
@@ -55,6 +53,9 @@ struct Bank {
   std::uint32_t estimated_minutes = 0;
   std::string scope_note;
   std::vector<Question> questions;
+
+  /// A stage's questions without its follow-ups, in bank order.
+  std::vector<Question> entry_questions(std::string_view stage) const;
 };
 BOOST_DESCRIBE_STRUCT(Bank, (), (course_id, version, estimated_minutes, scope_note, questions))
 

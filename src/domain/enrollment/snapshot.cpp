@@ -1,0 +1,92 @@
+#include "domain/enrollment/snapshot.hpp"
+
+#include <map>
+
+#include "base/crypto.hpp"
+#include "base/embedded.hpp"
+#include "base/lists.hpp"
+#include "catalog/catalog.hpp"
+#include "storage/seed.hpp"
+
+namespace reva::domain::enrollment {
+namespace {
+
+using Shared = std::shared_ptr<const CourseSnapshot>;
+
+/// An entry without a slug or a title cannot be put on a route, and is passed over.
+std::vector<SnapshotTopic> topics_of(const Json& curriculum) {
+  std::vector<SnapshotTopic> topics;
+  if (!curriculum.is_array()) return topics;
+  for (const Json& entry : curriculum) {
+    const auto slug = json::text_at(entry, "/slug");
+    const auto title = json::text_at(entry, "/title");
+    if (!slug || !title) continue;
+    topics.push_back({*slug, *title, json::text_at(entry, "/curriculum/phase")});
+    for (const Json& needed : json::items_at(entry, "/prereqs")) {
+      if (const auto name = json::text_at(needed, "")) topics.back().prereqs.push_back(*name);
+    }
+  }
+  return topics;
+}
+
+Shared freeze(const catalog::CourseDefinition& course, Json definition, Json curriculum) {
+  CourseSnapshot snapshot{.topics = topics_of(curriculum)};
+  Json body;
+  body["course"] = std::move(definition);
+  body["curriculum"] = std::move(curriculum);
+  body["prompt"] = course.prompt;
+  body["reference_lessons"] = lists::map(course.reference_lesson_documents, json::parse);
+  snapshot.body_json = json::write(body);
+  snapshot.reference = {course.course_id, course.version, crypto::sha256_hex(snapshot.body_json)};
+  return std::make_shared<const CourseSnapshot>(std::move(snapshot));
+}
+
+Json built_in_curriculum(const catalog::CourseDefinition& course) {
+  if (course.kind == catalog::SubjectKind::Language) {
+    return json::parse(embedded::file(fmt::format("seed/languages/{}.json", course.id)));
+  }
+  Json topics = Json::array();
+  for (Json& entry : json::parse(db::built_in_seed())) {
+    if (json::text_at(entry, "/focus") == course.id) topics.push_back(std::move(entry));
+  }
+  return topics;
+}
+
+Shared built_in_snapshot(const catalog::CourseDefinition& course) {
+  static Guarded<std::map<std::string, Shared>> made;
+  const auto held = made.lock();
+  Shared& snapshot = (*held)[course.id];
+  if (!snapshot) {
+    snapshot = freeze(course, catalog::document_entry(course), built_in_curriculum(course));
+  }
+  return snapshot;
+}
+
+}  // namespace
+
+const catalog::CourseDefinition& known_course(std::string_view course_id) {
+  const auto* course = catalog::course(course_id);
+  if (!course) throw db::DbError::invalid_focus(course_id);
+  return *course;
+}
+
+Shared course_snapshot(std::string_view course_id) {
+  const auto& course = known_course(course_id);
+  if (!catalog::is_custom(course_id)) return built_in_snapshot(course);
+
+  auto curriculum = catalog::custom_curriculum(course_id);
+  if (!curriculum) throw db::DbError::invalid_focus(course_id);
+  return freeze(course, json::to_value(course), std::move(*curriculum));
+}
+
+void store_snapshot(Connection& db, const CourseSnapshot& snapshot, Instant now) {
+  const auto& [course_id, version, fingerprint] = snapshot.reference;
+  // An ignored insert would still have the whole body checked as JSON.
+  if (db.exists("SELECT 1 FROM course_snapshots WHERE fingerprint = ?1", fingerprint)) return;
+  db.run(R"sql(
+      INSERT INTO course_snapshots(fingerprint, course_id, version, body_json, created_at)
+      VALUES (?1, ?2, ?3, ?4, ?5))sql",
+         fingerprint, course_id, version, snapshot.body_json, time::rfc3339(now));
+}
+
+}  // namespace reva::domain::enrollment

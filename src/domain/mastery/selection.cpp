@@ -1,0 +1,118 @@
+#include "domain/mastery/selection.hpp"
+
+#include "base/crypto.hpp"
+#include "base/lists.hpp"
+
+namespace reva::selection {
+namespace {
+
+constexpr std::int64_t first_advanced_tier = 2;
+constexpr double share_needed_below_advanced = 0.7;
+constexpr double least_weight = 0.01;
+constexpr double attention_factor = 2;
+
+bool is_ready(const db::Concept& topic, const std::vector<std::string>& prerequisites,
+              const States& states) {
+  if (prerequisites.empty()) return true;
+  const auto met = std::ranges::count_if(prerequisites, [&](const std::string& slug) {
+    return states.contains(slug) && mastery::is_checked(states.at(slug));
+  });
+  const double share = static_cast<double>(met) / static_cast<double>(prerequisites.size());
+  return share >= (topic.tier < first_advanced_tier ? share_needed_below_advanced : 1.0);
+}
+
+/// The least taught; of those the core ones, then the earliest phase, then the lowest tier.
+std::vector<db::Concept> most_pressing(const std::vector<db::Concept>& pool) {
+  const auto rank = [](const db::Concept& topic) {
+    return std::tuple{topic.times_picked, !topic.brief.core, phase_rank(topic.brief.phase),
+                      topic.tier};
+  };
+  const auto best = rank(*std::ranges::min_element(pool, {}, rank));
+  return lists::filter(pool, [&](const db::Concept& topic) { return rank(topic) == best; });
+}
+
+std::vector<std::string> categories_needing_attention(Connection& db, std::string_view today,
+                                                      std::string_view focus) {
+  try {
+    return db.all<std::string>(R"sql(
+        SELECT DISTINCT c.category FROM concepts c JOIN mastery m ON m.concept_id = c.id
+        WHERE c.focus = ?1 AND (m.state IN ('struggling','decayed') OR m.next_review_date <= ?2))sql",
+                               focus, today);
+  } catch (const db::DbError&) {
+    return {};  // They only tilt the draw.
+  }
+}
+
+const db::Concept& weighted_draw(const std::vector<db::Concept>& topics,
+                                 const std::vector<std::string>& favoured_categories) {
+  const auto weight = [&](const db::Concept& topic) {
+    const bool favoured = lists::contains(favoured_categories, topic.category);
+    return std::max(topic.weight, least_weight) * (favoured ? attention_factor : 1);
+  };
+  double total = 0;
+  for (const auto& topic : topics) total += weight(topic);
+
+  double left = crypto::random_fraction() * total;
+  for (const auto& topic : topics) {
+    left -= weight(topic);
+    if (left <= 0) return topic;
+  }
+  return topics.back();
+}
+
+}  // namespace
+
+States states_by_slug(Connection& db, std::string_view focus) {
+  States states;
+  for (const auto& entry : mastery::overview(db, focus)) states.emplace(entry.slug, entry.state);
+  return states;
+}
+
+Prerequisites prerequisites_by_slug(Connection& db, std::string_view focus) {
+  using Slugs = std::vector<std::string>;
+  Prerequisites prerequisites;
+  for (const auto& [slug, list] : db.all<std::pair<std::string, std::string>>(
+           "SELECT slug, prereqs_json FROM concepts WHERE active = 1 AND focus = ?1", focus)) {
+    prerequisites.emplace(slug, json::try_read<Slugs>(list).value_or(Slugs{}));
+  }
+  return prerequisites;
+}
+
+Pool pool_status(Connection& db, std::string_view focus) {
+  Prerequisites prerequisites = prerequisites_by_slug(db, focus);
+  const States states = states_by_slug(db, focus);
+  Pool pool;
+  for (auto& topic : db::all_concepts(db, focus)) {
+    auto& list = is_ready(topic, prerequisites[topic.slug], states) ? pool.ready : pool.blocked;
+    list.push_back(std::move(topic));
+  }
+  return pool;
+}
+
+int phase_rank(std::string_view phase) {
+  constexpr std::array<std::string_view, 5> phases{"foundations", "mechanisms", "production",
+                                                   "synthesis", "elective"};
+  return static_cast<int>(std::ranges::find(phases, phase) - phases.begin());
+}
+
+std::optional<db::Concept> draw_from(Connection& db, std::string_view today, std::string_view focus,
+                                     bool revisit) {
+  States states = states_by_slug(db, focus);
+  const auto pool = lists::filter(pool_status(db, focus).ready, [&](const db::Concept& topic) {
+    return mastery::is_completed(states[topic.slug]) == revisit;
+  });
+  if (pool.empty()) return std::nullopt;
+
+  const auto candidates = most_pressing(pool);
+  const auto favoured = categories_needing_attention(db, today, focus);
+  const db::Concept& drawn = weighted_draw(candidates, favoured);
+  mark_picked(db, drawn.id, today);
+  return drawn;
+}
+
+void mark_picked(Connection& db, std::int64_t concept_id, std::string_view today) {
+  db.run("UPDATE concepts SET times_picked = times_picked + 1, last_picked_date = ?2 WHERE id = ?1",
+         concept_id, today);
+}
+
+}  // namespace reva::selection
