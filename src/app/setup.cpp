@@ -6,7 +6,9 @@
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "classroom/initialize.hpp"
+#include "domain/sessions/leases.hpp"
 #include "language/validation.hpp"
+#include "legacy/import.hpp"
 #include "platform/folders.hpp"
 #include "platform/keychain.hpp"
 #include "platform/scheduler.hpp"
@@ -43,12 +45,27 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
       log::warn("closed {} runner call(s) the last run left open as interrupted", closed);
     }
   });
+  log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {
+    if (const auto released = domain::sessions::fail_orphaned_preparations(db, time::now())) {
+      log::warn("released {} preparation lease(s) orphaned by the last run", released);
+    }
+  });
+}
+
+void import_legacy_days(Connection& db) {
+  log::on_failure(log::Level::Error, "legacy study import skipped", [&] {
+    const auto days = storage::primary_import::apply(db, time::now());
+    log::info(
+        "legacy study import: {} imported, {} already imported, {} retained for recovery, {} open",
+        days.imported.size(), days.already_imported, days.retained.size(), days.open);
+  });
 }
 
 void prepare_study_data(Connection& db) {
   db::seed_concepts(db, db::built_in_seed());
   language::initialize(db, time::format_date(time::local_today()));
   classroom::initialize(db);
+  import_legacy_days(db);
 }
 
 void start_log_forwarder(AppState& state) {
