@@ -6,7 +6,6 @@
 #include "domain/enrollment/options.hpp"
 #include "domain/placement/check.hpp"
 #include "shell/state.hpp"
-#include "storage/config.hpp"
 
 namespace reva::commands {
 namespace {
@@ -22,11 +21,7 @@ enrollment::EnrollmentOptions get_enrollment_options(AppState& state,
   if (auto existing = classes::current_configuration(state.db.lock(), course_id)) {
     offered = std::move(*existing);
   } else {
-    auto db = state.db.lock();
-    agents::Choice tutor;
-    tutor.agent = db::get_config(db, "agent").value_or(tutor.agent);
-    tutor.model = db::get_config(db, "model").value_or(tutor.model);
-    tutor.custom_bin = db::get_config(db, "custom_agent_bin").value_or("");
+    const agents::Choice tutor = state.selection.current();
     offered.tutor = {tutor.agent, tutor.model};
     if (!text::is_blank(tutor.custom_bin)) offered.tutor.custom_agent_bin = tutor.custom_bin;
   }
