@@ -10,6 +10,7 @@
 #include "agents/runner.hpp"
 #include "agents/selection.hpp"
 #include "generation/payload.hpp"
+#include "research/researcher.hpp"
 
 namespace reva::generator {
 
@@ -35,7 +36,7 @@ struct Answered {
 /// A task works on a `scoped` copy; calls block, and throw `GenError` or `Stopped`.
 class Generator {
  public:
-  Generator(agents::Runner runner, agents::Selection selection);
+  Generator(agents::Runner runner, agents::Selection selection, research::Researcher researcher);
 
   /// A copy whose calls are recorded under `scope`. It keeps the selection of this moment, where a
   /// plain copy follows the desk's.
@@ -43,6 +44,7 @@ class Generator {
   /// The desk's selection, for work that has no class to choose its agent.
   agents::Choice current_choice() const { return selection_.current(); }
 
+  const research::Researcher& researcher() const { return researcher_; }
   void say(std::string_view line) const { runner_.feed.say(line); }
 
   agents::RunRequest provider_request(std::string_view prompt, const CallSettings& call) const;
@@ -90,6 +92,7 @@ class Generator {
 
   agents::Runner runner_;
   agents::Selection selection_;
+  research::Researcher researcher_;
   std::string scope_ = "generation";
 };
 
