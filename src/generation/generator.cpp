@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "agents/store.hpp"
+#include "agents/store/policy.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "generation/prompts.hpp"
