@@ -1,14 +1,19 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "agents/installed.hpp"
 #include "agents/local/pulls.hpp"
 #include "agents/selection.hpp"
 #include "base/events.hpp"
 #include "base/files.hpp"
+#include "base/guarded.hpp"
 #include "base/time.hpp"
+#include "generation/chat.hpp"
+#include "generation/generator.hpp"
 #include "platform/desktop.hpp"
 #include "research/researcher.hpp"
 #include "shell/tray/panel_state.hpp"
@@ -33,6 +38,7 @@ struct AppState {
   /// The study day as "%Y-%m-%d".
   static std::string today() { return time::study_day(); }
   fs::path database_file() const { return data_dir / db::file_name; }
+  void clear_chat_threads() { chat_threads.lock()->clear(); }
 
   const fs::path data_dir;
   db::Database db;
@@ -49,8 +55,12 @@ struct AppState {
   agents::Selection selection = agents::Selection::load(db.lock());
   agents::local::Pulls pulls;
   const research::Researcher researcher;
+  const Generator generator{runner, selection, researcher};
   /// Keeps installs and starts of SearXNG from overlapping.
   Gate searxng_gate;
+
+  /// The conversations with the course tutor, by lesson. They are never stored.
+  Guarded<std::map<std::string, std::vector<reva::generator::ChatTurn>>> chat_threads;
 
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;

@@ -9,12 +9,15 @@ namespace reva::generator {
 namespace {
 
 std::size_t index_of(std::string_view title) {
-  return static_cast<std::size_t>(std::ranges::find(section_titles, title) - section_titles.begin());
+  return static_cast<std::size_t>(std::ranges::find(section_titles, title) -
+                                  section_titles.begin());
 }
 
 }  // namespace
 
-std::string filler(std::size_t words) { return text::join(std::vector(words, "word"), " "); }
+std::string filler(std::size_t words) {
+  return text::join(std::vector<std::string_view>(words, "word"), " ");
+}
 
 std::string good_body() { return test::Tutor::usual("lesson.md"); }
 

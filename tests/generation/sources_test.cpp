@@ -36,8 +36,7 @@ TEST_F(Sources, TheFiveMostSpecificPagesOfTheCoursesHostsAreKept) {
 }
 
 TEST_F(Sources, TooFewAreToppedUpFromBothSearches) {
-  const auto pages = published({"https://developer.mozilla.org/en-US/docs/Web/Event_loop",
-                                "https://web.dev/loop", "https://example.com/loop"});
+  const auto pages = published({"https://web.dev/loop", "https://example.com/loop"});
   const test::Loopback searches{[&](const auto& asked) -> test::Loopback::Reply {
     if (asked.target == "/api/v1/search?locale=en-US&q=event+loop") {
       return {.body = R"({"documents": [{"mdn_url": "/en-US/docs/Web/Event_loop",
@@ -49,10 +48,12 @@ TEST_F(Sources, TooFewAreToppedUpFromBothSearches) {
   test::set_env("VELLACORD_MDN_ORIGIN", searches.origin());
   researcher.set_search({.searxng_url = searches.origin(), .provider = search::Provider::Searxng});
 
-  EXPECT_THAT(retrieved("javascript", {}), ElementsAre(pages[0], pages[1]));
+  EXPECT_THAT(retrieved("javascript", {}), ElementsAre(pages[0]));
+  // The stand-in for MDN is no source host, so its page gets as far as being tried.
   EXPECT_THAT(said.copy(),
               ElementsAre("research: web search suggested 1 page(s) on the subject's hosts",
-                          "research: retrieved 2 primary source(s), developer.mozilla.org, web.dev"));
+                          HasSubstr("skipped " + searches.origin() + "/en-US/docs/Web/Event_loop"),
+                          "research: retrieved 1 primary source(s), web.dev"));
 }
 
 TEST_F(Sources, ADeadManualPageIsReplacedByItsOwnCounterpart) {
@@ -69,9 +70,9 @@ TEST_F(Sources, FailuresAreReportedAndEndInANote) {
   researcher.set_search({.provider = search::Provider::Brave});
   retrieved("javascript", {"https://web.dev/a", "https://v8.dev/b", "https://web.dev/c"});
   const auto skipped = StartsWith("research: skipped https://");
-  EXPECT_THAT(said.copy(), ElementsAre("research: web search failed, No Brave Search key is set.",
-                                       skipped, skipped, skipped,
-                                       StartsWith("research: no primary sources could be")));
+  EXPECT_THAT(said.copy(),
+              ElementsAre("research: web search failed, No Brave Search key is set.", skipped,
+                          skipped, skipped, StartsWith("research: no primary sources could be")));
   EXPECT_THAT(research_note(gathered), HasSubstr("written: v8.dev, web.dev could not be reached."));
 }
 

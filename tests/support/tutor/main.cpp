@@ -38,8 +38,12 @@ std::string kind_of(std::string_view prompt) {
   std::string kind = "unknown";
   auto earliest = prompt.npos;
   using Markers = std::map<std::string, std::string>;
-  for (const auto& [name, marker] : json::read<Markers>(files::read(own_folder / "requests.json"))) {
-    if (const auto at = prompt.find(marker); at < earliest) std::tie(earliest, kind) = {at, name};
+  for (const auto& [name, marker] :
+       json::read<Markers>(files::read(own_folder / "requests.json"))) {
+    if (const auto at = prompt.find(marker); at < earliest) {
+      earliest = at;
+      kind = name;
+    }
   }
   return kind;
 }
@@ -88,7 +92,8 @@ std::string with_citations(std::string_view prompt) {
 std::string chat_reply(std::string_view prompt) {
   Json reply = json::parse(files::read(own_folder / "answers/chat.json"));
   const auto headings = list_after(prompt, "<allowed_section_headings>\n");
-  if (!lists::contains(headings, json::text_at(reply, "/section"))) reply["section"] = headings.at(0);
+  if (!lists::contains(headings, json::text_at(reply, "/section")))
+    reply["section"] = headings.at(0);
   return json::write(reply);
 }
 
