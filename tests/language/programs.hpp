@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "language/validation.hpp"
-#include "storage/open.hpp"
+#include "support/database.hpp"
 #include "support/sandbox.hpp"
 
 namespace reva::language {
@@ -17,7 +17,7 @@ inline const LevelSpec& german(std::string_view level) {
 }
 
 /// A new study database with both programmes, and ways to give the German one a past.
-class Programs : public testing::Test {
+class Programs : public test::WithDatabase {
  protected:
   Programs() { initialize(db, first_day); }
 
@@ -49,8 +49,6 @@ class Programs : public testing::Test {
            first_day, german("A1").units[0].slug, lesson_json);
     return db.last_insert_id();
   }
-
-  Connection db = db::open(test::sandbox() / "study.db");
 };
 
 }  // namespace reva::language

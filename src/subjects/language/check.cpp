@@ -38,7 +38,6 @@ Json record_outcome(Connection& db, const std::string& session_id, const Selecti
       db, {chosen.language, chosen.level, chosen.unit_slug, chosen.phase, marked.results, input},
       today);
   auto outcome = pass_taught(chosen);
-  outcome["kind"] = "completed";
   outcome["result"] =
       json::to_value(check_result(session_id, graded, marked.corrections,
                                   reva::language::program_view(db, chosen.language, today)));
