@@ -10,6 +10,8 @@ Table all_commands() {
   add_search(table);
   add_classes(table);
   add_enrolment(table);
+  add_lesson_work(table);
+  add_lessons(table);
   add_shell(table);
   return table;
 }

@@ -11,6 +11,8 @@ void add_chat(Table& table);
 void add_search(Table& table);
 void add_classes(Table& table);
 void add_enrolment(Table& table);
+void add_lesson_work(Table& table);
+void add_lessons(Table& table);
 void add_shell(Table& table);
 
 /// The whole table.

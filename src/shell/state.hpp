@@ -64,6 +64,8 @@ struct AppState {
 
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;
+  /// Set from the moment a tick looks for a lesson to prepare until that work has ended.
+  std::atomic<bool> preparing_ahead = false;
   std::atomic<bool> frontend_ready = false;
   std::atomic<bool> kiosk_engaged = false;
   std::atomic<bool> alarm_ringing = false;

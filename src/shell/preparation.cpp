@@ -1,0 +1,84 @@
+#include "shell/preparation.hpp"
+
+#include "base/env.hpp"
+#include "base/log.hpp"
+#include "base/scope_exit.hpp"
+#include "classroom/readiness.hpp"
+#include "domain/schedule/occurrence.hpp"
+#include "subjects/any_subject.hpp"
+
+namespace reva::shell {
+
+void prepare_lesson(AppState& state, const domain::sessions::Session& session,
+                    const std::stop_token& stop) {
+  const auto run = state.feed.begin(session.id, session.context.course.course_id);
+  subjects::prepare_lesson(state.db, state.generator, session, stop);
+}
+
+}  // namespace reva::shell
+
+namespace reva::readiness {
+namespace {
+
+using subjects::Session;
+
+/// Nothing when the learner has dealt with the appointment or its class since it was picked.
+std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
+  if (for_occurrence(db, wanted.occurrence_id, wanted.course_id)) return std::nullopt;
+  if (domain::schedule::get(db, wanted.occurrence_id).consumed()) return std::nullopt;
+  return subjects::plan_lesson(
+      db, wanted.course_id,
+      {.occurrence_id = wanted.occurrence_id, .service_date = AppState::today()}, time::now());
+}
+
+void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token& stop) {
+  const auto pass = state.prep_gate.enter(stop);
+  const auto session = plan_ahead(state.db.lock(), wanted);
+  if (!session) return;
+
+  const auto announce = [&](Json notice) {
+    notice["course_id"] = wanted.course_id;
+    notice["occurrence_id"] = wanted.occurrence_id;
+    notice["session_id"] = session->id;
+    state.events.emit("preparation:state", notice);
+  };
+  announce({{"phase", "started"}});
+  try {
+    shell::prepare_lesson(state, *session, stop);
+  } catch (const Stopped&) {
+    return;
+  } catch (const std::exception& failure) {
+    announce({{"phase", "failed"}, {"error", failure.what()}});
+    throw;
+  }
+  announce({{"phase", "ready"}, {"error", nullptr}});
+}
+
+std::optional<Wanting> first_wanting(AppState& state) {
+  std::optional<Wanting> first;
+  log::on_failure(log::Level::Debug, "the appointments could not be read", [&] {
+    const auto wanting = wanting_preparation(state.db.lock(), AppState::today(), time::now());
+    if (!wanting.empty()) first = wanting.front();
+  });
+  return first;
+}
+
+}  // namespace
+
+void tick(AppState& state) {
+  if (state.debug_day && !env::get("VELLACORD_ALARM_IN_DEBUG")) return;
+  if (state.preparing_ahead.exchange(true)) return;
+  const auto wanted = first_wanting(state);
+  if (!wanted) {
+    state.preparing_ahead = false;
+    return;
+  }
+  state.tasks.start("preparing ahead", [&state, wanted = *wanted](const std::stop_token& stop) {
+    const ScopeExit done{[&] { state.preparing_ahead = false; }};
+    log::on_failure(log::Level::Warn,
+                    fmt::format("preparing ahead for {} failed", wanted.course_id),
+                    [&] { prepare_ahead(state, wanted, stop); });
+  });
+}
+
+}  // namespace reva::readiness
