@@ -50,6 +50,10 @@ process::Captured capture_output(process::Command command, const process::RunOpt
     using enum process::Error::Kind;
     switch (error.kind()) {
       case NotFound: throw GenError::binary_not_found();
+      case ArgumentsTooLong:
+        throw GenError::io(
+            "the request is too long for this system to pass as a command-line argument. Choose "
+            "Claude Code, Codex or an API runner, which have no such limit.");
       case TimedOut: throw GenError::timed_out(options.limit);
       case TooMuchOutput:
         throw GenError::io(

@@ -31,7 +31,10 @@ std::mutex descriptors_mutex;
 Guarded<std::vector<pid_t>> detached;
 
 Error os_failure(int number) {
-  return {number == ENOENT ? Error::Kind::NotFound : Error::Kind::Io, OsError(number).what()};
+  const std::string message = OsError(number).what();
+  if (number == ENOENT) return {Error::Kind::NotFound, message};
+  if (number == E2BIG) return {Error::Kind::ArgumentsTooLong, message};
+  return {Error::Kind::Io, message};
 }
 
 void reap_detached() {

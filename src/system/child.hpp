@@ -28,7 +28,7 @@ struct Command {
 /// A child could not be run to its end. Exiting with a bad status is no such failure.
 class Error : public std::runtime_error {
  public:
-  enum class Kind { NotFound, TimedOut, TooMuchOutput, Io };
+  enum class Kind { NotFound, ArgumentsTooLong, TimedOut, TooMuchOutput, Io };
   Error(Kind kind, const std::string& message) : runtime_error(message), kind_(kind) {}
 
   Kind kind() const { return kind_; }

@@ -27,7 +27,8 @@ TEST_F(Calls, CarryTheirScopeOwnerAndSchema) {
   lesson.schema = Json{{"type", "object"}};
 
   const auto typed = lesson.provider_request("x", {});
-  EXPECT_THAT(*typed.system, AllOf(StartsWith("You write teaching"), HasSubstr("\n\nWRITING RULES")));
+  EXPECT_THAT(*typed.system,
+              AllOf(StartsWith("You write teaching"), HasSubstr("\n\nWRITING RULES")));
   EXPECT_TRUE(typed.json && typed.schema);
 
   const auto prose = lesson.scoped("narration").provider_request("x", {.prose = true});
@@ -69,11 +70,12 @@ TEST_F(Calls, MalformedJsonGetsOneRepair) {
                                          "MALFORMED_RESPONSE:\n{\"state\": \"fine\"}"))));
 
   tutor.answer("json-repair", "Sorry.");
-  EXPECT_THAT(test::error_of([&] { ask(); }),
-              AllOf(StartsWith("could not parse agent output: configured provider returned unusable "
-                               "JSON (could not parse agent output: missing field"),
-                    EndsWith("also failed (could not parse agent output: no complete JSON value in "
-                             "the agent response)")));
+  EXPECT_THAT(
+      test::error_of([&] { ask(); }),
+      AllOf(StartsWith("could not parse agent output: configured provider returned unusable "
+                       "JSON (could not parse agent output: missing field"),
+            EndsWith("also failed (could not parse agent output: no complete JSON value in "
+                     "the agent response)")));
   EXPECT_THAT(tutor.calls(), ElementsAre("unknown", "json-repair", "unknown", "json-repair"));
 }
 
@@ -88,8 +90,10 @@ TEST_F(Calls, NeitherAFailedRunNorARunawayAnswerIsRepaired) {
 #ifdef __linux__
 TEST_F(Calls, ARepairTooLongForAnArgumentEndsInAClearError) {
   tutor.answer("unknown", std::string(200'000, 'x'));
-  EXPECT_THAT(test::error_of([&] { ask({.agent = {"custom", "", test::Tutor::program()}}); }),
-              HasSubstr("too long"));
+  EXPECT_THAT(test::error_of([&] {
+                ask({.agent = {"custom", "", test::Tutor::program()}});
+              }),
+              HasSubstr("too long for this system to pass as a command-line argument"));
 }
 #endif
 
