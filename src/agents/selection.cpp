@@ -13,6 +13,12 @@ void read_setting(Connection& db, std::string_view key, std::string& value) {
                   [&] { value = db::get_config(db, key).value_or(value); });
 }
 
+void write_choice(Connection& db, const Choice& choice) {
+  db::set_config(db, "agent", choice.agent);
+  db::set_config(db, "model", choice.model);
+  db::set_config(db, "custom_agent_bin", choice.custom_bin);
+}
+
 void remember_model(Connection& db, const Choice& choice) {
   if (const auto runner = parse_runner(choice.agent)) {
     db::set_config(db, configuration::last_model_key(*runner), choice.model);
@@ -39,10 +45,37 @@ Choice Selection::current() const {
 void Selection::select(Connection& db, Choice choice) {
   Transaction write{db};
   remember_model(db, current());
-  db::set_config(db, "agent", choice.agent);
-  db::set_config(db, "model", choice.model);
-  db::set_config(db, "custom_agent_bin", choice.custom_bin);
+  write_choice(db, choice);
   remember_model(db, choice);
+  write.commit();
+  choice_->replace(std::move(choice));
+}
+
+void Selection::switch_runner(Connection& db, std::string agent, std::string custom_bin) {
+  const RunnerId runner = parse_runner(agent).value();
+  Transaction write{db};
+  remember_model(db, chosen());
+  const auto last_model = db::get_config(db, configuration::last_model_key(runner));
+  Choice choice{std::move(agent), last_model.value_or(default_model(runner)),
+                std::move(custom_bin)};
+  write_choice(db, choice);
+  write.commit();
+  choice_->replace(std::move(choice));
+}
+
+void Selection::switch_model(Connection& db, std::string model) {
+  const auto runner = parse_runner(current().agent);
+  if (!runner) throw Refusal("unknown runner");
+  Transaction write{db};
+  db::set_config(db, "model", model);
+  db::set_config(db, configuration::last_model_key(*runner), model);
+  write.commit();
+  choice_->lock()->model = std::move(model);
+}
+
+void Selection::store(Connection& db, Choice choice) {
+  Transaction write{db};
+  write_choice(db, choice);
   write.commit();
   choice_->replace(std::move(choice));
 }

@@ -31,6 +31,12 @@ class Selection {
 
   /// Stores a new choice and then takes it up, remembering each runner's last model.
   void select(Connection& db, Choice choice);
+  /// The same for another runner, with the model that it was last used with or else its default.
+  void switch_runner(Connection& db, std::string agent, std::string custom_bin);
+  /// The same for another model of the runner in use.
+  void switch_model(Connection& db, std::string model);
+  /// Stores a choice and takes it up, but remembers no model for any runner.
+  void store(Connection& db, Choice choice);
 
  private:
   std::shared_ptr<Guarded<Choice>> choice_;

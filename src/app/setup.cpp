@@ -13,6 +13,7 @@
 #include "platform/keychain.hpp"
 #include "platform/scheduler.hpp"
 #include "research/search_settings.hpp"
+#include "shell/deepseek_key.hpp"
 #include "shell/windows.hpp"
 #include "storage/adoption.hpp"
 #include "storage/execution_log.hpp"
@@ -95,6 +96,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop) {
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, flags.debug_day);
   start_log_forwarder(*state);
+  state->tasks.start("key look-up", [&desk = *state](auto) { shell::look_up_deepseek_key(desk); });
   state->researcher.set_search(search::load(state->db));
   shell::handle_window_events(*state);
   log::info("local study runtime ready");

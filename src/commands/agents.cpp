@@ -5,9 +5,11 @@
 #include "agents/process.hpp"
 #include "agents/store/policy.hpp"
 #include "agents/store/usage.hpp"
+#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "commands/areas.hpp"
 #include "platform/keychain.hpp"
+#include "shell/deepseek_key.hpp"
 #include "shell/state.hpp"
 #include "storage/config.hpp"
 
@@ -59,8 +61,12 @@ ConnectionTest test_agent_connection(AppState& state, std::stop_token stop, Opti
   return test_connection(state.runner, state.selection, {agent, custom_bin, model}, stop);
 }
 
-void store_key(RunnerId runner, std::string_view key) {
+void store_key(AppState& state, RunnerId runner, std::string_view key) {
   if (text::has_control(key)) throw Refusal("invalid API key");
+  // Even a removal that the keyring refuses takes the profile's copy away.
+  const ScopeExit look_again{[&] {
+    if (runner == RunnerId::DeepseekApi) shell::look_up_deepseek_key(state);
+  }};
   keychain::set_secret(legacy_id(runner), key);
 }
 
@@ -69,11 +75,13 @@ void set_runner_key(AppState& state, const std::string& name, const std::string&
   if (!runner) throw Refusal("unknown provider");
   if (kind(*runner) != RunnerKind::Api) throw Refusal("this runner does not use an API key");
   if (key.size() > max_key_bytes) throw Refusal("invalid API key");
-  store_key(*runner, key);
+  store_key(state, *runner, key);
   state.runner.catalogs.invalidate(*runner);
 }
 
-void set_deepseek_api_key(const std::string& key) { store_key(RunnerId::DeepseekApi, key); }
+void set_deepseek_api_key(AppState& state, const std::string& key) {
+  store_key(state, RunnerId::DeepseekApi, key);
+}
 
 struct SecretStoreView {
   keychain::StoreKind kind;

@@ -5,13 +5,19 @@ namespace reva::commands {
 Table all_commands() {
   Table table;
   add_agents(table);
+  add_app_state(table);
   add_catalog(table);
   add_chat(table);
-  add_search(table);
   add_classes(table);
   add_enrolment(table);
+  add_execution_log(table);
   add_lesson_work(table);
   add_lessons(table);
+  add_programs(table);
+  add_progress(table);
+  add_schedule(table);
+  add_search(table);
+  add_setup(table);
   add_shell(table);
   return table;
 }

@@ -6,13 +6,19 @@
 namespace reva::commands {
 
 void add_agents(Table& table);
+void add_app_state(Table& table);
 void add_catalog(Table& table);
 void add_chat(Table& table);
-void add_search(Table& table);
 void add_classes(Table& table);
 void add_enrolment(Table& table);
+void add_execution_log(Table& table);
 void add_lesson_work(Table& table);
 void add_lessons(Table& table);
+void add_programs(Table& table);
+void add_progress(Table& table);
+void add_schedule(Table& table);
+void add_search(Table& table);
+void add_setup(Table& table);
 void add_shell(Table& table);
 
 /// The whole table.

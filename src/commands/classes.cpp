@@ -1,4 +1,5 @@
 #include "commands/areas.hpp"
+#include "commands/schedule.hpp"
 #include "domain/challenges/challenges.hpp"
 #include "domain/classes/accept.hpp"
 #include "domain/classes/changes.hpp"
@@ -18,6 +19,7 @@ std::optional<AcceptedPath> get_class_path(AppState& state, const std::string& c
 
 AcceptedPath accept_class_path(AppState& state, const classes::AcceptPath& input) {
   AcceptedPath path = classes::accept(state.db.lock(), input, state.today(), time::now());
+  refresh_os_schedule(state);
   shell::announce(state, path.summary());
   return path;
 }

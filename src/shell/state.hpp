@@ -53,6 +53,8 @@ struct AppState {
 
   const agents::Runner runner = agents::installed_runner(db.lock(), data_dir, feed);
   agents::Selection selection = agents::Selection::load(db.lock());
+  /// As the keyring last answered, since the window thread cannot wait for it.
+  std::atomic<bool> deepseek_key_stored = false;
   agents::local::Pulls pulls;
   const research::Researcher researcher;
   const Generator generator{runner, selection, researcher};

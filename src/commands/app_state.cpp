@@ -1,0 +1,81 @@
+#include "commands/app_state.hpp"
+
+#include "base/env.hpp"
+#include "base/log.hpp"
+#include "base/text.hpp"
+#include "commands/areas.hpp"
+#include "domain/schedule/daily_pass.hpp"
+#include "storage/config.hpp"
+
+namespace reva::commands {
+namespace {
+
+constexpr std::size_t max_frontend_error_chars = 2000;
+
+/// A setting that cannot be read is no reason to keep the desk from opening.
+std::optional<std::string> setting(Connection& db, std::string_view key) {
+  std::optional<std::string> value;
+  log::on_failure(log::Level::Debug, "could not read a setting",
+                  [&] { value = db::get_config(db, key); });
+  return value;
+}
+
+std::optional<std::string> selected_focus(Connection& db) {
+  std::optional<std::string> id;
+  log::on_failure(log::Level::Debug, "could not read the preferred course",
+                  [&] { id = mastery::get_profile(db, "preferred_focus"); });
+  const auto* course = id ? catalog::course(*id) : nullptr;
+  return course && course->kind == catalog::SubjectKind::Engineering ? id : std::nullopt;
+}
+
+void add_settings(AppStateView& view, Connection& db) {
+  const auto read_number = [&](std::string_view key, std::uint32_t& number) {
+    number = text::parse<std::uint32_t>(setting(db, key).value_or("")).value_or(number);
+  };
+  view.onboarded = setting(db, "onboarded") == "1";
+  read_number("schedule_hour", view.schedule_hour);
+  read_number("schedule_minute", view.schedule_minute);
+  view.schedule_paused = domain::schedule::is_paused(db);
+  view.kiosk_level = setting(db, "kiosk_level").value_or(std::string{default_kiosk_level});
+  view.selected_focus = selected_focus(db);
+}
+
+void add_classroom(AppStateView& view, Connection& db, std::string_view today, Instant now) {
+  if (view.onboarded) view.appointments = classroom::refresh_appointments(db, today, now);
+  view.classroom_programs = classroom::program_views(db, today);
+  view.classroom_slots =
+      classroom::slot_views(db, today, view.debug_day, time::Zone::system().to_local(now));
+  view.classroom_due_count =
+      std::ranges::count_if(view.classroom_slots, &classroom::ClassroomSlotView::owed);
+  view.active_classroom_sessions = classroom::active_sessions(db);
+  view.blocks = classroom::block_views(db, today, now);
+}
+
+void report_frontend_error(AppState& state, const std::string& message) {
+  const auto kept = text::first_chars(message, max_frontend_error_chars);
+  log::error("frontend: {}", kept);
+  state.feed.say(fmt::format("interface: {}", kept));
+}
+
+}  // namespace
+
+AppStateView get_app_state(AppState& state) {
+  const agents::Choice choice = state.selection.current();
+  AppStateView view{
+      .debug_day = state.debug_day,
+      .model = choice.model,
+      .agent = choice.agent,
+      .custom_agent_bin = choice.custom_bin,
+      .deepseek_key_configured =
+          text::non_blank(env::get("DEEPSEEK_API_KEY")).has_value() || state.deepseek_key_stored};
+  add_settings(view, state.db.lock());
+  add_classroom(view, state.db.lock(), state.today(), time::now());
+  return view;
+}
+
+void add_app_state(Table& table) {
+  table.sync("get_app_state", get_app_state);
+  table.sync("report_frontend_error", report_frontend_error, {"message"});
+}
+
+}  // namespace reva::commands
