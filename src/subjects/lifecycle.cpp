@@ -21,8 +21,6 @@ std::optional<Session> resumable(Connection& db, std::string_view course_id) {
 
 std::vector<classroom::ActiveClassroomSessionView> active_summaries(Connection& db,
                                                                     catalog::SubjectKind adapter) {
-  // The unary plus keeps the planner on the index of unfinished sessions, which stays small
-  // however long the history grows.
   return db.all<classroom::ActiveClassroomSessionView>(R"sql(
       SELECT s.id, c.course_id, ?1, p.label,
              COALESCE(json_extract(v.content_json, '$.title'),
@@ -34,7 +32,7 @@ std::vector<classroom::ActiveClassroomSessionView> active_summaries(Connection& 
       LEFT JOIN lesson_versions v ON v.id = s.lesson_version_id
       WHERE s.owner_kind = 'class' AND s.status NOT IN ('completed', 'skipped')
         AND json_extract(s.context_json, '$.selection.adapter') = ?1
-      ORDER BY +s.rowid)sql",
+      ORDER BY s.rowid)sql",
                                                        adapter);
 }
 

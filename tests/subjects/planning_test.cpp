@@ -1,0 +1,185 @@
+#include "classroom/readiness.hpp"
+#include "classroom/starting.hpp"
+#include "domain/schedule/dispositions.hpp"
+#include "storage/config.hpp"
+#include "subjects/engineering/contract.hpp"
+#include "subjects/engineering_class.hpp"
+#include "subjects/lifecycle.hpp"
+#include "subjects/preparation.hpp"
+
+namespace reva::subjects::engineering {
+namespace {
+
+namespace schedule = domain::schedule;
+namespace sessions = domain::sessions;
+using namespace std::chrono_literals;
+using test::error_of;
+
+using Planning = EngineeringClass;
+
+TEST_F(Planning, TakesTheNextTopicOnceAndThenReturnsTheUnfinishedSession) {
+  const Session first = planned({.slot_id = slot_id});
+  const Selection chosen = selection(first);
+  EXPECT_EQ(chosen.slug, "lb-terminal-model");
+  EXPECT_EQ(chosen.reason, "next topic on the accepted personal path (revision 1)");
+  EXPECT_EQ(first.context.selection.at("slot_id"), slot_id);
+
+  EXPECT_EQ(planned({.revisit = true}).id, first.id);
+  EXPECT_EQ(db.one<int>("SELECT SUM(times_picked) FROM concepts"), 1);
+  const auto open = active_summaries(db, catalog::SubjectKind::Engineering);
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open[0].title, chosen.title);
+  EXPECT_TRUE(active_summaries(db, catalog::SubjectKind::Language).empty());
+}
+
+TEST_F(Planning, SaysWhyThereIsNothingToTeach) {
+  const auto label = program().label;
+  EXPECT_EQ(error_of([&] { planned({.revisit = true}); }),
+            "no completed modules to revisit in " + label);
+  db.run("INSERT INTO mastery (concept_id, state) SELECT id, 'mastered' FROM concepts");
+  EXPECT_EQ(error_of([&] { planned(); }),
+            "every module in " + label + " is completed; use revisit or pick another subject");
+  EXPECT_EQ(selection(planned({.revisit = true})).reason, "explicit revisit of a completed topic");
+  db.run("UPDATE classroom_programs SET enabled = 0");
+  EXPECT_EQ(error_of([&] { planned(); }), label + " is not enabled");
+}
+
+TEST_F(Planning, ALessonInABlockGetsWhatIsLeftOfIt) {
+  const auto block = schedule::claim(db, appointment(150).id, course, "study:first", now);
+  const Instant opened = now;
+  for (const auto& [elapsed, minutes] :
+       {std::pair{0min, 60}, {105min, 45}, {130min, 20}, {142min, 150}}) {
+    now = opened + elapsed;
+    const Session session = planned({.occurrence_id = block.id});
+    EXPECT_EQ(session_minutes(db, session, 33), minutes) << elapsed.count();
+    skip(db, session.id, now);
+  }
+  EXPECT_EQ(session_minutes(db, planned(), 33), 33);
+}
+
+TEST(LessonLevel, OnlyALearnerWhoStartsFromNothingIsABeginner) {
+  using namespace domain::enrollment;
+  using domain::placement::Recommendation;
+  using enum domain::placement::Route;
+  const struct {
+    EntryChoice entry;
+    Recommendation advice;
+    std::string_view level;
+  } cases[] = {
+      {FoundationsEntry{}, {}, "beginner"},
+      {DiagnosticEntry{}, {.route = Foundations}, "beginner"},
+      {DiagnosticEntry{}, {.route = Diagnostic, .entry_point = "first"}, "beginner"},
+      {DiagnosticEntry{},
+       {.route = Diagnostic, .entry_point = "first", .criteria = {{}}},
+       "standard"},
+      {DiagnosticEntry{}, {.route = Diagnostic, .entry_point = "second"}, "standard"},
+      {ManualEntry{"first", {}}, {}, "beginner"},
+      {ManualEntry{"first", {"pipes"}}, {}, "standard"},
+      {ManualEntry{"second", {}}, {}, "standard"},
+  };
+  for (const auto& row : cases) {
+    const domain::classes::AcceptedPath path{.configuration = {.entry = row.entry},
+                                             .recommendation = row.advice};
+    EXPECT_EQ(lesson_level(path, "foundations", "first"), row.level) << &row - cases;
+    EXPECT_EQ(lesson_level(path, "mechanisms", "first"), "standard");
+  }
+}
+
+class Starting : public EngineeringClass {
+ protected:
+  Session start(Occasion asked) {
+    asked.service_date = today;
+    const auto found = classroom::appointment_to_start(db, course, asked, now);
+    return classroom::plan_start(db, course, asked, found, now);
+  }
+
+  void complete(const Session& session) {
+    activate(db, ready(session, lesson_on(selection(session).concept_id)).id, now);
+    submit(db, answer(session, {1, 1, 1, 1, 1}), "", today, now);
+  }
+
+  static constexpr std::string_view used_up = "This appointment was already started or resolved.";
+};
+
+TEST_F(Starting, AnAppointmentGivesOneLessonAndEndsWithIt) {
+  const Session session = start({.slot_id = slot_id});
+  const auto taken = schedule::today_for_rule(db, slot_id, today).value();
+  EXPECT_EQ(taken.session_ref, "study:" + session.id);
+  EXPECT_EQ(error_of([&] { start({.occurrence_id = taken.id}); }), used_up);
+
+  skip(db, session.id, now);
+  EXPECT_EQ(schedule::get(db, taken.id).disposition, schedule::Disposition::Skipped);
+  EXPECT_EQ(error_of([&] { start({.slot_id = slot_id}); }), used_up);
+}
+
+TEST_F(Starting, ABlockGivesLessonsWhileAWholeOneFits) {
+  const auto block = appointment(120);
+  complete(start({.slot_id = slot_id}));
+  now += 60min;
+  const Session second = start({.slot_id = slot_id});
+  EXPECT_EQ(schedule::get(db, block.id).session_ref, "study:" + second.id);
+  complete(second);
+  now += 31min;
+  EXPECT_EQ(error_of([&] { start({.slot_id = slot_id}); }), used_up);
+}
+
+TEST_F(Starting, ALessonOfAnotherAppointmentLeavesThisOneOpen) {
+  const Session older = planned({.occurrence_id = "yesterday's"});
+  const auto due = appointment();
+  EXPECT_EQ(start({.occurrence_id = due.id}).id, older.id);
+  EXPECT_TRUE(schedule::get(db, due.id).pending());
+}
+
+using Preparing = EngineeringClass;
+
+TEST_F(Preparing, AFailureAfterTheClaimIsRecordedAndCanBeRetriedAtOnce) {
+  now = time::now();
+  const Session session = planned();
+  const auto lease = claim(db, session.id, now).value();
+  EXPECT_EQ(error_of([&] { claim(db, session.id, now); }),
+            "This lesson is already being prepared. Wait for it to finish.");
+
+  // The limit falls inside a character.
+  const std::string failure = std::string(7999, 'x') + "ééé";
+  EXPECT_EQ(error_of([&] { under_lease(db, lease, [&] { throw Refusal(failure); }); }), failure);
+  EXPECT_EQ(sessions::preparation(db, session.id).error, std::string(7999, 'x'));
+  EXPECT_TRUE(claim(db, session.id, now));
+  EXPECT_EQ(sessions::preparation(db, session.id).attempts, 2);
+}
+
+TEST_F(Preparing, AnAppointmentWantsItsLessonFromTwentyMinutesBefore) {
+  const auto wanting = [&](Instant at) { return readiness::wanting_preparation(db, today, at); };
+  EXPECT_TRUE(wanting(now - 20min - 1s).empty());
+  ASSERT_EQ(wanting(now - 20min).size(), 1);
+  EXPECT_EQ(wanting(now + 1h).size(), 1);
+
+  db::set_config(db, "schedule_paused", "1");
+  EXPECT_TRUE(wanting(now).empty());
+  db::remove_config(db, "schedule_paused");
+  planned();
+  EXPECT_TRUE(wanting(now).empty());
+}
+
+TEST_F(Preparing, ReadinessFollowsTheSession) {
+  const auto due = appointment();
+  const auto state = [&] { return readiness::for_occurrence(db, due.id, course); };
+  EXPECT_FALSE(state());
+
+  now = time::now();
+  const Session session = planned({.occurrence_id = due.id});
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+  record_failure(db, claim(db, session.id, now).value(), "no tutor");
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Failed);
+  EXPECT_EQ(state()->error, "no tutor");
+
+  ready(session, lesson_on(selection(session).concept_id));
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Ready);
+  EXPECT_FALSE(state()->underway);
+  pause(db, activate(db, session.id, now).id, now);
+  EXPECT_TRUE(state()->underway);
+  skip(db, session.id, now);
+  EXPECT_FALSE(state());
+}
+
+}  // namespace
+}  // namespace reva::subjects::engineering
