@@ -1,0 +1,5 @@
+export { KINDS } from './kinds';
+export { default as ModelPicker } from './ModelPicker.svelte';
+export { modelName, RUNNER_DEFAULT } from './runners';
+export { default as SecretStoreName } from './SecretStoreName.svelte';
+export { default as TutorPicker } from './TutorPicker.svelte';
