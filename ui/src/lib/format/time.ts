@@ -33,6 +33,19 @@ export function formatTime24(moment: Moment): string {
   return `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
 }
 
+export function formatTimeWithSeconds(moment: Moment): string {
+  const time = formatTime24(moment);
+  return time && `${time}:${twoDigits(new Date(moment).getSeconds())}`;
+}
+
+/** "Sat 26 Dec", in the order of the learner's locale. */
+export function formatShortDate(moment: Moment): string {
+  const date = new Date(moment);
+  if (Number.isNaN(date.getTime())) return '';
+  const parts = { weekday: 'short', month: 'short', day: 'numeric' } as const;
+  return date.toLocaleDateString(displayLocale(), parts);
+}
+
 /** "today", "tomorrow" or the short weekday name. */
 export function formatDay(moment: Moment, reference: Moment, locale = 'en-GB'): string {
   const date = new Date(moment);

@@ -1,0 +1,4 @@
+export { askConfirm, askDialog, askText } from './ask.svelte';
+export { default as DialogHost } from './DialogHost.svelte';
+export { default as Modal } from './Modal.svelte';
+export { trapFocus } from './trap-focus';

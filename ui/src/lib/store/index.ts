@@ -1,0 +1,3 @@
+export { Store, store } from './store.svelte';
+export type { Destination, Notice, Preparation, Screen } from './types';
+export { SETTINGS_TAB_KEY } from './types';

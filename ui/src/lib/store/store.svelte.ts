@@ -1,0 +1,263 @@
+import { call, errorText, listen, type Events, type Reply } from '$lib/api';
+import type {
+  AppStateView,
+  ClassroomProgramView,
+  CourseDefinition,
+  EngineeringLessonView,
+  LanguageLessonView,
+  ProgressEntry,
+} from '$lib/api/generated';
+import { formatTimeWithSeconds } from '$lib/format';
+import { sessionPreferences } from '$lib/state';
+import { SvelteMap } from 'svelte/reactivity';
+import {
+  SETTINGS_TAB_KEY,
+  type ClassRequest,
+  type Destination,
+  type Notice,
+  type Preparation,
+  type Screen,
+} from './types';
+
+type OpenedLesson = Reply<'start_classroom_session'>;
+
+const NOTICE_MS = 10_000;
+const KEPT_LOG_LINES = 50;
+
+/** What the screens of the main window share. They meet here, and never call each other. */
+export class Store {
+  /** The application state as it was last read. */
+  state = $state.raw<AppStateView | null>(null);
+  /** The catalogue by course id. A course that leaves it stays here, for its past lessons. */
+  readonly courses = new SvelteMap<string, CourseDefinition>();
+
+  screen = $state<Screen>('loading');
+  destination = $state<Destination>('today');
+  /** The class and tab on which the Classes screen opens. */
+  classSelection = $state<string | null>(null);
+  classTab = $state('overview');
+  classRequest = $state.raw<ClassRequest | null>(null);
+  /** An entry that the Progress screen opens once, and then clears. */
+  progressRequest = $state.raw<ProgressEntry | null>(null);
+
+  languageLesson = $state.raw<LanguageLessonView | null>(null);
+  engineeringLesson = $state.raw<EngineeringLessonView | null>(null);
+  preparingClass = $state.raw<Preparation | null>(null);
+  /** The newest lines of agent output, each after its time of arrival. */
+  genLog = $state.raw<string[]>([]);
+
+  /** The window's one error line. It stays until it is cleared or replaced. */
+  error = $state('');
+  notice = $state.raw<Notice | null>(null);
+
+  #refreshRequest = 0;
+  #noticeTimer?: ReturnType<typeof setTimeout>;
+  #focusFollowed: string | null = null;
+
+  get locked(): boolean {
+    return this.state?.focus?.locked ?? false;
+  }
+
+  isFocusLocked(sessionId: string): boolean {
+    return this.locked && this.state?.focus?.session_id === sessionId;
+  }
+
+  /** The course id of another class whose session holds the desk, with or without the lock. */
+  heldByOtherClass(subjectId: string): string | null {
+    const holder = this.state?.focus?.course_id ?? null;
+    return holder === subjectId ? null : holder;
+  }
+
+  program(subjectId: string): ClassroomProgramView | undefined {
+    return this.state?.classroom_programs.find((each) => each.subject_id === subjectId);
+  }
+
+  async init(): Promise<void> {
+    await this.refresh();
+    await call('mark_frontend_ready').catch(() => {});
+    for (const news of ['classroom:owed', 'alarm:state', 'classroom:state'] as const) {
+      await listen(news, () => void this.refresh());
+    }
+    await listen('preparation:state', (event) => this.#followPreparation(event));
+    await listen('tray:start', ({ course_id, occurrence_id }) => {
+      this.navigate('today');
+      void this.startClass(course_id, null, false, occurrence_id);
+    });
+    await listen('gen:log', (line) => this.#log(line));
+    // The ready report re-arms the lock of an interrupted session, when nobody listens yet.
+    await this.refresh();
+  }
+
+  /** Never throws: a failure becomes the error line. */
+  async refresh(): Promise<void> {
+    const request = ++this.#refreshRequest;
+    try {
+      const [state, catalogue] = await Promise.all([
+        call('get_app_state'),
+        call('get_catalog').catch(() => []),
+      ]);
+      if (request !== this.#refreshRequest) return;
+      for (const course of catalogue) this.courses.set(course.id, course);
+      this.state = state;
+      this.#route(state);
+      this.#followFocus(state);
+    } catch (failure) {
+      if (request === this.#refreshRequest) this.error = errorText(failure);
+    }
+  }
+
+  navigate(destination: Destination): void {
+    if (this.locked) return;
+    this.destination = destination;
+    this.#showDesk();
+  }
+
+  openClass(id: string | null = null, tab = 'overview'): void {
+    this.classSelection = id;
+    this.classTab = tab;
+    if (id !== null) this.classRequest = { id, tab, at: Date.now() };
+    this.navigate('classes');
+  }
+
+  openSettings(tab: string): void {
+    if (this.locked) return;
+    sessionPreferences.set(SETTINGS_TAB_KEY, tab);
+    if (this.screen === 'classroom' && this.engineeringLesson?.status !== 'in_progress') {
+      this.engineeringLesson = null;
+    }
+    this.navigate('settings');
+  }
+
+  notify(message: string, action?: Notice['action']): void {
+    clearTimeout(this.#noticeTimer);
+    this.notice = { message, action };
+    this.#noticeTimer = setTimeout(() => (this.notice = null), NOTICE_MS);
+  }
+
+  async startClass(
+    subjectId: string,
+    slotId: number | null = null,
+    revisit = false,
+    occurrenceId: string | null = null,
+  ): Promise<void> {
+    if (this.preparingClass) return;
+    this.#markPreparing(subjectId);
+    this.error = '';
+    await this.#open(call('start_classroom_session', { subjectId, slotId, revisit, occurrenceId }));
+    this.preparingClass = null;
+  }
+
+  async startReview(subjectId: string, occurrenceId: string | null = null): Promise<void> {
+    if (this.preparingClass) return;
+    this.error = '';
+    await this.#open(call('start_class_review', { subjectId, occurrenceId }));
+  }
+
+  async resumeClass(subjectId: string): Promise<void> {
+    await this.#open(call('resume_classroom_session', { subjectId }), () => this.refresh());
+  }
+
+  /** Opens a finished lesson to be read again, and says whether it could. */
+  async revisitLesson(sessionId: string): Promise<boolean> {
+    this.error = '';
+    return this.#open(call('open_past_lesson', { sessionId }), () => {
+      this.error = 'This lesson is no longer in the desk.';
+    });
+  }
+
+  showLesson(opened: OpenedLesson): void {
+    if (opened.kind === 'language') {
+      this.languageLesson = opened.lesson;
+      this.screen = 'language';
+    } else {
+      this.engineeringLesson = opened.lesson;
+      this.screen = 'classroom';
+    }
+    void this.refresh();
+  }
+
+  /** Closes the lesson, of either kind. */
+  async finishClass(): Promise<void> {
+    this.#closeLessons();
+    this.#showDesk();
+    await this.refresh();
+  }
+
+  /** The escape phrase has released the desk. */
+  async escaped(): Promise<void> {
+    if (this.#inLesson()) {
+      this.#closeLessons();
+      this.screen = 'idle';
+    }
+    this.#focusFollowed = null;
+    await this.refresh();
+  }
+
+  async #open(reply: Promise<OpenedLesson | null>, otherwise?: () => unknown): Promise<boolean> {
+    try {
+      const opened = await reply;
+      if (opened) this.showLesson(opened);
+      else await otherwise?.();
+      return opened !== null;
+    } catch (failure) {
+      this.error = errorText(failure);
+      return false;
+    }
+  }
+
+  #inLesson(): boolean {
+    return this.screen === 'classroom' || this.screen === 'language';
+  }
+
+  #closeLessons(): void {
+    this.languageLesson = null;
+    this.engineeringLesson = null;
+  }
+
+  #showDesk(): void {
+    this.screen = this.destination === 'progress' ? 'dashboard' : 'idle';
+  }
+
+  #route({ onboarded }: AppStateView): void {
+    if (!onboarded) this.screen = 'setup';
+    else if (this.screen === 'loading' || this.screen === 'setup') this.screen = 'idle';
+  }
+
+  /** A locked session always comes back on screen. It is resumed once for each lock. */
+  #followFocus({ focus }: AppStateView): void {
+    if (!focus?.locked) {
+      this.#focusFollowed = null;
+      return;
+    }
+    const isLanguage = this.languageLesson?.session_id === focus.session_id;
+    if (isLanguage || this.engineeringLesson?.session_id === focus.session_id) {
+      if (!this.#inLesson()) this.screen = isLanguage ? 'language' : 'classroom';
+    } else if (this.#focusFollowed !== focus.session_id) {
+      this.#focusFollowed = focus.session_id;
+      void this.resumeClass(focus.course_id);
+    }
+  }
+
+  #followPreparation({ phase, course_id, error }: Events['preparation:state']): void {
+    if (phase === 'started') {
+      if (!this.preparingClass) this.#markPreparing(course_id);
+    } else if (this.preparingClass?.subjectId === course_id) {
+      this.preparingClass = null;
+      if (phase === 'failed' && error) this.error = error;
+    }
+    void this.refresh();
+  }
+
+  #markPreparing(subjectId: string): void {
+    const { label = subjectId, agent = '', model = '' } = this.program(subjectId) ?? {};
+    this.preparingClass = { subjectId, label, agent, model, startedAt: Date.now() };
+    this.genLog = [];
+  }
+
+  #log(line: string): void {
+    const stamped = `${formatTimeWithSeconds(Date.now())}  ${line}`;
+    this.genLog = [...this.genLog, stamped].slice(-KEPT_LOG_LINES);
+  }
+}
+
+export const store = new Store();
