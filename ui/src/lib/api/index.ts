@@ -5,3 +5,4 @@ export { errorText } from './errors';
 export type { Events } from './events';
 export { mediaUrl, openUrl } from './host';
 export { openVideoFile, videoFileUrl } from './take-files';
+export { onMac } from './platform';

@@ -1,3 +1,4 @@
 export * from './next-class';
 export * from './numbers';
+export * from './text';
 export * from './time';

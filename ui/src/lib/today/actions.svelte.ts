@@ -1,0 +1,81 @@
+import { call, errorText } from '$lib/api';
+import type {
+  ActiveClassroomSessionView,
+  AppointmentView,
+  BlockView,
+  ClassroomSlotView,
+} from '$lib/api/generated';
+import { store } from '$lib/store';
+import { awaitsLesson } from './agenda';
+
+/** What can be done on Today. One busy flag guards it all, so two presses start one thing. */
+export class TodayActions {
+  busy = $state(false);
+
+  /** Whether a lesson of the class cannot be started just now. */
+  blocked(subjectId: string): boolean {
+    return this.busy || store.preparingClass !== null || store.heldByOtherClass(subjectId) !== null;
+  }
+
+  cannotContinue(session: ActiveClassroomSessionView): boolean {
+    if (awaitsLesson(session)) return this.blocked(session.subject_id);
+    return store.heldByOtherClass(session.subject_id) !== null;
+  }
+
+  start({ subject_id, id, occurrence_id }: ClassroomSlotView) {
+    return this.#run(() => store.startClass(subject_id, id, isOver(subject_id), occurrence_id));
+  }
+
+  makeUp({ course_id, id }: AppointmentView) {
+    return this.#run(() => store.startClass(course_id, null, isOver(course_id), id));
+  }
+
+  startTopic({ course_id, occurrence_id }: BlockView) {
+    return this.#run(() => store.startClass(course_id, null, false, occurrence_id));
+  }
+
+  startReview(subjectId: string, occurrenceId: string | null = null) {
+    return this.#run(() => store.startReview(subjectId, occurrenceId));
+  }
+
+  /** Resumes the session's lesson, or prepares it again when there is none. */
+  continue(session: ActiveClassroomSessionView) {
+    const id = session.subject_id;
+    return this.#run(() => (awaitsLesson(session) ? store.startClass(id) : store.resumeClass(id)));
+  }
+
+  endBlock({ occurrence_id }: BlockView) {
+    return this.command(() => call('end_block', { occurrenceId: occurrence_id }));
+  }
+
+  skip({ id }: AppointmentView) {
+    return this.command(() => call('skip_appointment', { occurrenceId: id }));
+  }
+
+  setPaused(paused: boolean) {
+    return this.command(() => call(paused ? 'pause_schedule' : 'resume_schedule'));
+  }
+
+  /** Sends a command that opens no lesson, and reads what it changed. */
+  command(send: () => Promise<unknown>) {
+    return this.#run(async () => {
+      await send().catch((failure) => (store.error = errorText(failure)));
+      await store.refresh();
+    });
+  }
+
+  async #run(work: () => Promise<void>): Promise<void> {
+    if (this.busy) return;
+    this.busy = true;
+    try {
+      await work();
+    } finally {
+      this.busy = false;
+    }
+  }
+}
+
+/** A class that is completed goes on by revisiting its topics. */
+function isOver(subjectId: string): boolean {
+  return store.program(subjectId)?.completed ?? false;
+}

@@ -1,0 +1,59 @@
+import type {
+  ActiveClassroomSessionView,
+  AppStateView,
+  ClassroomSlotView,
+} from '$lib/api/generated';
+import { formatShortDate, formatTime24, twoDigits } from '$lib/format';
+
+const UPCOMING_SHOWN = 4;
+
+export type Agenda = ReturnType<typeof agendaOf>;
+
+/** The lists that Today draws, from the application state. */
+export function agendaOf(state: AppStateView) {
+  const classes = state.classroom_programs.filter((program) => program.enabled);
+  const sessions = state.active_classroom_sessions;
+  const isEnabled = (id: string) => classes.some((program) => program.subject_id === id);
+  const hasSession = (id: string) => sessions.some((session) => session.subject_id === id);
+  const studyTimes = state.classroom_slots.filter(
+    (slot) => slot.enabled && isEnabled(slot.subject_id),
+  );
+  const ahead = state.schedule_paused ? [] : studyTimes.filter((slot) => !slot.owed);
+
+  return {
+    paused: state.schedule_paused,
+    classes,
+    sessions,
+    studyTimes,
+    due: studyTimes.filter((slot) => slot.owed),
+    missed: state.appointments.filter((each) => each.disposition === 'missed'),
+    reviews: classes.filter(
+      (each) => each.kind === 'engineering' && each.review_due > 0 && !hasSession(each.subject_id),
+    ),
+    upcoming: ahead
+      .toSorted((a, b) => a.next_fire_at.localeCompare(b.next_fire_at))
+      .slice(0, UPCOMING_SHOWN),
+    isEnabled,
+    hasSession,
+  };
+}
+
+/** Whether the session has no lesson yet, so that there is nothing to resume. */
+export function awaitsLesson({ runtime, lifecycle }: ActiveClassroomSessionView): boolean {
+  return runtime === 'study' && (lifecycle === 'planned' || lifecycle === 'preparing');
+}
+
+/** A weekday may have a start of its own. */
+export function startToday(
+  slot: Pick<ClassroomSlotView, 'starts' | 'hour' | 'minute'>,
+  now: number,
+): string {
+  const own = slot.starts[new Date(now).getDay() || 7] ?? '';
+  const valid = /^([01]\d|2[0-3]):[0-5]\d$/.test(own);
+  return valid ? own : `${twoDigits(slot.hour)}:${twoDigits(slot.minute)}`;
+}
+
+export function nextStart({ next_fire_at }: ClassroomSlotView): string {
+  const time = formatTime24(next_fire_at);
+  return time ? `${formatShortDate(next_fire_at)} · ${time}` : 'Time unavailable';
+}

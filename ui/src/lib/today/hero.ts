@@ -1,0 +1,36 @@
+import { clamp, displayLocale, plural, whenText, type NextClass } from '$lib/format';
+import type { Agenda } from './agenda';
+
+const DAY_MS = 86_400_000;
+
+export function greeting(now: number): string {
+  const date = new Date(now);
+  const parts = { weekday: 'long', month: 'short', day: 'numeric' } as const;
+  return `${salute(date.getHours()).toUpperCase()} · ${date.toLocaleDateString(displayLocale(), parts)}`;
+}
+
+function salute(hour: number): string {
+  if (hour < 5) return 'Late night';
+  if (hour < 12) return 'Good morning';
+  return hour < 18 ? 'Good afternoon' : 'Good evening';
+}
+
+export function headline({ sessions, due }: Agenda, next: NextClass | null, now: number) {
+  if (sessions[0]) return { title: 'Your desk is waiting', line: sessions[0].title };
+  if (due.length > 0) {
+    const count = plural(due.length, 'class appointment is', 'class appointments are');
+    return { title: 'Time for your next class', line: `${count} due now.` };
+  }
+  if (next)
+    return { title: 'Next class on the way', line: `${next.label} · ${whenText(next, now)}.` };
+  return {
+    title: 'Make room for learning',
+    line: 'Your class schedules bring the next session here.',
+  };
+}
+
+/** The ring fills over the last day before the class. */
+export function ringValue(next: NextClass | null, now: number): number {
+  if (!next) return 0;
+  return next.due ? 1 : clamp(1 - (next.at - now) / DAY_MS, 0, 1);
+}
