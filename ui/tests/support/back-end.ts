@@ -13,7 +13,7 @@ export interface BackEndListener {
   log(text: string): void;
 }
 
-const PROGRAM = resolve(
+export const PROGRAM = resolve(
   process.env.VELLACORD_HEADLESS ??
     resolve(import.meta.dirname, '../../../build/release/vellacord-headless'),
 );

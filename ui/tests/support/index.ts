@@ -4,6 +4,8 @@ import { Desk } from './desk';
 
 export { expectAccessible } from './accessibility';
 export { ORIGIN } from './assets';
+export * from './learner';
+export { Tutor } from './tutor';
 export type { Desk };
 export { expect };
 

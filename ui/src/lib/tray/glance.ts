@@ -1,0 +1,108 @@
+import type { AlarmView, AppStateView, DashboardView } from '$lib/api/generated';
+import { countdownText, formatTime24, nextClass, plural, whenText } from '$lib/format';
+import { isRinging } from '$lib/today/alarm';
+
+export interface Status {
+  word: string;
+  tone: 'due' | 'warn' | 'ok' | 'muted';
+  line: string;
+}
+
+export interface Tile {
+  value: string;
+  unit?: string;
+  detail: string;
+}
+
+const status = (word: string, tone: Status['tone'], line: string) => ({ word, tone, line });
+
+const activeClasses = (state: AppStateView) =>
+  state.classroom_programs.filter((program) => program.enabled).length;
+
+export function deskStatus(state: AppStateView, now: number): Status {
+  if (state.alarm) return alarmStatus(state.alarm);
+  if (state.focus?.locked) return status('In session', 'ok', 'A focused lesson holds the desk.');
+  if (state.schedule_paused) {
+    return status('Paused', 'muted', 'No appointments will fire until you resume.');
+  }
+  const next = nextClass(state, now);
+  if (next) return status('On track', 'ok', `${next.label} ${countdownText(next, now)}.`);
+  return activeClasses(state) > 0
+    ? status('Clear', 'ok', 'Nothing due. Add a study time to keep the streak.')
+    : status('Idle', 'muted', 'No active classes yet. Open the desk to enrol.');
+}
+
+function alarmStatus({ label, readiness, snoozed_until }: AlarmView): Status {
+  if (snoozed_until) {
+    return status('Snoozed', 'warn', `${label} rings again at ${formatTime24(snoozed_until)}.`);
+  }
+  if (readiness === 'preparing') {
+    const line = `${label} is due. The lesson is being written; the alarm rings when it is ready.`;
+    return status('Preparing', 'warn', line);
+  }
+  return readiness === 'failed'
+    ? status('Needs a retry', 'due', `${label} is due but its lesson could not be prepared.`)
+    : status('Due now', 'due', `${label} is waiting. The alarm stops when you start.`);
+}
+
+export function alarmState({ readiness, snoozed_until }: AlarmView): string {
+  if (snoozed_until) return `until ${formatTime24(snoozed_until)}`;
+  return { ready: 'ringing', preparing: 'preparing…', failed: 'failed' }[readiness];
+}
+
+export function alarmText({ readiness, queued }: AlarmView): string {
+  if (readiness === 'preparing') {
+    return 'The tutor is writing the lesson. The alarm rings when it is ready.';
+  }
+  if (readiness === 'failed') return 'Preparation failed. Retry prepares it again.';
+  if (queued === 0) return 'Only starting the lesson ends this.';
+  return `${plural(queued, 'more appointment is', 'more appointments are')} waiting behind it.`;
+}
+
+/** Why the desk cannot be quit, or null when it can. */
+export function quitObstacle({ alarm, focus }: AppStateView): string | null {
+  if (alarm && isRinging(alarm)) return 'The alarm is ringing';
+  return focus?.locked ? 'A focused session holds the desk' : null;
+}
+
+/** The state also lists what was missed on earlier days, which is no part of today. */
+export function appointmentsOn({ appointments }: AppStateView, today: string | undefined) {
+  return appointments.filter(
+    (each) => each.disposition !== 'missed' || today === undefined || each.local_date >= today,
+  );
+}
+
+export function nextClassTile(state: AppStateView, now: number): Tile {
+  if (state.schedule_paused) return { value: 'Paused', detail: 'resume to schedule' };
+  const next = nextClass(state, now);
+  if (!next) return { value: 'None', detail: 'no study times set' };
+  return { value: next.label, detail: `${whenText(next, now)} · ${countdownText(next, now)}` };
+}
+
+export function todayTile(appointments: { disposition: string }[]): Tile {
+  const count = (disposition: string) =>
+    appointments.filter((each) => each.disposition === disposition).length;
+  const tile = (detail: string) => ({
+    value: String(count('completed')),
+    unit: `/${appointments.length}`,
+    detail,
+  });
+  if (count('due') > 0) return tile(`${count('due')} due`);
+  if (count('scheduled') > 0) return tile(`${count('scheduled')} ahead`);
+  return tile(appointments.length > 0 ? 'all done' : 'nothing scheduled');
+}
+
+export function streakTile(dashboard: DashboardView | null): Tile {
+  const week = dashboard?.activity.slice(-7) ?? [];
+  const lessons = week.reduce((sum, day) => sum + day.completed, 0);
+  return {
+    value: String(dashboard?.streak ?? 0),
+    unit: ' days',
+    detail: `${plural(lessons, 'session')} this week`,
+  };
+}
+
+export function tutorTile(state: AppStateView): Tile {
+  const classes = plural(activeClasses(state), 'active class', 'active classes');
+  return { value: state.agent || '—', detail: `${state.model || 'runner default'} · ${classes}` };
+}

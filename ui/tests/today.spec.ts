@@ -1,0 +1,107 @@
+import {
+  arrangeClass,
+  expect,
+  expectAccessible,
+  finishSetup,
+  SMALLEST_WINDOW,
+  test,
+  Tutor,
+} from './support';
+
+test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
+
+test('a learner without classes is shown the way to one', async ({ page, desk }) => {
+  await finishSetup(desk);
+  await desk.open();
+
+  await expect(page.getByRole('heading', { name: 'Make room for learning' })).toBeVisible();
+  await expect(page.getByRole('img', { name: 'No upcoming class' })).toBeVisible();
+  await expect(page.getByText('Choose your first class and add its study times.')).toBeVisible();
+  await expectAccessible(page);
+
+  await page.getByRole('button', { name: 'Open classes' }).click();
+  await expect(page.locator('nav [aria-current=page]')).toContainText('Classes');
+});
+
+test('a due class is prepared, opened, and waits to be resumed', async ({ page, desk }) => {
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await expect(page.getByText('1 class appointment is due now.')).toBeVisible();
+  await expect(page.getByRole('region', { name: 'class-agenda' })).toContainText('09:00 · due');
+  await expectAccessible(page);
+
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  const preparation = page.getByRole('region', { name: 'Lesson preparation' });
+  await preparation.getByRole('button', { name: 'Show activity' }).click();
+  await expect(preparation).toContainText(/\d\d:\d\d:\d\d {2}\S/);
+  await expect(page.getByRole('button', { name: 'Retry' })).toBeDisabled();
+  await expect(page.getByText('preparation did not finish')).toBeHidden();
+  await expectAccessible(page);
+
+  tutor.release('lesson');
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
+
+  await desk.restart();
+  await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
+  await page.getByRole('button', { name: 'Resume', exact: true }).click();
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
+});
+
+test('a preparation that failed says why, and can be tried again', async ({ page, desk }) => {
+  const tutor = new Tutor(desk);
+  tutor.fail('lesson', 'The tutor is out to lunch.');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+
+  await page.getByRole('button', { name: 'Start class' }).click();
+  await expect(page.getByRole('alert')).toContainText('out to lunch');
+  await expect(page.getByText('preparation did not finish')).toBeVisible();
+
+  tutor.release('lesson');
+  await page.getByRole('button', { name: 'Retry' }).click();
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
+  await expect(page.getByRole('alert')).toBeHidden();
+});
+
+test('pausing the appointments empties the ring and the agenda', async ({ page, desk }) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await arrangeClass(desk, 'german');
+  await desk.open();
+
+  await page.getByRole('button', { name: 'Pause appointments' }).click();
+  await expect(page.getByRole('img', { name: 'No upcoming class' })).toContainText('PAUSED');
+  await expect(page.getByText('Appointments are paused.')).toBeVisible();
+
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('button', { name: 'Start German' })).toBeVisible();
+});
+
+test('a missed appointment can be skipped', async ({ page, desk }) => {
+  const day = (offset: number) => new Date(Date.now() + offset * 86_400_000).toISOString();
+  await arrangeClass(desk, 'german');
+  const { appointments } = await desk.call('get_app_state');
+  desk.sandbox.env.VELLACORD_DATE = day(1).slice(0, 10);
+  await desk.restart();
+
+  const agenda = page.getByRole('region', { name: 'class-agenda' });
+  await expect(agenda).toContainText(`${appointments[0]?.local_date} · 09:00 · missed`);
+  await agenda.getByRole('button', { name: 'Skip' }).click();
+  await expect(agenda).not.toContainText('missed');
+});
+
+test('the heat map is one stop for the keyboard', async ({ page, desk }) => {
+  await finishSetup(desk);
+  await desk.open();
+  const days = page.getByRole('group', { name: 'Study days' }).getByRole('button');
+  await expect(days.last()).toHaveAccessibleName(/: no study$/);
+
+  await page.getByRole('button', { name: 'Pause appointments' }).press('Tab');
+  await expect(days.last()).toBeFocused();
+  await page.keyboard.press('ArrowLeft');
+  await expect(days.nth(-8)).toBeFocused();
+  await expect(page.getByRole('tooltip')).toContainText('No study');
+  await page.keyboard.press('Tab');
+  await expect(page.getByRole('button', { name: 'Manage class schedules' })).toBeFocused();
+});
