@@ -15,7 +15,7 @@ using models::ModelOption;
 using Key = std::optional<std::string>;
 
 constexpr std::size_t max_message_chars = 400;
-constexpr std::string_view home_page = "https://halvenmoor.com";
+constexpr std::string_view home_page = REVA_HOME_PAGE;
 
 http::Request post(const RunRequest& request, const Key& key, const Json& body,
                    const std::stop_token& stop) {
