@@ -5,7 +5,9 @@
 #include "agents/store/ledger.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
+#include "catalog/catalog.hpp"
 #include "classroom/initialize.hpp"
+#include "domain/enrollment/snapshot.hpp"
 #include "domain/sessions/leases.hpp"
 #include "language/validation.hpp"
 #include "legacy/import.hpp"
@@ -69,6 +71,17 @@ void prepare_study_data(Connection& db) {
   import_legacy_days(db);
 }
 
+/// A class's view compares its path with the course's snapshot, which takes a while to make the
+/// first time. That happens here, while the interface loads, and not on the window thread.
+void make_course_snapshots(AppState& state) {
+  state.tasks.start("course snapshots", [&state](const std::stop_token& stop) {
+    const auto course_ids = state.db.lock()->all<std::string>("SELECT course_id FROM classes");
+    for (const auto& id : course_ids) {
+      if (!stop.stop_requested() && catalog::course(id)) domain::enrollment::course_snapshot(id);
+    }
+  });
+}
+
 void start_log_forwarder(AppState& state) {
   state.tasks.start("execution log", [&state](const std::stop_token& stop) {
     state.log_forwarder.run(stop, state.events, state.db);
@@ -96,6 +109,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop) {
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, flags.debug_day);
   start_log_forwarder(*state);
+  make_course_snapshots(*state);
   state->tasks.start("key look-up", [&desk = *state](auto) { shell::look_up_deepseek_key(desk); });
   state->researcher.set_search(search::load(state->db));
   shell::handle_window_events(*state);

@@ -139,7 +139,7 @@ TEST_F(Schema, ASessionMovesOnlyAlongItsLifecycle) {
         PRAGMA ignore_check_constraints = ON;
         UPDATE study_sessions SET status = 'paused' WHERE id = 'current';
         INSERT INTO study_sessions VALUES ('s', 's', '', 'class', 'other', NULL, hex(zeroblob(32)),
-                                           NULL, '', '{}', NULL, 1, 't', 't', NULL);
+                                           NULL, '[]', '{}', NULL, 1, 't', 't', NULL);
         UPDATE study_sessions SET status = '{}' WHERE id = 's')sql",
                                                from, to));
       if (outcome == accepted && from != to) moves.push_back(fmt::format("{}>{}", from, to));

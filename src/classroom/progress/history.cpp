@@ -41,7 +41,7 @@ constexpr std::string_view study_lessons = R"sql(
            json_extract(s.context_json, '$.selection.service_date') AS date,
            COALESCE(c.course_id, json_extract(s.context_json, '$.course.course_id')) AS subject_id,
            COALESCE((SELECT json_extract(content_json, '$.title')
-                     FROM lesson_versions WHERE id = s.lesson_version_id),
+                     FROM lesson_versions INDEXED BY lesson_titles WHERE session_id = s.id),
                     json_extract(s.context_json, '$.selection.title')) AS title,
            IIF(s.status IN ('completed', 'skipped'), s.status, 'in_progress') AS status,
            (SELECT COALESCE(json_extract(outcome_json, '$.result.score'),
@@ -51,7 +51,8 @@ constexpr std::string_view study_lessons = R"sql(
                    AND json_extract(content_json, '$.body.markdown') IS NOT NULL) AS can_read,
            json_extract(s.context_json, '$.kind') IS 'retrieval' AS review,
            s.created_at AS started_at
-    FROM study_sessions s LEFT JOIN classes c ON c.id = s.class_id)sql";
+    FROM study_sessions s INDEXED BY study_sessions_by_day
+    LEFT JOIN classes c ON c.id = s.class_id)sql";
 
 }  // namespace
 

@@ -19,7 +19,7 @@ BOOST_DESCRIBE_ENUM(LessonSource, Classroom, Language, Primary, Study)
 
 /// A query for `columns` of the lessons that meet `condition`. Both can name `source`, `owner_id`,
 /// `date`, `subject_id`, `title`, `status`, `score`, `can_read`, `review` and `started_at`.
-/// `title` and `can_read` parse a whole lesson, so they are costly over many rows.
+/// `can_read` and `review` parse whole documents, so they are costly over many rows.
 std::string select_history(std::string_view columns, std::string_view condition);
 
 /// Lessons by subject.

@@ -16,13 +16,12 @@ using Appointment = std::optional<schedule::Occurrence>;
 
 /// The status of the newest class session that was planned for the day, by study time.
 std::map<std::int64_t, Status> sessions_by_slot(Connection& db, std::string_view today) {
-  // `instr` spares the sessions of all other days from being parsed.
   const auto newest_first = db.all<std::pair<std::int64_t, Status>>(R"sql(
       SELECT json_extract(context_json, '$.selection.slot_id'), status FROM study_sessions
-      WHERE owner_kind = 'class' AND instr(context_json, ?1)
+      WHERE owner_kind = 'class'
         AND json_extract(context_json, '$.selection.service_date') = ?1
         AND json_type(context_json, '$.selection.slot_id') = 'integer'
-      ORDER BY rowid DESC)sql",
+      ORDER BY +rowid DESC)sql",
                                                                     today);
   return {newest_first.begin(), newest_first.end()};
 }

@@ -12,22 +12,25 @@ using placement::Recommendation;
 
 using Topics = std::vector<db::Concept>;
 
+bool taught_since(Connection& db, const AcceptedPath& revision, std::string_view slug) {
+  return db.exists(R"sql(
+      SELECT 1 FROM study_sessions
+      WHERE class_id = ?1 AND status = 'completed' AND finished_at >= ?2
+        AND json_extract(context_json, '$.selection.slug') = ?3)sql",
+                   revision.reference.class_id, revision.accepted_at, slug);
+}
+
 /// The first accepted bridge that has not been taught since it was accepted.
 const db::Concept* pending_bridge(Connection& db, const AcceptedPath& path, const Topics& topics) {
   if (path.recommendation.bridges.empty()) return nullptr;
   const auto history = path_history(db, path.reference.class_id);
-  const auto results = completed_results(db, path.reference.class_id);
-
   for (const auto& bridge : path.recommendation.bridges) {
     // The history ends with `path` itself, so this always finds a revision.
     const auto accepted = std::ranges::find_if(history, [&](const AcceptedPath& revision) {
       return has_topic(revision.recommendation.bridges, bridge.id);
     });
-    const bool taught = std::ranges::any_of(results, [&](const CompletedResult& result) {
-      return result.slug == bridge.id && result.finished_at >= accepted->accepted_at;
-    });
     const auto* topic = lists::find(topics, bridge.id, &db::Concept::slug);
-    if (topic && !taught) return topic;
+    if (topic && !taught_since(db, *accepted, bridge.id)) return topic;
   }
   return nullptr;
 }
@@ -70,9 +73,25 @@ std::optional<NextTopic> next_on(Connection& db, std::string_view course_id,
   return NextTopic{*std::ranges::min_element(open, {}, teaching_order)};
 }
 
-/// A lesson's outcome holds its grading under "result"; a bare grading is read as well.
-const Json& grading_of(const Json& outcome) {
-  return json::bool_at(outcome, "/result/passed") ? json::at(outcome, "/result") : outcome;
+struct FailedCheck {
+  std::string session_id;
+  std::string slug;
+  double score = 0;
+};
+BOOST_DESCRIBE_STRUCT(FailedCheck, (), (session_id, slug, score))
+
+/// Newest first. A lesson's outcome holds its grading under "result"; a bare one is read as well.
+std::vector<FailedCheck> failed_checks(Connection& db, std::string_view class_id) {
+  return db.all<FailedCheck>(R"sql(
+      SELECT s.id, COALESCE(json_extract(s.context_json, '$.selection.slug'), ''),
+             COALESCE(json_extract(r.outcome_json, '$.result.score'),
+                      json_extract(r.outcome_json, '$.score'), 0)
+      FROM study_sessions s JOIN study_results r ON r.session_id = s.id
+      WHERE s.class_id = ?1 AND r.disposition = 'completed'
+        AND COALESCE(json_type(r.outcome_json, '$.result.passed'),
+                     json_type(r.outcome_json, '$.passed')) = 'false'
+      ORDER BY r.finished_at DESC)sql",
+                             class_id);
 }
 
 bool can_bridge(const Recommendation& plan, const mastery::MasteryEntry& topic,
@@ -86,12 +105,12 @@ bool can_bridge(const Recommendation& plan, const mastery::MasteryEntry& topic,
 }
 
 BridgeProposal propose(const mastery::MasteryEntry& topic, const mastery::MasteryEntry& failed,
-                       const CompletedResult& result) {
+                       const FailedCheck& result) {
   return {.topic = {topic.slug, topic.title,
                     fmt::format("Set aside on your route; {} depends on it.", failed.title)},
           .before = {failed.slug, failed.title, "The check on this topic did not pass."},
           .session_id = result.session_id,
-          .score = json::number_at(grading_of(result.outcome), "/score").value_or(0)};
+          .score = result.score};
 }
 
 }  // namespace
@@ -120,9 +139,9 @@ std::vector<BridgeProposal> bridge_proposals(Connection& db, std::string_view co
   const auto topic_id = [](const BridgeProposal& proposal) { return proposal.topic.id; };
 
   std::vector<BridgeProposal> proposals;
-  for (const auto& result : completed_results(db, path->reference.class_id)) {
+  for (const auto& result : failed_checks(db, path->reference.class_id)) {
     const auto* failed = lists::find(topics, result.slug, &mastery::MasteryEntry::slug);
-    if (!failed || json::bool_at(grading_of(result.outcome), "/passed") != false) continue;
+    if (!failed) continue;
     for (const auto& slug : prerequisites[failed->slug]) {
       const auto* topic = lists::find(topics, slug, &mastery::MasteryEntry::slug);
       if (topic && can_bridge(path->recommendation, *topic, *failed) &&
@@ -132,21 +151,6 @@ std::vector<BridgeProposal> bridge_proposals(Connection& db, std::string_view co
     }
   }
   return proposals;
-}
-
-CompletedResult CompletedResult::from_row(const db::Row& row) {
-  return {.session_id = row.get<std::string>(0),
-          .slug = row.get<std::optional<std::string>>(1).value_or(""),
-          .outcome = json::try_parse(row.bytes(2)).value_or(nullptr),
-          .finished_at = row.get<std::string>(3)};
-}
-
-std::vector<CompletedResult> completed_results(Connection& db, std::string_view class_id) {
-  return db.all<CompletedResult>(R"sql(
-      SELECT s.id, json_extract(s.context_json, '$.selection.slug'), r.outcome_json, r.finished_at
-      FROM study_sessions s JOIN study_results r ON r.session_id = s.id
-      WHERE s.class_id = ?1 AND r.disposition = 'completed' ORDER BY r.finished_at DESC)sql",
-                                 class_id);
 }
 
 }  // namespace reva::domain::classes

@@ -37,17 +37,4 @@ BOOST_DESCRIBE_STRUCT(BridgeProposal, (), (topic, before, session_id, score))
 /// Newest failure first, and each topic once.
 std::vector<BridgeProposal> bridge_proposals(Connection& db, std::string_view course_id);
 
-struct CompletedResult {
-  std::string session_id;
-  /// The topic that was taught; empty if the session names none.
-  std::string slug;
-  Json outcome;
-  std::string finished_at;
-
-  static CompletedResult from_row(const db::Row& row);
-};
-
-/// Newest first.
-std::vector<CompletedResult> completed_results(Connection& db, std::string_view class_id);
-
 }  // namespace reva::domain::classes

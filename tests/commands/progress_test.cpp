@@ -1,0 +1,143 @@
+#include "commands/classroom_desk.hpp"
+
+namespace reva::test {
+namespace {
+
+using testing::ElementsAre;
+
+class Progress : public ClassroomDesk {
+ protected:
+  /// A classroom lesson of an earlier build.
+  void add_lesson(std::string_view date, std::string_view title, std::optional<double> score = {},
+                  std::string_view status = "completed") {
+    db.run(R"sql(
+        INSERT INTO classroom_sessions
+          (subject_id, session_date, title, score, status, payload_json, prompt_version, started_at)
+        VALUES ('javascript', ?1, ?2, ?3, ?4, '{"markdown": "Text"}', 'v1', ?1))sql",
+           date, title, score, status);
+  }
+
+  Json dashboard(std::string_view query = "null") {
+    return call("get_dashboard", fmt::format(R"({{"query": {}}})", query));
+  }
+  Json open(const Json& entry) {
+    return desk->call("get_progress_lesson",
+                      {{"source", entry["source"]}, {"ownerId", entry["owner_id"]}});
+  }
+};
+
+TEST_F(Progress, WithoutHistoryTheCalendarsAreEmptyButWhole) {
+  const Json view = call("get_dashboard");
+  EXPECT_THAT(view, Has(R"({"history": [], "history_total": 0, "page": 0, "page_size": 8,
+      "completed_sessions": 0, "streak": 0})"));
+  ASSERT_EQ(view["activity"].size(), 28U);
+  EXPECT_EQ(view["activity"].back()["date"], wednesday);
+
+  for (const auto& [day, length] : {std::pair{"2024-03-04", 176U}, {"2024-03-10", 182U}}) {
+    move_to_day(day);
+    const Json pulse = call("get_study_pulse");
+    EXPECT_THAT(pulse, Has(R"({"longest_streak": 0, "pass_rate": null})"));
+    EXPECT_EQ(pulse["days"].size(), length);
+    EXPECT_EQ(pulse["days"].front()["date"], "2023-09-11");
+  }
+}
+
+TEST_F(Progress, TheHistoryIsFilteredAndPaged) {
+  for (int day = 1; day <= 7; ++day) add_lesson(fmt::format("2024-02-0{}", day), "Closures");
+  add_lesson("2024-01-02", "Plain SQL", 0.5, "skipped");
+  add_lesson("2024-01-01", "100% async");
+
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"page": 5})", R"(["100% async"])"},
+      {R"({"search": " sql "})", R"(["Plain SQL"])"},
+      {R"({"search": "%"})", R"(["100% async"])"},
+      {R"({"search": "SCRIPT", "status": "skipped", "page": -3})", R"(["Plain SQL"])"},
+      {R"({"subject_id": "german"})", "[]"},
+  };
+  for (const auto& [query, titles] : cases) {
+    EXPECT_EQ(column(dashboard(query)["history"], "title"), titles) << query;
+  }
+  EXPECT_THAT(dashboard(R"({"page": 5})"), Has(R"({"page": 1, "history_total": 9})"));
+  EXPECT_EQ(dashboard()["history"][0]["date"], "2024-02-07");
+  EXPECT_EQ(rejection("get_dashboard", R"({"query": {"status": "Completed"}})"),
+            "Unknown progress status");
+
+  const Json german = dashboard(R"({"subject_id": "german"})");
+  EXPECT_EQ(german["completed_sessions"], 0);
+  EXPECT_EQ(item_with(german["classes"], "subject_id", "javascript")["completed_sessions"], 8);
+}
+
+TEST_F(Progress, AStreakLastsUntilAWholeDayIsMissed) {
+  for (const auto* date : {"2024-02-28", "2024-02-29", "2024-03-01", "2024-03-04", "2024-03-05",
+                           "2024-03-05", "2024-03-20", "1 March"}) {
+    add_lesson(date, "Closures");
+  }
+  add_lesson(wednesday, "Promises", {}, "in_progress");
+  const char* summary = R"({"streak": 2, "completed_sessions": 7, "study_days": 6})";
+  EXPECT_THAT(dashboard(), Has(summary));
+  EXPECT_THAT(dashboard()["activity"][26], Has(R"({"date": "2024-03-05", "completed": 2})"));
+  EXPECT_THAT(call("get_study_pulse"), Has(summary));
+
+  move_to_day("2024-03-07");
+  EXPECT_THAT(call("get_study_pulse"), Has(R"({"streak": 0, "longest_streak": 3})"));
+}
+
+TEST_F(Progress, TheWeekIsMeasuredAgainstTargetsOrElseStudyTimes) {
+  attend("javascript", 7, R"({"weekdays": [1, 3], "durations": {"1": 45, "3": 45}})");
+  attend("german", 12);
+  book("italian", 20);
+  db.run("UPDATE classroom_programs SET target_weekly_minutes = IIF(kind = 'language', 150, 0)");
+  add_lesson("2024-03-03", "Last Sunday", 0.5);
+  add_lesson("2024-03-04", "Monday", 0.8);
+  add_lesson("2024-03-04", "Monday again", 0.9);
+  db.run("INSERT INTO sessions (date, status) VALUES ('2024-03-04', 'completed')");
+
+  const Json pulse = call("get_study_pulse");
+  EXPECT_THAT(pulse, Has(R"({"week_minutes": 120, "week_sessions": 3,
+      "week_target_minutes": 240})"));
+  EXPECT_THAT(item_with(pulse["days"], "date", "2024-03-04"),
+              Has(R"({"completed": 3, "minutes": 120, "classes": ["JS", "LE"]})"));
+  EXPECT_EQ(pulse["pass_rate"], 2.0 / 3);
+}
+
+TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {
+  attend("german", 7);
+  const Json started = call("start_classroom_session", R"({"subjectId": "german"})")["lesson"];
+  add_lesson("2024-03-03", "Closures");
+  db.run_script(R"sql(
+      INSERT INTO language_sessions
+        (language, session_date, level, unit_slug, status, lesson_json, started_at)
+      VALUES ('italian', '2024-03-02', 'A1', 'al-bar', 'skipped', 'damaged', '');
+      INSERT INTO sessions (date, status, concept_id) VALUES ('2024-03-01', 'completed', 1),
+        ('2024-02-29', 'completed', NULL), ('2024-02-28', 'pending', 1), ('2024-02-27', 'completed', 1);
+      INSERT INTO courses (session_date, concept_id, markdown, source, generated_at)
+      VALUES ('2024-03-01', 1, 'First try', 'claude', ''), ('2024-03-01', 1, 'Kept', 'claude', '');
+      INSERT INTO legacy_crosswalk VALUES ('primary_import', '2024-02-27', 'study_session', 'x', ''))sql");
+
+  const Json history = dashboard()["history"];
+  ASSERT_THAT(
+      history,
+      ElementsAre(Has(R"({"source": "study", "subject_id": "german", "status": "in_progress",
+                          "can_read": true, "review": false, "score": null})"),
+                  Has(R"({"source": "classroom", "can_read": true})"),
+                  Has(R"({"source": "language", "title": "al-bar"})"),
+                  Has(R"({"source": "primary", "can_read": true})"),
+                  Has(R"({"title": "Saved study session", "subject_id": "legacy",
+                          "can_read": false})")));
+
+  EXPECT_EQ(open(history[0])["markdown"], started["markdown"]);
+  EXPECT_EQ(open(history[0])["study_session_id"], started["session_id"]);
+  EXPECT_THAT(open(history[1]),
+              Has(R"({"title": "Closures", "markdown": "Text", "classroom_session_id": 1})"));
+  EXPECT_EQ(error_of([&] { open(history[2]); }), "Saved lesson could not be read");
+  EXPECT_THAT(open(history[3]), Has(R"({"markdown": "Kept", "course_id": 2})"));
+  EXPECT_EQ(open(history[4]), nullptr);
+
+  EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "Study", "ownerId": "1"})"),
+            "Unknown lesson source");
+  EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "classroom", "ownerId": "1x"})"),
+            "Invalid lesson identity");
+}
+
+}  // namespace
+}  // namespace reva::test
