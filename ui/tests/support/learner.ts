@@ -1,5 +1,8 @@
 // The steps that bring a learner to where a test begins, taken through commands.
-import type { EnrollmentConfiguration, UpsertClassroomSlotInput } from '../../src/lib/api/generated';
+import type {
+  EnrollmentConfiguration,
+  UpsertClassroomSlotInput,
+} from '../../src/lib/api/generated';
 import type { Desk } from './desk';
 
 export const ESCAPE_PHRASE = 'I would rather break my streak than finish this lesson today';

@@ -1,0 +1,121 @@
+import { scriptBridge } from '$lib/api/scripted-bridge';
+import { expect, test, vi } from 'vitest';
+import { Store } from './store.svelte';
+
+const LOCK = { session_id: 'study-1', course_id: 'german', locked: true };
+const LESSON = { kind: 'language', lesson: { session_id: 'study-1' } };
+
+const appState = (fields = {}) => ({
+  onboarded: true,
+  focus: null,
+  classroom_programs: [{ subject_id: 'german', label: 'German', agent: 'claude', model: 'opus' }],
+  ...fields,
+});
+
+async function started(replies: Parameters<typeof scriptBridge>[0] = {}) {
+  const bridge = scriptBridge({
+    get_app_state: () => appState(),
+    get_catalog: () => [],
+    ...replies,
+  });
+  const store = new Store();
+  await store.init();
+  return { store, bridge };
+}
+
+test('a lock that the ready report re-arms brings its lesson back without any event', async () => {
+  let focus: object | null = null;
+  const { store } = await started({
+    get_app_state: () => appState({ focus }),
+    mark_frontend_ready: () => (focus = LOCK),
+    resume_classroom_session: () => LESSON,
+  });
+
+  await vi.waitFor(() => expect(store.screen).toBe('language'));
+  store.navigate('logs');
+  store.openSettings('tutor');
+  expect([store.screen, store.destination]).toEqual(['language', 'today']);
+
+  store.screen = 'idle';
+  await store.refresh();
+  expect(store.screen).toBe('language');
+});
+
+test('a locked session that cannot be resumed is tried once for each lock', async () => {
+  let focus: object | null = LOCK;
+  const { store, bridge } = await started({ get_app_state: () => appState({ focus }) });
+  await store.refresh();
+  expect(bridge.count('resume_classroom_session')).toBe(1);
+
+  for (focus of [null, LOCK]) await store.refresh();
+  expect(bridge.count('resume_classroom_session')).toBe(2);
+});
+
+test.each(['resolve', 'reject'] as const)('an overtaken refresh may %s unnoticed', async (end) => {
+  const slow = Promise.withResolvers<object>();
+  const queue: object[] = [];
+  const { store } = await started({ get_app_state: () => queue.pop() ?? appState() });
+
+  queue.push(slow.promise);
+  const overtaken = store.refresh();
+  await store.refresh();
+  slow[end](appState({ onboarded: false }));
+  await overtaken;
+
+  expect([store.screen, store.error]).toEqual(['idle', '']);
+});
+
+test('the splash ends even when the state cannot be read', async () => {
+  const { store, bridge } = await started({ get_app_state: () => Promise.reject('disk full') });
+
+  expect([store.screen, store.error]).toEqual(['loading', 'disk full']);
+  expect(bridge.count('mark_frontend_ready')).toBe(1);
+});
+
+test('one lesson is prepared at a time, and only its own end clears the mark', async () => {
+  const { store, bridge } = await started();
+  bridge.emit('preparation:state', { phase: 'started', course_id: 'german' });
+  bridge.emit('preparation:state', { phase: 'started', course_id: 'italian' });
+  bridge.emit('preparation:state', { phase: 'failed', course_id: 'italian', error: 'other' });
+  store.navigate('logs');
+  bridge.emit('tray:start', { course_id: 'italian', occurrence_id: null });
+  for (let line = 1; line <= 51; line++) bridge.emit('gen:log', `line ${line}`);
+
+  expect(store.preparingClass).toMatchObject({ label: 'German', model: 'opus' });
+  expect([store.destination, store.error]).toEqual(['today', '']);
+  expect(bridge.count('start_classroom_session')).toBe(0);
+  expect(store.genLog).toHaveLength(50);
+  expect(store.genLog[0]).toMatch(/^\d\d:\d\d:\d\d {2}line 2$/);
+
+  bridge.emit('preparation:state', { phase: 'failed', course_id: 'german', error: 'no tutor' });
+  expect([store.preparingClass, store.error]).toEqual([null, 'no tutor']);
+});
+
+test('a past lesson closes to where it was opened, and a lost one says so', async () => {
+  const { store } = await started({
+    open_past_lesson: ({ sessionId }) => (sessionId === 'study-1' ? LESSON : null),
+  });
+  store.navigate('progress');
+
+  expect(await store.revisitLesson('study-2')).toBe(false);
+  expect(store.error).toBe('This lesson is no longer in the desk.');
+
+  expect(await store.revisitLesson('study-1')).toBe(true);
+  expect([store.screen, store.error]).toEqual(['language', '']);
+  await store.finishClass();
+  expect([store.screen, store.languageLesson]).toEqual(['dashboard', null]);
+});
+
+test('a new notice has its own ten seconds', ({ onTestFinished }) => {
+  vi.useFakeTimers();
+  onTestFinished(() => void vi.useRealTimers());
+  const store = new Store();
+
+  for (const message of ['first', 'second']) {
+    store.notify(message);
+    vi.advanceTimersByTime(9000);
+  }
+  expect(store.notice?.message).toBe('second');
+  vi.advanceTimersByTime(1000);
+  expect(store.notice).toBeNull();
+});

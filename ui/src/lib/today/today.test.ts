@@ -1,0 +1,48 @@
+import type { AlarmView } from '$lib/api/generated';
+import { expect, test } from 'vitest';
+import { startToday } from './agenda';
+import { alarmTexts } from './alarm';
+import { cellsOf } from './heat-map';
+
+/** The days end on the 10th, which is today. */
+function pulseOf(minutes: number[], streak: number) {
+  const days = minutes.map((each, index) => ({
+    date: `2026-03-${String(11 - minutes.length + index).padStart(2, '0')}`,
+    completed: each > 0 ? 1 : 0,
+    minutes: each,
+    classes: [],
+  }));
+  return { days, streak, today: '2026-03-10' };
+}
+
+test('a day is as hot as its quarter of the longest day', () => {
+  const cells = cellsOf(pulseOf([0, 1, 25, 26, 50, 75, 76, 100], 0));
+  expect(cells.map((cell) => cell.level)).toEqual([0, 1, 1, 2, 2, 3, 4, 4]);
+});
+
+test.each([
+  [[30, 0, 30, 30], 2, '..xx'],
+  [[30, 30, 30, 0], 2, '.xx.'],
+  [[30, 0, 30, 0], 3, '..x.'],
+  [[30, 30, 0, 0], 2, '....'],
+])('of the days %j, a streak of %i marks %s', (minutes, streak, marks) => {
+  const cells = cellsOf(pulseOf(minutes, streak));
+  expect(cells.map((cell) => (cell.inStreak ? 'x' : '.')).join('')).toBe(marks);
+});
+
+test.each([
+  [{ 7: '11:30' }, '11:30'],
+  [{ 1: '11:30' }, '09:05'],
+  [{ 7: '24:00' }, '09:05'],
+])('with the starts %j, Sunday begins at %s', (starts, start) => {
+  const sunday = new Date(2026, 2, 8, 12).getTime();
+  expect(startToday({ starts, hour: 9, minute: 5 }, sunday)).toBe(start);
+});
+
+test('the alarm counts what waits behind it, and cuts a long failure', () => {
+  const alarm = { label: 'German', queued: 2, readiness: 'failed', error: 'x'.repeat(200) };
+  const { headline, text } = alarmTexts(alarm as AlarmView);
+
+  expect(headline).toBe('German is due, and 2 more are waiting.');
+  expect(text).toContain(`: ${'x'.repeat(160)}…. Retry`);
+});

@@ -1,0 +1,34 @@
+import type { AppStateView } from '$lib/api/generated';
+import { expect, test } from 'vitest';
+import { appointmentsOn, deskStatus, quitObstacle, todayTile } from './glance';
+
+const stateWith = (fields: object) =>
+  ({ classroom_programs: [], classroom_slots: [], ...fields }) as unknown as AppStateView;
+
+const ALARM = { label: 'German', readiness: 'ready', snoozed_until: null };
+
+test.each([
+  [{ alarm: ALARM, focus: { locked: true } }, 'Due now', 'The alarm is ringing'],
+  [{ alarm: { ...ALARM, readiness: 'preparing' } }, 'Preparing', null],
+  [{ alarm: { ...ALARM, readiness: 'failed' } }, 'Needs a retry', null],
+  [{ alarm: { ...ALARM, snoozed_until: '2026-03-10T08:05:00Z' } }, 'Snoozed', null],
+  [
+    { focus: { locked: true }, schedule_paused: true },
+    'In session',
+    'A focused session holds the desk',
+  ],
+  [{ focus: { locked: false }, classroom_programs: [{ enabled: true }] }, 'Clear', null],
+])('%j is "%s"', (fields, word, obstacle) => {
+  const state = stateWith(fields);
+  expect([deskStatus(state, 0).word, quitObstacle(state)]).toEqual([word, obstacle]);
+});
+
+test('what was missed on an earlier day is no appointment of today', () => {
+  const appointments = [
+    { local_date: '2026-03-09', disposition: 'missed' },
+    { local_date: '2026-03-10', disposition: 'completed' },
+    { local_date: '2026-03-10', disposition: 'scheduled' },
+  ];
+  const today = appointmentsOn(stateWith({ appointments }), '2026-03-10');
+  expect(todayTile(today)).toEqual({ value: '1', unit: '/2', detail: '1 ahead' });
+});
