@@ -3,13 +3,12 @@
 set(layer_list ${PROJECT_SOURCE_DIR}/src/layers.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${layer_list})
 file(STRINGS ${layer_list} layers)
-# The window toolkit is linked into the desktop program alone.
-list(REMOVE_ITEM layers desktop)
 
 set(below reva_common)
 foreach(layer IN LISTS layers)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  # What needs the window toolkit is built by Desktop.cmake.
+  list(FILTER sources EXCLUDE REGEX "/src/(app/(main|run)\\.cpp$|desktop/wx/)")
   if(APPLE)
     list(FILTER sources EXCLUDE REGEX "/secret_service\\.cpp$")
   endif()
@@ -30,6 +29,10 @@ if(NOT APPLE)
   target_link_libraries(reva_platform PRIVATE ${SECRET_LINK_LIBRARIES})
 endif()
 target_link_libraries(reva_storage PRIVATE SQLite::SQLite3)
+target_link_libraries(reva_shell PRIVATE OpenSSL::Crypto)
+target_link_libraries(reva_desktop PRIVATE PkgConfig::BROTLI PkgConfig::HTTPLIB)
+# The HTTP library is compiled with settings of its own.
+set_target_properties(reva_desktop PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 
 file(GLOB_RECURSE content CONFIGURE_DEPENDS prompts/* resources/* seed/* src/*.sql)
 # The first migration's checksum also covers its column list and the text of its procedure.

@@ -10,6 +10,7 @@ find_package(SQLite3 3.40 REQUIRED)
 find_library(CCTZ cctz REQUIRED)
 
 find_package(PkgConfig REQUIRED)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # What every file of the desk is compiled with.

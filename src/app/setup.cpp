@@ -16,6 +16,7 @@
 #include "platform/scheduler.hpp"
 #include "research/search_settings.hpp"
 #include "shell/deepseek_key.hpp"
+#include "shell/updater/updater.hpp"
 #include "shell/windows.hpp"
 #include "storage/adoption.hpp"
 #include "storage/execution_log.hpp"
@@ -88,6 +89,11 @@ void start_log_forwarder(AppState& state) {
   });
 }
 
+void start_update_watcher(AppState& state, updater::Source source) {
+  state.updates.source = std::move(source);
+  state.tasks.start("update watcher", std::bind_front(updater::watch, std::ref(state)));
+}
+
 }  // namespace
 
 Flags Flags::from(std::span<char* const> arguments) {
@@ -95,7 +101,7 @@ Flags Flags::from(std::span<char* const> arguments) {
           .debug_day = lists::contains(arguments, "--debug-day"sv)};
 }
 
-std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop) {
+std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater::Source updates) {
   shell::open_first_windows(desktop);
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
@@ -112,6 +118,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop) {
   make_course_snapshots(*state);
   state->tasks.start("key look-up", [&desk = *state](auto) { shell::look_up_deepseek_key(desk); });
   state->researcher.set_search(search::load(state->db));
+  start_update_watcher(*state, std::move(updates));
   shell::handle_window_events(*state);
   log::info("local study runtime ready");
   return state;

@@ -18,6 +18,7 @@ struct Flags {
 };
 
 /// Brings the desk up, in order. What it throws ends the program.
-std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop);
+std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop,
+                                updater::Source updates = {});
 
 }  // namespace reva::app

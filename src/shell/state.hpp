@@ -17,6 +17,7 @@
 #include "platform/desktop.hpp"
 #include "research/researcher.hpp"
 #include "shell/tray/panel_state.hpp"
+#include "shell/updater/status.hpp"
 #include "storage/feed.hpp"
 #include "storage/log_forwarder.hpp"
 #include "storage/open.hpp"
@@ -72,6 +73,7 @@ struct AppState {
   std::atomic<bool> kiosk_engaged = false;
   std::atomic<bool> alarm_ringing = false;
   tray::PanelState panel;
+  updater::Updates updates;
 
   /// Last, so that every task has ended before anything it uses is destroyed.
   Tasks tasks;

@@ -6,9 +6,11 @@
 #include <mutex>
 
 #include "app/setup.hpp"
+#include "base/env.hpp"
 #include "base/log.hpp"
-#include "commands/areas.hpp"
 #include "commands/wire.hpp"
+#include "desktop/bridge.hpp"
+#include "platform/folders.hpp"
 #include "support/headless_desktop.hpp"
 
 namespace reva {
@@ -31,11 +33,17 @@ class Output : public EventSink {
   std::mutex mutex_;
 };
 
+/// A test brings its own key, and an update lands in the data folder instead of on this program.
+updater::Source update_source() {
+  return {.public_key = env::get("VELLACORD_UPDATE_KEY").value_or(""),
+          .program = platform::data_folder() / "updated-program"};
+}
+
 void serve(app::Flags flags) {
   Output output;
   test::HeadlessDesktop desktop{output};
-  const auto table = commands::all_commands();
-  const auto state = app::setup(flags, desktop);
+  const auto state = app::setup(flags, desktop, update_source());
+  desktop::Bridge bridge{*state};
   output.say(R"({"ready":true})");
 
   desktop.run([&](std::string_view line) {
@@ -45,7 +53,7 @@ void serve(app::Flags flags) {
     };
     if (!call) return respond(std::unexpected(call.error()));
     if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
-    table.dispatch(*state, std::move(*call), respond);
+    bridge.dispatch(platform::windows::main, std::move(*call), respond);
   });
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "commands/table.hpp"
+#include "desktop/media_server.hpp"
+#include "shell/state.hpp"
+
+namespace reva::desktop {
+
+/// The script that gives a window's pages `window.desk`, and on Linux their speech.
+std::string bridge_script(std::string_view window_label);
+
+/// Where the calls of the pages arrive, on the window thread. Every window may call the desk's
+/// commands. Those of the host ("plugin:opener|open_url") are granted window by window.
+class Bridge {
+ public:
+  explicit Bridge(AppState& state);
+
+  /// Answers exactly once: before returning, or later and from any thread.
+  void dispatch(std::string_view window_label, commands::Call call, commands::Responder respond);
+
+ private:
+  using Work = std::function<std::string(const std::stop_token&)>;
+
+  /// The reply as JSON, or the work that will give it.
+  using Outcome = std::variant<std::string, Work>;
+  using Handler = Outcome (Bridge::*)(const json::Node& args);
+
+  static Handler granted(std::string_view command, std::string_view window_label);
+
+  Outcome listen(const json::Node& args);
+  Outcome resolve_directory(const json::Node& args);
+  Outcome media_url(const json::Node& args);
+  Outcome open_url(const json::Node& args);
+  Outcome open_path(const json::Node& args);
+  Outcome reveal_item_in_dir(const json::Node& args);
+  Outcome voices(const json::Node& args);
+  Outcome find_voice(const json::Node& args);
+  Outcome speak(const json::Node& args);
+  Outcome cancel_speech(const json::Node& args);
+
+  AppState& state_;
+  const commands::Table commands_;
+  /// Started when a page first wants a file.
+  std::optional<MediaServer> media_;
+  std::stop_source speech_;
+};
+
+}  // namespace reva::desktop

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/desktop.hpp"
+
+class wxTopLevelWindow;
+class wxWebView;
+
+/// What wxWidgets cannot do by itself. native_gtk.cpp has it from GTK and X11, and
+/// native_plain.cpp makes do without.
+namespace reva::desktop::native {
+
+void before_toolkit_starts();
+void after_toolkit_started();
+
+/// Sets a new window up, before its page has begun to load. Its name becomes its role.
+void prepare(wxTopLevelWindow& window, wxWebView& page, bool transparent);
+bool has_focus(wxTopLevelWindow& window);
+void take_focus(wxTopLevelWindow& window);
+void show_on_all_workspaces(wxTopLevelWindow& window, bool everywhere);
+
+void hold_keyboard(bool held);
+/// `owner` lives as long as the desk.
+void add_shortcut(wxTopLevelWindow& owner, platform::Shortcut shortcut,
+                  std::function<void()> on_press);
+
+}  // namespace reva::desktop::native

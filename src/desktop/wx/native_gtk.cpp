@@ -1,0 +1,189 @@
+#include <chrono>
+#include <list>
+
+#include <wx/toplevel.h>
+#include <wx/webview.h>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "base/product.hpp"
+#include "desktop/wx/native.hpp"
+
+// Last, because X11 defines macros with common names.
+#include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
+
+namespace reva::desktop::native {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr guint grab_interval_ms = 100;
+/// Longer than any keyboard waits before it repeats a key.
+constexpr std::chrono::seconds longest_repeat_delay{1};
+constexpr unsigned shortcut_modifiers = ControlMask | Mod1Mask | ShiftMask | Mod4Mask;
+constexpr GdkRGBA page_colour{0x14 / 255.0, 0x11 / 255.0, 0x18 / 255.0, 1};
+constexpr GdkRGBA no_colour{};
+
+/// Null under Wayland, which lets no program place its windows or grab keys.
+::Display* x_display() {
+  GdkDisplay* display = gdk_display_get_default();
+  return GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display) : nullptr;
+}
+
+GtkWindow* gtk_window(wxTopLevelWindow& window) { return GTK_WINDOW(window.GetHandle()); }
+
+/// The window of ours that has the focus. GTK's own idea of that stands still during a grab.
+GdkWindow* focused_window() {
+  ::Window focus = 0;
+  int revert_to = 0;
+  XGetInputFocus(x_display(), &focus, &revert_to);
+  GdkWindow* window = gdk_x11_window_lookup_for_display(gdk_display_get_default(), focus);
+  if (window == nullptr || window == gdk_get_default_root_window()) return nullptr;
+  return gdk_window_get_toplevel(window);
+}
+
+struct HotKey {
+  unsigned code = 0;
+  unsigned modifiers = 0;
+  std::function<void()> on_press;
+  /// While it is held down, when it was last heard of.
+  std::optional<Clock::time_point> down;
+};
+
+std::list<HotKey> hot_keys;
+
+/// Whether the key was a shortcut's. One that is held down counts as one press.
+bool on_key(bool pressed, unsigned code, unsigned state) {
+  for (auto& key : hot_keys) {
+    if (code != key.code) continue;
+    if (!pressed) key.down.reset();
+    if (!pressed || (state & shortcut_modifiers) != key.modifiers) continue;
+    const auto before = std::exchange(key.down, Clock::now());
+    if (!before || *key.down - *before > longest_repeat_delay) key.on_press();
+    return true;
+  }
+  return false;
+}
+
+GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer) {
+  const auto& event = *static_cast<XEvent*>(native);
+  const bool is_key = event.type == KeyPress || event.type == KeyRelease;
+  if (is_key) on_key(event.type == KeyPress, event.xkey.keycode, event.xkey.state);
+  return is_key ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
+/// While the keyboard is held, shortcuts arrive at our windows like any other key.
+gboolean on_window_key(GtkWidget*, GdkEventKey* event, gpointer) {
+  return on_key(event->type == GDK_KEY_PRESS, event->hardware_keycode, event->state);
+}
+
+GdkSeat* seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }
+
+/// Keeps the grab on whichever of our windows has the focus, and takes it back after a menu.
+gboolean renew_grab(gpointer) {
+  static const GdkWindow* holder = nullptr;
+  GdkWindow* focused = focused_window();
+  const bool grabbed =
+      gdk_display_device_is_grabbed(gdk_display_get_default(), gdk_seat_get_keyboard(seat()));
+  if (focused != nullptr && gdk_window_is_visible(focused) && (focused != holder || !grabbed)) {
+    const auto outcome = gdk_seat_grab(seat(), focused, GDK_SEAT_CAPABILITY_KEYBOARD, false,
+                                       nullptr, nullptr, nullptr, nullptr);
+    holder = outcome == GDK_GRAB_SUCCESS ? focused : nullptr;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+/// Runs once wxWidgets has let a navigation pass.
+gboolean allow_autoplay(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return false;
+  auto* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  webkit_policy_decision_use_with_policies(decision, policies);
+  g_object_unref(policies);
+  return true;
+}
+
+void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  log::error("the web view ended unexpectedly; loading its page again");
+  webkit_web_view_reload(view);
+}
+
+}  // namespace
+
+void before_toolkit_starts() {
+  // The web view keeps local storage under this name, whatever the program's file is called.
+  g_set_prgname(std::string{product::program}.c_str());
+  gdk_set_allowed_backends("x11,*");
+}
+
+void after_toolkit_started() {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", true, nullptr);
+}
+
+void prepare(wxTopLevelWindow& window, wxWebView& page, bool transparent) {
+  gtk_window_set_role(gtk_window(window), window.GetName().utf8_str());
+  for (const auto* signal : {"key-press-event", "key-release-event"}) {
+    g_signal_connect(gtk_window(window), signal, G_CALLBACK(on_window_key), nullptr);
+  }
+  auto* view = WEBKIT_WEB_VIEW(page.GetNativeBackend());
+  webkit_web_view_set_background_color(view, transparent ? &no_colour : &page_colour);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(allow_autoplay), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
+  // A proxy could not reach the local media, and must not learn their secret address.
+  webkit_website_data_manager_set_network_proxy_settings(
+      webkit_web_view_get_website_data_manager(view), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+}
+
+bool has_focus(wxTopLevelWindow& window) {
+  if (x_display() == nullptr) return window.IsActive();
+  const GdkWindow* focused = focused_window();
+  return focused != nullptr && focused == gtk_widget_get_window(window.GetHandle());
+}
+
+void take_focus(wxTopLevelWindow& window) {
+  GdkWindow* surface = gtk_widget_get_window(window.GetHandle());
+  if (x_display() == nullptr || surface == nullptr) return window.Raise();
+  // A window manager grants the focus only to a request newer than the learner's last input.
+  gtk_window_present_with_time(gtk_window(window), gdk_x11_get_server_time(surface));
+}
+
+void show_on_all_workspaces(wxTopLevelWindow& window, bool everywhere) {
+  (everywhere ? gtk_window_stick : gtk_window_unstick)(gtk_window(window));
+}
+
+void hold_keyboard(bool held) {
+  static guint timer = 0;
+  if (x_display() == nullptr || held == (timer != 0)) return;
+  if (held) {
+    timer = g_timeout_add(grab_interval_ms, renew_grab, nullptr);
+  } else {
+    g_source_remove(std::exchange(timer, 0));
+    gdk_seat_ungrab(seat());
+  }
+}
+
+void add_shortcut(wxTopLevelWindow&, platform::Shortcut shortcut, std::function<void()> on_press) {
+  ::Display* display = x_display();
+  if (display == nullptr) throw Refusal("system-wide shortcuts need an X11 display");
+  const unsigned code = XKeysymToKeycode(display, shortcut.key);
+  if (code == 0) throw Refusal("the keyboard has no key {}", shortcut.key);
+  const unsigned modifiers = (shortcut.control ? ControlMask : 0) | (shortcut.alt ? Mod1Mask : 0) |
+                             (shortcut.shift ? ShiftMask : 0);
+
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  // Caps Lock and Num Lock count as modifiers too.
+  for (const unsigned locks : {0, LockMask, Mod2Mask, LockMask | Mod2Mask}) {
+    XGrabKey(display, code, modifiers | locks, DefaultRootWindow(display), False, GrabModeAsync,
+             GrabModeAsync);
+  }
+  if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0) {
+    throw Refusal("another program has taken the combination");
+  }
+  if (hot_keys.empty())
+    gdk_window_add_filter(gdk_get_default_root_window(), on_root_event, nullptr);
+  hot_keys.push_back({code, modifiers, std::move(on_press)});
+}
+
+}  // namespace reva::desktop::native

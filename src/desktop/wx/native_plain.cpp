@@ -1,0 +1,30 @@
+#include <wx/toplevel.h>
+
+#include "base/error.hpp"
+#include "desktop/wx/native.hpp"
+
+namespace reva::desktop::native {
+
+void before_toolkit_starts() {}
+void after_toolkit_started() {}
+void prepare(wxTopLevelWindow&, wxWebView&, bool) {}
+bool has_focus(wxTopLevelWindow& window) { return window.IsActive(); }
+void take_focus(wxTopLevelWindow& window) { window.Raise(); }
+void show_on_all_workspaces(wxTopLevelWindow&, bool) {}
+void hold_keyboard(bool) {}
+
+void add_shortcut([[maybe_unused]] wxTopLevelWindow& owner,
+                  [[maybe_unused]] platform::Shortcut shortcut,
+                  [[maybe_unused]] std::function<void()> on_press) {
+#if wxUSE_HOTKEY
+  const int id = wxWindow::NewControlId();
+  const int modifiers = (shortcut.control ? wxMOD_RAW_CONTROL : 0) |
+                        (shortcut.alt ? wxMOD_ALT : 0) | (shortcut.shift ? wxMOD_SHIFT : 0);
+  owner.Bind(
+      wxEVT_HOTKEY, [on_press](wxKeyEvent&) { on_press(); }, id);
+  if (owner.RegisterHotKey(id, modifiers, shortcut.key)) return;
+#endif
+  throw Refusal("the system refused the combination");
+}
+
+}  // namespace reva::desktop::native

@@ -1,0 +1,164 @@
+#include "desktop/wx/web_window.hpp"
+
+#include <wx/filesys.h>
+#include <wx/mstream.h>
+
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "desktop/wx/convert.hpp"
+#include "desktop/wx/native.hpp"
+#include "platform/host.hpp"
+
+namespace reva::desktop {
+namespace {
+
+using platform::WindowStyle;
+
+/// The name under which resources/page/bridge.js posts its messages.
+constexpr auto message_port = "deskPort";
+
+class AssetHandler final : public wxWebViewHandler {
+ public:
+  explicit AssetHandler(const Assets& assets)
+      : wxWebViewHandler(to_wx(page_scheme)), assets_(assets) {}
+
+  wxFSFile* GetFile(const wxString& url) override {
+    wxFSFile* file = nullptr;
+    log::on_failure(log::Level::Error, "could not serve the interface", [&] {
+      const Asset asset = assets_.find(url.utf8_string());
+      wxMemoryInputStream borrowed{asset.content.data(), asset.content.size()};
+      auto* copy = new wxMemoryInputStream{borrowed, borrowed.GetLength()};
+      file = new wxFSFile{copy, url, to_wx(asset.type), {}, {}};
+    });
+    return file;
+  }
+
+ private:
+  const Assets& assets_;
+};
+
+long frame_style(WindowStyle style) {
+  if (style == WindowStyle::Ordinary) return wxDEFAULT_FRAME_STYLE;
+  // Without a resizable border, a window manager would not let a cover grow to its display.
+  return wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR |
+         (style == WindowStyle::Cover ? wxRESIZE_BORDER : 0);
+}
+
+wxIcon window_icon(const Assets& assets) {
+  const auto png = assets.find("/favicon.png").content;
+  wxIcon icon;
+  icon.CopyFromBitmap(wxBitmap::NewFromPNGData(png.data(), png.size()));
+  return icon;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(const platform::WindowPlan& plan, Page page)
+    : label_(plan.label), style_(plan.style) {
+  create_frame(plan);
+  SetIcon(window_icon(page.assets));
+  load(plan.path, std::move(page));
+}
+
+void WebWindow::create_frame(const platform::WindowPlan& plan) {
+  if (style_ == WindowStyle::Panel && IsTransparentBackgroundSupported()) {
+    SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
+  }
+  Create(nullptr, wxID_ANY, to_wx(plan.title), wxDefaultPosition, wxDefaultSize,
+         frame_style(style_));
+  SetName(to_wx(plan.label));
+  resize(plan.size);
+  if (plan.min_size) SetMinClientSize(to_wx(*plan.min_size));
+  if (style_ == WindowStyle::Splash) CentreOnScreen();
+  if (style_ == WindowStyle::Panel) native::show_on_all_workspaces(*this, true);
+}
+
+void WebWindow::load(const std::string& path, Page page) {
+  // With GTK, the first window's handler serves all windows and a second one is refused.
+  static bool scheme_is_served = false;
+  if (!std::exchange(scheme_is_served, true) || platform::is_macos) {
+    view_->RegisterHandler(wxSharedPtr<wxWebViewHandler>{new AssetHandler{page.assets}});
+  }
+  view_->Create(this, wxID_ANY, to_wx(page_origin) + to_wx(path), {0, 0}, GetClientSize());
+  native::prepare(*this, *view_, GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT);
+
+  view_->Bind(wxEVT_WEBVIEW_NAVIGATING, [](wxWebViewEvent& event) {
+    if (is_own_page(event.GetURL().utf8_string())) return;
+    log::warn("refused to show {}", event.GetURL().utf8_string());
+    event.Veto();
+  });
+  view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED,
+              [this, on_message = std::move(page.on_message)](wxWebViewEvent& event) {
+                if (closed_ || !is_own_page(view_->GetCurrentURL().utf8_string())) return;
+                page_has_called_ = true;
+                on_message(event.GetString().utf8_string());
+              });
+  view_->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [this](wxWebViewEvent&) {
+    --scripts_running_;
+    destroy_when_idle();
+  });
+
+  if (style_ == WindowStyle::Splash) return;
+  view_->AddUserScript(to_wx(page.script));
+  view_->AddScriptMessageHandler(message_port);
+}
+
+void WebWindow::send(std::string_view message) {
+  if (!page_has_called_) return;
+  ++scripts_running_;
+  view_->RunScriptAsync(to_wx(fmt::format("window.desk.receive({})", json::write(message))));
+}
+
+bool WebWindow::has_focus() const { return native::has_focus(const_cast<WebWindow&>(*this)); }
+
+platform::Size WebWindow::size() const { return {GetClientSize().x, GetClientSize().y}; }
+
+void WebWindow::show() {
+  if (style_ == WindowStyle::Cover) return ShowWithoutActivating();
+  Show();
+}
+
+void WebWindow::focus() {
+  if (!IsShown()) return;
+  Iconize(false);
+  native::take_focus(*this);
+  view_->SetFocus();
+}
+
+void WebWindow::close() {
+  closed_ = true;
+  Hide();
+  destroy_when_idle();
+}
+
+void WebWindow::destroy_when_idle() {
+  // The toolkit would report the end of a script to a web view that is gone.
+  if (closed_ && scripts_running_ == 0) Destroy();
+}
+
+void WebWindow::place(platform::Rect frame) { SetSize(to_wx(frame), wxSIZE_ALLOW_MINUS_ONE); }
+
+void WebWindow::resize(platform::Size size) { SetClientSize(to_wx(size)); }
+
+void WebWindow::keep_above(bool above) {
+  if (above != HasFlag(wxSTAY_ON_TOP)) ToggleWindowStyle(wxSTAY_ON_TOP);
+}
+
+void WebWindow::fill_display(std::optional<platform::Rect> display) {
+  const wxPoint middle = GetPosition() + GetSize() / 2;
+  if (display && !display->contains(middle.x, middle.y)) Move(display->x, display->y);
+  if (display && style_ == WindowStyle::Cover) place(*display);
+  show();
+  Iconize(false);
+  keep_above(true);
+  native::show_on_all_workspaces(*this, true);
+  ShowFullScreen(true);
+}
+
+void WebWindow::leave_display() {
+  ShowFullScreen(false);
+  native::show_on_all_workspaces(*this, false);
+  keep_above(false);
+}
+
+}  // namespace reva::desktop

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/webview.h>
+
+#include "desktop/assets.hpp"
+#include "platform/window.hpp"
+
+namespace reva::desktop {
+
+/// A frame filled with a web view that shows the desk's own pages and no others. Like every frame
+/// of the toolkit, it is made with `new` and deletes itself some time after `close`.
+class WebWindow final : public wxFrame, public platform::Window {
+ public:
+  struct Page {
+    const Assets& assets;
+    /// Runs before the page's own scripts.
+    std::string script;
+    std::function<void(std::string message)> on_message;
+  };
+
+  WebWindow(const platform::WindowPlan& plan, Page page);
+
+  /// Hands a message to the page's `window.desk`.
+  void send(std::string_view message);
+  bool is_closed() const { return closed_; }
+
+  const std::string& label() const override { return label_; }
+  bool is_visible() const override { return IsShown(); }
+  bool has_focus() const override;
+  platform::Size size() const override;
+
+  void show() override;
+  void hide() override { Hide(); }
+  void focus() override;
+  void request_attention() override { RequestUserAttention(wxUSER_ATTENTION_ERROR); }
+  void close() override;
+
+  void place(platform::Rect frame) override;
+  void resize(platform::Size size) override;
+  void keep_above(bool above) override;
+  void fill_display(std::optional<platform::Rect> display) override;
+  void leave_display() override;
+
+ private:
+  void create_frame(const platform::WindowPlan& plan);
+  void load(const std::string& path, Page page);
+  void destroy_when_idle();
+
+  std::string label_;
+  platform::WindowStyle style_;
+  wxWebView* view_ = wxWebView::New();
+  /// Until the page has spoken, it has no use for messages.
+  bool page_has_called_ = false;
+  int scripts_running_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace reva::desktop

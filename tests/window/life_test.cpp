@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+
+#include "support/desk.hpp"
+#include "support/publisher.hpp"
+#include "support/sandbox.hpp"
+#include "window/screen.hpp"
+#include "window/window_desk.hpp"
+
+namespace reva::test {
+namespace {
+
+using testing::HasSubstr;
+
+class Life : public testing::Test {
+ protected:
+  const Screen screen;
+};
+
+TEST_F(Life, TheShippedProgramOpensHidesAndComesBack) {
+  set_env("VELLACORD_LOG", "info");
+  const process::Command program{build_folder() / "vellacord-desk"};
+  const Service desk{program};
+  ASSERT_TRUE(screen.comes_to_show({"main"})) << desk.output();
+  EXPECT_THAT(desk.output(), HasSubstr("window main: visible=false"));
+  EXPECT_THAT(desk.output(), HasSubstr("window splashscreen: visible=true, size=520x340"));
+  EXPECT_EQ(screen.frame("main").width, 1100);
+  EXPECT_EQ(screen.frame("main").height, 760);
+  EXPECT_THAT(screen.property("main", "WM_NORMAL_HINTS"), HasSubstr("minimum size: 640 by 540"));
+
+  screen.close("main");
+  ASSERT_TRUE(screen.comes_to_show({}));
+
+  const process::Child second{program, {}};
+  EXPECT_EQ(second.wait_for(std::chrono::minutes{1}), 0);
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  EXPECT_TRUE(eventually([&] { return screen.focused() == "main"; }));
+
+  // Ctrl+C in a terminal reaches the web view's processes as well.
+  desk.child().signal_group(SIGINT);
+  EXPECT_EQ(desk.child().wait_for(std::chrono::minutes{1}), 0) << desk.output();
+}
+
+TEST_F(Life, LocalStorageSurvivesARestart) {
+  WindowDesk desk;
+  desk.evaluate("localStorage.setItem('draft', 'Grüße 😀')");
+  ASSERT_EQ(desk.stop(), 0);
+  desk.start();
+  EXPECT_EQ(desk.evaluate("return localStorage.getItem('draft')"), "Grüße 😀");
+}
+
+TEST_F(Life, TheMenuBarItemOpensItsPanelAndItsMenu) {
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  screen.click_tray();
+  ASSERT_TRUE(screen.comes_to_show({"main", "tray"}));
+  EXPECT_EQ(desk.evaluate("return location.pathname", "tray"), "/tray");
+  EXPECT_TRUE(eventually([&] {
+    const auto panel = screen.frame("tray");
+    return panel.width == 380 && panel.right() == Screen::bounds.right() - 8 &&
+           panel.bottom() == Screen::tray.y - 4;
+  }));
+
+  ASSERT_TRUE(eventually([&] { return screen.focused() == "tray"; }));
+  const auto main = screen.frame("main");
+  screen.click(main.x + 2, main.y + 2);
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+
+  screen.click_tray(3);
+  ASSERT_TRUE(eventually([&] { return screen.menu_is_open(); }));
+  screen.press("End");
+  screen.press("Return");
+  EXPECT_EQ(desk.wait_for_exit(), 0);
+}
+
+TEST_F(Life, AKeyGoesIntoTheKeyringAndNowhereElse) {
+  const Keyring keyring;
+  const std::string key = "sk-0f3a9c17e5b24d68";
+  WindowDesk desk;
+  desk.call("set_deepseek_api_key", {{"key", key}});
+  EXPECT_EQ(keyring.find("deepseek_api_key"), key);
+  ASSERT_EQ(desk.stop(), 0);
+
+  // The logs of the desk, the bus and the keyring lie in the sandbox too.
+  for (const auto& entry : fs::recursive_directory_iterator{sandbox()}) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    EXPECT_FALSE(files::try_read(entry.path()).value_or("").contains(key)) << entry.path();
+  }
+}
+
+TEST_F(Life, OnlyASignedUpdateIsInstalledAndThenTheDeskRestarts) {
+  Publisher publisher;
+  WindowDesk desk{{"--debug-day"}};
+  const auto running = files::read(WindowDesk::program());
+  const auto newer = running + "newer";
+  publisher.publish("9.0.0", newer);
+
+  publisher.download.replace(running + "other");
+  EXPECT_EQ(error_of([&] { desk.call("install_update"); }), "the update's signature does not match");
+  EXPECT_TRUE(files::read(WindowDesk::program()) == running);
+
+  publisher.download.replace(newer);
+  desk.set_off("await desk.invoke('install_update')");
+  const auto image = fmt::format("/proc/{}/exe", desk.pid());
+  ASSERT_TRUE(eventually([&] { return files::try_read(image) == newer; }, std::chrono::minutes{2}));
+  EXPECT_EQ(desk.call("get_update_status").at("installing"), false);
+  EXPECT_TRUE(screen.comes_to_show({"main"}));
+}
+
+}  // namespace
+}  // namespace reva::test

@@ -1,0 +1,115 @@
+#include <gmock/gmock.h>
+
+#include "support/desk.hpp"
+#include "support/sandbox.hpp"
+#include "window/screen.hpp"
+#include "window/window_desk.hpp"
+
+namespace reva::test {
+namespace {
+
+class Page : public testing::Test {
+ protected:
+  /// Puts an element over the whole page and clicks it with the real pointer.
+  void click_on(std::string_view html, int button = 1) {
+    ASSERT_TRUE(screen.comes_to_show({"main"}));
+    desk.evaluate(fmt::format(R"js(
+      document.body.innerHTML = {};
+      document.body.firstChild.style = 'position: fixed; inset: 0; width: 100%; height: 100%';
+      window.clicked = new Promise((done) => addEventListener('mousedown', () => done()));
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    )js",
+                              json::write(html)));
+    screen.click(Screen::bounds.width / 2, Screen::bounds.height / 2, button);
+    desk.evaluate("await clicked");
+  }
+
+  const Screen screen;
+  WindowDesk desk;
+};
+
+TEST_F(Page, CallsAndAnswersCarryAnyText) {
+  const std::string awkward = "\"'\\ \n\t</script> \u2028 ü 😀" + std::string(2 << 20, 'x');
+  const auto script = fmt::format("return desk.invoke({}).catch((text) => text)", json::write(awkward));
+  EXPECT_TRUE(desk.evaluate(script) == "Command " + awkward + " not found");
+}
+
+TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
+  const auto wav = Desk::data_folder() / "audio/one lesson/ü.wav";
+  const auto mp4 = Desk::data_folder() / "video/session/take/out/final.mp4";
+  for (const auto& [file, source] : {std::pair{wav, "sine"}, {mp4, "testsrc=s=160x120:r=10"}}) {
+    files::make_folders(file.parent_path());
+    run_tool("ffmpeg", {"-f", "lavfi", "-i", source, "-t", "600", "-pix_fmt", "yuv420p", "-preset",
+                        "ultrafast", file});
+    // Played from its start, it could not get this far before the test runs out of patience.
+    EXPECT_EQ(desk.evaluate(fmt::format(R"js(
+      const media = document.body.appendChild(document.createElement('video'));
+      const reached = (seconds) => new Promise((done, fail) => {{
+        media.ontimeupdate = () => media.currentTime > seconds && done();
+        media.onerror = () => fail(media.error.message);
+      }});
+      media.src = await desk.invoke('plugin:path|media_url', {{ path: {} }});
+      await Promise.all([media.play(), reached(0.2)]);
+      media.currentTime = 500;
+      await reached(500.2);
+      media.remove();
+      return Math.round(media.duration);
+    )js",
+                                        json::write(file.string()))),
+              600)
+        << file;
+  }
+
+  const auto outside = desk.call("plugin:path|media_url",
+                                 {{"path", (Desk::data_folder() / "audio/../vellacord.db").string()}});
+  EXPECT_EQ(desk.evaluate(fmt::format("return (await fetch({})).status", json::write(outside))), 403);
+}
+
+TEST_F(Page, LinksLeaveForTheBrowserAndNeverTakeTheWindow) {
+  install_script("xdg-open", "echo $* >> $HOME/opened");
+  const Loopback elsewhere{[](const auto&) { return Loopback::Reply{}; }};
+
+  click_on(fmt::format("<a href='{}/plain'></a>", elsewhere.origin()));
+  desk.evaluate(fmt::format("document.body.innerHTML = `<iframe src='{}/framed'></iframe>`",
+                            elsewhere.origin()));
+  EXPECT_TRUE(eventually([&] { return desk.log().contains("/plain") && desk.log().contains("/framed"); }));
+
+  click_on(fmt::format("<a target='_blank' href='{}/apart'></a>", elsewhere.origin()));
+  EXPECT_TRUE(eventually(
+      [&] { return files::try_read(home() / "opened") == elsewhere.origin() + "/apart\n"; }));
+  EXPECT_EQ(desk.evaluate("return location.protocol"), "desk:");
+  EXPECT_THAT(elsewhere.requests(), testing::IsEmpty());
+}
+
+TEST_F(Page, TheContextMenuOpensOnlyWhereThereIsTextToEdit) {
+  // A menu that opened here would swallow the next click.
+  click_on("<div></div>", 3);
+  click_on("<textarea></textarea>", 3);
+  EXPECT_TRUE(eventually([&] { return screen.menu_is_open(); }));
+}
+
+TEST_F(Page, SpeechUsesAVoiceOfTheUtterancesLanguage) {
+  install_script("espeak-ng", R"sh(
+    [ "$1" != --voices ] || exec /usr/bin/espeak-ng --voices
+    text=$(cat)
+    echo "$* $text" >> $HOME/spoken
+    [ "$text" != endless ] || sleep 600)sh");
+  const Json heard = desk.evaluate(R"js(
+    const heard = [];
+    const say = (text, lang, onstart) => new Promise((done) => {
+      const utterance = Object.assign(new SpeechSynthesisUtterance(text), { lang, rate: 0.82 });
+      utterance.onstart = () => { heard.push('start'); onstart?.(); };
+      utterance.onend = utterance.onerror = (event) => done(heard.push(event.error ?? event.type));
+      speechSynthesis.speak(utterance);
+    });
+    await say('endless', 'it-IT', () => speechSynthesis.cancel());
+    await Promise.all([say('Hello', 'xx-XX'), say('-Grüße', 'de-DE')]);
+    return heard.join(' ');
+  )js");
+  EXPECT_EQ(heard, "start interrupted synthesis-failed start end");
+  EXPECT_THAT(files::read(home() / "spoken"),
+              testing::EndsWith("-v gmw/de -s 144 -b 1 --stdin -Grüße\n"));
+}
+
+}  // namespace
+}  // namespace reva::test

@@ -1,0 +1,31 @@
+// The desktop program as it ships, with two differences: its update key comes from the test, and
+// each of its pages runs the scripts that the test hands out (see window_desk.hpp).
+
+#include "app/run.hpp"
+#include "base/env.hpp"
+#include "base/text.hpp"
+
+namespace {
+
+constexpr auto probe = R"js(
+(async () => {
+  const post = (path, body) => fetch(`{{origin}}/${path}`, { method: 'POST', body });
+  const AsyncFunction = (async () => {}).constructor;
+  const run = async (script) => ({ ok: (await new AsyncFunction(script)()) ?? null });
+  while (window.desk) {
+    const script = await (await post('next', desk.label)).text();
+    if (!script) continue;
+    const outcome = await run(script).catch((error) => ({ error: `${error}` }));
+    await post('result', JSON.stringify(outcome));
+  }
+})();
+)js";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace reva;
+  const auto origin = env::get("VELLACORD_PROBE_ORIGIN").value();
+  return app::run({argv, argv + argc}, {.update_key = env::get("VELLACORD_UPDATE_KEY").value_or(""),
+                                        .page_script = text::fill(probe, {{"origin", origin}})});
+}

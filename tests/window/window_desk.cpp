@@ -1,0 +1,79 @@
+#include "window/window_desk.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/error.hpp"
+#include "support/sandbox.hpp"
+#include "system/process.hpp"
+
+namespace reva::test {
+namespace {
+
+constexpr std::chrono::seconds patience{90};
+/// How long a page that asks for a script is kept waiting before it is told to ask again.
+constexpr std::chrono::milliseconds poll_time{50};
+
+}  // namespace
+
+WindowDesk::WindowDesk(std::vector<std::string> flags)
+    : flags_(std::move(flags)), probe_(std::bind_front(&WindowDesk::serve, this)) {
+  fs::copy_file(build_folder() / "vellacord-probed", program());
+  set_env("VELLACORD_PROBE_ORIGIN", probe_.origin());
+  set_env("VELLACORD_LOG", "info");
+  start();
+}
+
+WindowDesk::~WindowDesk() {
+  if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0) fmt::print("{}", log());
+}
+
+fs::path WindowDesk::program() { return sandbox() / "vellacord-desk"; }
+
+void WindowDesk::start() { process_.emplace(process::Command{program(), flags_}); }
+
+int WindowDesk::launch_again() const {
+  return process::run({program()}, {.limit = patience}).status;
+}
+
+std::optional<int> WindowDesk::stop(int signal) {
+  ::kill(pid(), signal);
+  return wait_for_exit();
+}
+
+std::optional<int> WindowDesk::wait_for_exit() const {
+  return process_->child().wait_for(patience);
+}
+
+void WindowDesk::set_off(std::string_view script, std::string_view label) {
+  outcome_.replace({});
+  (*scripts_.lock())[std::string{label}] = script;
+}
+
+Json WindowDesk::evaluate(std::string_view script, std::string_view label) {
+  set_off(script, label);
+  if (!eventually([&] { return outcome_.lock()->has_value(); }, patience)) {
+    throw Refusal("the window {} did not finish: {}", label, script);
+  }
+  const Json outcome = *outcome_.copy();
+  if (const auto error = json::text_at(outcome, "/error")) throw Refusal(*error);
+  return outcome.at("ok");
+}
+
+Json WindowDesk::call(std::string_view command, const Json& args, std::string_view label) {
+  return evaluate(
+      fmt::format("return desk.invoke({}, {})", json::write(command), json::write(args)), label);
+}
+
+Loopback::Reply WindowDesk::serve(const Loopback::Request& request) {
+  Loopback::Reply reply{.headers{{"Access-Control-Allow-Origin", "*"}}};
+  if (request.path == "/result") {
+    outcome_.replace(json::parse(request.body));
+    return reply;
+  }
+  // Taken before the pause: the page that asked may be gone by then, and the script lost with it.
+  reply.body = std::exchange((*scripts_.lock())[request.body], "");
+  if (reply.body.empty()) std::this_thread::sleep_for(poll_time);
+  return reply;
+}
+
+}  // namespace reva::test

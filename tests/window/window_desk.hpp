@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+
+#include "base/guarded.hpp"
+#include "base/json.hpp"
+#include "support/bus.hpp"
+#include "support/loopback.hpp"
+
+namespace reva::test {
+
+/// The real desktop program on the current `Screen`, with a way to run scripts in its pages.
+/// Its log is printed when the test fails.
+class WindowDesk {
+ public:
+  explicit WindowDesk(std::vector<std::string> flags = {});
+  ~WindowDesk();
+
+  /// Runs the body of an asynchronous function in a window's page, once there is one, and gives
+  /// what it returns. What it throws is thrown here.
+  Json evaluate(std::string_view script, std::string_view label = "main");
+  /// A command's reply, as that page gets it. A rejection is thrown with its text.
+  Json call(std::string_view command, const Json& args = Json::object(),
+            std::string_view label = "main");
+  /// Hands a script to a page that will not live to answer.
+  void set_off(std::string_view script, std::string_view label = "main");
+
+  void start();
+  /// Runs the program a second time, to its end, and returns the exit code.
+  int launch_again() const;
+  /// Sends the signal to the desk alone, and waits for its exit code.
+  std::optional<int> stop(int signal = SIGTERM);
+  std::optional<int> wait_for_exit() const;
+
+  pid_t pid() const { return process_->child().pid(); }
+  std::string log() const { return process_->output(); }
+  /// The test's own copy of the program.
+  static fs::path program();
+
+ private:
+  Loopback::Reply serve(const Loopback::Request& request);
+
+  std::vector<std::string> flags_;
+  Guarded<std::map<std::string, std::string, std::less<>>> scripts_;
+  Guarded<std::optional<Json>> outcome_;
+  Loopback probe_;
+  std::optional<Service> process_;
+};
+
+}  // namespace reva::test
