@@ -16,7 +16,10 @@
 #include "platform/scheduler.hpp"
 #include "research/search_settings.hpp"
 #include "shell/deepseek_key.hpp"
+#include "shell/ticks.hpp"
+#include "shell/tray/tray.hpp"
 #include "shell/updater/updater.hpp"
+#include "shell/wakeups.hpp"
 #include "shell/windows.hpp"
 #include "storage/adoption.hpp"
 #include "storage/execution_log.hpp"
@@ -120,6 +123,9 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   state->researcher.set_search(search::load(state->db));
   start_update_watcher(*state, std::move(updates));
   shell::handle_window_events(*state);
+  shell::reconcile_wakeups(*state);
+  shell::start_ticks(*state, flags.triggered);
+  tray::refresh(*state, std::nullopt);
   log::info("local study runtime ready");
   return state;
 }

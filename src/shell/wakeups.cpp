@@ -1,7 +1,10 @@
 #include "shell/wakeups.hpp"
 
 #include "base/lists.hpp"
+#include "base/log.hpp"
 #include "domain/schedule/daily_pass.hpp"
+#include "shell/notices.hpp"
+#include "storage/config.hpp"
 
 namespace reva::shell {
 
@@ -12,6 +15,32 @@ scheduler::ClassTimes wakeup_times(Connection& db, std::string_view today) {
   return scheduler::normalize_times(lists::map(times, [](classroom::ClockTime time) {
     return scheduler::ClassTime{time.hour, time.minute};
   }));
+}
+
+void refresh_os_schedule(AppState& state) {
+  if (state.debug_day) return;
+  const auto times = wakeup_times(state.db.lock(), state.today());
+  scheduler::install_many(times);
+}
+
+void pause_schedule(AppState& state) {
+  db::set_config(state.db.lock(), "schedule_paused", "1");
+  refresh_os_schedule(state);
+  announce_refresh(state);
+}
+
+void resume_schedule(AppState& state) {
+  db::set_config(state.db.lock(), "schedule_paused", "0");
+  refresh_os_schedule(state);
+  announce_refresh(state);
+}
+
+void reconcile_wakeups(AppState& state) {
+  log::on_failure(log::Level::Error, "could not reconcile class wakeups", [&] {
+    if (state.debug_day || !db::config_flag(state.db.lock(), "onboarded")) return;
+    const auto times = wakeup_times(state.db.lock(), state.today());
+    scheduler::ensure_current_many(times);
+  });
 }
 
 }  // namespace reva::shell

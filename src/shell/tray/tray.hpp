@@ -1,12 +1,24 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "focus/views.hpp"
 #include "shell/state.hpp"
 
 /// The desk's item in the menu bar, and what its menu does.
 namespace reva::tray {
 
+/// Puts the item there, or brings its menu and tooltip up to date. It never fails. From any thread,
+/// with the database unlocked.
+void refresh(AppState& state, std::optional<alarm::AlarmView> alarm);
+
 /// Shows, unminimises and focuses the main window. From any thread.
 void show_window(AppState& state);
+
+/// Has the main window start an appointment, given the alarm that is current. Window thread only.
+void start_from_outside(AppState& state, const std::optional<alarm::AlarmView>& current,
+                        const std::string& occurrence_id);
 
 /// Starts to quit, and refuses while the alarm rings or the kiosk is engaged.
 void quit(AppState& state);

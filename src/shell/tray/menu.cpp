@@ -1,0 +1,106 @@
+#include "shell/tray/menu.hpp"
+
+#include <ranges>
+
+#include "base/lists.hpp"
+#include "base/product.hpp"
+
+namespace reva::tray {
+namespace {
+
+using alarm::AlarmView;
+using platform::MenuEntry;
+using readiness::Readiness;
+using Menu = std::vector<MenuEntry>;
+
+constexpr int snooze_minutes[] = {5, 10, 15};
+constexpr std::ptrdiff_t max_appointments = 6;
+const MenuEntry separator;
+
+MenuEntry note(std::string id, std::string text) { return {std::move(id), std::move(text), false}; }
+
+bool is_ringing(const std::optional<AlarmView>& alarm) {
+  return alarm && !alarm->snoozed_until && alarm->readiness == Readiness::Ready;
+}
+
+std::string alarm_state(const AlarmView& alarm, const time::Zone& zone) {
+  if (alarm.snoozed_until) {
+    const auto end = time::parse_rfc3339(*alarm.snoozed_until);
+    return "due, snoozed until " +
+           (end ? time::format(zone.to_local(*end), "%H:%M") : *alarm.snoozed_until);
+  }
+  if (alarm.readiness == Readiness::Preparing) return "due, lesson preparing…";
+  return alarm.readiness == Readiness::Ready ? "ready, due now" : "due, preparation failed";
+}
+
+Menu alarm_section(const AlarmView& alarm, const time::Zone& zone) {
+  Menu menu{note("alarm", fmt::format("{} · {}", alarm.label, alarm_state(alarm, zone)))};
+  if (alarm.queued > 0) {
+    menu.push_back(note("queued", fmt::format("{} more waiting behind it", alarm.queued)));
+  }
+  menu.push_back({"start:" + alarm.occurrence_id, "Start " + alarm.label});
+  if (!is_ringing(alarm)) return menu;
+  for (const int minutes : snooze_minutes) {
+    menu.push_back({fmt::format("snooze:{}:{}", alarm.occurrence_id, minutes),
+                    fmt::format("Snooze {} min", minutes)});
+  }
+  return menu;
+}
+
+std::string when(const std::string& stored, const time::Zone& zone, Instant now) {
+  const auto instant = time::parse_rfc3339(stored);
+  if (!instant) return stored;
+  const LocalTime local = zone.to_local(*instant);
+  const bool today = time::date_of(local) == time::date_of(zone.to_local(now));
+  return time::format(local, today ? "today %H:%M" : "%a %H:%M");
+}
+
+std::string next_class(const MenuFacts& facts, const time::Zone& zone, Instant now) {
+  if (facts.paused) return "Appointments paused";
+  const auto ahead = lists::filter(facts.slots, [](const auto& slot) {
+    return slot.enabled && !slot.owed && !slot.next_fire_at.empty();
+  });
+  if (ahead.empty()) return "No study times set";
+  const auto& next =
+      *std::ranges::min_element(ahead, {}, &classroom::ClassroomSlotView::next_fire_at);
+  return fmt::format("Next: {} · {}", next.label, when(next.next_fire_at, zone, now));
+}
+
+Menu today_section(const std::vector<classroom::AppointmentView>& appointments) {
+  if (appointments.empty()) return {};
+  Menu menu{note("today", "Today")};
+  for (const auto& one : appointments | std::views::take(max_appointments)) {
+    menu.push_back(note("appt:" + one.id, fmt::format("  {} {} · {}", one.local_time, one.label,
+                                                      enums::name(one.disposition))));
+  }
+  menu.push_back(separator);
+  return menu;
+}
+
+}  // namespace
+
+Menu build(const MenuFacts& facts, const time::Zone& zone, Instant now) {
+  Menu menu = facts.alarm ? alarm_section(*facts.alarm, zone)
+                          : Menu{note("next", next_class(facts, zone, now))};
+  menu.push_back(separator);
+  lists::append(menu, today_section(facts.appointments));
+  menu.push_back({"open", fmt::format("Open {}", product::name)});
+  menu.push_back(facts.paused ? MenuEntry{"resume", "Resume appointments"}
+                              : MenuEntry{"pause", "Pause appointments"});
+  menu.push_back(separator);
+  menu.push_back({"quit", fmt::format("Quit {}", product::name),
+                  !is_ringing(facts.alarm) && !facts.kiosk_engaged});
+  return menu;
+}
+
+std::string tooltip(const std::optional<AlarmView>& alarm) {
+  if (!alarm) return std::string{product::name};
+  const auto news = [&] {
+    if (alarm->snoozed_until) return alarm->label + " snoozed";
+    if (alarm->readiness == Readiness::Preparing) return "preparing " + alarm->label;
+    return alarm->label + (alarm->readiness == Readiness::Ready ? " due" : " needs a retry");
+  };
+  return fmt::format("{} · {}", product::name, news());
+}
+
+}  // namespace reva::tray

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classroom/views/appointments.hpp"
+#include "classroom/views/slots.hpp"
+#include "focus/views.hpp"
+#include "platform/desktop.hpp"
+
+namespace reva::tray {
+
+/// All that the menu shows.
+struct MenuFacts {
+  std::optional<alarm::AlarmView> alarm;
+  bool paused = false;
+  bool kiosk_engaged = false;
+  std::vector<classroom::ClassroomSlotView> slots;
+  std::vector<classroom::AppointmentView> appointments;
+};
+
+std::vector<platform::MenuEntry> build(const MenuFacts& facts, const time::Zone& zone, Instant now);
+std::string tooltip(const std::optional<alarm::AlarmView>& alarm);
+
+}  // namespace reva::tray

@@ -1,0 +1,77 @@
+#include "shell/tray/menu.hpp"
+
+#include <gmock/gmock.h>
+
+#include "base/lists.hpp"
+#include "shell/tray/panel.hpp"
+
+namespace reva::tray {
+namespace {
+
+using readiness::Readiness;
+using testing::ElementsAre;
+
+/// The entries' texts on a Sunday noon in Berlin; those that cannot be chosen are in brackets.
+std::vector<std::string> shown(const MenuFacts& facts) {
+  const auto now = time::parse_rfc3339("2026-03-01T11:00:00Z").value();
+  return lists::map(build(facts, time::Zone{"Europe/Berlin"}, now), [](const auto& entry) {
+    return entry.enabled ? entry.text : "[" + entry.text + "]";
+  });
+}
+
+TEST(Menu, NamesTheNextClassThatIsStillAhead) {
+  MenuFacts facts{
+      .slots{{.label = "Owed", .enabled = true, .owed = true, .next_fire_at = "2026-03-01T12:00:00Z"},
+             {.label = "Off", .next_fire_at = "2026-03-01T12:00:00Z"},
+             {.label = "Never", .enabled = true}}};
+  EXPECT_THAT(shown(facts), ElementsAre("[No study times set]", "", "Open Vellacord Reva",
+                                        "Pause appointments", "", "Quit Vellacord Reva"));
+  facts.slots.push_back({.label = "Bash", .enabled = true, .next_fire_at = "2026-03-01T23:30:00Z"});
+  EXPECT_EQ(shown(facts)[0], "[Next: Bash · Mon 00:30]");
+  facts.slots.push_back({.label = "German", .enabled = true, .next_fire_at = "2026-03-01T18:30:00Z"});
+  EXPECT_EQ(shown(facts)[0], "[Next: German · today 19:30]");
+}
+
+TEST(Menu, ListsAtMostSixAppointments) {
+  MenuFacts facts{.paused = true, .kiosk_engaged = true};
+  facts.appointments.assign(9, {.label = "German",
+                                .local_time = "09:00",
+                                .disposition = domain::schedule::Disposition::Missed});
+  const auto line = "[  09:00 German · missed]";
+  EXPECT_THAT(shown(facts), ElementsAre("[Appointments paused]", "", "[Today]", line, line, line,
+                                        line, line, line, "", "Open Vellacord Reva",
+                                        "Resume appointments", "", "[Quit Vellacord Reva]"));
+}
+
+TEST(Menu, OnlyARingingAlarmOffersSnoozesAndForbidsQuitting) {
+  EXPECT_THAT(shown({.alarm{{.label = "German", .queued = 2, .readiness = Readiness::Ready}}}),
+              ElementsAre("[German · ready, due now]", "[2 more waiting behind it]", "Start German",
+                          "Snooze 5 min", "Snooze 10 min", "Snooze 15 min", "", "Open Vellacord Reva",
+                          "Pause appointments", "", "[Quit Vellacord Reva]"));
+
+  const std::tuple<Readiness, std::optional<std::string>, std::string, std::string> quiet[] = {
+      {Readiness::Preparing, {}, "due, lesson preparing…", "preparing German"},
+      {Readiness::Failed, {}, "due, preparation failed", "German needs a retry"},
+      {Readiness::Ready, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05", "German snoozed"}};
+  for (const auto& [readiness, snoozed, entry, tip] : quiet) {
+    const alarm::AlarmView alarm{.label = "German", .snoozed_until = snoozed, .readiness = readiness};
+    EXPECT_THAT(shown({.alarm = alarm}),
+                ElementsAre("[German · " + entry + "]", "Start German", "", "Open Vellacord Reva",
+                            "Pause appointments", "", "Quit Vellacord Reva"));
+    EXPECT_EQ(tooltip(alarm), "Vellacord Reva · " + tip);
+  }
+}
+
+TEST(Panel, StaysInsideTheWorkAreaOfTheItemsDisplay) {
+  using platform::Rect;
+  const std::vector<platform::Display> displays{{{0, 0, 1440, 900}, {0, 24, 1440, 876}},
+                                                {{1440, 0, 1000, 500}, {1440, 0, 1000, 460}}};
+  const std::pair<Rect, Rect> cases[] = {{{1000, 0, 22, 24}, {821, 28, 380, 600}},
+                                         {{89, 0, 22, 24}, {8, 28, 380, 600}},
+                                         {{1410, 0, 22, 24}, {1052, 28, 380, 600}},
+                                         {{1450, 470, 22, 22}, {1448, 4, 380, 452}}};
+  for (const auto& [item, frame] : cases) EXPECT_EQ(panel_frame(item, 600, displays), frame) << item.x;
+}
+
+}  // namespace
+}  // namespace reva::tray

@@ -1,0 +1,101 @@
+#include <gmock/gmock.h>
+
+#include "app/setup.hpp"
+#include "shell/tray/tray.hpp"
+#include "support/desk.hpp"
+#include "support/events.hpp"
+#include "support/headless_desktop.hpp"
+#include "support/sandbox.hpp"
+
+namespace reva {
+namespace {
+
+using test::error_of;
+
+bool is_visible(const Json& desktop, const std::string& label) {
+  return json::bool_at(desktop, "/windows/" + label + "/visible") == true;
+}
+
+TEST(Windows, TheSplashGivesWayAndClosingOnlyHides) {
+  test::Desk desk;
+  const Json starting = desk.call("desktop:state");
+  EXPECT_TRUE(is_visible(starting, "splashscreen") && !is_visible(starting, "main"));
+
+  desk.call("mark_frontend_ready");
+  EXPECT_EQ(desk.call("desktop:state").at("windows").size(), 1u);
+  EXPECT_FALSE(is_visible(desk.call("desktop:close", {{"label", "main"}}), "main"));
+  EXPECT_TRUE(is_visible(desk.call("desktop:reopen"), "main"));
+  EXPECT_FALSE(is_visible(desk.call("desktop:quit"), "main"));
+  EXPECT_TRUE(is_visible(desk.call("desktop:choose", {{"id", "open"}}), "main"));
+
+}
+
+TEST(Windows, ThePanelTakesItsReportedHeightAndLeavesOnce) {
+  test::Desk desk;
+  const auto frame = [](const Json& desktop) {
+    return json::write(json::at(desktop, "/windows/tray/frame"));
+  };
+  desk.call("size_tray_panel", {{"height", 50}});
+  EXPECT_EQ(frame(desk.call("desktop:click_item", {{"x", 1000}})), "[822,28,380,160]");
+  EXPECT_EQ(desk.take_events("tray:refresh").size(), 1u);
+  desk.call("size_tray_panel", {{"height", 420.5}});
+  EXPECT_EQ(frame(desk.call("desktop:state")), "[822,28,380,421]");
+
+  desk.call("desktop:blur", {{"label", "tray"}});
+  desk.call("show_desk");
+  EXPECT_TRUE(test::eventually([&] { return !is_visible(desk.call("desktop:state"), "tray"); }));
+  desk.call("hide_tray_panel");
+  EXPECT_EQ(desk.take_events("tray:leave").size(), 1u);
+}
+
+TEST(Windows, TheMenuPausesAndResumesAppointments) {
+  test::Desk desk;
+  const auto first_entry = [&](std::string_view choice) {
+    return json::text_at(desk.call("desktop:choose", {{"id", choice}}), "/menu/0/text");
+  };
+  EXPECT_EQ(first_entry("pause"), "Appointments paused");
+  EXPECT_EQ(first_entry("resume"), "No study times set");
+}
+
+class Shell : public testing::Test {
+ protected:
+  Json play(std::string command) {
+    return json::parse(
+        desktop.play({std::move(command), json::Node::parse(R"({"label":"main"})")}).value());
+  }
+
+  test::RecordedEvents events;
+  test::HeadlessDesktop desktop{events};
+  std::unique_ptr<AppState> state = app::setup({}, desktop);
+};
+
+TEST_F(Shell, AHeldDeskNeitherClosesNorLosesTheFocusNorQuits) {
+  tray::show_window(*state);
+  desktop.run_posted();
+  state->kiosk_engaged = true;
+  EXPECT_TRUE(is_visible(play("desktop:close"), "main"));
+  EXPECT_TRUE(is_visible(play("desktop:quit"), "main"));
+  EXPECT_EQ(json::bool_at(play("desktop:blur"), "/windows/main/focused"), true);
+
+  EXPECT_EQ(error_of([&] { tray::quit(*state); }),
+            "A focused session holds the desk. Finish or break the glass first.");
+  state->alarm_ringing = true;
+  EXPECT_EQ(error_of([&] { tray::quit(*state); }),
+            "The study alarm is ringing. Start the lesson first.");
+}
+
+TEST_F(Shell, StartsFromOutsideOnlyWhatIsDue) {
+  alarm::AlarmView due{.occurrence_id = "first", .course_id = "german"};
+  EXPECT_EQ(error_of([&] { tray::start_from_outside(*state, {}, "first"); }),
+            "Nothing is due right now.");
+  EXPECT_EQ(error_of([&] { tray::start_from_outside(*state, due, "second"); }),
+            "That appointment is not the one due.");
+  due.queued = 1;
+  tray::start_from_outside(*state, due, "second");
+  EXPECT_TRUE(is_visible(play("desktop:state"), "main"));
+  EXPECT_EQ(json::write(events.payloads("tray:start")),
+            R"([{"course_id":"german","occurrence_id":"second"}])");
+}
+
+}  // namespace
+}  // namespace reva
