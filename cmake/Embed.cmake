@@ -15,6 +15,8 @@ function(reva_embed target function root)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/embedded.cpp.in ${source} @ONLY)
   target_sources(${target} PRIVATE ${source})
-  set_source_files_properties(${source} PROPERTIES
+  # ccache cannot see the files that the assembler reads, and would hand back their old content.
+  # It leaves alone a compilation that saves its temporary files.
+  set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -save-temps=obj
     OBJECT_DEPENDS "${files}" SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
