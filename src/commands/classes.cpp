@@ -1,10 +1,10 @@
 #include "commands/areas.hpp"
-#include "commands/schedule.hpp"
 #include "domain/challenges/challenges.hpp"
 #include "domain/classes/accept.hpp"
 #include "domain/classes/changes.hpp"
 #include "shell/notices.hpp"
 #include "shell/state.hpp"
+#include "shell/wakeups.hpp"
 
 namespace reva::commands {
 namespace {
@@ -19,7 +19,7 @@ std::optional<AcceptedPath> get_class_path(AppState& state, const std::string& c
 
 AcceptedPath accept_class_path(AppState& state, const classes::AcceptPath& input) {
   AcceptedPath path = classes::accept(state.db.lock(), input, state.today(), time::now());
-  refresh_os_schedule(state);
+  shell::refresh_os_schedule(state);
   shell::announce(state, path.summary());
   return path;
 }

@@ -3,9 +3,9 @@
 #include "classroom/study_times.hpp"
 #include "classroom/views/plan.hpp"
 #include "commands/areas.hpp"
-#include "commands/schedule.hpp"
 #include "domain/classes/settings.hpp"
 #include "shell/notices.hpp"
+#include "shell/wakeups.hpp"
 
 namespace reva::commands {
 namespace {
@@ -33,13 +33,13 @@ void require_starting_point(Connection& db, std::string_view subject_id) {
 
 SlotViews upsert_classroom_slot(AppState& state, const classroom::UpsertClassroomSlotInput& input) {
   classroom::upsert_slot(state.db.lock(), input);
-  refresh_os_schedule(state);
+  shell::refresh_os_schedule(state);
   return announce_slots(state);
 }
 
 SlotViews delete_classroom_slot(AppState& state, std::int64_t id) {
   classroom::delete_slot(state.db.lock(), id);
-  refresh_os_schedule(state);
+  shell::refresh_os_schedule(state);
   return announce_slots(state);
 }
 
@@ -52,7 +52,7 @@ ClassroomProgramView configure_classroom_program(AppState& state,
     }
     classroom::configure_program(db, input, state.today(), time::now());
   }
-  refresh_os_schedule(state);
+  shell::refresh_os_schedule(state);
   return announce_program(state, input.subject_id);
 }
 
@@ -60,7 +60,7 @@ classroom::ClassroomPlanView plan_classroom_schedule(
     AppState& state, const classroom::PlanClassroomScheduleInput& input) {
   auto plan = classroom::plan_schedule(state.db.lock(), input, state.today(), time::now());
   if (!input.commit) return plan;
-  refresh_os_schedule(state);
+  shell::refresh_os_schedule(state);
   return shell::announce(state, std::move(plan));
 }
 

@@ -1,12 +1,9 @@
-#include "commands/schedule.hpp"
-
 #include "base/text.hpp"
 #include "classroom/views/appointments.hpp"
 #include "commands/areas.hpp"
 #include "domain/schedule/dispositions.hpp"
 #include "shell/notices.hpp"
 #include "shell/wakeups.hpp"
-#include "storage/config.hpp"
 
 namespace reva::commands {
 namespace {
@@ -27,7 +24,7 @@ AppointmentView reschedule_appointment(AppState& state, const std::string& id,
                                        const std::string& local_time) {
   const auto moved =
       schedule::reschedule(state.db.lock(), id, local_time, time::Zone::system(), time::now());
-  refresh_os_schedule(state);
+  shell::refresh_os_schedule(state);
   return shell::announce(state, view_of(state, moved));
 }
 
@@ -36,29 +33,14 @@ std::vector<AppointmentView> get_class_appointments(AppState& state,
   return classroom::appointment_history(state.db.lock(), text::trim(subject_id));
 }
 
-void set_paused(AppState& state, bool paused) {
-  db::set_config(state.db.lock(), "schedule_paused", paused ? "1" : "0");
-  refresh_os_schedule(state);
-  shell::announce_refresh(state);
-}
-
-void pause_schedule(AppState& state) { set_paused(state, true); }
-void resume_schedule(AppState& state) { set_paused(state, false); }
-
 }  // namespace
-
-void refresh_os_schedule(AppState& state) {
-  if (state.debug_day) return;
-  const auto times = shell::wakeup_times(state.db.lock(), state.today());
-  scheduler::install_many(times);
-}
 
 void add_schedule(Table& table) {
   table.sync("skip_appointment", skip_appointment, {"occurrenceId"});
   table.sync("reschedule_appointment", reschedule_appointment, {"occurrenceId", "localTime"});
   table.sync("get_class_appointments", get_class_appointments, {"subjectId"});
-  table.sync("pause_schedule", pause_schedule);
-  table.sync("resume_schedule", resume_schedule);
+  table.sync("pause_schedule", shell::pause_schedule);
+  table.sync("resume_schedule", shell::resume_schedule);
 }
 
 }  // namespace reva::commands

@@ -4,8 +4,8 @@
 #include "base/text.hpp"
 #include "commands/app_state.hpp"
 #include "commands/areas.hpp"
-#include "commands/schedule.hpp"
 #include "shell/notices.hpp"
+#include "shell/wakeups.hpp"
 #include "storage/config.hpp"
 #include "system/programs.hpp"
 
@@ -65,7 +65,7 @@ void store_setup(Connection& db, agents::Selection& selection, const SetupInput&
 
 AppStateView complete_setup(AppState& state, const SetupInput& input) {
   store_setup(state.db.lock(), state.selection, input);
-  refresh_os_schedule(state);
+  shell::refresh_os_schedule(state);
   shell::announce_refresh(state);
   return get_app_state(state);
 }

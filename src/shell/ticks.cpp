@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 #include "classroom/views/appointments.hpp"
 #include "classroom/views/slots.hpp"
+#include "shell/preparation.hpp"
 #include "shell/tray/tray.hpp"
 
 namespace reva::shell {
@@ -29,6 +30,7 @@ void announce_owed(AppState& state) {
 
 void appointment_pass(AppState& state) {
   announce_owed(state);
+  readiness::tick(state);
   tray::refresh(state, std::nullopt);
 }
 

@@ -7,6 +7,15 @@
 #include "storage/config.hpp"
 
 namespace reva::shell {
+namespace {
+
+void set_paused(AppState& state, bool paused) {
+  db::set_config(state.db.lock(), "schedule_paused", paused ? "1" : "0");
+  refresh_os_schedule(state);
+  announce_refresh(state);
+}
+
+}  // namespace
 
 scheduler::ClassTimes wakeup_times(Connection& db, std::string_view today) {
   if (domain::schedule::is_paused(db)) return {};
@@ -23,17 +32,8 @@ void refresh_os_schedule(AppState& state) {
   scheduler::install_many(times);
 }
 
-void pause_schedule(AppState& state) {
-  db::set_config(state.db.lock(), "schedule_paused", "1");
-  refresh_os_schedule(state);
-  announce_refresh(state);
-}
-
-void resume_schedule(AppState& state) {
-  db::set_config(state.db.lock(), "schedule_paused", "0");
-  refresh_os_schedule(state);
-  announce_refresh(state);
-}
+void pause_schedule(AppState& state) { set_paused(state, true); }
+void resume_schedule(AppState& state) { set_paused(state, false); }
 
 void reconcile_wakeups(AppState& state) {
   log::on_failure(log::Level::Error, "could not reconcile class wakeups", [&] {

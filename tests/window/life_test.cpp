@@ -25,7 +25,7 @@ TEST_F(Life, TheShippedProgramOpensHidesAndComesBack) {
   EXPECT_THAT(desk.output(), HasSubstr("window splashscreen: visible=true, size=520x340"));
   EXPECT_EQ(screen.frame("main").width, 1100);
   EXPECT_EQ(screen.frame("main").height, 760);
-  EXPECT_THAT(screen.property("main", "WM_NORMAL_HINTS"), HasSubstr("minimum size: 640 by 540"));
+  EXPECT_TRUE(eventually([&] { return screen.property("main", "WM_NORMAL_HINTS").contains("minimum size: 640 by 540"); }));
 
   screen.close("main");
   ASSERT_TRUE(screen.comes_to_show({}));
@@ -35,6 +35,8 @@ TEST_F(Life, TheShippedProgramOpensHidesAndComesBack) {
   ASSERT_TRUE(screen.comes_to_show({"main"}));
   EXPECT_TRUE(eventually([&] { return screen.focused() == "main"; }));
 
+  screen.click_tray(3);
+  ASSERT_TRUE(eventually([&] { return screen.menu_is_open(); }));
   // Ctrl+C in a terminal reaches the web view's processes as well.
   desk.child().signal_group(SIGINT);
   EXPECT_EQ(desk.child().wait_for(std::chrono::minutes{1}), 0) << desk.output();

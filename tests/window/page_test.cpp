@@ -20,7 +20,8 @@ class Page : public testing::Test {
       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     )js",
                               json::write(html)));
-    screen.click(Screen::bounds.width / 2, Screen::bounds.height / 2, button);
+    const auto frame = screen.frame("main");
+    screen.click(frame.x + frame.width / 2, frame.y + frame.height / 2, button);
     desk.evaluate("await clicked");
   }
 
@@ -37,9 +38,9 @@ TEST_F(Page, CallsAndAnswersCarryAnyText) {
 TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
   const auto wav = Desk::data_folder() / "audio/one lesson/ü.wav";
   const auto mp4 = Desk::data_folder() / "video/session/take/out/final.mp4";
-  for (const auto& [file, source] : {std::pair{wav, "sine"}, {mp4, "testsrc=s=160x120:r=10"}}) {
+  for (const auto& [file, source] : {std::pair{wav, "sine=r=8000"}, {mp4, "testsrc=s=160x120:r=10"}}) {
     files::make_folders(file.parent_path());
-    run_tool("ffmpeg", {"-f", "lavfi", "-i", source, "-t", "600", "-pix_fmt", "yuv420p", "-preset",
+    run_tool("ffmpeg", {"-f", "lavfi", "-i", source, "-t", "120", "-pix_fmt", "yuv420p", "-preset",
                         "ultrafast", file});
     // Played from its start, it could not get this far before the test runs out of patience.
     EXPECT_EQ(desk.evaluate(fmt::format(R"js(
@@ -50,13 +51,13 @@ TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
       }});
       media.src = await desk.invoke('plugin:path|media_url', {{ path: {} }});
       await Promise.all([media.play(), reached(0.2)]);
-      media.currentTime = 500;
-      await reached(500.2);
+      media.currentTime = 110;
+      await reached(110.2);
       media.remove();
       return Math.round(media.duration);
     )js",
                                         json::write(file.string()))),
-              600)
+              120)
         << file;
   }
 

@@ -112,7 +112,7 @@ void Screen::click_tray(int button) const {
 }
 
 bool Screen::menu_is_open() const {
-  const auto ids = run_tool("xdotool", {"search", "--onlyvisible", "--class", "vellacord-desk"});
+  const auto ids = run_tool("xdotool", {"search", "--onlyvisible", "--classname", "vellacord-desk"});
   return std::ranges::any_of(text::words(ids), [](std::string_view id) {
     return run_tool("xprop", {"-id", std::string{id}, "_NET_WM_WINDOW_TYPE"}).contains("MENU");
   });

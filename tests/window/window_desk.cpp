@@ -4,7 +4,7 @@
 
 #include "base/error.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "window/screen.hpp"
 
 namespace reva::test {
 namespace {
@@ -31,17 +31,18 @@ fs::path WindowDesk::program() { return sandbox() / "vellacord-desk"; }
 
 void WindowDesk::start() { process_.emplace(process::Command{program(), flags_}); }
 
-int WindowDesk::launch_again() const {
-  return process::run({program()}, {.limit = patience}).status;
-}
-
 std::optional<int> WindowDesk::stop(int signal) {
   ::kill(pid(), signal);
   return wait_for_exit();
 }
 
 std::optional<int> WindowDesk::wait_for_exit() const {
-  return process_->child().wait_for(patience);
+  const auto code = process_->child().wait_for(patience);
+  // The web view's processes still write local storage out after the desk has gone.
+  const auto all_ended = [&] {
+    return run_tool("pgrep", {"--runstates", "R,S,D", "--pgroup", std::to_string(pid())}).empty();
+  };
+  return eventually(all_ended, patience) ? code : std::nullopt;
 }
 
 void WindowDesk::set_off(std::string_view script, std::string_view label) {

@@ -26,8 +26,6 @@ class WindowDesk {
   void set_off(std::string_view script, std::string_view label = "main");
 
   void start();
-  /// Runs the program a second time, to its end, and returns the exit code.
-  int launch_again() const;
   /// Sends the signal to the desk alone, and waits for its exit code.
   std::optional<int> stop(int signal = SIGTERM);
   std::optional<int> wait_for_exit() const;

@@ -19,6 +19,8 @@ void prepare(wxTopLevelWindow& window, wxWebView& page, bool transparent);
 bool has_focus(wxTopLevelWindow& window);
 void take_focus(wxTopLevelWindow& window);
 void show_on_all_workspaces(wxTopLevelWindow& window, bool everywhere);
+/// An open menu runs an event loop of its own, which would keep the desk from ending.
+void close_menus();
 
 void hold_keyboard(bool held);
 /// `owner` lives as long as the desk.

@@ -153,6 +153,11 @@ void show_on_all_workspaces(wxTopLevelWindow& window, bool everywhere) {
   (everywhere ? gtk_window_stick : gtk_window_unstick)(gtk_window(window));
 }
 
+void close_menus() {
+  GtkWidget* grabbing = gtk_grab_get_current();
+  if (GTK_IS_MENU_SHELL(grabbing)) gtk_menu_shell_cancel(GTK_MENU_SHELL(grabbing));
+}
+
 void hold_keyboard(bool held) {
   static guint timer = 0;
   if (x_display() == nullptr || held == (timer != 0)) return;

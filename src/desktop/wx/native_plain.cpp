@@ -11,6 +11,7 @@ void prepare(wxTopLevelWindow&, wxWebView&, bool) {}
 bool has_focus(wxTopLevelWindow& window) { return window.IsActive(); }
 void take_focus(wxTopLevelWindow& window) { window.Raise(); }
 void show_on_all_workspaces(wxTopLevelWindow&, bool) {}
+void close_menus() {}
 void hold_keyboard(bool) {}
 
 void add_shortcut([[maybe_unused]] wxTopLevelWindow& owner,

@@ -1,5 +1,6 @@
 #include "desktop/wx/web_window.hpp"
 
+#include <wx/app.h>
 #include <wx/filesys.h>
 #include <wx/mstream.h>
 
@@ -61,16 +62,25 @@ WebWindow::WebWindow(const platform::WindowPlan& plan, Page page)
 }
 
 void WebWindow::create_frame(const platform::WindowPlan& plan) {
-  if (style_ == WindowStyle::Panel && IsTransparentBackgroundSupported()) {
+  if (style_ == WindowStyle::Panel && wxTheApp->GetTopWindow()->IsTransparentBackgroundSupported()) {
     SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
   }
   Create(nullptr, wxID_ANY, to_wx(plan.title), wxDefaultPosition, wxDefaultSize,
          frame_style(style_));
   SetName(to_wx(plan.label));
   resize(plan.size);
-  if (plan.min_size) SetMinClientSize(to_wx(*plan.min_size));
+  if (plan.min_size) keep_at_least(*plan.min_size);
   if (style_ == WindowStyle::Splash) CentreOnScreen();
   if (style_ == WindowStyle::Panel) native::show_on_all_workspaces(*this, true);
+}
+
+void WebWindow::keep_at_least(platform::Size size) {
+  SetMinClientSize(to_wx(size));
+  // The toolkit's limit includes the frame, whose size is known only once it is on the screen.
+  Bind(wxEVT_ACTIVATE, [this, size](wxActivateEvent& event) {
+    event.Skip();
+    if (!IsFullScreen()) SetMinClientSize(to_wx(size));
+  });
 }
 
 void WebWindow::load(const std::string& path, Page page) {

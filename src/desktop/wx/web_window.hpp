@@ -47,6 +47,7 @@ class WebWindow final : public wxFrame, public platform::Window {
 
  private:
   void create_frame(const platform::WindowPlan& plan);
+  void keep_at_least(platform::Size size);
   void load(const std::string& path, Page page);
   void destroy_when_idle();
 

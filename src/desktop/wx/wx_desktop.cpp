@@ -37,6 +37,7 @@ void WxDesktop::exit(platform::Exit how) {
   exit_ = how;
   bridge_ = nullptr;
   hold_keyboard(false);
+  native::close_menus();
   for (auto* window : windows()) window->hide();
   wxTheApp->ExitMainLoop();
 }
