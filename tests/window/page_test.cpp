@@ -35,6 +35,13 @@ TEST_F(Page, CallsAndAnswersCarryAnyText) {
   EXPECT_TRUE(desk.evaluate(script) == "Command " + awkward + " not found");
 }
 
+TEST_F(Page, TakesTheKeyboardWithoutAClick) {
+  ASSERT_TRUE(eventually([&] { return screen.focused() == "main"; }, std::chrono::minutes{1}));
+  desk.evaluate("window.typed = new Promise((done) => (onkeydown = (event) => done(event.key)))");
+  screen.press("j");
+  EXPECT_EQ(desk.evaluate("return typed"), "j");
+}
+
 TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
   const auto wav = Desk::data_folder() / "audio/one lesson/ü.wav";
   const auto mp4 = Desk::data_folder() / "video/session/take/out/final.mp4";

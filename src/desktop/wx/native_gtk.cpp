@@ -74,8 +74,9 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer) {
 }
 
 /// While the keyboard is held, shortcuts arrive at our windows like any other key.
-gboolean on_window_key(GtkWidget*, GdkEventKey* event, gpointer) {
-  return on_key(event->type == GDK_KEY_PRESS, event->hardware_keycode, event->state);
+gboolean on_window_event(GtkWidget*, GdkEvent* event, gpointer) {
+  const bool is_key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
+  return is_key && on_key(event->type == GDK_KEY_PRESS, event->key.hardware_keycode, event->key.state);
 }
 
 GdkSeat* seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }
@@ -124,10 +125,10 @@ void after_toolkit_started() {
 
 void prepare(wxTopLevelWindow& window, wxWebView& page, bool transparent) {
   gtk_window_set_role(gtk_window(window), window.GetName().utf8_str());
-  for (const auto* signal : {"key-press-event", "key-release-event"}) {
-    g_signal_connect(gtk_window(window), signal, G_CALLBACK(on_window_key), nullptr);
-  }
+  // Not "key-press-event": the toolkit's own handler lets no other see that.
+  g_signal_connect(gtk_window(window), "event", G_CALLBACK(on_window_event), nullptr);
   auto* view = WEBKIT_WEB_VIEW(page.GetNativeBackend());
+  gtk_widget_grab_focus(GTK_WIDGET(view));
   webkit_web_view_set_background_color(view, transparent ? &no_colour : &page_colour);
   g_signal_connect(view, "decide-policy", G_CALLBACK(allow_autoplay), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);

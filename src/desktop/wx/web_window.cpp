@@ -67,6 +67,7 @@ void WebWindow::create_frame(const platform::WindowPlan& plan) {
   }
   Create(nullptr, wxID_ANY, to_wx(plan.title), wxDefaultPosition, wxDefaultSize,
          frame_style(style_));
+  SetCanFocus(false);
   SetName(to_wx(plan.label));
   resize(plan.size);
   if (plan.min_size) keep_at_least(*plan.min_size);
