@@ -66,7 +66,8 @@ Json WindowDesk::call(std::string_view command, const Json& args, std::string_vi
 }
 
 Loopback::Reply WindowDesk::serve(const Loopback::Request& request) {
-  Loopback::Reply reply{.headers{{"Access-Control-Allow-Origin", "*"}}};
+  // The web view fails a POST on a kept connection that the server has closed meanwhile.
+  Loopback::Reply reply{.headers{{"Access-Control-Allow-Origin", "*"}, {"Connection", "close"}}};
   if (request.path == "/result") {
     outcome_.replace(json::parse(request.body));
     return reply;

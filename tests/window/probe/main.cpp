@@ -13,7 +13,7 @@ constexpr auto probe = R"js(
   const AsyncFunction = (async () => {}).constructor;
   const run = async (script) => ({ ok: (await new AsyncFunction(script)()) ?? null });
   while (window.desk) {
-    const script = await (await post('next', desk.label)).text();
+    const script = await post('next', desk.label).then((reply) => reply.text(), () => '');
     if (!script) continue;
     const outcome = await run(script).catch((error) => ({ error: `${error}` }));
     await post('result', JSON.stringify(outcome));
