@@ -110,5 +110,17 @@ TEST_F(Review, WithoutAReferenceLessonNeedsAnEarlierLesson) {
   EXPECT_FALSE(lesson.fresh_sample());
 }
 
+TEST_F(Review, OfATopicThatIsGoneFailsItsJobEveryTime) {
+  make_due("lb-quoting", today);
+  const Session review = plan_review(db, program(), today, now);
+  db.run_script("DELETE FROM mastery; DELETE FROM concepts WHERE slug = 'lb-quoting'");
+  for (const std::uint32_t attempt : {1, 2}) {
+    EXPECT_EQ(error_of([&] { reviewed(); }), "the reviewed topic no longer exists");
+    const auto job = domain::sessions::preparation(db, review.id);
+    EXPECT_EQ(job.status, domain::sessions::PreparationStatus::Failed);
+    EXPECT_EQ(job.attempts, attempt);
+  }
+}
+
 }  // namespace
 }  // namespace reva::subjects::engineering

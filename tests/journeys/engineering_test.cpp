@@ -1,0 +1,223 @@
+#include <gmock/gmock.h>
+
+#include "domain/mastery/mastery.hpp"
+#include "support/database.hpp"
+#include "support/enrolment.hpp"
+#include "support/sandbox.hpp"
+#include "support/study.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::test {
+namespace {
+
+using testing::HasSubstr;
+
+const std::string course = "linux-bash";
+const Json the_class{{"subjectId", course}};
+
+/// A learner of the Linux course. The database is only read, to see what no command shows.
+class EngineeringJourney : public testing::Test {
+ protected:
+  void join(std::string_view choices = "{}", std::int64_t minutes = 30) {
+    enrol(desk, course, choices);
+    slot_id = book_daily(desk, course, minutes);
+  }
+
+  Json start(const Json& arguments = Json::object()) {
+    return start_lesson(desk, course, arguments);
+  }
+
+  /// The system wakes the desk at class time, and it prepares the lesson. Returns the last notice.
+  Json prepared_ahead() {
+    desk.quit();
+    Desk woken{{"--triggered"}};
+    EXPECT_EQ(woken.next_event("preparation:state")["phase"], "started");
+    const Json notice = woken.next_event("preparation:state");
+    woken.quit();
+    desk.restart();
+    return notice;
+  }
+
+  Json curriculum() { return desk.call("get_curriculum_map", {{"focus", course}}); }
+  mastery::Mastery mastery_of(std::string_view slug) {
+    return mastery::get(db, concept_id(db, slug));
+  }
+
+  Tutor tutor;
+  Desk desk;
+  Connection db{Desk::database_file(), Connection::Mode::ReadOnly};
+  std::int64_t slot_id = 0;
+};
+
+TEST_F(EngineeringJourney, ANewLearnerGoesFromEnrolmentToMasteryAndLosesNothingOnTheWay) {
+  join();
+  const Json notice = prepared_ahead();
+  ASSERT_EQ(notice["phase"], "ready") << notice;
+
+  const Json lesson = start({{"slotId", slot_id}});
+  const Json id = lesson["session_id"];
+  EXPECT_EQ(id, notice["session_id"]);
+  EXPECT_EQ(tutor.prompts("lesson").size(), 1);
+  EXPECT_EQ(lesson["lifecycle"], "active");
+
+  const Json reading{{"anchor", "core-mechanics"}, {"offset", 120}};
+  desk.call("save_class_lesson_work",
+            {{"input", {{"session_id", id}, {"stage", "check"}, {"reading", reading}}}});
+  desk.call("save_exercise_draft", {{"studySessionId", id}, {"draft", "pwd\n"}});
+  Json submission = answer_check(desk, lesson, 4);
+  desk.call("pause_class_lesson", {{"sessionId", id}});
+  desk.kill();
+  desk.restart();
+
+  const Json resumed = desk.call("resume_classroom_session", the_class)["lesson"];
+  EXPECT_EQ(resumed["markdown"], lesson["markdown"]);
+  EXPECT_EQ(resumed["checkpoint"]["body"]["stage"], "check");
+  EXPECT_EQ(resumed["checkpoint"]["body"]["reading"], reading);
+  EXPECT_EQ(resumed["check"]["responses"].size(), 5);
+  EXPECT_EQ(desk.call("get_exercise", {{"studySessionId", id}})["draft"], "pwd\n");
+  EXPECT_EQ(desk.rejection("open_past_lesson", {{"sessionId", id}}),
+            "This lesson is still open; resume it from its class.");
+
+  submission["reflection"] = "The shell is not the terminal.";
+  const Json result = desk.call("submit_class_check", submission);
+  EXPECT_EQ(result["score"], 0.8);
+  EXPECT_THAT(desk.take_events("classroom:state"), testing::Contains(result));
+  EXPECT_EQ(desk.call("open_past_lesson", {{"sessionId", id}})["lesson"]["outcome"], result);
+  EXPECT_EQ(desk.call("resume_classroom_session", the_class), nullptr);
+
+  const Json progress = desk.call("get_dashboard");
+  EXPECT_EQ(progress["streak"], 1);
+  EXPECT_EQ(progress["history"][0]["score"], 0.8);
+  EXPECT_EQ(desk.call("get_class_appointments", the_class)[0]["disposition"], "completed");
+  EXPECT_EQ(mastery_of("lb-terminal-model").state, mastery::State::Practicing);
+}
+
+TEST_F(EngineeringJourney, ALessonThatFailedAheadIsWrittenWhenTheLearnerStarts) {
+  tutor.fail("lesson", "out of credit");
+  join();
+  const Json notice = prepared_ahead();
+  EXPECT_EQ(notice["phase"], "failed");
+  EXPECT_THAT(json::write(notice["error"]), HasSubstr("out of credit"));
+  EXPECT_EQ(desk.call("resume_classroom_session", the_class), nullptr);
+
+  tutor.release("lesson");
+  EXPECT_EQ(start({{"occurrenceId", notice["occurrence_id"]}})["session_id"], notice["session_id"]);
+}
+
+TEST_F(EngineeringJourney, TheTutorIsToldAboutTheLearnerAndTheirLastMistakes) {
+  join(R"({"goal": {"note": "Run my own server"}})", 45);
+  const Json first = start();
+  EXPECT_EQ(first["level"], "beginner");
+  const Json result = finish_lesson(desk, first, 4);
+  start();
+
+  const auto prompt = tutor.prompts("lesson").at(1);
+  EXPECT_THAT(prompt, HasSubstr("LEARNER GOAL FOR THIS CLASS: Run my own server\n\n"));
+  EXPECT_THAT(prompt, HasSubstr("(foundations) · revision 1."));
+  EXPECT_THAT(prompt, HasSubstr("a first success inside 15 minutes"));
+  EXPECT_THAT(prompt, HasSubstr(json::text_at(result, "/corrections/4/selected_answer").value()));
+}
+
+TEST_F(EngineeringJourney, ALessonSkippedWhileItIsWrittenStaysSkipped) {
+  join();
+  tutor.hold("lesson");
+  const auto starting = desk.send("start_classroom_session", the_class);
+  ASSERT_TRUE(eventually([&] { return !tutor.prompts("lesson").empty(); }));
+  const Json id = db.one<std::string>("SELECT id FROM study_sessions");
+  desk.call("skip_class_lesson", {{"sessionId", id}});
+  tutor.release("lesson");
+
+  EXPECT_THAT(error_of([&] { desk.reply(starting); }), HasSubstr("cannot be published"));
+  EXPECT_EQ(count(db, "lesson_versions"), 0);
+  EXPECT_NE(start()["session_id"], id);
+}
+
+TEST_F(EngineeringJourney, AFailedCheckProposesABridgeThatIsTaughtNext) {
+  join(
+      R"({"entry": {"route": "manual", "entry_point": "mechanisms", "familiar_competencies": []}})");
+  const Json failed = start();
+  EXPECT_EQ(finish_lesson(desk, failed, 1)["passed"], false);
+
+  const Json proposal = curriculum().at("bridge_proposals").at(0);
+  EXPECT_EQ(proposal["before"]["id"], failed["concept_slug"]);
+  EXPECT_EQ(proposal["topic"]["id"], failed["prerequisites"][0]);
+  const Json change{{"kind", "accept_bridge"},
+                    {"topic", proposal["topic"]["id"]},
+                    {"before", proposal["before"]["id"]}};
+  desk.call("revise_class_path",
+            {{"input", {{"course_id", course}, {"expected_revision", 1}, {"change", change}}}});
+
+  const Json bridge = start();
+  EXPECT_EQ(bridge["concept_slug"], proposal["topic"]["id"]);
+  finish_lesson(desk, bridge);
+  EXPECT_NE(start()["concept_slug"], proposal["topic"]["id"]);
+}
+
+TEST_F(EngineeringJourney, ADueReviewRunsWithNoAgent) {
+  join();
+  while (count(db, "mastery WHERE state = 'mastered'") == 0) {
+    ASSERT_LT(count(db, "study_results"), 10);
+    pass_days(desk, 7);
+    finish_lesson(desk, start());
+  }
+  EXPECT_THAT(desk.rejection("start_class_review", the_class), HasSubstr("No review is due"));
+
+  const auto calls = tutor.calls().size();
+  pass_days(desk, 7);
+  const Json review = desk.call("start_class_review", the_class)["lesson"];
+  EXPECT_EQ(review["checkpoint"]["body"]["stage"], "recall");
+  EXPECT_EQ(finish_lesson(desk, review)["kind"], "retrieval");
+  EXPECT_EQ(tutor.calls().size(), calls);
+
+  const auto known = mastery_of(json::text_at(review, "/concept_slug").value());
+  EXPECT_EQ(known.state, mastery::State::Maintenance);
+  EXPECT_EQ(known.next_review_date, mastery::add_days(time::study_day(), 21));
+}
+
+TEST_F(EngineeringJourney, ADailyLearnerWithFullMarksMastersEveryCoreTopic) {
+  constexpr int patience_days = 90;
+  const auto unmastered = [&] {
+    return std::ranges::count_if(mastery::overview(db, course),
+                                 [](const auto& topic) { return !is_completed(topic.state); });
+  };
+  join();
+  ASSERT_EQ(unmastered(), 18);
+  for (int day = 0; day < patience_days && unmastered() > 0; ++day) {
+    ASSERT_EQ(finish_lesson(desk, start({{"slotId", slot_id}}))["score"], 1.0);
+    pass_days(desk, 1);
+  }
+  EXPECT_EQ(unmastered(), 0);
+  EXPECT_THAT(desk.rejection("start_classroom_session", the_class), HasSubstr("is completed"));
+}
+
+TEST_F(EngineeringJourney, ABlockEndsWhenTheLearnerSaysSo) {
+  join("{}", 120);
+  const Json lesson = start({{"slotId", slot_id}});
+  finish_lesson(desk, lesson);
+  const Json block = desk.call("get_class_appointments", the_class)[0];
+  EXPECT_EQ(block["disposition"], "started");
+  EXPECT_EQ(desk.call("end_block", {{"occurrenceId", block["id"]}})["disposition"], "completed");
+}
+
+TEST_F(EngineeringJourney, TheCommandsRefuseWhatMakesNoSense) {
+  const struct {
+    std::string_view command, arguments, refusal;
+  } cases[] = {
+      {"start_classroom_session", R"({"subjectId": " latin "})",
+       "unknown classroom subject: latin"},
+      {"start_classroom_session", R"({"subjectId": " linux-bash "})",
+       "Add a study time in this class's Schedule tab before starting it."},
+      {"start_class_review", R"({"subjectId": "german"})",
+       "Reviews are available for engineering classes."},
+      {"get_exercise", "{}", "exercise owner must be a course or a classroom session"},
+      {"save_exercise_completion",
+       R"({"courseId": 1, "completed": true, "reflection": "it all went well"})",
+       "add a short evidence/trade-off reflection before marking this complete"},
+  };
+  for (const auto& [command, arguments, refusal] : cases) {
+    EXPECT_EQ(desk.rejection(command, json::parse(arguments)), refusal);
+  }
+}
+
+}  // namespace
+}  // namespace reva::test
