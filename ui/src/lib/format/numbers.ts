@@ -67,3 +67,8 @@ export function formatPercent(percent: Figure): string {
   if (percent > 0 && percent < 0.1) return 'under 0.1%';
   return percent > 0 && percent < 1 ? `${oneDecimal(percent)}%` : `${Math.round(percent)}%`;
 }
+
+/** A fraction of one, such as a score, as a whole percentage. */
+export function formatShare(share: Figure): string {
+  return isKnown(share) ? `${Math.round(share * 100)}%` : '—';
+}

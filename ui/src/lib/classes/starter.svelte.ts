@@ -1,0 +1,39 @@
+import { Action } from '$lib/state';
+import { store } from '$lib/store';
+import type { ClassState } from './class-list';
+
+/** Opens a class's lesson, from its header or from its schedule. */
+export class Starter {
+  readonly #opening = new Action();
+
+  constructor(private readonly course: () => ClassState) {}
+
+  get opening(): boolean {
+    return this.#opening.busy;
+  }
+
+  /** Whether this lesson is opening, or any is being prepared. */
+  get working(): boolean {
+    return this.opening || store.preparingClass !== null;
+  }
+
+  /** Says which other class holds the desk; empty when none does. */
+  get held(): string {
+    const holder = store.heldByOtherClass(this.course().subject_id);
+    if (holder === null) return '';
+    return `A focused ${store.program(holder)?.label ?? holder} session holds the desk.`;
+  }
+
+  get blocked(): boolean {
+    return this.working || this.held !== '';
+  }
+
+  start(slotId: number | null = null, appointmentId: string | null = null): void {
+    const { subject_id, session, unprepared, completed } = this.course();
+    void this.#opening.run(() =>
+      session && !unprepared
+        ? store.resumeClass(subject_id)
+        : store.startClass(subject_id, slotId, completed, appointmentId),
+    );
+  }
+}

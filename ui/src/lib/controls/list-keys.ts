@@ -1,0 +1,18 @@
+/** Where a key moves from `index` in a vertical list that wraps, or null for any other key. */
+export function rowAfterKey(key: string, index: number, count: number): number | null {
+  if (key === 'ArrowDown') return (index + 1) % count;
+  if (key === 'ArrowUp') return (index + count - 1) % count;
+  if (key === 'Home') return 0;
+  if (key === 'End') return count - 1;
+  return null;
+}
+
+/** Focuses the sibling that the key moves to from the row at `index`, and gives its index. */
+export function focusRowAfterKey(event: KeyboardEvent, index: number, key = event.key) {
+  const rows = (event.currentTarget as HTMLElement).parentElement?.children ?? [];
+  const target = rowAfterKey(key, index, rows.length);
+  if (target === null) return null;
+  event.preventDefault();
+  (rows[target] as HTMLElement).focus();
+  return target;
+}

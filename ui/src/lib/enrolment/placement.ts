@@ -1,0 +1,60 @@
+import type {
+  CriterionResult,
+  DiagnosticView,
+  PathTopic,
+  Response,
+  Route,
+} from '$lib/api/generated';
+
+/** Where a path came from, as in "Revision 2, from a short check." */
+export const ROUTE_ORIGINS: Record<Route, string> = {
+  diagnostic: 'a short check',
+  manual: 'the stage you chose',
+  foundations: 'starting from scratch',
+};
+
+const GROUP_TITLES = {
+  passed: 'Demonstrated',
+  needs_practice: 'Needs practice',
+  unknown: 'Skipped',
+};
+
+/** A check that has begun opens without its introduction. */
+export function hasBegun(view: DiagnosticView, responses: Record<string, Response>): boolean {
+  const touched = ({ answer, status }: Response) => status !== 'draft' || answer !== '';
+  return view.ordinal > 1 || Object.values(responses).some(touched);
+}
+
+export function countPassed(criteria: CriterionResult[]): number {
+  return criteria.filter(({ verdict }) => verdict === 'passed').length;
+}
+
+export function scoreReading(criteria: CriterionResult[]): string {
+  const missed = criteria.length - countPassed(criteria);
+  if (missed === 0) {
+    return 'Every sample held up, so the suggested route starts after the material they cover.';
+  }
+  if (missed === criteria.length) {
+    return 'No sample held up, so the suggested route starts from the foundations.';
+  }
+  return `The suggested route starts after the last pair that held up, and the ${missed} that did not become refreshers.`;
+}
+
+export function byVerdict(criteria: CriterionResult[]) {
+  return Object.entries(GROUP_TITLES)
+    .map(([verdict, title]) => ({
+      title,
+      members: criteria.filter((criterion) => criterion.verdict === verdict),
+    }))
+    .filter(({ members }) => members.length > 0);
+}
+
+/** The reason that all the topics share, or "" when they differ. */
+export function commonReason(topics: PathTopic[]): string {
+  const [first = '', ...others] = topics.map(({ reason }) => reason.trim());
+  return others.every((reason) => reason === first) ? first : '';
+}
+
+export function withLabel<Item extends { label: string }>(items: Item[], search: string): Item[] {
+  return items.filter(({ label }) => label.toLowerCase().includes(search.toLowerCase()));
+}

@@ -1,0 +1,21 @@
+import type { ProgressEntry } from '$lib/api/generated';
+import type { BadgeTone } from '$lib/controls';
+import { displayLocale, studyDate } from '$lib/format';
+
+export type Result = ProgressEntry['status'];
+
+export const RESULT_TONES: Record<Result, BadgeTone> = {
+  completed: 'teal',
+  in_progress: 'amber',
+  skipped: 'muted',
+};
+
+/** Ids are unique only within the store that a lesson comes from. */
+export const entryKey = ({ source, owner_id }: ProgressEntry) => `${source}:${owner_id}`;
+
+/** Day and short month, with what `more` adds. An old record's date may be any text. */
+export function writeDate(date: string, more: Intl.DateTimeFormatOptions = {}): string {
+  const day = studyDate(date);
+  if (Number.isNaN(day.getTime())) return date;
+  return day.toLocaleDateString(displayLocale(), { day: 'numeric', month: 'short', ...more });
+}
