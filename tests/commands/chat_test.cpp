@@ -4,7 +4,9 @@
 #include "base/text.hpp"
 #include "subjects/engineering/lesson.hpp"
 #include "support/database.hpp"
+#include "support/enrolment.hpp"
 #include "support/sandbox.hpp"
+#include "support/study.hpp"
 #include "support/tutor.hpp"
 
 namespace reva::commands {
@@ -93,6 +95,20 @@ TEST_F(Chat, AClassroomLessonIsAnsweredForItsClass) {
                         "agent_calls WHERE purpose = 'course-tutor' AND "
                         "owner_key = 'catalog:system-design'"),
             1);
+}
+
+TEST_F(Chat, AStudyLessonsThreadEndsWithTheLesson) {
+  test::enrol(desk, "system-design");
+  test::book_daily(desk, "system-design");
+  test::start_lesson(desk, "system-design");
+  const auto id = db.one<std::string>("SELECT id FROM study_sessions");
+
+  const Json turns = desk.call("send_chat_message", {{"studySessionId", id}, {"message", "Why?"}});
+  EXPECT_EQ(json::text_at(turns, "/1/section"), "Core mechanics");
+  EXPECT_THAT(tutor.prompts("chat").at(0), HasSubstr("Trace a partition in the inventory service"));
+
+  desk.call("skip_class_lesson", {{"sessionId", id}});
+  EXPECT_THAT(desk.call("get_chat", {{"studySessionId", id}}), IsEmpty());
 }
 
 }  // namespace
