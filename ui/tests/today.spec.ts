@@ -65,6 +65,18 @@ test('a preparation that failed says why, and can be tried again', async ({ page
   await expect(page.getByRole('alert')).toBeHidden();
 });
 
+test('resuming a lesson that was prepared ahead takes its appointment', async ({ page, desk }) => {
+  await arrangeClass(desk, 'german', {}, { hour: 0 });
+  desk.sandbox.env.VELLACORD_ALARM_IN_DEBUG = '1';
+  desk.flags.push('--triggered');
+  await desk.restart();
+  const resume = page.getByRole('button', { name: 'Resume', exact: true });
+
+  await resume.click({ timeout: 45_000 });
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
+  expect((await desk.call('get_app_state')).appointments[0]?.disposition).toBe('started');
+});
+
 test('pausing the appointments empties the ring and the agenda', async ({ page, desk }) => {
   await page.setViewportSize(SMALLEST_WINDOW);
   await arrangeClass(desk, 'german');
@@ -89,6 +101,30 @@ test('a missed appointment can be skipped', async ({ page, desk }) => {
   await expect(agenda).toContainText(`${appointments[0]?.local_date} · 09:00 · missed`);
   await agenda.getByRole('button', { name: 'Skip' }).click();
   await expect(agenda).not.toContainText('missed');
+});
+
+test('a long appointment runs as a block, with a break between lessons', async ({ page, desk }) => {
+  const durations = Object.fromEntries([1, 2, 3, 4, 5, 6, 7].map((day) => [day, 120]));
+  await arrangeClass(desk, 'german', {}, { durations });
+  const { appointments } = await desk.call('get_app_state');
+  const { lesson } = await desk.call('start_classroom_session', {
+    subjectId: 'german',
+    occurrenceId: appointments[0]?.id,
+  });
+  await page.clock.install();
+  await desk.open();
+  const block = page.getByRole('region', { name: 'Study block: German' });
+  await expect(block).toContainText('STUDY BLOCK · German · 2 h 0 min');
+  await expect(block).toContainText('A lesson from this block is open.');
+
+  await desk.call('skip_class_lesson', { sessionId: lesson.session_id });
+  await expect(block.getByRole('heading')).toHaveText(/^Break · [45]:\d\d$/);
+  await expectAccessible(page);
+  await page.clock.fastForward('05:00');
+  await expect(block.getByRole('button', { name: 'Start next topic' })).toBeEnabled();
+
+  await block.getByRole('button', { name: 'End block for today' }).click();
+  await expect(block).toBeHidden();
 });
 
 test('the heat map is one stop for the keyboard', async ({ page, desk }) => {

@@ -32,7 +32,7 @@ export class Starter {
     const { subject_id, session, unprepared, completed } = this.course();
     void this.#opening.run(() =>
       session && !unprepared
-        ? store.resumeClass(subject_id)
+        ? store.continueClass(subject_id)
         : store.startClass(subject_id, slotId, completed, appointmentId),
     );
   }

@@ -10,6 +10,7 @@ import type {
 import { formatTimeWithSeconds } from '$lib/format';
 import { sessionPreferences } from '$lib/state';
 import { SvelteMap } from 'svelte/reactivity';
+import { awaitsLesson, waitingStudyTime } from './sessions';
 import {
   SETTINGS_TAB_KEY,
   type ClassRequest,
@@ -155,6 +156,17 @@ export class Store {
 
   async resumeClass(subjectId: string): Promise<void> {
     await this.#open(call('resume_classroom_session', { subjectId }), () => this.refresh());
+  }
+
+  /** The learner's "Resume": a session that was never opened is started, the others resumed. */
+  async continueClass(subjectId: string): Promise<void> {
+    const { active_classroom_sessions: sessions = [], classroom_slots = [] } = this.state ?? {};
+    const session = sessions.find((each) => each.subject_id === subjectId);
+    const slot = session && waitingStudyTime(session, classroom_slots);
+    const unopened = slot || (session && awaitsLesson(session));
+    if (!unopened || this.preparingClass) return this.resumeClass(subjectId);
+    const revisit = this.program(subjectId)?.completed;
+    return this.startClass(subjectId, slot?.id, revisit, slot?.occurrence_id);
   }
 
   /** Opens a finished lesson to be read again, and says whether it could. */

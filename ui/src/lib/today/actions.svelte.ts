@@ -5,8 +5,7 @@ import type {
   BlockView,
   ClassroomSlotView,
 } from '$lib/api/generated';
-import { store } from '$lib/store';
-import { awaitsLesson } from './agenda';
+import { awaitsLesson, store } from '$lib/store';
 
 /** What can be done on Today. One busy flag guards it all, so two presses start one thing. */
 export class TodayActions {
@@ -38,10 +37,8 @@ export class TodayActions {
     return this.#run(() => store.startReview(subjectId, occurrenceId));
   }
 
-  /** Resumes the session's lesson, or prepares it again when there is none. */
-  continue(session: ActiveClassroomSessionView) {
-    const id = session.subject_id;
-    return this.#run(() => (awaitsLesson(session) ? store.startClass(id) : store.resumeClass(id)));
+  continue({ subject_id }: ActiveClassroomSessionView) {
+    return this.#run(() => store.continueClass(subject_id));
   }
 
   endBlock({ occurrence_id }: BlockView) {

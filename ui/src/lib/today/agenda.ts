@@ -1,8 +1,4 @@
-import type {
-  ActiveClassroomSessionView,
-  AppStateView,
-  ClassroomSlotView,
-} from '$lib/api/generated';
+import type { AppStateView, ClassroomSlotView } from '$lib/api/generated';
 import { formatShortDate, formatTime24, twoDigits } from '$lib/format';
 
 const UPCOMING_SHOWN = 4;
@@ -36,11 +32,6 @@ export function agendaOf(state: AppStateView) {
     isEnabled,
     hasSession,
   };
-}
-
-/** Whether the session has no lesson yet, so that there is nothing to resume. */
-export function awaitsLesson({ runtime, lifecycle }: ActiveClassroomSessionView): boolean {
-  return runtime === 'study' && (lifecycle === 'planned' || lifecycle === 'preparing');
 }
 
 /** A weekday may have a start of its own. */
