@@ -58,7 +58,11 @@
     async #loadVoices() {
       this.#voices = [];
       const voices = await ask('voices').catch(() => []);
-      this.#voices = voices.map((voice) => ({ ...voice, voiceURI: voice.name, localService: true }));
+      this.#voices = voices.map((voice) => ({
+        ...voice,
+        voiceURI: voice.name,
+        localService: true,
+      }));
       announce(this, 'voiceschanged');
     }
 

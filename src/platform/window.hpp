@@ -45,7 +45,7 @@ enum class WindowStyle {
   Splash,
   /// Like a menu: bare, transparent, above other windows and on every workspace.
   Panel,
-  /// Bare, left out of the task switcher, and shown without taking the focus.
+  /// Bare, left out of the task switcher, and never given the keyboard.
   Cover,
 };
 

@@ -15,7 +15,7 @@ void before_toolkit_starts();
 void after_toolkit_started();
 
 /// Sets a new window up, before its page has begun to load. Its name becomes its role.
-void prepare(wxTopLevelWindow& window, wxWebView& page, bool transparent);
+void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style);
 bool has_focus(wxTopLevelWindow& window);
 void take_focus(wxTopLevelWindow& window);
 void show_on_all_workspaces(wxTopLevelWindow& window, bool everywhere);

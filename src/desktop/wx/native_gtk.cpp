@@ -76,7 +76,8 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer) {
 /// While the keyboard is held, shortcuts arrive at our windows like any other key.
 gboolean on_window_event(GtkWidget*, GdkEvent* event, gpointer) {
   const bool is_key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
-  return is_key && on_key(event->type == GDK_KEY_PRESS, event->key.hardware_keycode, event->key.state);
+  return is_key &&
+         on_key(event->type == GDK_KEY_PRESS, event->key.hardware_keycode, event->key.state);
 }
 
 GdkSeat* seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }
@@ -123,12 +124,16 @@ void after_toolkit_started() {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", true, nullptr);
 }
 
-void prepare(wxTopLevelWindow& window, wxWebView& page, bool transparent) {
+void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style) {
+  gtk_window_set_accept_focus(gtk_window(window), style != platform::WindowStyle::Cover);
   gtk_window_set_role(gtk_window(window), window.GetName().utf8_str());
   // Not "key-press-event": the toolkit's own handler lets no other see that.
   g_signal_connect(gtk_window(window), "event", G_CALLBACK(on_window_event), nullptr);
   auto* view = WEBKIT_WEB_VIEW(page.GetNativeBackend());
+  // The toolkit wraps the view in a scroller, which would keep the keyboard until the first click.
+  gtk_widget_set_can_focus(page.GetHandle(), false);
   gtk_widget_grab_focus(GTK_WIDGET(view));
+  const bool transparent = window.GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT;
   webkit_web_view_set_background_color(view, transparent ? &no_colour : &page_colour);
   g_signal_connect(view, "decide-policy", G_CALLBACK(allow_autoplay), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);

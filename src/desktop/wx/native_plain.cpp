@@ -7,7 +7,7 @@ namespace reva::desktop::native {
 
 void before_toolkit_starts() {}
 void after_toolkit_started() {}
-void prepare(wxTopLevelWindow&, wxWebView&, bool) {}
+void prepare(wxTopLevelWindow&, wxWebView&, platform::WindowStyle) {}
 bool has_focus(wxTopLevelWindow& window) { return window.IsActive(); }
 void take_focus(wxTopLevelWindow& window) { window.Raise(); }
 void show_on_all_workspaces(wxTopLevelWindow&, bool) {}

@@ -40,9 +40,9 @@ class AssetHandler final : public wxWebViewHandler {
 
 long frame_style(WindowStyle style) {
   if (style == WindowStyle::Ordinary) return wxDEFAULT_FRAME_STYLE;
-  // Without a resizable border, a window manager would not let a cover grow to its display.
+  // A window that cannot be resized by hand cannot be resized by the desk either.
   return wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR |
-         (style == WindowStyle::Cover ? wxRESIZE_BORDER : 0);
+         (style == WindowStyle::Splash ? 0 : wxRESIZE_BORDER);
 }
 
 wxIcon window_icon(const Assets& assets) {
@@ -62,12 +62,12 @@ WebWindow::WebWindow(const platform::WindowPlan& plan, Page page)
 }
 
 void WebWindow::create_frame(const platform::WindowPlan& plan) {
-  if (style_ == WindowStyle::Panel && wxTheApp->GetTopWindow()->IsTransparentBackgroundSupported()) {
+  if (style_ == WindowStyle::Panel &&
+      wxTheApp->GetTopWindow()->IsTransparentBackgroundSupported()) {
     SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
   }
   Create(nullptr, wxID_ANY, to_wx(plan.title), wxDefaultPosition, wxDefaultSize,
          frame_style(style_));
-  SetCanFocus(false);
   SetName(to_wx(plan.label));
   resize(plan.size);
   if (plan.min_size) keep_at_least(*plan.min_size);
@@ -91,7 +91,8 @@ void WebWindow::load(const std::string& path, Page page) {
     view_->RegisterHandler(wxSharedPtr<wxWebViewHandler>{new AssetHandler{page.assets}});
   }
   view_->Create(this, wxID_ANY, to_wx(page_origin) + to_wx(path), {0, 0}, GetClientSize());
-  native::prepare(*this, *view_, GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT);
+  view_->SetFocus();
+  native::prepare(*this, *view_, style_);
 
   view_->Bind(wxEVT_WEBVIEW_NAVIGATING, [](wxWebViewEvent& event) {
     if (is_own_page(event.GetURL().utf8_string())) return;
@@ -133,7 +134,6 @@ void WebWindow::focus() {
   if (!IsShown()) return;
   Iconize(false);
   native::take_focus(*this);
-  view_->SetFocus();
 }
 
 void WebWindow::close() {
