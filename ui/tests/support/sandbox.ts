@@ -24,6 +24,7 @@ export class Sandbox {
     VELLACORD_CLAUDE_BIN: join(this.#bin, 'claude'),
     VELLACORD_CODEX_BIN: join(this.#bin, 'codex'),
     VELLACORD_NO_UPDATE_CHECK: '1',
+    VELLACORD_SYSTEM_PATH: this.#bin,
     OLLAMA_URL: NOWHERE,
     http_proxy: NOWHERE,
     https_proxy: NOWHERE,

@@ -1,5 +1,5 @@
 export { Action } from './action.svelte';
 export { clock } from './clock';
-export { scrollBehavior } from './motion';
+export { reveal, scrollBehavior } from './motion';
 export { localPreferences, sessionPreferences } from './preferences';
 export { Reading } from './reading.svelte';

@@ -1,0 +1,106 @@
+import { call } from '$lib/api';
+import type { Provider, SearchResult, SearchSettingsView, Status, Step } from '$lib/api/generated';
+import { Action, Reading } from '$lib/state';
+
+/** The search settings, the SearXNG of this machine, and what the learner does with them. */
+export class WebSearch {
+  settings = $state.raw<SearchSettingsView>();
+  /** The address field, which may differ from the saved address. */
+  address = $state('');
+  results = $state.raw<SearchResult[] | null>(null);
+  steps = $state.raw<Step[]>([]);
+  readonly engine = new Reading<Status>();
+  readonly action = new Action();
+  /** Apart from `action`: it takes minutes, and the rest of the card stays usable. */
+  readonly installation = new Action();
+
+  get provider(): Provider {
+    return this.settings?.provider ?? 'none';
+  }
+
+  get engineBusy(): boolean {
+    return this.action.busy || this.installation.busy;
+  }
+
+  get error(): string {
+    return this.action.error || this.installation.error;
+  }
+
+  async load(): Promise<void> {
+    await this.#run('load', async () => this.#take(await call('get_search_settings')));
+  }
+
+  async choose(provider: Provider): Promise<void> {
+    if (provider === this.settings?.provider) return;
+    await this.#run('provider', async () => {
+      this.results = null;
+      const searxngUrl = this.address || (this.settings?.default_searxng_url ?? '');
+      await this.#take(await call('set_search_settings', { provider, searxngUrl }));
+    });
+  }
+
+  typeAddress(text: string): void {
+    this.address = text;
+  }
+
+  async saveAddress(): Promise<void> {
+    const { provider, address: searxngUrl } = this;
+    await this.#run('url', async () =>
+      this.#take(await call('set_search_settings', { provider, searxngUrl })),
+    );
+  }
+
+  /** An empty value clears the key. */
+  saveKey(value: string): Promise<boolean> {
+    return this.#run('key', async () => {
+      this.settings = await call('set_search_key', { provider: this.provider, value });
+    });
+  }
+
+  async test(query: string): Promise<void> {
+    await this.#run('test', async () => {
+      this.results = null;
+      this.results = await call('test_search', { query });
+    });
+  }
+
+  async install(): Promise<void> {
+    this.action.error = '';
+    await this.installation.run(async () => {
+      this.steps = [];
+      this.steps = await call('searxng_install');
+      this.settings = await call('get_search_settings');
+      await this.#readEngine();
+    });
+  }
+
+  async installUv(): Promise<void> {
+    await this.#run('uv', async () => {
+      this.steps = [];
+      this.steps = await call('install_uv');
+      await this.#readEngine();
+    });
+  }
+
+  async turn(way: 'start' | 'stop'): Promise<void> {
+    await this.#run(way, async () => {
+      this.engine.set(await call(`searxng_${way}`));
+      this.settings = await call('get_search_settings');
+    });
+  }
+
+  #run(name: string, work: () => Promise<void>): Promise<boolean> {
+    this.installation.error = '';
+    return this.action.run(work, name);
+  }
+
+  async #take(settings: SearchSettingsView): Promise<void> {
+    this.settings = settings;
+    this.address = settings.searxng_url;
+    await this.#readEngine();
+  }
+
+  async #readEngine(): Promise<void> {
+    if (this.provider === 'searxng') await this.engine.load(() => call('searxng_status'));
+  }
+}

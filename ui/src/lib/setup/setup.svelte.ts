@@ -1,0 +1,77 @@
+import { call } from '$lib/api';
+import type { RunnerInfo, SearchSettingsView } from '$lib/api/generated';
+import { clamp } from '$lib/format';
+import { PROVIDER_NAMES, searchState } from '$lib/search/providers';
+import { Action, Reading } from '$lib/state';
+import { store } from '$lib/store';
+import { modelName } from '$lib/tutor';
+import { readStatus, type RecoveryStatus } from '$lib/way-out/status';
+import { DEFAULT_PHRASE, phraseProblem } from './phrase';
+import { DEPLOY, RECOVERY, SEARCH, TUTOR } from './steps';
+
+/** The choices of a first start. The tutor and the phrase are stored only at deploy. */
+export class Setup {
+  step = $state(TUTOR);
+  agent = $state('claude');
+  model = $state('opus');
+  customCommand = $state('');
+  phrase = $state(DEFAULT_PHRASE);
+  repeat = $state('');
+
+  readonly runners = new Reading<RunnerInfo[]>();
+  readonly search = new Reading<SearchSettingsView>();
+  readonly recovery = new Reading<RecoveryStatus>();
+  readonly deployment = new Action();
+
+  readonly phraseProblem = $derived(phraseProblem(this.phrase, this.repeat));
+  readonly blocked = $derived(this.step === RECOVERY && this.phraseProblem !== '');
+
+  get tutorLabel(): string {
+    return this.runners.value?.find(({ provider }) => provider === this.agent)?.label ?? this.agent;
+  }
+
+  get searchName(): string {
+    return this.search.value ? PROVIDER_NAMES[this.search.value.provider] : '…';
+  }
+
+  /** What was chosen at each step, in a few words. */
+  get summaries(): string[] {
+    const searching = this.search.value && this.search.value.provider !== 'none';
+    return [
+      `${this.tutorLabel} · ${modelName(this.model)}`,
+      searching ? `${this.searchName} · ${searchState(this.search.value).word}` : this.searchName,
+      this.phraseProblem ? 'phrase pending' : 'phrase confirmed',
+      'ready',
+    ];
+  }
+
+  goTo(step: number): void {
+    if (step > this.step && this.blocked) {
+      this.deployment.error = this.phraseProblem;
+      return;
+    }
+    this.deployment.error = '';
+    this.step = clamp(step, TUTOR, DEPLOY);
+    if (this.step >= SEARCH) void this.search.load(() => call('get_search_settings'));
+    if (this.step >= RECOVERY) void this.recovery.load(readStatus);
+  }
+
+  async deploy(): Promise<void> {
+    await this.deployment.run(async () => {
+      if (this.agent === 'custom') {
+        const { custom_command } = await call('get_runner_configuration', { runner: 'custom' });
+        this.customCommand = custom_command;
+      }
+      await call('complete_setup', {
+        input: {
+          escape_phrase: this.phrase.trim(),
+          kiosk_level: 'advisory',
+          model: this.model,
+          agent: this.agent,
+          custom_agent_bin: this.customCommand,
+        },
+      });
+      await store.refresh();
+    });
+  }
+}

@@ -1,0 +1,72 @@
+import { onMac } from '$lib/api';
+import { bridge } from '$lib/api/bridge';
+
+export interface Combination {
+  platform: string;
+  label: string;
+  keys: { glyph: string; name: string }[];
+  note: string;
+}
+
+export interface RecoveryStatus {
+  combination: Combination;
+  registered: boolean;
+  valve_presses: number;
+  valve_seconds: number;
+  ladder: { command: string; what: string }[];
+}
+
+export async function readStatus(): Promise<RecoveryStatus> {
+  return (await bridge().invoke('recovery_status')) as RecoveryStatus;
+}
+
+export async function openRecoveryConsole(): Promise<void> {
+  await bridge().invoke('open_recovery_console');
+}
+
+const ON_MAC: Combination = {
+  platform: 'macOS',
+  label: 'Control + Option + Shift + U',
+  keys: [
+    { glyph: '⌃', name: 'control' },
+    { glyph: '⌥', name: 'option' },
+    { glyph: '⇧', name: 'shift' },
+    { glyph: 'U', name: '' },
+  ],
+  note: 'Registered with macOS as a system hot key. It works on every Space and over full-screen apps, and needs no permission.',
+};
+
+const ON_LINUX: Combination = {
+  platform: 'Linux',
+  label: 'Ctrl + Alt + Shift + U',
+  keys: ['Ctrl', 'Alt', 'Shift', 'U'].map((glyph) => ({ glyph, name: '' })),
+  note: 'Registered with the X11 server. Wayland desktops do not hand global shortcuts to applications; there the desk says so here, and the release token and the escape hatch remain.',
+};
+
+/** Stands until the desk answers: the way out must be readable even when it does not. */
+export function assumedStatus(): RecoveryStatus {
+  return {
+    combination: onMac() ? ON_MAC : ON_LINUX,
+    registered: false,
+    valve_presses: 5,
+    valve_seconds: 10,
+    ladder: [
+      {
+        command: 'unlock',
+        what: 'Explains what will happen and issues a six-character challenge code.',
+      },
+      {
+        command: 'confirm <code>',
+        what: 'Type the code back. It proves a person is at the keyboard.',
+      },
+      {
+        command: 'phrase <your escape phrase>',
+        what: 'The break-glass phrase you set during setup.',
+      },
+      {
+        command: 'release',
+        what: 'Pauses the session with its work intact, breaks the streak, and frees the machine.',
+      },
+    ],
+  };
+}

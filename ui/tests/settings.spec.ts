@@ -1,0 +1,138 @@
+import {
+  expect,
+  expectAccessible,
+  openSettings,
+  pong,
+  SMALLEST_WINDOW,
+  test,
+  Tutor,
+} from './support';
+
+test('SearXNG is pointed at an instance and tried', async ({ page, desk, service }) => {
+  const hit = {
+    title: 'Redirections',
+    url: 'https://www.gnu.org/bash',
+    content: 'Input and output may be redirected.',
+  };
+  service.on('/healthz', () => ({}));
+  service.on('/search', () => ({ results: [{ ...hit, engine: 'wikipedia' }] }));
+  await desk.call('set_search_settings', { provider: 'none', searxngUrl: 'http://127.0.0.1:9' });
+  await openSettings(page, desk, 'Web search');
+  await expect(page.getByRole('radio', { name: /^Off/ })).toBeChecked();
+  await page.getByRole('radio', { name: 'SearXNG' }).click();
+  const engine = page.getByRole('region', { name: 'SearXNG on this machine' });
+  await expect(engine).toContainText('not installed on this machine.');
+  await expect(page.getByRole('button', { name: 'search', exact: true })).toBeDisabled();
+  await page.getByLabel('TRY A SEARCH').press('Enter');
+  await expect(page.getByRole('alert')).toContainText('SearXNG');
+  await expectAccessible(page);
+
+  await page.getByLabel('ADDRESS').fill(service.origin);
+  await page.getByLabel('ADDRESS').press('Enter');
+  await expect(engine).toContainText(`answering at ${service.origin}`);
+  await page.getByRole('button', { name: 'search', exact: true }).click();
+  await expect(page.getByRole('list', { name: 'Search results' })).toHaveText(
+    /01\s*Redirections\s*gnu\.org · via wikipedia/,
+  );
+  await expectAccessible(page);
+});
+
+test('a search key is kept for its own provider, and cleared', async ({
+  page,
+  desk,
+  service,
+  keyring,
+}) => {
+  void keyring;
+  desk.sandbox.env.VELLACORD_TAVILY_ORIGIN = service.origin;
+  service.on('/search', () => ({ results: [] }));
+  await openSettings(page, desk, 'Web search');
+  await page.getByRole('radio', { name: 'Brave Search' }).click();
+  await page.getByLabel('BRAVE SEARCH API KEY').fill('meant-for-brave');
+  await page.getByRole('radio', { name: 'Tavily' }).click();
+  await expect(page.getByLabel('TAVILY API KEY · not set')).toBeEmpty();
+  await expect(page.getByRole('button', { name: 'clear key' })).toBeDisabled();
+
+  await page.getByLabel('TAVILY API KEY').fill('tvly-for-the-test');
+  await page.getByRole('button', { name: 'save key' }).click();
+  await expect(page.getByLabel('TAVILY API KEY · set')).toBeEmpty();
+  await page.getByRole('button', { name: 'search', exact: true }).click();
+  await expect(page.getByText('No results came back for that query.')).toBeVisible();
+  expect(service.asked.at(-1)?.body).toContain('tvly-for-the-test');
+  await expectAccessible(page);
+
+  await page.getByRole('button', { name: 'clear key' }).click();
+  await expect(page.getByRole('region', { name: 'web-search' })).toContainText('setup needed');
+});
+
+test('usage counts each call, and an unknown cost shuts the budget until accepted', async ({
+  page,
+  desk,
+  service,
+}) => {
+  new Tutor(desk);
+  Object.assign(desk.sandbox.env, {
+    VELLACORD_GROQ_ORIGIN: service.origin,
+    GROQ_API_KEY: 'for-the-test',
+  });
+  const usages = [{ cost: 1.25 }, {}];
+  service.on('/openai/v1/chat/completions', () => pong(usages.shift()));
+  await openSettings(page, desk, 'Usage');
+  const usage = page.getByRole('region', { name: 'usage', exact: true });
+  await expect(usage).toContainText('No tutor calls yet this month.');
+  await expectAccessible(page);
+
+  await desk.call('set_agent_policy', {
+    policy: { ...(await desk.call('get_agent_policy')), monthly_budget_usd: 50 },
+  });
+  for (const agent of [...Array<string>(9).fill('claude'), 'groq', 'groq']) {
+    await desk.call('test_agent_connection', { agent });
+  }
+  await usage.getByRole('button', { name: 'refresh' }).click();
+  await expect(usage.getByRole('article', { name: 'Groq API' })).toContainText(
+    '$1.25 + 1 of unknown cost',
+  );
+  await expect(usage.getByRole('article', { name: 'Claude Code' })).toContainText('PLAN USE');
+  await expect(usage).toContainText('Calls billed to a key are refused until you accept that cost');
+  await expectAccessible(page);
+
+  const calls = page.getByRole('region', { name: 'recent-calls' });
+  await expect(calls).toContainText('11 calls, 1 to 10.');
+  await expect(calls.getByRole('row').nth(1)).toContainText(
+    /Connection test.*Groq API.*1\.2k in, 34 out.*unknown/s,
+  );
+  await calls.getByRole('button', { name: 'Next page' }).click();
+  await expect(calls.getByRole('row')).toHaveCount(2);
+
+  await usage.getByRole('button', { name: 'Accept unknown cost' }).click();
+  await page.getByRole('button', { name: 'Accept and reopen' }).click();
+  await expect(page.locator(':focus')).toContainText('Accepted. Those calls no longer hold');
+  await expect(usage).toContainText(
+    '$48.75 left this month (UTC), not counting 1 call of unknown cost you accepted.',
+  );
+});
+
+test('the tabs wrap by keyboard, fit the smallest window and are remembered', async ({
+  page,
+  desk,
+}) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await openSettings(page, desk);
+  await page.getByRole('button', { name: 'Configure' }).click();
+  await page.getByRole('tab', { name: 'Tutor' }).focus();
+  for (const name of ['Recovery', 'Web search', 'Usage', 'Tutor', 'Recovery']) {
+    await page.keyboard.press('ArrowLeft');
+    await expect(page.getByRole('tab', { name, selected: true })).toBeFocused();
+    expect(
+      await page.getByRole('main').evaluate((main) => main.scrollWidth - main.clientWidth),
+    ).toBe(0);
+  }
+  await expect(page.getByRole('region', { name: 'recovery', exact: true })).toContainText(
+    'armed · standby',
+  );
+  await expectAccessible(page);
+
+  await page.getByRole('button', { name: 'Today', exact: true }).click();
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  await expect(page.getByRole('tab', { selected: true })).toContainText('Recovery');
+});

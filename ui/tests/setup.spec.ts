@@ -1,0 +1,102 @@
+import type { Page } from '@playwright/test';
+import { choose, ESCAPE_PHRASE, expect, expectAccessible, test, Tutor } from './support';
+
+const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
+
+async function setPhrase(page: Page, phrase: string) {
+  await page.getByLabel('ESCAPE_PHRASE').fill(phrase);
+  await page.getByLabel('Repeat the escape phrase').fill(phrase.trim());
+}
+
+test('a new learner chooses and tests a tutor, sets a phrase and reaches Today', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await desk.open();
+  const steps = page.getByRole('list', { name: 'Setup steps' });
+  await expect(page.getByRole('list', { name: 'What this runner offers' })).toContainText(
+    'configured',
+  );
+  await expect(steps.getByRole('button', { name: 'Deploy' })).toBeDisabled();
+
+  await button(page, 'Manage models ↗').click();
+  await button(page, 'Latest Sonnet sonnet').click();
+  await button(page, 'Save runner setup').click();
+  await expect(page.getByText('2 saved models')).toBeVisible();
+  await button(page, 'Close library').click();
+  await choose(page.getByRole('combobox', { name: 'Model' }), 'sonnet');
+  await button(page, 'Test connection').click();
+  await expect(page.getByRole('status', { name: 'Connection works' })).toContainText(
+    'Claude Code · sonnet',
+  );
+  await expectAccessible(page);
+
+  await button(page, 'Continue').click();
+  await page.getByRole('radio', { name: 'Tavily' }).click();
+  await expect(steps).toContainText('Tavily · setup needed');
+  await expectAccessible(page);
+
+  await button(page, 'Continue').click();
+  await expect(page.getByText('phrases do not match')).toBeVisible();
+  await expectAccessible(page);
+  await setPhrase(page, `  ${'🙂'.repeat(39)}  `);
+  await expect(page.getByText('must be at least 40 characters · 39/40')).toBeVisible();
+  await expect(button(page, 'Continue')).toBeDisabled();
+  await setPhrase(page, ` ${ESCAPE_PHRASE} `);
+  await button(page, 'Play the walkthrough again').click();
+  await expect(page.getByRole('region', { name: 'Walkthrough' })).toContainText(
+    `phrase ${ESCAPE_PHRASE}`,
+  );
+
+  await button(page, 'Continue').click();
+  const manifest = page.getByRole('list', { name: 'What the desk starts with' });
+  await expect(manifest).toContainText('model · sonnet');
+  await expect(manifest.getByRole('img', { name: 'Ctrl + Alt + Shift + U' })).toBeVisible();
+  await expectAccessible(page);
+  expect((await desk.call('get_app_state')).onboarded).toBe(false);
+
+  await button(page, 'deploy to prod').click();
+  await expect(button(page, 'Today')).toHaveAttribute('aria-current', 'page');
+  await desk.restart();
+  await expect(button(page, 'Today')).toBeVisible();
+  expect(await desk.call('get_app_state')).toMatchObject({
+    agent: 'claude',
+    model: 'sonnet',
+    kiosk_level: 'advisory',
+  });
+  expect(await desk.call('get_escape_phrase')).toBe(ESCAPE_PHRASE);
+});
+
+test('a refused deploy keeps every choice, and a custom command mends it', async ({
+  page,
+  desk,
+}) => {
+  const command = desk.sandbox.installProgram('my-agent', '#!/bin/sh\necho pong\n');
+  await desk.open();
+  await choose(page.getByRole('combobox', { name: 'Runner' }), 'Custom CLI');
+  await expect(page.getByText('Uses the command saved in the runner library.')).toBeVisible();
+  await button(page, 'Continue').click();
+  await button(page, 'Continue').click();
+  await setPhrase(page, ESCAPE_PHRASE);
+  await button(page, 'Continue').click();
+  await button(page, 'deploy to prod').click();
+  await expect(page.getByRole('alert')).toHaveText('custom agent needs a binary path');
+
+  await button(page, 'edit tutor').click();
+  await button(page, 'Manage models ↗').click();
+  await page.getByLabel('Saved custom runner command').fill(command);
+  await button(page, 'Save runner setup').click();
+  await expect(page.getByText('Runner setup saved.')).toBeVisible();
+  await expectAccessible(page);
+  await button(page, 'Test connection').click();
+  await expect(page.getByRole('status', { name: 'Connection works' })).toBeVisible();
+
+  for (let step = 0; step < 3; step++) await button(page, 'Continue').click();
+  await button(page, 'deploy to prod').click();
+  await expect(button(page, 'Today')).toBeVisible();
+  expect(await desk.call('get_app_state')).toMatchObject({
+    agent: 'custom',
+    custom_agent_bin: command,
+  });
+});

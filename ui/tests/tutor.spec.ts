@@ -1,0 +1,156 @@
+import type { ServerResponse } from 'node:http';
+import { choose, expect, expectAccessible, openSettings, pong, test, Tutor } from './support';
+
+test('a failed connection test says why, and a choice counts only once applied', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk).fail('connection', 'Not logged in');
+  await desk.call('save_runner_configuration', {
+    configuration: { runner: 'claude-cli', models: ['opus', 'haiku'], custom_command: '' },
+  });
+  await openSettings(page, desk);
+  await expect(page.getByRole('button', { name: 'Test connection' })).toBeEnabled();
+  await page.getByRole('button', { name: 'Test connection' }).press('Enter');
+  const failure = page.getByRole('status', { name: 'Connection failed' });
+  await expect(failure).toContainText('Claude Code · opus');
+  await expect(page.getByRole('button', { name: 'Test connection' })).toBeFocused();
+  await expectAccessible(page);
+
+  await choose(page.getByRole('combobox', { name: 'Model' }), 'haiku');
+  await expect(failure).toBeHidden();
+  await expect(page.getByText('selection not applied yet')).toBeVisible();
+  expect((await desk.call('get_app_state')).model).toBe('opus');
+  await page.getByRole('button', { name: 'Use for study' }).click();
+  await expect(page.getByRole('button', { name: 'Active tutor saved ✓' })).toBeVisible();
+  await expect(page.getByText('applied · Claude Code / haiku')).toBeVisible();
+  expect((await desk.call('get_app_state')).model).toBe('haiku');
+
+  await page.getByRole('button', { name: 'Optional fallback' }).click();
+  await choose(page.getByRole('combobox', { name: 'Fallback runner' }), 'Codex');
+  await page.getByRole('button', { name: 'Save fallback' }).click();
+  await expect(page.getByText('Fallback saved.')).toBeVisible();
+  expect((await desk.call('get_agent_policy')).fallback_agent).toBe('codex');
+  await expectAccessible(page);
+  await choose(page.getByRole('combobox', { name: 'Fallback runner' }), 'No fallback');
+  await page.getByRole('button', { name: 'Save fallback' }).click();
+  await expect(page.getByText('Fallback disabled.')).toBeVisible();
+  expect((await desk.call('get_agent_policy')).fallback_agent).toBeNull();
+});
+
+test('a hosted provider gets its key and a shortlist, and becomes the tutor', async ({
+  page,
+  desk,
+  service,
+  keyring,
+}) => {
+  void keyring;
+  desk.sandbox.env.VELLACORD_OPENROUTER_ORIGIN = service.origin;
+  const listing = (id: string, price: string) => ({
+    id,
+    name: id,
+    pricing: { prompt: price, completion: price },
+  });
+  service.on('/api/v1/models', () => ({
+    data: [
+      listing('acme/tiny:free', '0'),
+      ...Array.from({ length: 13 }, (_, size) => listing(`acme/large-${size}`, '0.000003')),
+    ],
+  }));
+  service.on('/api/v1/chat/completions', () => pong());
+  await openSettings(page, desk);
+  const library = page.getByRole('region', { name: 'runner-library' });
+  const press = (name: string | RegExp) => library.getByRole('button', { name }).click();
+  const shortlist = library.getByRole('list', { name: 'shortlist' });
+
+  await press('Configure');
+  await press('API providers');
+  await press(/^OpenRouter/);
+  await press('Add API key');
+  await library.getByLabel('OpenRouter API key').fill('sk-for-the-test');
+  await press('Save key');
+  await expect(library).toContainText('Provider key saved.');
+  await expect(library).toContainText("Kept in the desktop's secret service");
+
+  await expect(library).toContainText('2 models · 1–2');
+  await press('Free models only');
+  await press('Next model page');
+  await expect(library).toContainText('15 models · 13–15');
+  await library.getByLabel('Search model catalogue').fill('12 ACME');
+  await press(/large-12.*\$3\.00 \/ \$3\.00/);
+  await library.getByLabel('Search model catalogue').clear();
+  await expectAccessible(page);
+
+  await press('Groq API');
+  await expect(library).toContainText('NEEDS KEY');
+  await press(/^OpenRouter/);
+  await expect(shortlist).toContainText('acme/large-12');
+  await press('Save runner setup');
+  await expect(library).toContainText('Runner setup saved.');
+
+  await choose(page.getByRole('combobox', { name: 'Runner' }), 'OpenRouter');
+  await choose(page.getByRole('combobox', { name: 'Model' }), 'acme/large-12');
+  await page.getByRole('button', { name: 'Test connection' }).click();
+  await expect(page.getByRole('status', { name: 'Connection works' })).toBeVisible();
+  expect(service.asked.at(-1)?.headers.authorization).toBe('Bearer sk-for-the-test');
+
+  await press('Clear saved key');
+  await expect(page.getByRole('list', { name: 'What this runner offers' })).toContainText(
+    'setup needed',
+  );
+});
+
+test('a local model is downloaded, shortlisted, tested and removed', async ({
+  page,
+  desk,
+  service,
+}) => {
+  desk.sandbox.env.OLLAMA_URL = service.origin;
+  const models = [{ name: 'nomic-embed-text:latest', size: 274_000_000 }];
+  service.on('/api/version', () => ({ version: '0.9.0' }));
+  service.on('/api/tags', () => ({ models }));
+  service.on('/api/show', () => ({ capabilities: ['completion'] }));
+  service.on('/api/delete', () => models.pop());
+  service.on('/v1/chat/completions', () => pong());
+  const download = new Promise<ServerResponse>((begun) =>
+    service.on('/api/pull', (_, response) => {
+      response.write('{"status":"pulling weights","total":200,"completed":80}\n');
+      begun(response);
+    }),
+  );
+  await openSettings(page, desk);
+  const library = page.getByRole('region', { name: 'runner-library' });
+  const row = (name: string) => library.getByRole('listitem').filter({ hasText: name });
+  await library.getByRole('button', { name: 'Configure' }).click();
+  await library.getByRole('button', { name: 'Local models' }).click();
+  await expect(
+    row('not a local chat model').getByRole('button', { name: '+ Shortlist' }),
+  ).toBeDisabled();
+
+  await library.getByRole('tab', { name: 'Browse models' }).click();
+  await library.getByRole('button', { name: 'Fits this machine' }).click();
+  await expectAccessible(page);
+  await row('Qwen 2.5 3B').getByRole('button', { name: 'Download', exact: true }).click();
+  await expect(library).toContainText('pulling weights · 40%');
+  models.push({ name: 'qwen2.5:3b', size: 2_019_393_189 });
+  (await download).end('{"status":"success"}\n');
+
+  await library.getByRole('tab', { name: 'Installed 2' }).click();
+  const qwen = row('qwen2.5:3b');
+  await qwen.getByRole('button', { name: '+ Shortlist' }).click();
+  await library.getByRole('button', { name: 'Save runner setup' }).click();
+  await expect(library).toContainText('Runner setup saved.');
+  expect((await desk.call('get_runner_configuration', { runner: 'ollama' })).models).toContain(
+    'qwen2.5:3b',
+  );
+
+  await qwen.getByRole('button', { name: 'Manage' }).click();
+  await qwen.getByRole('button', { name: 'Test response' }).click();
+  await expect(qwen.getByRole('status')).toHaveText('Connection and selected model verified.');
+  await qwen.getByRole('button', { name: 'Remove weights' }).click();
+  await expectAccessible(page);
+  expect(models).toHaveLength(2);
+  await qwen.getByRole('button', { name: 'Remove model' }).click();
+  await expect(library).toContainText('Removed qwen2.5:3b.');
+  await expect(qwen).toBeHidden();
+});
