@@ -1,4 +1,7 @@
-import type { Status } from '$lib/api/generated';
+import type { Reply } from '$lib/api';
+
+export type Status = Reply<'searxng_status'>;
+export type Steps = Reply<'searxng_install'>;
 
 /** Where the instance stands, as one line. */
 export function engineLine(status: Status): string {

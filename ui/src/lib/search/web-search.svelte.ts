@@ -1,6 +1,7 @@
 import { call } from '$lib/api';
-import type { Provider, SearchResult, SearchSettingsView, Status, Step } from '$lib/api/generated';
+import type { Provider, SearchResult, SearchSettingsView } from '$lib/api/generated';
 import { Action, Reading } from '$lib/state';
+import type { Status, Steps } from './searxng';
 
 /** The search settings, the SearXNG of this machine, and what the learner does with them. */
 export class WebSearch {
@@ -8,7 +9,7 @@ export class WebSearch {
   /** The address field, which may differ from the saved address. */
   address = $state('');
   results = $state.raw<SearchResult[] | null>(null);
-  steps = $state.raw<Step[]>([]);
+  steps = $state.raw<Steps>([]);
   readonly engine = new Reading<Status>();
   readonly action = new Action();
   /** Apart from `action`: it takes minutes, and the rest of the card stays usable. */
