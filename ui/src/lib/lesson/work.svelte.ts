@@ -1,40 +1,18 @@
+import { call } from '$lib/api';
+import type { ClassLessonWorkInput, EngineeringLessonView, Stage } from '$lib/api/generated';
 import { SaveQueue } from './save-queue.svelte';
 
-export type Stage = 'recall' | 'learn' | 'practice' | 'check' | 'feedback';
+export type { Stage };
 
 /** What the learner wrote or ticked, by key. The back end merges it into the saved work. */
 export type Work = Record<string, string | number | boolean | null>;
 
 /** What the work store reads of an engineering or a language lesson. */
-export interface OpenLesson<QuestionId> {
-  session_id: string;
-  runtime: string;
-  questions: readonly { id: QuestionId }[];
-  check?: {
-    round_id: string;
-    revision: number;
-    responses: Record<string, { status: string; answer: string }>;
-  } | null;
-  checkpoint?: { body: { stage: Stage; reading: { offset: number } } } | null;
-}
-
-/** `save_class_check_answer`, `save_class_lesson_work` (its input) and `pause_class_lesson`. */
-export interface LessonCommands<QuestionId> {
-  saveAnswer(args: {
-    sessionId: string;
-    roundId: string;
-    expectedRevision: number;
-    questionId: QuestionId;
-    choice: number;
-  }): Promise<{ revision: number }>;
-  saveWork(input: {
-    session_id: string;
-    expected_revision: null;
-    stage?: Stage;
-    reading?: { anchor: null; offset: number };
-    work?: Work;
-  }): Promise<unknown>;
-  pause(args: { sessionId: string }): Promise<unknown>;
+export interface OpenLesson extends Pick<
+  EngineeringLessonView,
+  'session_id' | 'runtime' | 'check' | 'checkpoint'
+> {
+  questions: readonly { id: number }[];
 }
 
 export type Scroller = Pick<HTMLElement, 'scrollTop' | 'clientHeight'>;
@@ -45,7 +23,7 @@ export interface Anchors {
   check?: Pick<HTMLElement, 'offsetTop'> | null;
 }
 
-type Save<QuestionId> = { questionId: QuestionId; choice: number } | { work: Work };
+type Save = { questionId: number; choice: number } | { work: Work };
 
 export const UNANSWERED = -1;
 const POSITION_DELAY_MS = 700;
@@ -57,7 +35,7 @@ export function stageAt(scroller: Scroller, { practice, check }: Anchors): Stage
 }
 
 /** The answers, stage and reading position of one open lesson, saved as the learner goes. */
-export class LessonWork<QuestionId = string> {
+export class LessonWork {
   readonly sessionId: string;
   /** Older classroom lessons save nothing until they are submitted. */
   readonly study: boolean;
@@ -66,16 +44,17 @@ export class LessonWork<QuestionId = string> {
   readonly answers: number[];
   stage: Stage;
 
-  readonly #commands: LessonCommands<QuestionId>;
-  readonly #questionIds: QuestionId[];
+  readonly #questionIds: number[];
   readonly #roundId: string | undefined;
-  readonly #saves = new SaveQueue<Save<QuestionId>>((save) => this.#send(save));
+  readonly #saves = new SaveQueue<Save>((save) => this.#send(save));
   #revision: number;
   #unsavedWork: Work = {};
-  #lastPosition = '';
+  /** Noted at each scroll, since a layout that has left the page reads as scrolled to its top. */
+  #position: { offset: number; stage: Stage } | null = null;
+  #sentPosition = '';
   #positionTimer: ReturnType<typeof setTimeout> | undefined;
 
-  constructor(lesson: OpenLesson<QuestionId>, commands: LessonCommands<QuestionId>) {
+  constructor(lesson: OpenLesson) {
     this.sessionId = lesson.session_id;
     this.study = lesson.runtime === 'study';
     this.restoreOffset = this.study ? (lesson.checkpoint?.body.reading.offset ?? 0) : 0;
@@ -83,7 +62,6 @@ export class LessonWork<QuestionId = string> {
       lesson.questions.map(({ id }) => savedChoice(lesson.check?.responses[String(id)])),
     );
     this.stage = $state(lesson.checkpoint?.body.stage ?? 'learn');
-    this.#commands = commands;
     this.#questionIds = lesson.questions.map(({ id }) => id);
     this.#roundId = lesson.check?.round_id;
     this.#revision = lesson.check?.revision ?? 0;
@@ -138,22 +116,21 @@ export class LessonWork<QuestionId = string> {
   trackPosition(scroller: Scroller, anchors: Anchors, passive: boolean): void {
     clearTimeout(this.#positionTimer);
     this.stage = passive ? 'feedback' : stageAt(scroller, anchors);
-    if (passive) return;
-    this.#positionTimer = setTimeout(() => this.savePosition(scroller, anchors), POSITION_DELAY_MS);
+    if (passive || !this.study) return;
+    this.#position = { offset: Math.max(Math.round(scroller.scrollTop), 0), stage: this.stage };
+    this.#positionTimer = setTimeout(() => this.savePosition(), POSITION_DELAY_MS);
   }
 
-  async savePosition(scroller: Scroller, anchors: Anchors): Promise<void> {
-    // A layout that has left the page reads as scrolled to its top.
-    if (!this.study || scroller.clientHeight === 0) return;
-    const offset = Math.max(Math.round(scroller.scrollTop), 0);
-    const stage = stageAt(scroller, anchors);
+  async savePosition(): Promise<void> {
+    if (!this.#position) return;
+    const { offset, stage } = this.#position;
     const position = `${offset}:${stage}`;
-    if (position === this.#lastPosition) return;
-    this.#lastPosition = position;
+    if (position === this.#sentPosition) return;
+    this.#sentPosition = position;
     try {
-      await this.#commands.saveWork({ ...this.#owner(), stage, reading: { anchor: null, offset } });
+      await this.#patch({ stage, reading: { anchor: null, offset } });
     } catch {
-      this.#lastPosition = '';
+      this.#sentPosition = '';
     }
   }
 
@@ -162,23 +139,24 @@ export class LessonWork<QuestionId = string> {
     if (!this.study) return;
     if (finalWork) this.saveWork(finalWork);
     await this.flush();
-    await this.#commands.pause({ sessionId: this.sessionId });
+    await call('pause_class_lesson', { sessionId: this.sessionId });
   }
 
   dispose(): void {
     clearTimeout(this.#positionTimer);
   }
 
-  #owner() {
-    return { session_id: this.sessionId, expected_revision: null };
+  #patch(changes: Omit<ClassLessonWorkInput, 'session_id'>) {
+    const input = { session_id: this.sessionId, expected_revision: null, ...changes };
+    return call('save_class_lesson_work', { input });
   }
 
-  async #send(save: Save<QuestionId>): Promise<void> {
+  async #send(save: Save): Promise<void> {
     if ('work' in save) {
-      await this.#commands.saveWork({ ...this.#owner(), work: save.work });
+      await this.#patch({ work: save.work });
       if (this.#unsavedWork === save.work) this.#unsavedWork = {};
     } else {
-      const round = await this.#commands.saveAnswer({
+      const round = await call('save_class_check_answer', {
         sessionId: this.sessionId,
         ...this.round(),
         ...save,

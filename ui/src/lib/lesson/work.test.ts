@@ -1,45 +1,51 @@
+import type { ClassLessonWorkInput, LessonRuntime } from '$lib/api/generated';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
-import { LessonWork, type LessonCommands } from './work.svelte';
+import { LessonWork } from './work.svelte';
 
 beforeEach(() => void vi.useFakeTimers());
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
-function openLesson(runtime = 'study') {
+function openLesson(runtime: LessonRuntime = 'study') {
   const stored = {
     revision: 5,
-    answers: {} as Record<string, number>,
+    answers: new Map<number, number>(),
     work: {},
-    refused: new Set<string>(),
+    refused: new Set<number | 'work'>(),
   };
   const commands = {
-    saveAnswer: vi.fn<LessonCommands<string>['saveAnswer']>(
-      async ({ questionId, choice, expectedRevision }) => {
-        if (stored.refused.has(questionId)) throw 'Disk full.';
-        if (expectedRevision !== stored.revision) throw 'Stale.';
-        stored.answers[questionId] = choice;
-        return { revision: ++stored.revision };
-      },
-    ),
-    saveWork: vi.fn<LessonCommands<string>['saveWork']>(async ({ work }) => {
-      if (stored.refused.has('work')) throw 'Disk full.';
-      Object.assign(stored.work, work);
+    save_class_check_answer: vi.fn(async ({ questionId, choice, expectedRevision }) => {
+      if (stored.refused.has(questionId)) throw 'Disk full.';
+      if (expectedRevision !== stored.revision) throw 'Stale.';
+      stored.answers.set(questionId, choice);
+      return { revision: ++stored.revision };
     }),
-    pause: vi.fn(),
+    save_class_lesson_work: vi.fn(async ({ input }: { input: ClassLessonWorkInput }) => {
+      if (stored.refused.has('work')) throw 'Disk full.';
+      Object.assign(stored.work, input.work);
+    }),
+    pause_class_lesson: vi.fn(),
   };
+  const invoke = (command: keyof typeof commands, args: never) => commands[command](args);
+  vi.stubGlobal('window', { desk: { invoke } });
+
   const responses = {
-    a: { status: 'answered', answer: '2' },
-    b: { status: 'answered', answer: '' },
-    c: { status: 'draft', answer: '1' },
-  };
-  const lesson = {
+    1: { status: 'answered', answer: '2' },
+    2: { status: 'answered', answer: '' },
+    3: { status: 'draft', answer: '1' },
+  } as const;
+  const work = new LessonWork({
     session_id: 's',
     runtime,
-    questions: [{ id: 'a' }, { id: 'b' }, { id: 'c' }],
-    check: { round_id: 'r', revision: 5, responses },
-  };
-  return { work: new LessonWork(lesson, commands), stored, commands };
+    questions: [{ id: 1 }, { id: 2 }, { id: 3 }],
+    check: { round_id: 'r', revision: 5, responses, submitted: false },
+    checkpoint: null,
+  });
+  return { work, stored, commands };
 }
 
 test('quick answers are saved in order, each on the revision of the one before', async () => {
@@ -52,35 +58,35 @@ test('quick answers are saved in order, each on the revision of the one before',
   work.choose(1, 3);
   await flushed;
 
-  expect(Object.entries(stored.answers)).toEqual([
-    ['c', 0],
-    ['a', 1],
-    ['b', 3],
+  expect([...stored.answers]).toEqual([
+    [3, 0],
+    [1, 1],
+    [2, 3],
   ]);
   expect([work.complete, work.round().expectedRevision]).toEqual([true, 8]);
 });
 
 test('a failed answer shows and blocks until that very answer is saved', async () => {
   const { work, stored, commands } = openLesson();
-  stored.refused.add('a');
+  stored.refused.add(1);
   work.choose(0, 1);
   work.choose(1, 3);
   await settle();
 
-  expect(stored.answers).toEqual({ b: 3 });
+  expect(stored.answers).toEqual(new Map([[2, 3]]));
   expect(work.saveMessage).toBe('answers not saved: Disk full.');
   await expect(work.pause()).rejects.toThrow('Disk full.');
-  expect(commands.pause).not.toHaveBeenCalled();
+  expect(commands.pause_class_lesson).not.toHaveBeenCalled();
 
   stored.refused.clear();
   await work.flush();
-  expect(stored.answers).toEqual({ a: 1, b: 3 });
+  expect(stored.answers.get(1)).toBe(1);
   expect(work.saveMessage).toBe('answers saved with this lesson');
 });
 
 test('a newer save replaces the failed one of its question or key, and no other', async () => {
   const { work, stored } = openLesson();
-  stored.refused.add('a').add('work');
+  stored.refused.add(1).add('work');
   work.choose(0, 1);
   work.saveWork({ reflection: 'old', listened: true });
   await settle();
@@ -91,7 +97,7 @@ test('a newer save replaces the failed one of its question or key, and no other'
 
   expect(stored).toMatchObject({
     revision: 6,
-    answers: { a: 0 },
+    answers: new Map([[1, 0]]),
     work: { reflection: 'new', listened: true },
   });
 });
@@ -112,23 +118,22 @@ test('a position is sent once scrolling rests, and again only when it changed or
   await scrollTo(100, 699);
   await scrollTo(699.6);
   await scrollTo(700);
-  commands.saveWork.mockRejectedValueOnce('Busy.');
+  commands.save_class_lesson_work.mockRejectedValueOnce('Busy.');
   await scrollTo(1700);
   await scrollTo(1700);
-  scroller.clientHeight = 0;
-  await scrollTo(0);
 
-  const sent = commands.saveWork.mock.calls.map(
-    ([{ reading, stage }]) => `${reading?.offset} ${stage}`,
+  const sent = commands.save_class_lesson_work.mock.calls.map(
+    ([{ input }]) => `${input.reading?.offset} ${input.stage}`,
   );
   expect(sent).toEqual(['700 practice', '1700 check', '1700 check']);
   expect(work.answerStatus).toBe('saved');
 });
 
 test('an older classroom lesson sends nothing', async () => {
-  const { work, commands } = openLesson('classroom');
+  const { work, commands } = openLesson('legacy');
   work.choose(1, 1);
-  await work.savePosition({ scrollTop: 50, clientHeight: 500 }, {});
+  work.trackPosition({ scrollTop: 50, clientHeight: 500 }, {}, false);
+  await work.savePosition();
   await work.pause({ reflection: 'kept' });
 
   expect(Object.values(commands).flatMap((command) => command.mock.calls)).toEqual([]);

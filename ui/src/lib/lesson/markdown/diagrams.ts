@@ -27,6 +27,7 @@ export async function drawDiagrams(root: ParentNode): Promise<void> {
     block.dataset.drawn = '';
     if (mermaid) await draw(block, mermaid);
     else showSource(block, 'diagram renderer unavailable');
+    block.removeAttribute('aria-busy');
   }
 }
 

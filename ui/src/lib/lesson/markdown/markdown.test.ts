@@ -23,6 +23,9 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
     '<style>body { display: none }</style>',
     '<form action="/away"><input autofocus><button>Go</button></form>',
     '<iframe src="/"></iframe>',
+    '“___, sagt er, kommt ___.”',
+    '___st du mit ge___?',
+    'Er ______ und (___) ___!',
   ])('shows %s as it was written', (text) => {
     expect(renderMarkdown(text, { inline }).textContent.trim()).toBe(text);
   });
@@ -39,6 +42,11 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
     const active =
       'style, form, input, .window, [style], [id], [name], [popover], [overflow], [target], [href], [onclick], [onerror]';
     expect(renderMarkdown(text, { inline }).querySelector(active)).toBeNull();
+  });
+
+  test('keeps a gap inside an emphasis', () => {
+    const emphasis = renderMarkdown('_Ich heiße ___._', { inline }).querySelector('em');
+    expect(emphasis?.textContent).toBe('Ich heiße ___.');
   });
 
   test('keeps real markup', () => {

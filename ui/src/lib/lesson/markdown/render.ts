@@ -3,13 +3,14 @@ import { KEPT_TAGS, sanitiseText } from './sanitise';
 
 /** Turns Markdown from anywhere into nodes that are safe to show. Diagrams are left to be drawn. */
 export function renderMarkdown(markdown: string, { inline = false } = {}): DocumentFragment {
-  const parser = new Marked(blocks, writtenTags(markdown));
+  const parser = new Marked(blocks, gaps, writtenTags(markdown));
   const html = inline
     ? parser.parseInline(markdown, { async: false })
     : parser.parse(markdown, { async: false });
   const fragment = sanitiseText(html);
   for (const diagram of fragment.querySelectorAll('.mermaid-block')) {
     diagram.setAttribute('role', 'img');
+    diagram.setAttribute('aria-busy', 'true');
     diagram.setAttribute('aria-label', 'diagram (rendering)');
   }
   // What may scroll sideways must be within reach of the keyboard.
@@ -41,6 +42,12 @@ const blocks: MarkedExtension = {
       return `<div class="table-frame">${Renderer.prototype.table.call(this, token)}</div>`;
     },
   },
+};
+
+/** Three or more underscores are a gap to fill in, and never the ends of an emphasis. */
+const gaps: MarkedExtension = {
+  tokenizer: { emStrong: (source) => (source.startsWith('___') ? undefined : false) },
+  hooks: { emStrongMask: (source) => source.replace(/_{3,}/g, (gap) => 'a'.repeat(gap.length)) },
 };
 
 /**

@@ -1,0 +1,1 @@
+export { default as ChatDrawer } from './ChatDrawer.svelte';

@@ -1,0 +1,1 @@
+export { default as ClassroomScreen } from './ClassroomScreen.svelte';

@@ -1,0 +1,91 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { parseInstructions } from './instructions';
+import { Practice } from './practice.svelte';
+import { splitReflection } from './reflection';
+
+test.each([
+  ['1. one\n2. two', { produce: '', steps: ['one', 'two'], doneWhen: [], rest: '' }],
+  ['- one\n- two', null],
+  ['### Done when\n1. it runs', null],
+  [
+    '**You will produce**: a *map*\n\nFirst.\n\nSecond.\n\n## STEP by step\n- a\n\n## Done\n- b\n\n## Notes\n1. c',
+    {
+      produce: 'a *map*',
+      steps: ['a'],
+      doneWhen: ['b'],
+      rest: 'First.\n\nSecond.\n\n## Notes\n\n1. c',
+    },
+  ],
+])('the instructions %j', (markdown, parsed) => {
+  expect(parseInstructions(markdown)).toEqual(parsed);
+});
+
+test.each([
+  [' One free thought. ', ['One free thought.', '', '']],
+  ['evidence: a\ntrade-off:b\r\n10x failure: c', ['a', 'b', 'c']],
+  ['Evidence: \nTrade-off: b\n10× failure: ', ['', 'b', '']],
+])('the reflection %j', (record, answers) => {
+  expect(splitReflection(record)).toEqual(answers);
+});
+
+beforeEach(() => void vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+/** A desk that takes a second over each save. */
+function slowDesk(studySessionId: string) {
+  const stored = { draft: '', completed: false, refusing: false };
+  async function invoke(command: string, args: { draft?: string; completed?: boolean }) {
+    if (command === 'get_exercise') return { ...stored, starter_code: 'start', reflection: '' };
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    if (stored.refusing) throw 'Disk full.';
+    Object.assign(stored, args);
+  }
+  vi.stubGlobal('desk', { invoke });
+  return {
+    stored,
+    copy: () => localStorage.getItem(`vellacord:unsaved-exercise:study:${studySessionId}`),
+    open: async () =>
+      (await Practice.open({ courseId: null, classroomSessionId: null, studySessionId }, false))!,
+  };
+}
+
+test('what is typed during a save keeps its copy, and is there when the exercise reopens', async () => {
+  const { stored, copy, open } = slowDesk('typing');
+  const practice = await open();
+  expect(practice.draft).toBe('start');
+
+  practice.draft = 'one';
+  await vi.advanceTimersByTimeAsync(1500);
+  practice.draft = 'one two';
+  await vi.advanceTimersByTimeAsync(300);
+  expect([stored.draft, copy(), practice.saver.status]).toEqual(['one', 'one two', 'saving']);
+
+  void practice.saver.send();
+  const reopened = open();
+  await vi.runAllTimersAsync();
+  expect([stored.draft, copy(), (await reopened).draft]).toEqual(['one two', null, 'one two']);
+});
+
+test('a draft that cannot be saved is retained, and holds back the completion', async () => {
+  const { stored, copy, open } = slowDesk('refusing');
+  const practice = await open();
+  async function complete() {
+    void practice.setCompleted(true);
+    await vi.runAllTimersAsync();
+  }
+  practice.answers.fill('an answer');
+  practice.draft = 'my work';
+
+  stored.refusing = true;
+  await complete();
+  expect(practice.completion.error).toBe('Save the exercise draft before marking it complete.');
+  expect([copy(), practice.completed]).toEqual(['my work', false]);
+
+  stored.refusing = false;
+  await complete();
+  expect([stored.draft, stored.completed, copy()]).toEqual(['my work', true, null]);
+});

@@ -1,0 +1,2 @@
+export { sendDraft } from './draft.svelte';
+export { default as ExerciseWorkspace } from './ExerciseWorkspace.svelte';

@@ -1,0 +1,1 @@
+export { default as LanguageScreen } from './LanguageScreen.svelte';

@@ -1,0 +1,110 @@
+import { errorText } from '$lib/api';
+import type { ClassroomCorrectionView, LessonStatus } from '$lib/api/generated';
+import { LessonWork, stageAt, type OpenLesson, type Stage, type Work } from '$lib/lesson';
+import { Action, scrollBehavior } from '$lib/state';
+import { store } from '$lib/store';
+import { restoreOffset } from './restore-offset';
+
+export interface Marked {
+  corrections: readonly ClassroomCorrectionView[];
+}
+
+/** What differs between an engineering and a language lesson. */
+export interface Subject<Outcome> {
+  /** Has the check marked. Every answer is stored by then. */
+  submit(work: LessonWork): Promise<Outcome>;
+  /** What a pause saves beside the answers. */
+  finalWork(): Work;
+}
+
+/** One lesson on screen, from finding the reading position to submitting or pausing. */
+export class Sitting<Outcome extends Marked = Marked> {
+  readonly work: LessonWork;
+  /** A past lesson, opened again to be read. */
+  readonly finished: boolean;
+  outcome: Outcome | null;
+
+  /** The scrolling layout, and the elements in it at which two of the stages begin. */
+  layout = $state<HTMLElement>();
+  practice = $state<HTMLElement>();
+  check = $state<HTMLElement>();
+
+  readonly #subject: Subject<Outcome>;
+  readonly #action = new Action();
+  #placed = false;
+
+  constructor(
+    lesson: OpenLesson & { status: LessonStatus; outcome: Outcome | null },
+    subject: Subject<Outcome>,
+  ) {
+    this.work = new LessonWork(lesson);
+    this.finished = lesson.status !== 'in_progress';
+    this.outcome = $state.raw(lesson.outcome);
+    this.#subject = subject;
+  }
+
+  /** Nothing can be answered any more. */
+  get over(): boolean {
+    return this.finished || this.outcome !== null;
+  }
+
+  get locked(): boolean {
+    return !this.outcome && store.isFocusLocked(this.work.sessionId);
+  }
+
+  get submitting(): boolean {
+    return this.#action.doing === 'submit';
+  }
+
+  get stage(): Stage {
+    return this.outcome ? 'feedback' : this.work.stage;
+  }
+
+  /** For when the layout is on the page. Returns what to run when it has gone. */
+  begin(): () => void {
+    const layout = this.layout;
+    if (!layout) return () => {};
+    layout.focus({ preventScroll: true });
+    const giveUp = restoreOffset(layout, this.work.restoreOffset, () => {
+      this.#placed = true;
+      this.work.stage = stageAt(layout, this);
+    });
+    return () => {
+      giveUp();
+      if (!this.over) void this.work.savePosition();
+      this.work.dispose();
+    };
+  }
+
+  scrolled(): void {
+    if (this.#placed && this.layout) this.work.trackPosition(this.layout, this, this.over);
+  }
+
+  jump(stage: Stage): void {
+    const starts = { practice: this.practice, check: this.check, feedback: this.check };
+    const start = stage === 'learn' || stage === 'recall' ? null : starts[stage];
+    if (start) start.scrollIntoView({ behavior: scrollBehavior(), block: 'start' });
+    else this.layout?.scrollTo({ top: 0, behavior: scrollBehavior() });
+  }
+
+  async submit(): Promise<void> {
+    if (this.over || !this.work.complete) return;
+    await this.#run('submit', async () => {
+      await this.work.flush();
+      this.outcome = await this.#subject.submit(this.work);
+      this.work.dispose();
+    });
+  }
+
+  /** Pauses a lesson that is under way. The screen closes even when that fails. */
+  async leave(): Promise<void> {
+    if (this.locked || this.#action.busy) return;
+    if (!this.over) await this.#run('pause', () => this.work.pause(this.#subject.finalWork()));
+    await store.finishClass();
+  }
+
+  #run(name: string, step: () => Promise<void>): Promise<boolean> {
+    const reporting = () => step().catch((failure) => (store.error = errorText(failure)));
+    return this.#action.run(reporting, name);
+  }
+}
