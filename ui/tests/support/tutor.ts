@@ -1,7 +1,9 @@
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { PROGRAM } from './back-end';
 import type { Desk } from './desk';
+
+const USUAL_ANSWERS = join(import.meta.dirname, '../../../tests/support/tutor/answers');
 
 /**
  * Makes the scripted tutor the desk's default runner. A `kind` of request is one of those in the
@@ -15,6 +17,11 @@ export class Tutor {
     mkdirSync(this.#script, { recursive: true });
     const program = join(dirname(PROGRAM), 'scripted-tutor');
     sandbox.installProgram('claude', `#!/bin/sh\nexec '${program}' "$@"\n`);
+  }
+
+  /** What the tutor answers when it is not scripted, such as "lesson.md". */
+  static usual(file: string): string {
+    return readFileSync(join(USUAL_ANSWERS, file), 'utf8');
   }
 
   answer(kind: string, text: string): void {

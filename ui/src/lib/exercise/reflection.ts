@@ -23,7 +23,7 @@ export const REFLECTIONS = [
 /** A text without any of the labels is all first answer. */
 export function splitReflection(record: string): string[] {
   const answers = REFLECTIONS.map(({ line }) => line.exec(record)?.[1]);
-  if (answers.every((answer) => answer === undefined)) answers[0] = record;
+  if (!REFLECTIONS.some(({ line }) => line.test(record))) answers[0] = record;
   return answers.map((answer = '') => answer.trim());
 }
 

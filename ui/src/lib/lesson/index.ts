@@ -10,5 +10,5 @@ export { default as ReadingGrid } from './ReadingGrid.svelte';
 export { default as SectionHead } from './SectionHead.svelte';
 export type { StageMinutes, StageStep } from './stages';
 export type { Level } from './vocabulary';
-export { LessonWork, stageAt, UNANSWERED } from './work.svelte';
+export { LessonWork, UNANSWERED } from './work.svelte';
 export type { Anchors, OpenLesson, Stage, Work } from './work.svelte';

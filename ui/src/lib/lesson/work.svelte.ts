@@ -1,5 +1,10 @@
 import { call } from '$lib/api';
-import type { ClassLessonWorkInput, EngineeringLessonView, Stage } from '$lib/api/generated';
+import type {
+  ClassLessonWorkInput,
+  EngineeringLessonView,
+  SessionKind,
+  Stage,
+} from '$lib/api/generated';
 import { SaveQueue } from './save-queue.svelte';
 
 export type { Stage };
@@ -12,6 +17,7 @@ export interface OpenLesson extends Pick<
   EngineeringLessonView,
   'session_id' | 'runtime' | 'check' | 'checkpoint'
 > {
+  kind?: SessionKind;
   questions: readonly { id: number }[];
 }
 
@@ -28,12 +34,6 @@ type Save = { questionId: number; choice: number } | { work: Work };
 export const UNANSWERED = -1;
 const POSITION_DELAY_MS = 700;
 
-export function stageAt(scroller: Scroller, { practice, check }: Anchors): Stage {
-  const point = Math.round(scroller.scrollTop) + 0.6 * scroller.clientHeight;
-  if (check && point >= check.offsetTop) return 'check';
-  return practice && point >= practice.offsetTop ? 'practice' : 'learn';
-}
-
 /** The answers, stage and reading position of one open lesson, saved as the learner goes. */
 export class LessonWork {
   readonly sessionId: string;
@@ -44,6 +44,8 @@ export class LessonWork {
   readonly answers: number[];
   stage: Stage;
 
+  /** The desk refuses a position in a stage that the session does not have. */
+  readonly #readingStage: Stage;
   readonly #questionIds: number[];
   readonly #roundId: string | undefined;
   readonly #saves = new SaveQueue<Save>((save) => this.#send(save));
@@ -61,7 +63,8 @@ export class LessonWork {
     this.answers = $state(
       lesson.questions.map(({ id }) => savedChoice(lesson.check?.responses[String(id)])),
     );
-    this.stage = $state(lesson.checkpoint?.body.stage ?? 'learn');
+    this.#readingStage = lesson.kind === 'retrieval' ? 'recall' : 'learn';
+    this.stage = $state(lesson.checkpoint?.body.stage ?? this.#readingStage);
     this.#questionIds = lesson.questions.map(({ id }) => id);
     this.#roundId = lesson.check?.round_id;
     this.#revision = lesson.check?.revision ?? 0;
@@ -112,10 +115,16 @@ export class LessonWork {
     return { roundId: this.#roundId, expectedRevision: this.#revision };
   }
 
+  stageAt(scroller: Scroller, { practice, check }: Anchors): Stage {
+    const point = Math.round(scroller.scrollTop) + 0.6 * scroller.clientHeight;
+    if (check && point >= check.offsetTop) return 'check';
+    return practice && point >= practice.offsetTop ? 'practice' : this.#readingStage;
+  }
+
   /** For every scroll. `passive` once the lesson has an outcome or is finished. */
   trackPosition(scroller: Scroller, anchors: Anchors, passive: boolean): void {
     clearTimeout(this.#positionTimer);
-    this.stage = passive ? 'feedback' : stageAt(scroller, anchors);
+    this.stage = passive ? 'feedback' : this.stageAt(scroller, anchors);
     if (passive || !this.study) return;
     this.#position = { offset: Math.max(Math.round(scroller.scrollTop), 0), stage: this.stage };
     this.#positionTimer = setTimeout(() => this.savePosition(), POSITION_DELAY_MS);

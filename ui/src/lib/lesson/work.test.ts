@@ -1,6 +1,6 @@
-import type { ClassLessonWorkInput, LessonRuntime } from '$lib/api/generated';
+import type { ClassLessonWorkInput } from '$lib/api/generated';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
-import { LessonWork } from './work.svelte';
+import { LessonWork, type OpenLesson } from './work.svelte';
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => {
@@ -10,7 +10,7 @@ afterEach(() => {
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
-function openLesson(runtime: LessonRuntime = 'study') {
+function openLesson(differences: Partial<OpenLesson> = {}) {
   const stored = {
     revision: 5,
     answers: new Map<number, number>(),
@@ -40,10 +40,11 @@ function openLesson(runtime: LessonRuntime = 'study') {
   } as const;
   const work = new LessonWork({
     session_id: 's',
-    runtime,
+    runtime: 'study',
     questions: [{ id: 1 }, { id: 2 }, { id: 3 }],
     check: { round_id: 'r', revision: 5, responses, submitted: false },
     checkpoint: null,
+    ...differences,
   });
   return { work, stored, commands };
 }
@@ -129,8 +130,20 @@ test('a position is sent once scrolling rests, and again only when it changed or
   expect(work.answerStatus).toBe('saved');
 });
 
+test('a review is left in its own first stage, where it was last scrolled to', async () => {
+  const { work, commands } = openLesson({ kind: 'retrieval' });
+  const scroller = { scrollTop: 40, clientHeight: 500 };
+  work.trackPosition(scroller, { check: { offsetTop: 900 } }, false);
+  scroller.scrollTop = 0;
+  await work.savePosition();
+
+  expect(commands.save_class_lesson_work.mock.lastCall).toMatchObject([
+    { input: { stage: 'recall', reading: { offset: 40 } } },
+  ]);
+});
+
 test('an older classroom lesson sends nothing', async () => {
-  const { work, commands } = openLesson('legacy');
+  const { work, commands } = openLesson({ runtime: 'legacy' });
   work.choose(1, 1);
   work.trackPosition({ scrollTop: 50, clientHeight: 500 }, {}, false);
   await work.savePosition();

@@ -1,6 +1,6 @@
 import { errorText } from '$lib/api';
 import type { ClassroomCorrectionView, LessonStatus } from '$lib/api/generated';
-import { LessonWork, stageAt, type OpenLesson, type Stage, type Work } from '$lib/lesson';
+import { LessonWork, type OpenLesson, type Stage, type Work } from '$lib/lesson';
 import { Action, scrollBehavior } from '$lib/state';
 import { store } from '$lib/store';
 import { restoreOffset } from './restore-offset';
@@ -67,7 +67,7 @@ export class Sitting<Outcome extends Marked = Marked> {
     layout.focus({ preventScroll: true });
     const giveUp = restoreOffset(layout, this.work.restoreOffset, () => {
       this.#placed = true;
-      this.work.stage = stageAt(layout, this);
+      this.work.stage = this.work.stageAt(layout, this);
     });
     return () => {
       giveUp();

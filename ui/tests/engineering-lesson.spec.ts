@@ -1,0 +1,253 @@
+import type { Page } from '@playwright/test';
+import {
+  arrangeClass,
+  expect,
+  expectAccessible,
+  SMALLEST_WINDOW,
+  test,
+  Tutor,
+  type Desk,
+} from './support';
+import {
+  button,
+  choose,
+  currentStage,
+  openLesson,
+  PATIENTLY,
+  questions,
+  resumeLesson,
+} from './support/lesson';
+
+const COURSE = 'system-design';
+const RIGHT_CHOICES = [1, 2, 0, 3, 1];
+
+let tutor: Tutor;
+
+test.beforeEach(async ({ desk }) => {
+  test.slow();
+  desk.flags.push('--debug-day');
+  tutor = new Tutor(desk);
+  await arrangeClass(desk, COURSE);
+});
+
+const draftOf = (page: Page) => page.getByRole('textbox', { name: 'exercise draft' });
+
+async function expectDiagrams(page: Page, count: number) {
+  const drawn = page.getByRole('img', { name: 'diagram', exact: true });
+  await expect(drawn).toHaveCount(count, PATIENTLY);
+}
+
+test('a lesson is read, practised, checked and read again', async ({ page, desk }) => {
+  const studySessionId = await openLesson(page, desk, COURSE);
+  await expect(page.getByRole('heading', { level: 1 })).toContainText('CAP in practice');
+  await expectDiagrams(page, 2);
+  await expectAccessible(page);
+
+  const map = page.getByRole('navigation', { name: 'Lesson sections' });
+  await map.getByRole('button', { name: 'Practice', exact: true }).click();
+  await expect(currentStage(page)).toContainText('Practice');
+  await expect(map.locator('[aria-current]')).toHaveAccessibleName('Practice');
+
+  await page.getByRole('checkbox', { name: 'Step 1 done' }).click();
+  await expect(page.getByText('STEPS · 1 of 4 done')).toBeVisible();
+  await button(page, 'stuck? reveal the first hint').click();
+  await expect(page.getByText('Ask what West can know at each step.')).toBeVisible();
+  await button(page, 'mark practice complete').click();
+  await expect(page.getByRole('alert')).toContainText('Fill in all three');
+  await page.getByLabel('What proves it works?').fill('The trace');
+  await page.getByLabel('Which trade-off did you choose?').fill('Refusing');
+  await page.getByLabel('What breaks at 10×').fill('The leader');
+  await button(page, 'mark practice complete').click();
+  await expect(page.getByText('saved to learner record')).toBeVisible();
+
+  await choose(page, [0, 2, 0, 3]);
+  await expect(button(page, 'check and record evidence')).toBeDisabled();
+  await choose(page, [0, 2, 0, 3, 1]);
+  await draftOf(page).fill('My last words');
+  await button(page, 'check and record evidence').click();
+  await expect(page.getByText('80% · evidence recorded')).toBeVisible();
+  await expect(questions(page).first()).toContainText('Correct answer: Linearizability');
+  await expect(currentStage(page)).toContainText('Feedback');
+  await expectAccessible(page);
+  expect(await desk.call('get_exercise', { studySessionId })).toMatchObject({
+    draft: 'My last words',
+    completed: true,
+    reflection: 'Evidence: The trace\nTrade-off: Refusing\n10× failure: The leader',
+  });
+
+  await button(page, 'return to classroom').last().click();
+  await page.getByRole('navigation').getByRole('button', { name: 'Progress' }).click();
+  await page.getByRole('button', { name: /CAP in practice/ }).click();
+  await expect(page.getByText('opened again to read; nothing changes')).toBeVisible();
+  await expect(questions(page).first().getByRole('radio').first()).toBeChecked();
+  await expect(questions(page).first().getByRole('radio').first()).toBeDisabled();
+  await expect(page.getByRole('checkbox', { name: 'Step 1 done' })).toBeChecked();
+  await expect(draftOf(page)).not.toBeEditable();
+});
+
+test('a paused lesson comes back at the same line, with its answers', async ({ page, desk }) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await openLesson(page, desk, COURSE);
+  await expectDiagrams(page, 2);
+  await choose(page, [3, 1]);
+  await page.getByLabel('Implementation reflection').fill('Measure stale reads.');
+  const place = page.getByRole('heading', { name: 'What you will build' });
+  await place.evaluate((heading) => heading.scrollIntoView());
+  await expect(currentStage(page)).toContainText('Learn');
+  const before = await place.boundingBox();
+  await button(page, 'pause class').click();
+  await expect(button(page, 'Resume')).toBeVisible();
+
+  await desk.restart();
+  await resumeLesson(page);
+  await expectDiagrams(page, 2);
+  await expect.poll(() => place.boundingBox()).toEqual(before);
+  await expect(page.getByLabel('Implementation reflection')).toHaveValue('Measure stale reads.');
+  await expect(questions(page).first().getByRole('radio').nth(3)).toBeChecked();
+
+  await choose(page, RIGHT_CHOICES);
+  await button(page, 'check and record evidence').click();
+  await expect(page.getByText('100% · evidence recorded')).toBeInViewport();
+});
+
+test('a draft typed just before the window closes is there on return', async ({ page, desk }) => {
+  await page.clock.install();
+  const studySessionId = await openLesson(page, desk, COURSE);
+  const storedDraft = async () => (await desk.call('get_exercise', { studySessionId }))?.draft;
+  await expect(draftOf(page)).toHaveValue(/^\| Step/);
+
+  // With the clock stopped, the save that follows typing never comes.
+  await page.clock.pauseAt(Date.now() + 60_000);
+  await draftOf(page).fill('West must refuse.');
+  await desk.restart({ crash: true });
+  await page.clock.resume();
+  expect(await storedDraft()).toBeNull();
+
+  await resumeLesson(page);
+  await expect(draftOf(page)).toHaveValue('West must refuse.');
+  await expect.poll(storedDraft).toBe('West must refuse.');
+});
+
+test('the tutor answers questions, and a failed one can be sent again', async ({ page, desk }) => {
+  await openLesson(page, desk, COURSE);
+  await button(page, 'ask about this course').click();
+  const chat = page.getByRole('complementary', { name: 'course chat' });
+  const composer = chat.getByRole('textbox');
+  await expect(composer).toBeFocused();
+
+  tutor.hold('chat');
+  await button(page, 'Show me a small runnable example.').click();
+  await expect(chat.getByText('thinking…')).toBeVisible();
+  await composer.fill('And with five replicas?');
+  await composer.press('Enter');
+  await expect(composer).toHaveValue('And with five replicas?');
+  tutor.release('chat');
+  await expect(chat.getByText('grounded in: Core mechanics')).toBeVisible(PATIENTLY);
+  await expect(button(page, 'Why can West not simply answer 0?')).toBeVisible();
+  await expectAccessible(page);
+
+  tutor.fail('chat', 'the tutor is away');
+  await composer.press('Enter');
+  await expect(chat.getByRole('note')).toContainText('the tutor is away', PATIENTLY);
+  await expect(chat.getByText('KEEP EXPLORING')).toBeHidden();
+  tutor.release('chat');
+  await button(page, 'retry').click();
+  await expect(chat.getByText('grounded in: Core mechanics')).toHaveCount(2, PATIENTLY);
+  await expect(chat.getByText('And with five replicas?')).toHaveCount(1);
+
+  await page.keyboard.press('Escape');
+  await expect(chat).toBeHidden();
+  await expect(button(page, 'ask about this course')).toBeFocused();
+});
+
+/** Takes a lesson a week with full marks, past the interface, until a mastered topic falls due. */
+async function studyUntilReviewIsDue(desk: Desk) {
+  for (let week = 1; week <= 12; week++) {
+    const { lesson } = await desk.call('start_classroom_session', { subjectId: COURSE });
+    const round = { sessionId: lesson.session_id, roundId: lesson.check!.round_id };
+    let expectedRevision = lesson.check!.revision;
+    for (const [index, { id: questionId }] of lesson.questions.entries()) {
+      const answer = { ...round, expectedRevision, questionId, choice: RIGHT_CHOICES[index] };
+      expectedRevision = (await desk.call('save_class_check_answer', answer)).revision;
+    }
+    await desk.call('submit_class_check', { ...round, expectedRevision, reflection: '' });
+
+    const day = new Date(Date.now() + week * 7 * 86_400_000);
+    desk.sandbox.env.VELLACORD_DATE = day.toISOString().slice(0, 10);
+    await desk.restart();
+    const { classroom_programs } = await desk.call('get_app_state');
+    if (classroom_programs.some(({ review_due }) => review_due > 0)) return;
+  }
+}
+
+test('a review holds only the recall text and the check', async ({ page, desk }) => {
+  await studyUntilReviewIsDue(desk);
+  await button(page, 'Start review').click();
+
+  await expect(currentStage(page)).toContainText('Recall');
+  await expect(page.getByLabel('Lesson stages').getByRole('button')).toHaveCount(3);
+  await expect(page.getByRole('textbox')).toHaveCount(0);
+  await expect(button(page, 'ask about this course')).toBeHidden();
+  await expectAccessible(page);
+
+  await choose(page, RIGHT_CHOICES);
+  await button(page, 'check retention').click();
+  await expect(page.getByText('100% · retention confirmed')).toBeVisible();
+});
+
+const HOSTILE = `
+<script>window.ran = true</script>
+
+<img src="x" onerror="window.ran = true" alt="">
+
+<style>header { display: none }</style>
+
+<div id="app-root" class="window" style="position: fixed; inset: 0; z-index: 99">a cover</div>
+
+<form action="/recovery"><button autofocus>a form</button></form>
+
+<meta http-equiv="refresh" content="0; url=/recovery">
+
+[a script link](javascript:window.ran=true) and [a page link](/recovery)
+
+\`\`\`mermaid
+%%{init: {"securityLevel": "loose", "themeCSS": "} header { display: none } svg { position: fixed; inset: 0; z-index: 99 }"}}%%
+flowchart LR
+  A["a linked node"] --> B["<img src=x onerror='window.ran = true'>"]
+  click A "/recovery"
+\`\`\`
+
+\`\`\`mermaid
+flowchart LR
+  A --> ]broken
+\`\`\`
+`;
+
+test('hostile Markdown runs nothing and changes nothing outside its box', async ({
+  page,
+  desk,
+}) => {
+  const metadata = JSON.parse(Tutor.usual('metadata.json'));
+  metadata.exercise.instructions += `\n${HOSTILE}`;
+  metadata.exit_questions[0].prompt += ' Is it Array<string> or <input autofocus>?';
+  tutor.answer('metadata', JSON.stringify(metadata));
+  await openLesson(page, desk, COURSE);
+  const address = page.url();
+  const exercise = page.getByRole('region', { name: 'Exercise' });
+
+  await expect(exercise.getByRole('img', { name: /showing source/ })).toBeVisible(PATIENTLY);
+  await expectDiagrams(page, 3);
+  for (const bait of ['a script link', 'a page link', 'a linked node']) {
+    await exercise.getByText(bait).click();
+  }
+
+  expect(await page.evaluate(() => 'ran' in window)).toBe(false);
+  expect(page.url()).toBe(address);
+  await expect(page.locator('#app-root')).toHaveCount(1);
+  await expect(page.locator('main form, body > [id*=mmd-]')).toHaveCount(0);
+  await expect(exercise).toContainText('<style>header { display: none }</style>');
+  await expect(questions(page).first()).toContainText('Is it Array<string> or <input autofocus>?');
+  // The click fails if the button is hidden or covered.
+  await button(page, 'pause class').click();
+  await expect(button(page, 'Resume')).toBeVisible();
+});
