@@ -14,6 +14,7 @@ test('SearXNG is pointed at an instance and tried', async ({ page, desk, service
     url: 'https://www.gnu.org/bash',
     content: 'Input and output may be redirected.',
   };
+  desk.sandbox.env.VELLACORD_GITHUB_ORIGIN = service.origin;
   service.on('/healthz', () => ({}));
   service.on('/search', () => ({ results: [{ ...hit, engine: 'wikipedia' }] }));
   await desk.call('set_search_settings', { provider: 'none', searxngUrl: 'http://127.0.0.1:9' });
@@ -25,6 +26,8 @@ test('SearXNG is pointed at an instance and tried', async ({ page, desk, service
   await expect(page.getByRole('button', { name: 'search', exact: true })).toBeDisabled();
   await page.getByLabel('TRY A SEARCH').press('Enter');
   await expect(page.getByRole('alert')).toContainText('SearXNG');
+  await engine.getByRole('button', { name: 'Install uv for me' }).click();
+  await expect(engine.getByRole('img', { name: 'failed' })).toBeVisible();
   await expectAccessible(page);
 
   await page.getByLabel('ADDRESS').fill(service.origin);

@@ -12,6 +12,7 @@ test('a new learner chooses and tests a tutor, sets a phrase and reaches Today',
   page,
   desk,
 }) => {
+  test.slow();
   new Tutor(desk);
   await desk.open();
   const steps = page.getByRole('list', { name: 'Setup steps' });

@@ -1,6 +1,7 @@
 export { default as AnimatedNumber } from './AnimatedNumber.svelte';
 export { default as Badge } from './Badge.svelte';
 export { default as BrandMark } from './BrandMark.svelte';
+export { default as CardButton } from './CardButton.svelte';
 export { default as ChoiceCards } from './ChoiceCards.svelte';
 export { default as ClusterBar } from './ClusterBar.svelte';
 export { default as CourseGlyph } from './CourseGlyph.svelte';
