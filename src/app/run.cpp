@@ -36,7 +36,8 @@ platform::Exit run_desk(Flags flags, const Configuration& configuration) {
   const auto state = setup(flags, desktop,
                            {.origin = configuration.update_origin,
                             .public_key = configuration.update_key,
-                            .program = platform::program_path()});
+                            .program = platform::program_path()},
+                           configuration.clock);
   desktop::Bridge bridge{*state};
   const auto launches = instance->listen([&] { shell::on_second_launch(*state); });
   log_windows(desktop);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/embedded.hpp"
+#include "system/steady_clock.hpp"
 
 namespace reva::embedded {
 
@@ -20,6 +21,7 @@ struct Configuration {
   std::string update_key;
   /// Runs in every page, after the bridge is in place.
   std::string page_script;
+  const SteadyClock& clock = SteadyClock::system();
 };
 
 /// The whole life of the desktop program. Returns its exit code, unless it restarts.

@@ -16,6 +16,7 @@
 #include "platform/scheduler.hpp"
 #include "research/search_settings.hpp"
 #include "shell/deepseek_key.hpp"
+#include "shell/escape.hpp"
 #include "shell/ticks.hpp"
 #include "shell/tray/tray.hpp"
 #include "shell/updater/updater.hpp"
@@ -104,7 +105,8 @@ Flags Flags::from(std::span<char* const> arguments) {
           .debug_day = lists::contains(arguments, "--debug-day"sv)};
 }
 
-std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater::Source updates) {
+std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater::Source updates,
+                                const SteadyClock& clock) {
   shell::open_first_windows(desktop);
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
@@ -116,16 +118,18 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   clear_leftovers(db, data_dir);
   prepare_study_data(db);
 
-  auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, flags.debug_day);
+  auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, clock, flags.debug_day);
   start_log_forwarder(*state);
   make_course_snapshots(*state);
   state->tasks.start("key look-up", [&desk = *state](auto) { shell::look_up_deepseek_key(desk); });
   state->researcher.set_search(search::load(state->db));
   start_update_watcher(*state, std::move(updates));
   shell::handle_window_events(*state);
+  recovery::install(*state);
+  state->alarm.set_listener(std::bind_front(tray::refresh, std::ref(*state)));
   shell::reconcile_wakeups(*state);
   shell::start_ticks(*state, flags.triggered);
-  tray::refresh(*state, std::nullopt);
+  state->alarm.evaluate();
   log::info("local study runtime ready");
   return state;
 }

@@ -19,6 +19,7 @@ struct Flags {
 
 /// Brings the desk up, in order. What it throws ends the program.
 std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop,
-                                updater::Source updates = {});
+                                updater::Source updates = {},
+                                const SteadyClock& clock = SteadyClock::system());
 
 }  // namespace reva::app

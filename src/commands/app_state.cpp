@@ -5,6 +5,7 @@
 #include "base/text.hpp"
 #include "commands/areas.hpp"
 #include "domain/schedule/daily_pass.hpp"
+#include "focus/kiosk/release_token.hpp"
 #include "storage/config.hpp"
 
 namespace reva::commands {
@@ -63,11 +64,14 @@ AppStateView get_app_state(AppState& state) {
   const agents::Choice choice = state.selection.current();
   AppStateView view{
       .debug_day = state.debug_day,
+      .enforcement_disarmed = kiosk::release_token().has_value(),
       .model = choice.model,
       .agent = choice.agent,
       .custom_agent_bin = choice.custom_bin,
       .deepseek_key_configured =
-          text::non_blank(env::get("DEEPSEEK_API_KEY")).has_value() || state.deepseek_key_stored};
+          text::non_blank(env::get("DEEPSEEK_API_KEY")).has_value() || state.deepseek_key_stored,
+      .alarm = state.alarm.current(),
+      .focus = state.focus.view()};
   add_settings(view, state.db.lock());
   add_classroom(view, state.db.lock(), state.today(), time::now());
   return view;

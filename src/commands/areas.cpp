@@ -11,6 +11,7 @@ Table all_commands() {
   add_classes(table);
   add_enrolment(table);
   add_execution_log(table);
+  add_focus(table);
   add_lesson_work(table);
   add_lessons(table);
   add_programs(table);

@@ -12,6 +12,7 @@ void add_chat(Table& table);
 void add_classes(Table& table);
 void add_enrolment(Table& table);
 void add_execution_log(Table& table);
+void add_focus(Table& table);
 void add_lesson_work(Table& table);
 void add_lessons(Table& table);
 void add_programs(Table& table);

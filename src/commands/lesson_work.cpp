@@ -80,6 +80,7 @@ classroom::EngineeringSessionResult submit_class_check(AppState& state,
                                                        const std::string& reflection) {
   auto result = engineering::submit(state.db.lock(), {session_id, round_id, revision}, reflection,
                                     AppState::today(), time::now());
+  state.focus.release_owner(session_id);
   state.clear_chat_threads();
   return shell::announce(state, std::move(result));
 }
@@ -89,6 +90,7 @@ json::Sorted<language::LanguageCheckResult> submit_class_language_check(
     std::uint32_t revision, const subjects::language::LanguageCheckInput& input) {
   auto result = subjects::language::submit(state.db.lock(), {session_id, round_id, revision}, input,
                                            AppState::today(), time::now());
+  state.focus.release_owner(session_id);
   state.clear_chat_threads();
   return shell::announce(state, std::move(result));
 }

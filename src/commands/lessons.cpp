@@ -14,9 +14,8 @@ using subjects::Session;
 
 /// Puts a prepared session in front of the learner.
 std::optional<LessonAnswer> enter(AppState& state, const Session& session) {
-  auto db = state.db.lock();
-  subjects::activate(db, session.id, time::now());
-  return subjects::lesson_of(db, session, time::now());
+  state.focus.activate(session.id, time::now());
+  return subjects::lesson_of(state.db.lock(), session, time::now());
 }
 
 LessonAnswer start_lesson(AppState& state, const catalog::CourseDefinition& course,
@@ -41,11 +40,14 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
                                      std::optional<std::string> occurrence_id) {
   const auto pass = state.prep_gate.enter(stop);
   const auto& course = classroom::subject(text::trim(subject_id));
+  state.focus.require_open_to(course.id);
   const subjects::Occasion asked{.slot_id = slot_id,
                                  .occurrence_id = std::move(occurrence_id),
                                  .service_date = AppState::today(),
                                  .revisit = revisit.value_or(false)};
-  return shell::announce(state, start_lesson(state, course, asked, stop));
+  auto lesson = shell::announce(state, start_lesson(state, course, asked, stop));
+  state.alarm.evaluate();
+  return lesson;
 }
 
 std::optional<LessonAnswer> resume_classroom_session(AppState& state,
@@ -63,6 +65,7 @@ LessonAnswer start_class_review(AppState& state, const std::string& subject_id,
   if (course.kind != catalog::SubjectKind::Engineering) {
     throw Refusal("Reviews are available for engineering classes.");
   }
+  state.focus.require_open_to(course.id);
   const Session session = classroom::open_review(state.db.lock(), course.id, occurrence_id,
                                                  AppState::today(), time::now());
   auto review = enter(state, session);
@@ -72,11 +75,16 @@ LessonAnswer start_class_review(AppState& state, const std::string& subject_id,
 }
 
 void pause_class_lesson(AppState& state, const std::string& session_id) {
+  if (const auto owner = state.focus.holder(); owner && owner->session_id == session_id) {
+    throw Refusal(
+        "This focused session cannot be paused. Finish its check, or use the escape hatch.");
+  }
   subjects::pause(state.db.lock(), session_id, time::now());
 }
 
 void skip_class_lesson(AppState& state, const std::string& session_id) {
   subjects::skip(state.db.lock(), session_id, time::now());
+  state.focus.release_owner(session_id);
   state.clear_chat_threads();
   shell::announce(state, Json{{"skipped", session_id}});
 }
@@ -84,6 +92,7 @@ void skip_class_lesson(AppState& state, const std::string& session_id) {
 domain::schedule::Occurrence end_block(AppState& state, const std::string& occurrence_id) {
   auto ended = domain::schedule::end_block(state.db.lock(), occurrence_id, time::now());
   shell::announce_refresh(state);
+  state.alarm.evaluate();
   return ended;
 }
 

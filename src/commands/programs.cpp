@@ -72,7 +72,9 @@ ClassroomProgramView set_class_focus_policy(AppState& state, const std::string& 
     require_starting_point(db, course_id);
     domain::classes::set_focus_policy(db, course_id, policy, state.today(), time::now());
   }
-  return announce_program(state, course_id);
+  auto program = announce_program(state, course_id);
+  state.alarm.evaluate();
+  return program;
 }
 
 }  // namespace

@@ -7,6 +7,15 @@
 namespace reva::commands {
 namespace {
 
+void mark_frontend_ready(AppState& state) {
+  shell::hand_over_from_splash(state);
+  state.focus.restore(time::now());
+}
+
+void start_from_tray(AppState& state, const std::string& occurrence_id) {
+  tray::start_from_outside(state, state.alarm.current(), occurrence_id);
+}
+
 void show_desk(AppState& state) {
   tray::hide_panel(state);
   tray::show_window(state);
@@ -17,10 +26,11 @@ updater::UpdateStatus get_update_status(AppState& state) { return state.updates.
 }  // namespace
 
 void add_shell(Table& table) {
-  table.sync("mark_frontend_ready", shell::hand_over_from_splash);
+  table.sync("mark_frontend_ready", mark_frontend_ready);
   table.sync("show_desk", show_desk);
   table.sync("hide_tray_panel", tray::hide_panel);
   table.sync("size_tray_panel", tray::size_panel, {"height"});
+  table.sync("start_from_tray", start_from_tray, {"occurrenceId"});
   table.sync("quit_desk", tray::quit);
 
   table.sync("get_update_status", get_update_status);

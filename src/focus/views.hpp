@@ -20,6 +20,8 @@ struct AlarmView {
   readiness::Readiness readiness{};
   /// Why the lesson's preparation failed.
   std::optional<std::string> error;
+
+  bool rings() const { return !snoozed_until && readiness == readiness::Readiness::Ready; }
 };
 BOOST_DESCRIBE_STRUCT(AlarmView, (),
                       (occurrence_id, course_id, label, snoozed_until, queued, readiness, error))

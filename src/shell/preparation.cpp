@@ -1,6 +1,5 @@
 #include "shell/preparation.hpp"
 
-#include "base/env.hpp"
 #include "base/log.hpp"
 #include "base/scope_exit.hpp"
 #include "classroom/readiness.hpp"
@@ -49,9 +48,11 @@ void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token
     return;
   } catch (const std::exception& failure) {
     announce({{"phase", "failed"}, {"error", failure.what()}});
+    state.alarm.evaluate();
     throw;
   }
   announce({{"phase", "ready"}, {"error", nullptr}});
+  state.alarm.evaluate();
 }
 
 std::optional<Wanting> first_wanting(AppState& state) {
@@ -66,7 +67,7 @@ std::optional<Wanting> first_wanting(AppState& state) {
 }  // namespace
 
 void tick(AppState& state) {
-  if (state.debug_day && !env::get("VELLACORD_ALARM_IN_DEBUG")) return;
+  if (alarm::is_switched_off(state.debug_day)) return;
   if (state.preparing_ahead.exchange(true)) return;
   const auto wanted = first_wanting(state);
   if (!wanted) {

@@ -12,6 +12,10 @@
 #include "base/files.hpp"
 #include "base/guarded.hpp"
 #include "base/time.hpp"
+#include "focus/alarm/alarm.hpp"
+#include "focus/coordinator.hpp"
+#include "focus/kiosk/escape_phrase.hpp"
+#include "focus/recovery/state.hpp"
 #include "generation/chat.hpp"
 #include "generation/generator.hpp"
 #include "platform/desktop.hpp"
@@ -29,11 +33,13 @@ namespace reva::state {
 
 /// Everything that commands and background tasks share. Made once, by `app::setup`.
 struct AppState {
-  AppState(fs::path data_dir, Connection connection, platform::Desktop& desktop, bool debug_day)
+  AppState(fs::path data_dir, Connection connection, platform::Desktop& desktop,
+           const SteadyClock& clock, bool debug_day)
       : data_dir(std::move(data_dir)),
         db(std::move(connection)),
         desktop(desktop),
         events(desktop),
+        clock(clock),
         debug_day(debug_day) {}
 
   /// The study day as "%Y-%m-%d".
@@ -45,6 +51,7 @@ struct AppState {
   db::Database db;
   platform::Desktop& desktop;
   EventSink& events;
+  const SteadyClock& clock;
   const bool debug_day;
 
   execution_log::Forwarder log_forwarder;
@@ -70,8 +77,17 @@ struct AppState {
   /// Set from the moment a tick looks for a lesson to prepare until that work has ended.
   std::atomic<bool> preparing_ahead = false;
   std::atomic<bool> frontend_ready = false;
+
+  const reva::focus::Surroundings surroundings{desktop, tasks, clock, platform::sound(), debug_day};
   std::atomic<bool> kiosk_engaged = false;
+  reva::kiosk::Kiosk kiosk{surroundings, frontend_ready, kiosk_engaged};
+  enforcement::Coordinator focus{db, kiosk};
   std::atomic<bool> alarm_ringing = false;
+  reva::alarm::Alarm alarm{surroundings, db, alarm_ringing};
+  /// These two belong to the window thread.
+  reva::kiosk::EscapeFailures escape_failures;
+  reva::recovery::RecoveryState recovery;
+
   tray::PanelState panel;
   updater::Updates updates;
 

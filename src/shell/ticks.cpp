@@ -5,7 +5,6 @@
 #include "classroom/views/appointments.hpp"
 #include "classroom/views/slots.hpp"
 #include "shell/preparation.hpp"
-#include "shell/tray/tray.hpp"
 
 namespace reva::shell {
 namespace {
@@ -31,7 +30,7 @@ void announce_owed(AppState& state) {
 void appointment_pass(AppState& state) {
   announce_owed(state);
   readiness::tick(state);
-  tray::refresh(state, std::nullopt);
+  state.alarm.evaluate();
 }
 
 }  // namespace

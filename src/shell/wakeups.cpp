@@ -13,6 +13,7 @@ void set_paused(AppState& state, bool paused) {
   db::set_config(state.db.lock(), "schedule_paused", paused ? "1" : "0");
   refresh_os_schedule(state);
   announce_refresh(state);
+  state.alarm.evaluate();
 }
 
 }  // namespace

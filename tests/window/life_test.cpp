@@ -25,7 +25,9 @@ TEST_F(Life, TheShippedProgramOpensHidesAndComesBack) {
   EXPECT_THAT(desk.output(), HasSubstr("window splashscreen: visible=true, size=520x340"));
   EXPECT_EQ(screen.frame("main").width, 1100);
   EXPECT_EQ(screen.frame("main").height, 760);
-  EXPECT_TRUE(eventually([&] { return screen.property("main", "WM_NORMAL_HINTS").contains("minimum size: 640 by 540"); }));
+  EXPECT_TRUE(eventually([&] {
+    return screen.property("main", "WM_NORMAL_HINTS").contains("minimum size: 640 by 540");
+  }));
 
   screen.close("main");
   ASSERT_TRUE(screen.comes_to_show({}));
@@ -97,7 +99,8 @@ TEST_F(Life, OnlyASignedUpdateIsInstalledAndThenTheDeskRestarts) {
   publisher.publish("9.0.0", newer);
 
   publisher.download.replace(running + "other");
-  EXPECT_EQ(error_of([&] { desk.call("install_update"); }), "the update's signature does not match");
+  EXPECT_EQ(error_of([&] { desk.call("install_update"); }),
+            "the update's signature does not match");
   EXPECT_TRUE(files::read(WindowDesk::program()) == running);
 
   publisher.download.replace(newer);

@@ -31,7 +31,8 @@ class Page : public testing::Test {
 
 TEST_F(Page, CallsAndAnswersCarryAnyText) {
   const std::string awkward = "\"'\\ \n\t</script> \u2028 ü 😀" + std::string(2 << 20, 'x');
-  const auto script = fmt::format("return desk.invoke({}).catch((text) => text)", json::write(awkward));
+  const auto script =
+      fmt::format("return desk.invoke({}).catch((text) => text)", json::write(awkward));
   EXPECT_TRUE(desk.evaluate(script) == "Command " + awkward + " not found");
 }
 
@@ -45,7 +46,8 @@ TEST_F(Page, TakesTheKeyboardWithoutAClick) {
 TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
   const auto wav = Desk::data_folder() / "audio/one lesson/ü.wav";
   const auto mp4 = Desk::data_folder() / "video/session/take/out/final.mp4";
-  for (const auto& [file, source] : {std::pair{wav, "sine=r=8000"}, {mp4, "testsrc=s=160x120:r=10"}}) {
+  for (const auto& [file, source] :
+       {std::pair{wav, "sine=r=8000"}, {mp4, "testsrc=s=160x120:r=10"}}) {
     files::make_folders(file.parent_path());
     run_tool("ffmpeg", {"-f", "lavfi", "-i", source, "-t", "120", "-pix_fmt", "yuv420p", "-preset",
                         "ultrafast", file});
@@ -68,9 +70,11 @@ TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
         << file;
   }
 
-  const auto outside = desk.call("plugin:path|media_url",
-                                 {{"path", (Desk::data_folder() / "audio/../vellacord.db").string()}});
-  EXPECT_EQ(desk.evaluate(fmt::format("return (await fetch({})).status", json::write(outside))), 403);
+  const auto outside =
+      desk.call("plugin:path|media_url",
+                {{"path", (Desk::data_folder() / "audio/../vellacord.db").string()}});
+  EXPECT_EQ(desk.evaluate(fmt::format("return (await fetch({})).status", json::write(outside))),
+            403);
 }
 
 TEST_F(Page, LinksLeaveForTheBrowserAndNeverTakeTheWindow) {
@@ -80,7 +84,8 @@ TEST_F(Page, LinksLeaveForTheBrowserAndNeverTakeTheWindow) {
   click_on(fmt::format("<a href='{}/plain'></a>", elsewhere.origin()));
   desk.evaluate(fmt::format("document.body.innerHTML = `<iframe src='{}/framed'></iframe>`",
                             elsewhere.origin()));
-  EXPECT_TRUE(eventually([&] { return desk.log().contains("/plain") && desk.log().contains("/framed"); }));
+  EXPECT_TRUE(
+      eventually([&] { return desk.log().contains("/plain") && desk.log().contains("/framed"); }));
 
   click_on(fmt::format("<a target='_blank' href='{}/apart'></a>", elsewhere.origin()));
   EXPECT_TRUE(eventually(

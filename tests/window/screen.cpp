@@ -11,13 +11,26 @@ namespace {
 
 constexpr std::chrono::seconds patience{60};
 
+constexpr auto server_without_hardware = R"(
+Section "Device"
+  Identifier "card"
+  Driver "dummy"
+  VideoRam 16384
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+)";
+
 void await(std::string_view what, const std::function<bool()>& condition) {
   if (!eventually(condition, patience)) throw Refusal("{} did not appear", what);
 }
 
 std::vector<std::string> windows_in(const std::string& root_property) {
   const auto line = text::replace_all(run_tool("xprop", {"-root", root_property}), ",", "");
-  const auto ids = lists::filter(text::words(line), [](auto word) { return word.starts_with("0x"); });
+  const auto ids =
+      lists::filter(text::words(line), [](auto word) { return word.starts_with("0x"); });
   return {ids.begin(), ids.end()};
 }
 
@@ -32,6 +45,27 @@ int number_after(std::string_view report, std::string_view name) {
   return text::parse<int>(text::words(text::split_once(report, name).value().second).at(0)).value();
 }
 
+process::Command x_server(Screen::Displays displays) {
+  auto server = fmt::format("Xvfb -screen 0 {}x{}x24", Screen::bounds.width, Screen::bounds.height);
+  if (displays == Screen::Displays::Two) {
+    // Xvfb has one output, and GTK counts only displays that have an output of their own.
+    files::write_whole(sandbox() / "xorg.conf", server_without_hardware);
+    server = "/usr/lib/xorg/Xorg -config xorg.conf -logfile xorg.log";
+  }
+  const auto line =
+      fmt::format("PATH=/usr/bin exec {} -displayfd 1 -noreset -nolisten tcp 2>/dev/null", server);
+  return {"sh", {"-c", line}, sandbox()};
+}
+
+void switch_on(const std::string& output, platform::Rect area) {
+  const auto mode = output + "-mode";
+  run_tool("xrandr", {"--newmode", mode, "0", std::to_string(area.width), "0", "0", "0",
+                      std::to_string(area.height), "0", "0", "0"});
+  run_tool("xrandr", {"--addmode", output, mode});
+  run_tool("xrandr",
+           {"--output", output, "--mode", mode, "--pos", fmt::format("{}x{}", area.x, area.y)});
+}
+
 }  // namespace
 
 std::string run_tool(const std::string& program, std::vector<std::string> args) {
@@ -39,14 +73,14 @@ std::string run_tool(const std::string& program, std::vector<std::string> args) 
   return process::run({program, std::move(args)}, {.limit = patience}).output;
 }
 
-Screen::Screen()
-    : server_({"sh",
-               {"-c", fmt::format("PATH=/usr/bin exec Xvfb -displayfd 1 -screen 0 {}x{}x24 "
-                                  "-noreset -nolisten tcp 2>/dev/null",
-                                  bounds.width, bounds.height)}}) {
+Screen::Screen(Displays displays) : server_(x_server(displays)) {
   set_env("DISPLAY", ":" + server_.first_line());
   set_env("NO_AT_BRIDGE", "1");
   set_env("GSETTINGS_BACKEND", "memory");
+  if (displays == Displays::Two) {
+    switch_on("DUMMY0", left);
+    switch_on("DUMMY1", right);
+  }
 
   const auto ready = sandbox() / "manager-ready";
   manager_.emplace(process::Command{"openbox", {"--startup", "touch " + ready.string()}});
@@ -112,7 +146,8 @@ void Screen::click_tray(int button) const {
 }
 
 bool Screen::menu_is_open() const {
-  const auto ids = run_tool("xdotool", {"search", "--onlyvisible", "--classname", "vellacord-desk"});
+  const auto ids =
+      run_tool("xdotool", {"search", "--onlyvisible", "--classname", "vellacord-desk"});
   return std::ranges::any_of(text::words(ids), [](std::string_view id) {
     return run_tool("xprop", {"-id", std::string{id}, "_NET_WM_WINDOW_TYPE"}).contains("MENU");
   });

@@ -18,8 +18,13 @@ class Screen {
   static constexpr platform::Rect bounds{0, 0, 1440, 900};
   static constexpr platform::Rect tray{1408, 868, 32, 32};
 
+  /// Its parts, when it is made of two displays. The left one is the primary one.
+  static constexpr platform::Rect left{0, 0, 1140, 900};
+  static constexpr platform::Rect right{1140, 0, 300, 900};
+  enum class Displays { One, Two };
+
   /// Programs started afterwards open their windows on it.
-  Screen();
+  explicit Screen(Displays displays = Displays::One);
   ~Screen();
 
   /// The labels of the desk's windows that are on the screen, from the bottom one to the top one.

@@ -5,10 +5,12 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
+#include "base/xml.hpp"
 #include "commands/wire.hpp"
 #include "desktop/wx/convert.hpp"
 #include "desktop/wx/native.hpp"
 #include "desktop/wx/web_window.hpp"
+#include "platform/host.hpp"
 
 namespace reva::desktop {
 namespace {
@@ -123,7 +125,9 @@ void WxDesktop::add_shortcut(platform::Shortcut shortcut, std::function<void()> 
 }
 
 void WxDesktop::notify(const std::string& title, const std::string& body) {
-  wxNotificationMessage notification{to_wx(title), to_wx(body)};
+  // On Linux the body is read as markup, and it can hold a class's name.
+  wxNotificationMessage notification{to_wx(title),
+                                     to_wx(platform::is_macos ? body : xml::escape(body))};
   if (!notification.Show()) throw Refusal("the system did not show it");
 }
 

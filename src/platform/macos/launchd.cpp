@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "base/product.hpp"
 #include "base/text.hpp"
+#include "base/xml.hpp"
 #include "platform/folders.hpp"
 #include "platform/wakeups.hpp"
 #include "system/process.hpp"
@@ -19,14 +20,6 @@ constexpr std::string_view already_loaded = "Bootstrap failed: 5";
 
 fs::path plist_path(std::string_view label) {
   return home_folder() / "Library/LaunchAgents" / fmt::format("{}.plist", label);
-}
-
-std::string xml_escape(std::string text) {
-  for (const auto& [plain, escaped] :
-       {std::pair{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"'", "&apos;"}}) {
-    text = text::replace_all(text, plain, escaped);
-  }
-  return text;
 }
 
 std::string calendar_entry(scheduler::ClassTime time) {
@@ -55,7 +48,7 @@ class Launchd : public Wakeups {
     return {{plist_path(product::identifier),
              text::fill(embedded::file("resources/wakeups/agent.plist"),
                         {{"label", product::identifier},
-                         {"program", xml_escape(unicode::lossy(program.native()))},
+                         {"program", xml::escape(unicode::lossy(program.native()))},
                          {"calendar", text::join(lists::map(times, calendar_entry), "\n")}})}};
   }
 

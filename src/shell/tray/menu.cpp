@@ -4,6 +4,7 @@
 
 #include "base/lists.hpp"
 #include "base/product.hpp"
+#include "focus/alarm/due.hpp"
 
 namespace reva::tray {
 namespace {
@@ -13,15 +14,10 @@ using platform::MenuEntry;
 using readiness::Readiness;
 using Menu = std::vector<MenuEntry>;
 
-constexpr int snooze_minutes[] = {5, 10, 15};
 constexpr std::ptrdiff_t max_appointments = 6;
 const MenuEntry separator;
 
 MenuEntry note(std::string id, std::string text) { return {std::move(id), std::move(text), false}; }
-
-bool is_ringing(const std::optional<AlarmView>& alarm) {
-  return alarm && !alarm->snoozed_until && alarm->readiness == Readiness::Ready;
-}
 
 std::string alarm_state(const AlarmView& alarm, const time::Zone& zone) {
   if (alarm.snoozed_until) {
@@ -39,8 +35,8 @@ Menu alarm_section(const AlarmView& alarm, const time::Zone& zone) {
     menu.push_back(note("queued", fmt::format("{} more waiting behind it", alarm.queued)));
   }
   menu.push_back({"start:" + alarm.occurrence_id, "Start " + alarm.label});
-  if (!is_ringing(alarm)) return menu;
-  for (const int minutes : snooze_minutes) {
+  if (!alarm.rings()) return menu;
+  for (const auto minutes : alarm::snooze_minutes) {
     menu.push_back({fmt::format("snooze:{}:{}", alarm.occurrence_id, minutes),
                     fmt::format("Snooze {} min", minutes)});
   }
@@ -89,7 +85,7 @@ Menu build(const MenuFacts& facts, const time::Zone& zone, Instant now) {
                               : MenuEntry{"pause", "Pause appointments"});
   menu.push_back(separator);
   menu.push_back({"quit", fmt::format("Quit {}", product::name),
-                  !is_ringing(facts.alarm) && !facts.kiosk_engaged});
+                  !(facts.alarm && facts.alarm->rings()) && !facts.kiosk_engaged});
   return menu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "shell/tray/menu.hpp"
 #include "shell/tray/panel.hpp"
@@ -29,16 +30,33 @@ MenuFacts read_facts(AppState& state, std::optional<alarm::AlarmView> alarm) {
   return facts;
 }
 
+/// `choice` is the appointment's id, a colon and the minutes.
+void snooze(AppState& state, std::string_view choice) {
+  const auto colon = choice.rfind(':');
+  if (colon == std::string_view::npos) return;
+  const auto minutes = text::parse<std::uint32_t>(choice.substr(colon + 1));
+  if (!minutes) throw Refusal("bad snooze");
+  state.alarm.snooze(choice.substr(0, colon), *minutes);
+}
+
 void handle(AppState& state, const std::string& id) {
-  const auto attempt = [&](std::string_view complaint, void (*action)(AppState&)) {
-    log::on_failure(log::Level::Warn, complaint, [&] { action(state); });
+  const auto attempt = [](std::string_view what, auto action) {
+    log::on_failure(log::Level::Warn, fmt::format("{} from the menu bar failed", what), action);
   };
   if (id == "open") show_window(state);
-  if (id == "quit") attempt("quit refused", quit);
+  if (id == "quit") log::on_failure(log::Level::Warn, "quit refused", [&] { quit(state); });
   if (id == "pause" || id == "resume") {
-    attempt(id + " from the menu bar failed",
-            id == "pause" ? shell::pause_schedule : shell::resume_schedule);
-    refresh(state, std::nullopt);
+    attempt(id,
+            [&] { id == "pause" ? shell::pause_schedule(state) : shell::resume_schedule(state); });
+    // The change is stored even when the wake-ups could not follow it.
+    state.alarm.evaluate();
+  }
+  if (const auto occurrence_id = text::strip_prefix(id, "start:")) {
+    attempt("start",
+            [&] { start_from_outside(state, state.alarm.current(), std::string{*occurrence_id}); });
+  }
+  if (const auto choice = text::strip_prefix(id, "snooze:")) {
+    attempt("snooze", [&] { snooze(state, *choice); });
   }
 }
 

@@ -12,6 +12,7 @@
 #include "desktop/bridge.hpp"
 #include "platform/folders.hpp"
 #include "support/headless_desktop.hpp"
+#include "support/skipping_clock.hpp"
 
 namespace reva {
 namespace {
@@ -42,7 +43,8 @@ updater::Source update_source() {
 void serve(app::Flags flags) {
   Output output;
   test::HeadlessDesktop desktop{output};
-  const auto state = app::setup(flags, desktop, update_source());
+  const test::SkippingClock clock;
+  const auto state = app::setup(flags, desktop, update_source(), clock);
   desktop::Bridge bridge{*state};
   output.say(R"({"ready":true})");
 

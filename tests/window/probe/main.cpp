@@ -1,9 +1,10 @@
-// The desktop program as it ships, with two differences: its update key comes from the test, and
-// each of its pages runs the scripts that the test hands out (see window_desk.hpp).
+// The desktop program as it ships, except that its update key and its clock come from the test, and
+// that each of its pages runs the scripts that the test hands out (see window_desk.hpp).
 
 #include "app/run.hpp"
 #include "base/env.hpp"
 #include "base/text.hpp"
+#include "support/skipping_clock.hpp"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr auto probe = R"js(
 int main(int argc, char** argv) {
   using namespace reva;
   const auto origin = env::get("VELLACORD_PROBE_ORIGIN").value();
+  const test::SkippingClock clock;
   return app::run({argv, argv + argc}, {.update_key = env::get("VELLACORD_UPDATE_KEY").value_or(""),
-                                        .page_script = text::fill(probe, {{"origin", origin}})});
+                                        .page_script = text::fill(probe, {{"origin", origin}}),
+                                        .clock = clock});
 }

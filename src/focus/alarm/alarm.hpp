@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "focus/surroundings.hpp"
+#include "focus/views.hpp"
+#include "system/sole_task.hpp"
+
+namespace reva::alarm {
+
+/// A debug day neither rings nor prepares ahead, unless `VELLACORD_ALARM_IN_DEBUG` is set.
+bool is_switched_off(bool debug_day);
+
+/// Makes sure that the learner notices a class time: it announces the appointment that is due, and
+/// rings while its lesson is ready. Call it from any thread, with the database unlocked.
+class Alarm {
+ public:
+  using Listener = std::function<void(const std::optional<AlarmView>&)>;
+
+  /// The alarm alone writes `ringing`.
+  Alarm(focus::Surroundings around, db::Database& db, std::atomic<bool>& ringing)
+      : around_(around), db_(db), ringing_(ringing) {}
+
+  /// Hears the outcome of every evaluation, and must not start one.
+  void set_listener(Listener listener);
+
+  std::optional<AlarmView> current() const;
+  /// Notifies, starts or ends the ringing and emits "alarm:state", as the appointments now stand.
+  /// Never fails.
+  void evaluate();
+  /// Puts a due appointment off for some minutes, and evaluates.
+  void snooze(std::string_view occurrence_id, std::uint32_t minutes);
+
+ private:
+  /// An alarm is news when either of these has changed.
+  using Announcement = std::pair<std::string, readiness::Readiness>;
+
+  std::vector<AlarmView> due() const;
+  void announce(const std::optional<AlarmView>& alarm);
+  void notify(const AlarmView& alarm) const;
+  void nag() const;
+
+  const focus::Surroundings around_;
+  db::Database& db_;
+  std::atomic<bool>& ringing_;
+
+  /// Held throughout an evaluation, so that a slow one cannot undo a later one.
+  std::mutex mutex_;
+  std::optional<Announcement> announced_;
+  SoleTask ring_task_{around_.tasks, "alarm"};
+  Listener listener_;
+};
+
+}  // namespace reva::alarm

@@ -1,0 +1,112 @@
+#include "focus/coordinator.hpp"
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "catalog/catalog.hpp"
+#include "domain/sessions/lifecycle.hpp"
+#include "subjects/lifecycle.hpp"
+
+namespace reva::enforcement {
+namespace {
+
+namespace sessions = domain::sessions;
+using domain::enrollment::FocusPolicy;
+using sessions::Session;
+
+bool takes_desk(const Session& session) {
+  return session.context.focus_policy != FocusPolicy::Advisory;
+}
+
+FocusOwner owner_of(const Session& session) {
+  return {.session_id = session.id,
+          .course_id = session.context.course.course_id,
+          .occurrence_id = json::text_at(session.context.selection, "/occurrence_id"),
+          .policy = session.context.focus_policy};
+}
+
+std::optional<std::string> interrupted_hold(Connection& db) {
+  const auto id = db.first<std::string>(
+      "SELECT id FROM study_sessions WHERE status = 'active' AND owner_kind = 'class'");
+  if (!id) return std::nullopt;
+  const Session session = sessions::get(db, *id);
+  return takes_desk(session) && session.lesson_version_id ? id : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FocusView> Coordinator::view() const {
+  return holder().transform([&](const FocusOwner& owner) {
+    return FocusView{owner.session_id, owner.course_id, owner.policy, kiosk_.engaged()};
+  });
+}
+
+void Coordinator::require_open_to(std::string_view course_id) const {
+  const auto owner = holder();
+  if (!owner || owner->course_id == course_id) return;
+  const auto* course = catalog::course(owner->course_id);
+  throw Refusal("A focused {} session holds the desk. Finish it or use the escape hatch first.",
+                course ? course->label : owner->course_id);
+}
+
+void Coordinator::activate(std::string_view session_id, Instant now) {
+  const std::lock_guard lock{changing_};
+  const Session session = sessions::get(db_.lock(), session_id);
+  if (!admit(session)) {
+    subjects::activate(db_.lock(), session_id, now);
+    return;
+  }
+  if (session.status != sessions::Status::Active) {
+    sessions::activate_inner(db_.lock(), session_id, session.revision, now, /*native_focus=*/true);
+  }
+  take(owner_of(session));
+}
+
+void Coordinator::restore(Instant now) {
+  std::optional<std::string> id;
+  log::on_failure(log::Level::Debug, "could not look for an active session",
+                  [&] { id = interrupted_hold(db_.lock()); });
+  if (!id) return;
+  log::on_failure(log::Level::Warn,
+                  fmt::format("focused session {} could not recover enforcement", *id),
+                  [&] { activate(*id, now); });
+}
+
+void Coordinator::release_owner(std::string_view session_id) {
+  const std::lock_guard lock{changing_};
+  if (const auto owner = holder(); owner && owner->session_id == session_id) free_desk();
+}
+
+std::optional<std::string> Coordinator::escape(Instant now) {
+  const std::lock_guard lock{changing_};
+  const auto owner = holder();
+  free_desk();
+  if (!owner) return std::nullopt;
+  log::on_failure(log::Level::Warn, "could not pause the escaped session",
+                  [&] { subjects::pause(db_.lock(), owner->session_id, now); });
+  return owner->session_id;
+}
+
+bool Coordinator::admit(const Session& session) const {
+  if (takes_desk(session) && !session.lesson_version_id) {
+    throw Refusal("This lesson is not prepared yet, so it cannot take focus.");
+  }
+  if (const auto owner = holder(); owner && owner->session_id != session.id) {
+    throw Refusal(
+        "A focused session for {} holds the desk. Finish it or use the escape hatch first.",
+        owner->course_id);
+  }
+  return takes_desk(session);
+}
+
+void Coordinator::take(FocusOwner owner) {
+  const bool strict = owner.policy == FocusPolicy::Strict;
+  holder_.replace(std::move(owner));
+  kiosk_.engage_at(strict ? kiosk::KioskLevel::Hard : kiosk::KioskLevel::Firm);
+}
+
+void Coordinator::free_desk() {
+  holder_.replace(std::nullopt);
+  kiosk_.release();
+}
+
+}  // namespace reva::enforcement

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/guarded.hpp"
+#include "domain/sessions/session.hpp"
+#include "focus/kiosk/kiosk.hpp"
+#include "focus/views.hpp"
+
+namespace reva::enforcement {
+
+struct FocusOwner {
+  std::string session_id;
+  std::string course_id;
+  std::optional<std::string> occurrence_id;
+  domain::enrollment::FocusPolicy policy{};
+};
+
+/// Knows which class session holds the desk, and engages the kiosk for it. The hold is never
+/// stored, and it outlasts a kiosk that has let go by itself. Call it with the database unlocked.
+class Coordinator {
+ public:
+  Coordinator(db::Database& db, kiosk::Kiosk& kiosk) : db_(db), kiosk_(kiosk) {}
+
+  std::optional<FocusOwner> holder() const { return holder_.copy(); }
+  std::optional<FocusView> view() const;
+  /// Refuses when a session of any other class holds the desk.
+  void require_open_to(std::string_view course_id) const;
+
+  /// Activates a session under the policy that it was planned with: a focused or strict one takes
+  /// the desk. Refuses while another session holds it.
+  void activate(std::string_view session_id, Instant now);
+  /// Takes the desk again for the session that was active when the desk last stopped. Never fails.
+  void restore(Instant now);
+
+  /// For a session that has ended: frees the desk and the screen, if that session held them.
+  void release_owner(std::string_view session_id);
+  /// Pauses the holding session with its work intact and gives its id. The desk and the screen are
+  /// freed whatever happens.
+  std::optional<std::string> escape(Instant now);
+
+ private:
+  /// Whether the session, which may be activated, must also take the desk.
+  bool admit(const domain::sessions::Session& session) const;
+  void take(FocusOwner owner);
+  void free_desk();
+
+  db::Database& db_;
+  kiosk::Kiosk& kiosk_;
+  /// Held throughout a change of hands, or a lesson that ends while it is being activated would
+  /// lock the screen afterwards. It is taken before the database.
+  std::mutex changing_;
+  Guarded<std::optional<FocusOwner>> holder_;
+};
+
+}  // namespace reva::enforcement

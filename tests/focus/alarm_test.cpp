@@ -1,0 +1,215 @@
+#include <gmock/gmock.h>
+
+#include "base/error.hpp"
+#include "focus/alarm/due.hpp"
+#include "focus/alarm/ring.hpp"
+#include "storage/config.hpp"
+#include "support/focus.hpp"
+#include "support/sandbox.hpp"
+#include "support/skipping_clock.hpp"
+#include "support/speaker.hpp"
+#include "support/study.hpp"
+#include "support/timetable.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+class Due : public testing::Test {
+ protected:
+  Due() {
+    add_study_time(db, "german", "10:00");
+    add_study_time(db, "system-design", "09:00");
+    daily_pass(db, "2026-03-02T08:00");
+  }
+
+  static Instant at(const std::string& time) { return utc("2026-03-02T" + time); }
+
+  std::vector<alarm::AlarmView> due(const std::string& time) {
+    return alarm::candidates(db, "2026-03-02", false, at(time));
+  }
+
+  std::string alarm_at(const std::string& time) {
+    const auto alarm = alarm::pick(due(time));
+    if (!alarm) return "none";
+    return fmt::format("{} +{}{}", alarm->course_id, alarm->queued,
+                       alarm->snoozed_until ? " snoozed" : "");
+  }
+
+  void snooze(const std::string& time, const std::string& id, std::uint32_t minutes) {
+    alarm::snooze(db, due(time), id, minutes, at(time));
+    alarm::prune_snoozes(db, due(time));
+  }
+
+  Connection db = study_database();
+};
+
+TEST_F(Due, TheFirstThatIsNotSnoozedIsTheAlarm) {
+  EXPECT_EQ(alarm_at("08:59"), "none");
+  EXPECT_EQ(alarm_at("09:00"), "system-design +0");
+  const auto both = due("10:00");
+  snooze("10:00", both.at(0).occurrence_id, 15);
+  EXPECT_EQ(alarm_at("10:00"), "german +1");
+  snooze("10:01", both.at(1).occurrence_id, 5);
+  EXPECT_EQ(alarm_at("10:05:59"), "system-design +1 snoozed");
+  EXPECT_EQ(alarm_at("10:06"), "german +1");
+  EXPECT_EQ(alarm_at("10:15"), "system-design +1");
+
+  db::set_config(db, "schedule_paused", "1");
+  alarm::prune_snoozes(db, due("10:15"));
+  EXPECT_FALSE(db.exists("SELECT 1 FROM config WHERE key LIKE 'alarm%'"));
+}
+
+TEST_F(Due, OnlyADueAppointmentCanBeSnoozed) {
+  EXPECT_EQ(error_of([&] { snooze("08:00", "any", 7); }), "Snooze for 5, 10, 15 minutes.");
+  EXPECT_EQ(error_of([&] { snooze("08:00", "any", 5); }), "Nothing is ringing right now.");
+  ASSERT_EQ(alarm_at("10:00"), "system-design +1");
+  EXPECT_EQ(error_of([&] { snooze("10:00", "any", 5); }),
+            "That appointment is not the one ringing.");
+}
+
+/// A machine without sound, on which time passes only in pauses. It writes down what is asked of
+/// it.
+struct Script : platform::Sound, SteadyClock {
+  void play_alert(const std::stop_token&) const override { fail("*"); }
+  void say(const std::string&, const std::stop_token&) const override { fail("S"); }
+  bool is_muted() const override { return false; }
+  void set_muted(bool) const override {}
+  void pause_players(const std::stop_token&) const override {}
+
+  Moment now() const override { return Moment{passed}; }
+  bool sleep(const std::stop_token&, std::chrono::nanoseconds pause) const override {
+    written += fmt::format("{} ", pause / 1s);
+    return (passed += pause) < 132s;
+  }
+
+  void fail(const char* mark) const {
+    written += mark;
+    throw Refusal("no such program");
+  }
+
+  mutable std::string written;
+  mutable std::chrono::nanoseconds passed{};
+};
+
+TEST(Ring, SpeaksEveryThirdRoundNagsEveryFifthAndHurriesAfterTwoMinutes) {
+  const Script script;
+  alarm::ring(script, script, "German", [&] { script.written += "N"; }, {});
+  EXPECT_THAT(script.written, testing::StartsWith("**6 **6 **S6 **6 **N6 **S6 **6 "));
+  EXPECT_THAT(script.written, testing::EndsWith(" **N6 **S6 **3 **3 "));
+}
+
+class Alarm : public testing::Test {
+ protected:
+  /// Joins the classes, and starts the desk again with their lessons ready.
+  void make_ready(std::initializer_list<const char*> courses) {
+    for (const auto* course : courses) join_class(desk, course, "advisory");
+    desk.quit();
+    for (std::size_t left = courses.size(); left > 0; --left) prepare_due_lesson();
+    files::remove(home() / "heard");
+    speaker.hold_alerts();
+    desk.restart();
+  }
+
+  Json alarm() { return desk.call("get_app_state").at("alarm"); }
+  std::string id() { return alarm().at("occurrence_id").get<std::string>(); }
+  Json next_notification() { return desk.next_event("desktop:notification"); }
+
+  /// Evaluates without changing anything, and gives the notifications that are still unread.
+  std::vector<Json> evaluate() {
+    desk.call("resume_schedule");
+    desk.call("desktop:state");
+    return desk.take_events("desktop:notification");
+  }
+
+  bool comes_to_sound(int alerts) {
+    return eventually([&] { return speaker.alerts_sounding() == alerts; });
+  }
+
+  Tutor tutor;
+  const Speaker speaker;
+  Desk desk;
+};
+
+TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
+  join_class(desk, "system-design", "advisory");
+  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Your lesson is on its way");
+  EXPECT_TRUE(evaluate().empty());
+  desk.quit();
+
+  tutor.fail("lesson", "the tutor is away");
+  Desk woken{{"--triggered"}};
+  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Your lesson is on its way");
+  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Lesson preparation failed");
+  EXPECT_THAT(json::text_at(woken.call("get_app_state"), "/alarm/error").value(),
+              HasSubstr("the tutor is away"));
+  EXPECT_TRUE(speaker.heard().empty());
+}
+
+TEST_F(Alarm, RingsUntilItIsSnoozedOrTheLessonStarts) {
+  make_ready({"german"});
+  EXPECT_EQ(next_notification().at("body"),
+            "Your German lesson is ready. The alarm stops when you start.");
+  ASSERT_TRUE(comes_to_sound(1));
+  EXPECT_TRUE(evaluate().empty());
+  EXPECT_EQ(desk.rejection("quit_desk"), "The study alarm is ringing. Start the lesson first.");
+
+  const Json desktop = desk.call("desktop:choose", {{"id", "snooze:" + id() + ":5"}});
+  EXPECT_EQ(desktop.at("tooltip"), "Vellacord Reva · German snoozed");
+  ASSERT_TRUE(comes_to_sound(0));
+  EXPECT_TRUE(evaluate().empty());
+
+  Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+  db::set_config(db, "alarm_snooze:" + id(), time::rfc3339(time::now()));
+  EXPECT_EQ(evaluate().size(), 1u);
+  ASSERT_TRUE(comes_to_sound(1));
+
+  desk.call("desktop:choose", {{"id", "start:" + id()}});
+  start_lesson(desk, "german",
+               {{"occurrenceId", desk.next_event("tray:start").at("occurrence_id")}});
+  EXPECT_EQ(desk.take_events("alarm:state").back(), nullptr);
+  EXPECT_TRUE(comes_to_sound(0));
+}
+
+TEST_F(Alarm, WhenItMovesOnOnlyTheNextClassIsHeard) {
+  make_ready({"german", "italian"});
+  EXPECT_THAT(next_notification().at("body").get<std::string>(),
+              HasSubstr("German lesson is ready, with 1 more waiting."));
+  ASSERT_TRUE(comes_to_sound(1));
+  files::remove(home() / "hold-alerts");
+  desk.call("snooze_alarm", {{"occurrenceId", id()}, {"minutes", 10}});
+  EXPECT_EQ(alarm().at("course_id"), "italian");
+  EXPECT_TRUE(comes_to_sound(0));
+
+  // The fifth round brings the hidden window forward.
+  ASSERT_TRUE(eventually([&] {
+    SkippingClock::skip(6s);
+    return json::bool_at(desk.call("desktop:state"), "/windows/main/focused") == true;
+  }));
+  auto spoken = speaker.heard();
+  std::erase(spoken, "alert");
+  EXPECT_THAT(spoken, testing::AllOf(testing::Not(testing::IsEmpty()),
+                                     testing::Each("Time to study. Your Italian lesson is waiting. "
+                                                   "Start it to stop this alarm.")));
+}
+
+TEST_F(Alarm, APauseOrATokenSilencesIt) {
+  make_ready({"german"});
+  ASSERT_TRUE(comes_to_sound(1));
+  desk.call("pause_schedule");
+  ASSERT_TRUE(comes_to_sound(0));
+  desk.call("resume_schedule");
+  ASSERT_TRUE(comes_to_sound(1));
+
+  files::write_whole(home() / "kvt-unlock", "");
+  evaluate();
+  EXPECT_TRUE(comes_to_sound(0));
+  EXPECT_EQ(desk.rejection("start_from_tray", {{"occurrenceId", "any"}}),
+            "Nothing is due right now.");
+}
+
+}  // namespace
+}  // namespace reva::test
