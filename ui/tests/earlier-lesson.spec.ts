@@ -1,6 +1,3 @@
-import { globSync } from 'node:fs';
-import { join } from 'node:path';
-import { DatabaseSync } from 'node:sqlite';
 import { arrangeClass, expect, expectAccessible, test, Tutor, type Desk } from './support';
 import { button, choose, resumeLesson } from './support/lesson';
 
@@ -30,13 +27,7 @@ async function keepEarlierLesson(desk: Desk) {
     exercise: JSON.parse(Tutor.usual('metadata.json')).exercise,
     source: 'codex',
   };
-  const dataFolder = desk.sandbox.env.XDG_DATA_HOME!;
-  const database = new DatabaseSync(
-    join(dataFolder, ...globSync('*/vellacord.db', { cwd: dataFolder })),
-    {
-      timeout: 10_000,
-    },
-  );
+  const database = desk.sandbox.openDatabase();
   database
     .prepare(
       `INSERT INTO classroom_sessions

@@ -1,6 +1,7 @@
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { globSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { DatabaseSync } from 'node:sqlite';
 
 /** Nothing listens on the discard port, so whatever is sent there fails at once. */
 const NOWHERE = 'http://127.0.0.1:9';
@@ -36,6 +37,12 @@ export class Sandbox {
     const path = join(this.#bin, name);
     writeFileSync(path, script, { mode: 0o755 });
     return path;
+  }
+
+  /** The database of a desk that has started, for rows that only earlier builds wrote. */
+  openDatabase(): DatabaseSync {
+    const [file] = globSync(join(this.env.XDG_DATA_HOME!, '*', 'vellacord.db'));
+    return new DatabaseSync(file!, { timeout: 10_000 });
   }
 
   remove(): void {
