@@ -6,6 +6,7 @@ import { Service } from './service';
 
 export { expectAccessible } from './accessibility';
 export { ORIGIN } from './assets';
+export * from './classes';
 export * from './learner';
 export * from './screens';
 export { pong } from './service';

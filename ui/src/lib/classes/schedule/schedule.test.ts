@@ -1,0 +1,70 @@
+import type { ClassroomProgramView, ClassroomSlotView } from '$lib/api/generated';
+import { describe, expect, test } from 'vitest';
+import type { ClassState } from '../class-list';
+import { findOverlaps, overlapText } from './overlaps';
+import type { Pattern } from './study-times';
+import { stepped, typeDigit, type Unit } from './time-entry';
+
+const monday: Pattern = { hour: 9, minute: 0, weekdays: [1], durations: {}, starts: {} };
+
+describe('a study time of an inactive class, 30 minutes long', () => {
+  const programs = [
+    { subject_id: 'own', enabled: false, session_minutes: 30 },
+    { subject_id: 'active', enabled: true, session_minutes: 45 },
+    { subject_id: 'paused', enabled: false, session_minutes: 45 },
+  ] as ClassroomProgramView[];
+
+  function overlaps(edited: Partial<Pattern>, other: Partial<ClassroomSlotView>): string[] {
+    const slot = { ...monday, id: 2, subject_id: 'active', label: 'X', enabled: true, ...other };
+    return findOverlaps({ ...monday, id: 1, ...edited }, programs[0] as ClassState, {
+      classroom_programs: programs,
+      classroom_slots: [slot as ClassroomSlotView],
+    }).map(overlapText);
+  }
+
+  test.each<[string, Partial<Pattern>, Partial<ClassroomSlotView>]>([
+    ['one that ends as it begins', { minute: 45 }, {}],
+    ['one that begins as it ends', {}, { minute: 30 }],
+    ['its own stored version', {}, { id: 1, subject_id: 'own' }],
+    ["a paused class's", {}, { subject_id: 'paused' }],
+    ['one that is switched off', {}, { enabled: false }],
+    ['one whose day has its own start', {}, { starts: { 1: '18:00' } }],
+  ])('does not overlap %s', (_, edited, other) => {
+    expect(overlaps(edited, other)).toEqual([]);
+  });
+
+  test.each<[string, Partial<Pattern>, Partial<ClassroomSlotView>]>([
+    ['Monday 09:44 overlaps X on Monday at 09:00 (45 min)', { minute: 44 }, {}],
+    ['Monday 09:00 overlaps X on Monday at 09:00 (30 min)', {}, { subject_id: 'own' }],
+    ['Monday 09:00 overlaps X on Monday at 09:00 (45 min)', {}, { starts: { 1: '25:00' } }],
+    [
+      'Sunday 23:30 overlaps X on Monday at 00:15 (45 min)',
+      { weekdays: [7], starts: { 7: '23:30' }, durations: { 7: 60 } },
+      { hour: 0, minute: 15 },
+    ],
+    [
+      'Monday 00:00 overlaps X on Sunday at 23:00 (90 min)',
+      { hour: 0 },
+      { weekdays: [7], hour: 23, durations: { 7: 90 } },
+    ],
+  ])('is told that %s', (text, edited, other) => {
+    expect(overlaps(edited, other)).toEqual([text]);
+  });
+});
+
+test.each<[Unit, string, number, boolean]>([
+  ['hour', '7', 7, true],
+  ['hour', '2', 2, false],
+  ['hour', '19', 19, true],
+  ['hour', '25', 5, true],
+  ['minute', '69', 9, false],
+  ['minute', '123', 23, false],
+])('typing into the %s: %s', (unit, digits, value, done) => {
+  let entry = { value: 0, typed: '', done: false };
+  for (const digit of digits) entry = typeDigit(unit, entry.typed, digit);
+  expect(entry).toMatchObject({ value, done });
+});
+
+test('a step wraps within its unit', () => {
+  expect([stepped('minute', 0, -1), stepped('hour', 23, 1)]).toEqual([59, 0]);
+});

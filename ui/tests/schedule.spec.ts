@@ -1,0 +1,118 @@
+import {
+  addStudyTime,
+  arrangeClass,
+  enrol,
+  expect,
+  expectAccessible,
+  openClass,
+  test,
+  type Desk,
+} from './support';
+
+test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
+
+async function studyTimes(desk: Desk, courseId: string) {
+  const { classroom_slots } = await desk.call('get_app_state');
+  return classroom_slots.filter((slot) => slot.subject_id === courseId);
+}
+
+test('a study time is booked around another class, and activates its own', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { hour: 7, minute: 45, weekdays: [1] });
+  await enrol(desk, 'system-design');
+  await desk.open();
+  const view = await openClass(page, 'System Design');
+  await view.getByRole('button', { name: 'Set study times' }).click();
+  await view.getByRole('button', { name: 'Add your first study time' }).click();
+
+  await expect(view.getByRole('alert')).toContainText(
+    'Monday 07:30 overlaps German on Monday at 07:45 (30 min)',
+  );
+  await expect(view.getByRole('button', { name: 'Save study time' })).toBeDisabled();
+  await expectAccessible(page);
+
+  await view.getByRole('spinbutton', { name: 'Hour' }).click();
+  await page.keyboard.type('1905');
+  await view.getByRole('button', { name: 'Thu' }).click();
+  await view.getByLabel('Lengths for Friday').getByRole('button', { name: '1 h 30' }).click();
+  await view.getByLabel('Minutes on Monday').fill('4');
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  await expect(view.getByText('Study time saved.')).toBeVisible();
+  expect(await studyTimes(desk, 'system-design')).toMatchObject([
+    { hour: 19, minute: 5, weekdays: [1, 2, 3, 5], durations: { 1: 10, 5: 90 } },
+  ]);
+
+  await view.getByRole('button', { name: 'Activate class' }).click();
+  await expect(view.getByRole('button', { name: 'Pause class' })).toBeVisible();
+  await view.getByRole('tab', { name: 'Overview' }).click();
+  await expect(view.getByRole('group', { name: 'Session length' })).toContainText('10–90');
+  await expectAccessible(page);
+
+  await view.getByRole('button', { name: 'Manage schedule' }).click();
+  await view.getByRole('button', { name: 'Delete Mon, Tue, Wed, Fri at 19:05' }).click();
+  await expect(view.getByText('Study time removed. This class is now paused.')).toBeVisible();
+});
+
+test('editing a study time keeps the own starts of the days still chosen', async ({
+  page,
+  desk,
+}) => {
+  const starts = { 2: '18:00', 3: '20:15' };
+  await arrangeClass(desk, 'german', {}, { weekdays: [1, 2, 3], starts });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await expect(view.getByText('Mon 09:00 · Tue 18:00 · Wed 20:15')).toBeVisible();
+
+  await view.getByRole('button', { name: 'Edit Mon, Tue, Wed at 09:00' }).click();
+  await view.getByRole('button', { name: 'Wed', exact: true }).click();
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  await expect(view.getByText('Study time saved.')).toBeVisible();
+  expect((await studyTimes(desk, 'german'))[0]?.starts).toEqual({ 2: '18:00' });
+});
+
+test("today's appointment is moved", async ({ page, desk }) => {
+  await arrangeClass(desk, 'german');
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByLabel('New time for this appointment').fill('23:10');
+  await view.getByRole('button', { name: 'Move' }).click();
+
+  await expect(view.getByText('Appointment moved to 23:10.')).toBeVisible();
+  await expect(view.getByRole('group', { name: 'APPOINTMENTS' })).toContainText('23:10');
+  await expectAccessible(page);
+});
+
+test('a week is planned, and saved only as it was previewed', async ({ page, desk }) => {
+  await arrangeClass(desk, 'german', {}, { hour: 10, weekdays: [6] });
+  await addStudyTime(desk, 'system-design', { hour: 20, weekdays: [7] });
+  await desk.open();
+  const view = await openClass(page, 'System Design', 'Schedule');
+  await view.getByRole('tab', { name: 'Plan a week' }).click();
+  const preview = view.getByRole('button', { name: 'Preview timetable' });
+  const save = view.getByRole('button', { name: 'Save weekly schedule' });
+  const card = view.getByRole('region', { name: 'Timetable preview' });
+
+  await view.getByLabel('Minutes per week').fill('600');
+  await view.getByRole('button', { name: 'Add window' }).click();
+  await preview.click();
+  await expect(card).toContainText('Saturday 10:00 overlaps German');
+  await expect(save).toBeDisabled();
+  await expectAccessible(page);
+
+  await view.getByRole('button', { name: 'Remove availability window 2' }).click();
+  await expect(card).toContainText('PREVIEW OUT OF DATE');
+  await view.getByLabel('Window 1 end time').getByLabel('Decrease hour').click();
+  await expect(view.getByText('End time must be later than start time.')).toBeVisible();
+  await expect(preview).toBeDisabled();
+  await view.getByLabel('Window 1 end time').getByLabel('Increase hour').click();
+  await expect(save).toBeDisabled();
+
+  await preview.click();
+  await expect(card).toContainText('short of your 600 minute target');
+  await save.click();
+  const saved = view.getByRole('list', { name: 'Study times' }).getByRole('listitem');
+  await expect(saved.first()).toContainText(/07:00.*Weekdays.*Planned/s);
+  await expect(saved.last()).toContainText(/20:00.*Sun.*Manual/s);
+});

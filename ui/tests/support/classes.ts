@@ -1,0 +1,36 @@
+// What a learner does on the Classes screen, for the tests of its several tabs.
+import { expect, type Locator, type Page } from '@playwright/test';
+import type { QuestionView } from '../../src/lib/api/generated';
+
+export async function goTo(page: Page, destination: string): Promise<void> {
+  const navigation = page.getByRole('navigation', { name: 'Main navigation' });
+  await navigation.getByRole('button', { name: destination }).click();
+}
+
+/** Gives the class's view, turned to the tab. */
+export async function openClass(page: Page, label: string, tab = 'Overview'): Promise<Locator> {
+  await goTo(page, 'Classes');
+  const list = page.getByRole('navigation', { name: 'Choose a class' });
+  await list.getByRole('button', { name: label }).click();
+  const view = page.getByRole('region', { name: `${label} controls` });
+  await view.getByRole('tab', { name: tab }).click();
+  return view;
+}
+
+export async function choose(page: Page, dropdown: string, option: string): Promise<void> {
+  await page.getByRole('combobox', { name: dropdown }).click();
+  await page.getByRole('option', { name: option }).click();
+}
+
+/** Answers the question that is shown. In the built-in banks the right choice has the id "1". */
+export async function answerSample(
+  page: Page,
+  question: QuestionView,
+  how: 'right' | 'wrong' | 'skip',
+): Promise<void> {
+  await expect(page.getByRole('paragraph').filter({ hasText: question.label }).first()).toBeVisible();
+  if (how === 'skip') return page.getByRole('button', { name: "Skip / I don't know" }).click();
+  const choice = question.choices.findIndex(({ id }) => (id === '1') === (how === 'right'));
+  await page.getByRole('radio').nth(choice).click();
+  await page.getByRole('button', { name: 'Save & next' }).click();
+}
