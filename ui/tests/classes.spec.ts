@@ -20,9 +20,9 @@ test('classes are found, filtered and browsed, and each keeps its tab', async ({
   await openClass(page, 'System Design', 'Schedule');
   const rows = page.getByRole('navigation', { name: 'Choose a class' }).getByRole('button');
 
-  await choose(page, 'Show classes', 'Paused');
+  await choose(page.getByRole('combobox', { name: 'Show classes' }), 'Paused');
   await expect(rows).toHaveText([/German\s+Inactive/]);
-  await choose(page, 'Show classes', 'Active');
+  await choose(page.getByRole('combobox', { name: 'Show classes' }), 'Active');
   await expect(rows).toHaveText([/System Design\s+Study time due/]);
   await page.getByLabel('Search classes').fill('DEUTSCH  german');
   await page.getByRole('button', { name: 'Clear filters' }).click();
@@ -58,9 +58,15 @@ test('class settings are saved, and a draft outlives a change made elsewhere', a
   await expect(view.getByText('210 min · 7 sessions')).toBeVisible();
   await expect(view.getByRole('button', { name: 'Save settings' })).toBeDisabled();
 
-  await choose(page, 'Target level', 'B2');
+  await choose(page.getByRole('combobox', { name: 'Target level' }), 'B2');
   await desk.call('configure_classroom_program', {
-    input: { subject_id: 'german', enabled: true, agent: 'claude', model: 'haiku', session_minutes: 30 },
+    input: {
+      subject_id: 'german',
+      enabled: true,
+      agent: 'claude',
+      model: 'haiku',
+      session_minutes: 30,
+    },
   });
   await expect(view.getByText('Saved settings changed while this draft was open.')).toBeVisible();
   await expect(view.getByRole('combobox', { name: 'Target level' })).toHaveText('B2');
@@ -68,7 +74,7 @@ test('class settings are saved, and a draft outlives a change made elsewhere', a
   await view.getByRole('button', { name: 'Load saved settings' }).click();
   await expect(view.getByRole('combobox', { name: 'Target level' })).toHaveText('A2');
 
-  await choose(page, 'Target level', 'B1');
+  await choose(page.getByRole('combobox', { name: 'Target level' }), 'B1');
   await view.getByRole('button', { name: 'FIRM level' }).click();
   await view.getByRole('button', { name: 'Save settings' }).click();
   await expect(view.getByText('Class settings saved')).toBeVisible();

@@ -56,13 +56,12 @@ test('the map follows a new starting point, and recovers from a stale route', as
   desk,
 }) => {
   const view = await openClass(page, 'System Design', 'Curriculum');
-  await expect(view.getByText('revision 1 · from')).toBeVisible();
+  await view.getByRole('button', { name: 'Check out' }).first().click();
+  await expect(view.getByText('revision 2 · from')).toBeVisible();
   await enrol(desk, courseId, {
     entry: { route: 'manual', entry_point: 'mechanisms', familiar_competencies: [] },
   });
-  await expect(view.getByText('revision 2 · from')).toBeVisible();
-  await view.getByRole('button', { name: 'Include' }).first().click();
-  await expect(view.getByText('revision 3 · from')).toBeVisible();
+  await expect(view.getByText('revision 3 · from Core mechanisms')).toBeVisible();
 
   // The page misses the news of this change, and so holds a stale revision.
   await page.evaluate(() => (window.hearFromBackEnd = () => {}));
@@ -82,6 +81,8 @@ test('the map follows a new starting point, and recovers from a stale route', as
   await row.getByRole('button', { name: 'Check out' }).click();
   await expect(row).toContainText('Set aside by choice');
   await expect(view.getByRole('alert')).toBeHidden();
+  await row.getByRole('button', { name: 'Include' }).click();
+  await expect(view.getByText('revision 6 · from')).toBeVisible();
 });
 
 test('a folded phase stays folded after a restart, except while searching', async ({

@@ -81,7 +81,10 @@ test('a placement check, resumed after a crash, decides where lessons start', as
   await expect(path).toContainText('ACCEPTED REVISION 1');
   await expect(page.getByRole('button', { name: 'Set study times' })).toBeVisible();
   const accepted = await desk.call('get_class_path', { courseId });
-  expect(accepted?.recommendation).toMatchObject({ route: 'diagnostic', entry_point: 'mechanisms' });
+  expect(accepted?.recommendation).toMatchObject({
+    route: 'diagnostic',
+    entry_point: 'mechanisms',
+  });
 });
 
 test('an answer that another window overtook is kept until the learner decides', async ({
@@ -111,6 +114,26 @@ test('an answer that another window overtook is kept until the learner decides',
   });
 });
 
+test('a follow-up samples again what was missed', async ({ page, desk }) => {
+  await openCheck(page);
+  await page.getByRole('button', { name: 'Start the check' }).click();
+  for (const question of (await savedCheck(desk)).questions) {
+    await answerSample(page, question, 'skip');
+  }
+  await page.getByRole('button', { name: 'See results' }).click();
+  await expect(page.getByText('No sample held up')).toBeVisible();
+
+  await page.getByRole('button', { name: 'Try prerequisite follow-up' }).click();
+  await expect(page.getByRole('region', { name: 'placement-check · 1/2' })).toContainText(
+    'follow-up',
+  );
+  for (const question of (await savedCheck(desk)).questions) {
+    await answerSample(page, question, 'right');
+  }
+  await page.getByRole('button', { name: 'See results' }).click();
+  await expect(page.getByRole('heading', { name: 'Demonstrated · 2' })).toBeVisible();
+});
+
 test('a language learner declares a band and a goal, and later starts over', async ({
   page,
   desk,
@@ -122,8 +145,8 @@ test('a language learner declares a band and a goal, and later starts over', asy
   await expectAccessible(page);
 
   await view.getByRole('radio', { name: 'Choose my starting point' }).check();
-  await choose(page, 'Declared starting band', 'A2');
-  await choose(page, 'Target band', 'B1');
+  await choose(page.getByRole('combobox', { name: 'Declared starting band' }), 'A2');
+  await choose(page.getByRole('combobox', { name: 'Target band' }), 'B1');
   await view.getByRole('button', { name: 'Topics I already know' }).click();
   await view.getByLabel('Find a topic or skill').fill('READ');
   await view.getByRole('checkbox').check();

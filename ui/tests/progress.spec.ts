@@ -28,7 +28,13 @@ function addEarlierLessons({ sandbox }: Desk, count: number): void {
   for (let number = 1; number <= count; number++) {
     const [status, score] = number % 5 === 0 ? ['skipped', null] : ['completed', 0.666];
     const markdown = `## Scope\n\nA closure keeps \`count${number}\` alive.`;
-    insert.run(`-${number} days`, `Closures ${number}`, status, score, JSON.stringify({ markdown }));
+    insert.run(
+      `-${number} days`,
+      `Closures ${number}`,
+      status,
+      score,
+      JSON.stringify({ markdown }),
+    );
   }
   db.close();
 }
@@ -59,7 +65,7 @@ test('the history is counted, paged, searched and read', async ({ page, desk }) 
     await page.getByRole('button', { name: 'Next history page' }).click();
     await expect(history).toContainText(range);
   }
-  await choose(page, 'Filter lesson result', 'Skipped');
+  await choose(page.getByRole('combobox', { name: 'Filter lesson result' }), 'Skipped');
   await expect(history).toContainText('1–3 of 3');
   await page.getByLabel('Search lesson history').fill('CLOSURES 15');
   await expect(history).toContainText('1–1 of 1');
@@ -76,7 +82,7 @@ test('the history is counted, paged, searched and read', async ({ page, desk }) 
   await expect(history).toBeHidden();
   await page.getByRole('button', { name: 'History', exact: true }).click();
   await expectAccessible(page);
-  await choose(page, 'Progress for class', 'German');
+  await choose(page.getByRole('combobox', { name: 'Progress for class' }), 'German');
   await expect(history).toContainText('No lessons match');
 });
 
@@ -108,5 +114,5 @@ test('a lesson held today is in the record, and opens from it', async ({ page, d
 
   await expect(page.getByRole('row', { name: lesson.title })).toContainText('Skipped');
   await page.getByRole('button', { name: `Read ${lesson.title}` }).click();
-  await expect(page.getByRole('heading', { name: 'Progress' })).toBeHidden();
+  await expect(page.getByRole('heading', { name: lesson.title }).first()).toBeVisible();
 });

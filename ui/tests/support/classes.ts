@@ -17,18 +17,15 @@ export async function openClass(page: Page, label: string, tab = 'Overview'): Pr
   return view;
 }
 
-export async function choose(page: Page, dropdown: string, option: string): Promise<void> {
-  await page.getByRole('combobox', { name: dropdown }).click();
-  await page.getByRole('option', { name: option }).click();
-}
-
 /** Answers the question that is shown. In the built-in banks the right choice has the id "1". */
 export async function answerSample(
   page: Page,
   question: QuestionView,
   how: 'right' | 'wrong' | 'skip',
 ): Promise<void> {
-  await expect(page.getByRole('paragraph').filter({ hasText: question.label }).first()).toBeVisible();
+  await expect(
+    page.getByRole('paragraph').filter({ hasText: question.label }).first(),
+  ).toBeVisible();
   if (how === 'skip') return page.getByRole('button', { name: "Skip / I don't know" }).click();
   const choice = question.choices.findIndex(({ id }) => (id === '1') === (how === 'right'));
   await page.getByRole('radio').nth(choice).click();

@@ -46,7 +46,7 @@ export const ON_LINUX: Record<FocusPolicy, Wording> = {
   focused: {
     tag: 'level 1000 · escapable',
     description:
-      'Full screen, always on top, focus snaps back every 300ms, other displays sealed, media paused and muted where playerctl and pactl exist. Switching away is useless, but Alt+Tab and the system keys still work if something goes wrong.',
+      'Full screen, always on top, focus snaps back every 300ms, other displays sealed, media paused and muted where MPRIS and pactl exist. Switching away is useless, but Alt+Tab and the system keys still work if something goes wrong.',
     blocks: HOLDS,
   },
   strict: {
