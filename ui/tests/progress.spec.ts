@@ -1,6 +1,3 @@
-import { globSync } from 'node:fs';
-import { join } from 'node:path';
-import { DatabaseSync } from 'node:sqlite';
 import {
   arrangeClass,
   choose,
@@ -19,8 +16,7 @@ test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
 /** One lesson a day up to yesterday, as an earlier build stored them. Every fifth was skipped. */
 function addEarlierLessons({ sandbox }: Desk, count: number): void {
-  const [file] = globSync(join(sandbox.env.XDG_DATA_HOME!, '*', 'vellacord.db'));
-  const db = new DatabaseSync(file!, { timeout: 10_000 });
+  const db = sandbox.openDatabase();
   const insert = db.prepare(`
     INSERT INTO classroom_sessions
       (subject_id, session_date, title, status, score, payload_json, prompt_version, started_at)

@@ -32,7 +32,7 @@ function roundOf({ round_id, revision, responses }: RoundView): Round {
 }
 
 /** A round of questions, answered one at a time. All its actions share one busy flag and error. */
-export class Sitting<View extends RoundView> extends Action {
+export class Attempt<View extends RoundView> extends Action {
   view = $state.raw<View>();
   /** Undefined once the round is submitted. */
   answers = $state.raw<AssessmentWorkState>();
