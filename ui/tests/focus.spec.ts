@@ -1,0 +1,100 @@
+import type { Page } from '@playwright/test';
+import { arrangeClass, ESCAPE_PHRASE, expect, expectAccessible, test, type Desk } from './support';
+
+const hatch = (page: Page) => page.getByRole('button', { name: 'break glass' });
+const navigation = (page: Page) => page.getByRole('navigation', { name: 'Main navigation' });
+
+/** A lesson under the real lock, which a debug day would only pretend. */
+async function lockDesk(page: Page, desk: Desk) {
+  await arrangeClass(desk, 'german', { focus_policy: 'strict' }, { weekdays: later() });
+  await desk.open();
+  await expect(navigation(page)).toBeVisible();
+  await desk.call('start_classroom_session', { subjectId: 'german' });
+  await expect(hatch(page)).toBeVisible();
+  await expect(navigation(page)).toBeHidden();
+}
+
+/** A weekday some days away, so that no alarm rings into the test. */
+const later = () => [((new Date().getUTCDay() + 2) % 7) + 1];
+
+test('a locked lesson comes back after a crash, and the phrase releases it', async ({
+  page,
+  desk,
+}) => {
+  await lockDesk(page, desk);
+  await desk.restart({ crash: true });
+  await hatch(page).click();
+  await expect(navigation(page)).toBeHidden();
+  await expect(page.getByRole('img', { name: ESCAPE_PHRASE })).toBeVisible();
+
+  const phrase = page.getByRole('textbox', { name: 'Escape phrase' });
+  const refused = await phrase.evaluate((input) =>
+    [
+      new ClipboardEvent('paste', { bubbles: true, cancelable: true }),
+      new MouseEvent('contextmenu', { bubbles: true, cancelable: true }),
+      new KeyboardEvent('keydown', { key: 'q', metaKey: true, bubbles: true, cancelable: true }),
+    ].map((event) => !input.dispatchEvent(event)),
+  );
+  expect(refused).toEqual([true, true, true]);
+
+  await page.keyboard.type('let me out\n');
+  await expect(page.getByText('phrase does not match')).toBeVisible();
+  await expect(phrase).toHaveValue('');
+  await expectAccessible(page);
+
+  await page.keyboard.type(`${ESCAPE_PHRASE}\n`);
+  await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
+  await expect(hatch(page)).toBeHidden();
+});
+
+test('the recovery console releases the desk in four steps', async ({ page, context, desk }) => {
+  await lockDesk(page, desk);
+  const terminal = await context.newPage();
+  await desk.open('/recovery', terminal);
+  const log = terminal.getByRole('log');
+  const enter = async (line: string, answer: string) => {
+    await terminal.keyboard.type(`${line}\n`);
+    await expect(log).toContainText(answer);
+  };
+  await expect(log).toContainText('Also: status · cancel · close · help');
+  await expect(terminal.getByRole('textbox')).toBeFocused();
+
+  await enter('release', 'The phrase has to be accepted first');
+  await enter('unlock', 'Challenge code:');
+  const code = /Challenge code: (\w{6})/.exec(await log.innerText())?.[1];
+  await enter(`confirm ${code}`, 'Confirmed.');
+  await enter(`phrase ${ESCAPE_PHRASE}`, 'Phrase accepted.');
+  await expectAccessible(terminal);
+  await expect(hatch(page)).toBeVisible();
+
+  await enter('release', 'Released. The lock is down.');
+  await expect(hatch(page)).toBeHidden();
+});
+
+test('a ringing alarm is snoozed on Today, and started from the panel', async ({
+  page,
+  context,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { hour: 0 });
+  // Woken for a class, the desk prepares its lesson without waiting for the next tick.
+  desk.flags.push('--triggered');
+  await desk.restart();
+  const panel = await context.newPage();
+  await desk.open('/tray', panel);
+  const alarm = page.getByRole('alert', { name: 'Study alarm' });
+  const quit = panel.getByRole('button', { name: 'Quit Vellacord Reva' });
+  await expect(alarm).toContainText('STUDY ALARM · RINGING', { timeout: 30_000 });
+  await expect(quit).toBeDisabled();
+  await expectAccessible(page);
+  await expectAccessible(panel);
+
+  await alarm.getByRole('button', { name: 'Snooze 10 min' }).click();
+  await expect(alarm).toContainText('SNOOZED · RINGS AGAIN AT');
+  await expect(alarm.getByRole('button')).toHaveText(['Start German']);
+  await expect(quit).toBeEnabled();
+
+  await panel.getByRole('button', { name: 'Start German' }).click();
+  await expect(navigation(page)).toBeHidden();
+  await expect(panel.getByRole('region', { name: 'Study alarm' })).toBeHidden();
+});
