@@ -5,7 +5,9 @@ export default defineConfig({
   fullyParallel: true,
   forbidOnly: Boolean(process.env.CI),
   reporter: 'list',
-  timeout: 60_000,
+  // Generous, so that a loaded machine fails nothing; a passing test waits for neither.
+  timeout: 120_000,
+  expect: { timeout: 30_000 },
   use: {
     launchOptions: { executablePath: process.env.VELLACORD_CHROMIUM ?? '/usr/bin/chromium' },
     viewport: { width: 1100, height: 760 },

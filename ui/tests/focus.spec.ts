@@ -84,7 +84,7 @@ test('a ringing alarm is snoozed on Today, and started from the panel', async ({
   await desk.open('/tray', panel);
   const alarm = page.getByRole('alert', { name: 'Study alarm' });
   const quit = panel.getByRole('button', { name: 'Quit Vellacord Reva' });
-  await expect(alarm).toContainText('STUDY ALARM · RINGING', { timeout: 30_000 });
+  await expect(alarm).toContainText('STUDY ALARM · RINGING');
   await expect(quit).toBeDisabled();
   await expectAccessible(page);
   await expectAccessible(panel);

@@ -27,7 +27,7 @@ test('a cover loses its traffic while the load balancer is down', async ({ page,
 
   await page.getByRole('button', { name: 'load-balancer' }).click();
   await expect(page.getByText('CIRCUIT BREAKER OPEN · failing fast')).toBeVisible();
-  await expect(page.getByText(/DLQ: [1-9]/)).toBeVisible({ timeout: 30_000 });
+  await expect(page.getByText(/DLQ: [1-9]/)).toBeVisible();
   await expectAccessible(page);
 
   await page.keyboard.press('Enter');

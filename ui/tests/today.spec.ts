@@ -72,7 +72,7 @@ test('resuming a lesson that was prepared ahead takes its appointment', async ({
   await desk.restart();
   const resume = page.getByRole('button', { name: 'Resume', exact: true });
 
-  await resume.click({ timeout: 45_000 });
+  await resume.click();
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
   expect((await desk.call('get_app_state')).appointments[0]?.disposition).toBe('started');
 });

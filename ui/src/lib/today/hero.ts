@@ -2,6 +2,7 @@ import { clamp, displayLocale, plural, whenText, type NextClass } from '$lib/for
 import type { Agenda } from './agenda';
 
 const DAY_MS = 86_400_000;
+const RING_STEPS = 720;
 
 export function greeting(now: number): string {
   const date = new Date(now);
@@ -32,5 +33,7 @@ export function headline({ sessions, due }: Agenda, next: NextClass | null, now:
 /** The ring fills over the last day before the class. */
 export function ringValue(next: NextClass | null, now: number): number {
   if (!next) return 0;
-  return next.due ? 1 : clamp(1 - (next.at - now) / DAY_MS, 0, 1);
+  if (next.due) return 1;
+  // In steps: a value that moved every second would keep the arc's easing running all day.
+  return clamp(1 - Math.round(((next.at - now) / DAY_MS) * RING_STEPS) / RING_STEPS, 0, 1);
 }
