@@ -7,6 +7,7 @@
 #include "domain/sessions/transitions.hpp"
 #include "legacy/documents.hpp"
 #include "storage/config.hpp"
+#include "storage/migrations.hpp"
 
 namespace reva::storage::primary_import {
 namespace {
@@ -68,6 +69,10 @@ class Import {
     } else if (!record.reasons.empty()) {
       summary.retained.push_back({record.service_date, record.status, record.reasons});
     } else if (const auto snapshot = snapshot_or_null(record.focus.value())) {
+      // This reads the whole database, so it waits until there is a day to move.
+      if (summary.imported.empty()) {
+        migrations::integrity_check(db_, migrations::ForeignKeys::Checked);
+      }
       summary.imported.push_back(move(record, *snapshot));
     } else {
       summary.retained.push_back(
@@ -142,7 +147,7 @@ class Import {
 ImportSummary apply(Connection& db, Instant now) {
   if (db.in_transaction()) throw Refusal("The primary import needs its own transaction.");
   Transaction write{db};
-  require_sound_database(db);
+  require_known_schema(db);
   ImportSummary summary = Import{db, now}.run();
   write.commit();
   return summary;

@@ -110,7 +110,7 @@ PrimaryRecord classify(const LegacyTables& tables, const LegacyRow& day, const s
 
 }  // namespace
 
-void require_sound_database(Connection& db) {
+void require_known_schema(Connection& db) {
   const auto version = db.one<std::uint32_t>("PRAGMA user_version");
   const auto newest_schema = migrations::all().back().version;
   if (version < oldest_schema || version > newest_schema) {
@@ -118,7 +118,6 @@ void require_sound_database(Connection& db) {
                   newest_schema, version);
   }
   migrations::applied_count(db);
-  migrations::integrity_check(db, migrations::ForeignKeys::Checked);
 }
 
 std::vector<PrimaryRecord> inspect(const LegacyTables& tables) {

@@ -49,8 +49,8 @@ struct PrimaryRecord {
   bool finished() const { return completed() || status == "skipped"; }
 };
 
-/// Refuses a database that is damaged, or whose schema the import does not know.
-void require_sound_database(Connection& db);
+/// Refuses a database whose schema or ledger the import does not know.
+void require_known_schema(Connection& db);
 
 /// Every day, by date, with the reasons to hold it back. Refuses saved identities that are not
 /// whole, since no day could then be trusted to move exactly once.

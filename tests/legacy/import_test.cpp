@@ -191,6 +191,12 @@ TEST_F(LegacyImport, ARunThatFailsLeavesNoDayBehind) {
   EXPECT_EQ(study_store(db), before);
 }
 
+TEST_F(LegacyImport, NoDayIsMovedIntoADamagedDatabase) {
+  db.run_script("PRAGMA foreign_keys = OFF; INSERT INTO mastery (concept_id) VALUES (-1)");
+  EXPECT_THAT(error_of([&] { run(); }), testing::StartsWith("foreign-key violation in mastery"));
+  EXPECT_EQ(count(db, "study_sessions"), 0);
+}
+
 TEST_F(LegacyImport, IdentitiesThatAreNotWholeStopTheRun) {
   db.run(
       "INSERT INTO legacy_crosswalk VALUES ('sessions', '2020-01-01', 'primary_session', 'x', '')");
