@@ -75,17 +75,20 @@ std::vector<LogLine> recent(Connection& db, std::int64_t limit) {
 
 std::vector<RunSummary> runs(Connection& db, std::int64_t limit,
                              std::optional<std::string_view> current_run_id) {
+  // The runs are told apart in the index alone, so that only two lines of each are read.
   static constexpr std::string_view newest_runs = R"sql(
-    SELECT l.run_id, l.course_id, MIN(l.at), MAX(l.at), COUNT(*), j.status, j.error,
-           COALESCE(p.label, json_extract(c.draft_json, '$.label'), l.course_id, 'desk'),
-           (SELECT line FROM execution_log_lines z
-            WHERE z.run_id = l.run_id ORDER BY z.id DESC LIMIT 1)
-    FROM execution_log_lines l
+    SELECT l.run_id, l.course_id, opening.at, l.at, run.lines, j.status, j.error,
+           COALESCE(p.label, json_extract(c.draft_json, '$.label'), l.course_id, 'desk'), l.line
+    FROM (SELECT run_id, COUNT(*) AS lines FROM execution_log_lines
+          WHERE run_id IS NOT NULL GROUP BY run_id) run
+    JOIN execution_log_lines opening
+      ON opening.id = (SELECT MIN(id) FROM execution_log_lines WHERE run_id = run.run_id)
+    JOIN execution_log_lines l
+      ON l.id = (SELECT MAX(id) FROM execution_log_lines WHERE run_id = run.run_id)
     LEFT JOIN study_preparation_jobs j ON j.session_id = l.run_id
     LEFT JOIN classroom_programs p ON p.subject_id = l.course_id
     LEFT JOIN custom_courses c ON c.id = l.course_id
-    WHERE l.run_id IS NOT NULL
-    GROUP BY l.run_id ORDER BY MAX(l.at) DESC LIMIT ?1)sql";
+    ORDER BY l.at DESC LIMIT ?1)sql";
   return lists::map(db.all<StoredRun>(newest_runs, limit), [&](const StoredRun& stored) {
     RunSummary summary = stored.summary;
     summary.outcome = stored.outcome(current_run_id);
