@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -24,6 +25,16 @@ UChar32 step(std::string_view text, std::size_t& at) {
   U8_NEXT(bytes, used, length, character);
   at += used;
   return character;
+}
+
+/// Passes over ASCII eight bytes at a time, so it may stop short of the first other byte.
+std::size_t skip_ascii(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t high_bits = 0x8080'8080'8080'8080;
+  for (std::uint64_t word = 0; text.size() - at >= sizeof word; at += sizeof word) {
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & high_bits) != 0) break;
+  }
+  return at;
 }
 
 char32_t or_replacement(UChar32 character) {
@@ -65,7 +76,7 @@ std::string encode(std::u32string_view characters) {
 }
 
 std::optional<std::size_t> first_invalid_byte(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
+  for (std::size_t at = 0; at < bytes.size(); at = skip_ascii(bytes, at)) {
     const std::size_t start = at;
     if (step(bytes, at) < 0) return start;
   }

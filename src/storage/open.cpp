@@ -5,17 +5,24 @@
 namespace reva::db {
 namespace {
 
-/// Sessions and lessons are large JSON documents, and these let years of them be listed and counted
-/// without parsing one. They hold no data of their own, so they are no part of the schema's
-/// version.
-void add_history_indexes(Connection& db) {
+/// These keep the desk as quick after years as on its first day. Sessions and lessons are large
+/// JSON documents, which can so be listed and counted without parsing one. Indexes hold no data of
+/// their own, so they are no part of the schema's version.
+void add_indexes(Connection& db) {
+  Transaction write{db, Transaction::Mode::Deferred};
   db.run_script(R"sql(
+      CREATE INDEX IF NOT EXISTS running_agent_calls ON agent_calls (id) WHERE status = 'running';
+      CREATE INDEX IF NOT EXISTS concepts_by_course ON concepts (focus, title);
+      CREATE INDEX IF NOT EXISTS occurrences_by_day ON schedule_occurrences (local_date);
+      CREATE INDEX IF NOT EXISTS occurrences_by_disposition ON schedule_occurrences
+        (disposition, local_date);
       CREATE INDEX IF NOT EXISTS study_sessions_by_day ON study_sessions
         (json_extract(context_json, '$.selection.service_date'), status, class_id, id, created_at);
       CREATE INDEX IF NOT EXISTS study_sessions_by_appointment ON study_sessions
         (json_extract(context_json, '$.selection.occurrence_id'));
       CREATE INDEX IF NOT EXISTS lesson_titles ON lesson_versions
         (session_id, json_extract(content_json, '$.title')))sql");
+  write.commit();
 }
 
 }  // namespace
@@ -27,7 +34,7 @@ Connection open(const fs::path& file) {
   // Only now, so that a database that was refused is left exactly as it was.
   db.run_script("PRAGMA journal_mode = WAL");
   storage::migrations::enable_foreign_keys(db);
-  add_history_indexes(db);
+  add_indexes(db);
   return db;
 }
 

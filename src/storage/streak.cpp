@@ -13,8 +13,8 @@ std::set<Date> completed_days(Connection& db) {
     UNION SELECT session_date FROM classroom_sessions WHERE status = 'completed'
     UNION SELECT session_date FROM language_sessions WHERE status = 'completed'
     UNION SELECT json_extract(context_json, '$.selection.service_date') FROM study_sessions
-      WHERE status = 'completed'
-        AND json_type(context_json, '$.selection.service_date') = 'text')sql");
+      INDEXED BY study_sessions_by_day WHERE status = 'completed'
+        AND typeof(json_extract(context_json, '$.selection.service_date')) = 'text')sql");
   std::set<Date> days;
   for (const auto& text : stored) {
     if (const auto day = time::parse_date(text)) days.insert(*day);

@@ -64,13 +64,12 @@ std::string current_phase(const CurriculumTopics& topics) {
 
 }  // namespace
 
-CurriculumTopics curriculum_topics(Connection& db, std::string_view course_id,
+CurriculumTopics curriculum_topics(Connection& db, const selection::CourseTopics& course,
                                    const Recommendation& plan) {
-  const auto states = selection::states_by_slug(db, course_id);
-  const auto prerequisites = selection::prerequisites_by_slug(db, course_id);
-  const auto in_progress = topic_in_progress(db, course_id);
-  return lists::map(db::all_concepts(db, course_id), [&](const db::Concept& topic) {
-    const auto state = states.at(topic.slug);
+  const auto prerequisites = selection::prerequisites_by_slug(db, course.course_id);
+  const auto in_progress = topic_in_progress(db, course.course_id);
+  return lists::map(course.topics, [&](const db::Concept& topic) {
+    const auto state = course.states.at(topic.slug);
     const auto status = path_status(topic.slug, state, in_progress == topic.slug, plan);
     return CurriculumConceptView{.id = topic.id,
                                  .slug = topic.slug,
@@ -118,8 +117,8 @@ CurriculumMapView curriculum_map(Connection& db, std::string_view course_id) {
     throw db::DbError::invalid_focus(course_id);
   }
   const auto path = domain::classes::current_path(db, course_id);
-  const auto topics =
-      curriculum_topics(db, course_id, path ? path->recommendation : Recommendation{});
+  const auto topics = curriculum_topics(db, selection::course_topics(db, course_id),
+                                        path ? path->recommendation : Recommendation{});
   return {.focus = course->id,
           .label = course->label,
           .month_outcome = course->outcome,

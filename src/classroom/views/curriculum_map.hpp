@@ -101,7 +101,7 @@ BOOST_DESCRIBE_STRUCT(CurriculumMapView, (),
 CurriculumMapView curriculum_map(Connection& db, std::string_view course_id);
 
 /// The two parts of the map that read no finished lesson. Topics are in title order.
-CurriculumTopics curriculum_topics(Connection& db, std::string_view course_id,
+CurriculumTopics curriculum_topics(Connection& db, const selection::CourseTopics& course,
                                    const domain::placement::Recommendation& plan);
 PathCoverage path_coverage(const domain::classes::AcceptedPath& path,
                            const CurriculumTopics& topics);

@@ -22,7 +22,8 @@ std::string reason_for(const classes::NextTopic& next, const AcceptedPath& path)
 }
 
 RouteSummary route_summary(Connection& db, std::string_view course_id, const AcceptedPath& path) {
-  const auto topics = curriculum_topics(db, course_id, path.recommendation);
+  const auto course = selection::course_topics(db, course_id);
+  const auto topics = curriculum_topics(db, course, path.recommendation);
   const PathCoverage coverage = path_coverage(path, topics);
   const std::size_t passed =
       std::ranges::count_if(path.recommendation.criteria, &CriterionResult::passed);
@@ -33,7 +34,7 @@ RouteSummary route_summary(Connection& db, std::string_view course_id, const Acc
   route.demonstrated = passed + coverage.checked;
   route.needs_review = coverage.bridges + coverage.refreshers + shaky;
   try {
-    if (const auto next = classes::peek_next_concept(db, course_id)) {
+    if (const auto next = classes::next_on(db, path, course)) {
       route.next = NextTopic{next->topic.slug, next->topic.title, reason_for(*next, path)};
     }
   } catch (const Refusal& refusal) {

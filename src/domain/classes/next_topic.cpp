@@ -1,8 +1,6 @@
 #include "domain/classes/next_topic.hpp"
 
 #include "base/lists.hpp"
-#include "domain/classes/paths.hpp"
-#include "domain/mastery/selection.hpp"
 
 namespace reva::domain::classes {
 namespace {
@@ -37,14 +35,14 @@ const db::Concept* pending_bridge(Connection& db, const AcceptedPath& path, cons
 
 /// The unfinished topics of the route whose every prerequisite is checked or set aside. A drawn
 /// topic may do with most of them; a route is taught in order.
-Topics open_topics(Connection& db, std::string_view course_id, const Recommendation& plan,
-                   const Topics& topics) {
-  const auto states = selection::states_by_slug(db, course_id);
+Topics open_topics(Connection& db, const Recommendation& plan,
+                   const selection::CourseTopics& course) {
+  const auto& states = course.states;
   const auto is_met = [&](const std::string& slug) {
     return has_topic(plan.earlier_topics, slug) ||
            (states.contains(slug) && mastery::is_checked(states.at(slug)));
   };
-  return lists::filter(topics, [&](const db::Concept& topic) {
+  return lists::filter(course.topics, [&](const db::Concept& topic) {
     if (has_topic(plan.earlier_topics, topic.slug)) return false;
     if (mastery::is_completed(states.at(topic.slug))) return false;
     // Read strictly: with a damaged list, the topic would be taught too early.
@@ -57,20 +55,6 @@ Topics open_topics(Connection& db, std::string_view course_id, const Recommendat
 auto teaching_order(const db::Concept& topic) {
   return std::tuple{!topic.brief.core, selection::phase_rank(topic.brief.phase), topic.times_picked,
                     topic.tier, topic.id};
-}
-
-std::optional<NextTopic> next_on(Connection& db, std::string_view course_id,
-                                 const AcceptedPath& path) {
-  const Topics topics = db::all_concepts(db, course_id);
-  if (const auto* bridge = pending_bridge(db, path, topics)) {
-    return NextTopic{.topic = *bridge, .is_bridge = true};
-  }
-  if (is_stale(path)) {
-    throw Refusal("The curriculum changed. Review a new path before starting another lesson.");
-  }
-  const Topics open = open_topics(db, course_id, path.recommendation, topics);
-  if (open.empty()) return std::nullopt;
-  return NextTopic{*std::ranges::min_element(open, {}, teaching_order)};
 }
 
 struct FailedCheck {
@@ -115,9 +99,22 @@ BridgeProposal propose(const mastery::MasteryEntry& topic, const mastery::Master
 
 }  // namespace
 
+std::optional<NextTopic> next_on(Connection& db, const AcceptedPath& path,
+                                 const selection::CourseTopics& course) {
+  if (const auto* bridge = pending_bridge(db, path, course.topics)) {
+    return NextTopic{.topic = *bridge, .is_bridge = true};
+  }
+  if (is_stale(path)) {
+    throw Refusal("The curriculum changed. Review a new path before starting another lesson.");
+  }
+  const Topics open = open_topics(db, path.recommendation, course);
+  if (open.empty()) return std::nullopt;
+  return NextTopic{*std::ranges::min_element(open, {}, teaching_order)};
+}
+
 std::optional<NextTopic> peek_next_concept(Connection& db, std::string_view course_id) {
   const auto path = current_path(db, course_id);
-  return path ? next_on(db, course_id, *path) : std::nullopt;
+  return path ? next_on(db, *path, selection::course_topics(db, course_id)) : std::nullopt;
 }
 
 std::optional<db::Concept> next_concept(Connection& db, std::string_view course_id,
@@ -125,7 +122,7 @@ std::optional<db::Concept> next_concept(Connection& db, std::string_view course_
   const auto path = current_path(db, course_id);
   if (!path) return selection::draw_from(db, today, course_id, /*revisit=*/false);
 
-  auto next = next_on(db, course_id, *path);
+  auto next = next_on(db, *path, selection::course_topics(db, course_id));
   if (!next) return std::nullopt;
   selection::mark_picked(db, next->topic.id, today);
   return std::move(next->topic);

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/placement/recommendation.hpp"
-#include "storage/concepts.hpp"
+#include "domain/classes/paths.hpp"
+#include "domain/mastery/selection.hpp"
 
 /// What an engineering class teaches next, and which set-aside topics it may want back.
 namespace reva::domain::classes {
@@ -20,6 +20,9 @@ struct NextTopic {
 /// Nothing without a class, or when its route is done. Unless a bridge is pending, a path whose
 /// course has changed is refused with a text that holds the words "curriculum changed".
 std::optional<NextTopic> peek_next_concept(Connection& db, std::string_view course_id);
+/// For a caller that has read the class's path and its course's topics already.
+std::optional<NextTopic> next_on(Connection& db, const AcceptedPath& path,
+                                 const selection::CourseTopics& course);
 
 /// The same choice, marked as picked. A course without a class draws its topic instead.
 std::optional<db::Concept> next_concept(Connection& db, std::string_view course_id,

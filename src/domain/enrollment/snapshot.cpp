@@ -45,9 +45,10 @@ Json built_in_curriculum(const catalog::CourseDefinition& course) {
   if (course.kind == catalog::SubjectKind::Language) {
     return json::parse(embedded::file(fmt::format("seed/languages/{}.json", course.id)));
   }
+  static const Json seed = json::parse(db::built_in_seed());
   Json topics = Json::array();
-  for (Json& entry : json::parse(db::built_in_seed())) {
-    if (json::text_at(entry, "/focus") == course.id) topics.push_back(std::move(entry));
+  for (const Json& entry : seed) {
+    if (json::text_at(entry, "/focus") == course.id) topics.push_back(entry);
   }
   return topics;
 }

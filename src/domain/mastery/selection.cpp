@@ -63,9 +63,16 @@ const db::Concept& weighted_draw(const std::vector<db::Concept>& topics,
 }  // namespace
 
 States states_by_slug(Connection& db, std::string_view focus) {
-  States states;
-  for (const auto& entry : mastery::overview(db, focus)) states.emplace(entry.slug, entry.state);
-  return states;
+  const auto rows = db.all<std::pair<std::string, mastery::State>>(R"sql(
+      SELECT c.slug, COALESCE(m.state, 'unseen')
+      FROM concepts c LEFT JOIN mastery m ON m.concept_id = c.id
+      WHERE c.active = 1 AND c.focus = ?1)sql",
+                                                                   focus);
+  return {rows.begin(), rows.end()};
+}
+
+CourseTopics course_topics(Connection& db, std::string_view course_id) {
+  return {std::string{course_id}, db::all_concepts(db, course_id), states_by_slug(db, course_id)};
 }
 
 Prerequisites prerequisites_by_slug(Connection& db, std::string_view focus) {

@@ -16,6 +16,14 @@ namespace reva::selection {
 using States = std::map<std::string, mastery::State, std::less<>>;
 States states_by_slug(Connection& db, std::string_view focus);
 
+/// The active topics of a course in title order, and how far the learner is with each.
+struct CourseTopics {
+  std::string course_id;
+  std::vector<db::Concept> topics;
+  States states;
+};
+CourseTopics course_topics(Connection& db, std::string_view course_id);
+
 /// The prerequisite slugs of every active topic of a course, by slug. A list that cannot be read
 /// counts as empty.
 using Prerequisites = std::map<std::string, std::vector<std::string>, std::less<>>;

@@ -89,17 +89,12 @@ void publish_review(Connection& db, const PreparationLease& lease, Instant now) 
 
 std::vector<DueTopic> review_due(Connection& db, std::string_view course_id,
                                  std::string_view today) {
-  const auto rows = db.all<std::pair<std::int64_t, std::string>>(R"sql(
+  return db.all<DueTopic>(R"sql(
       SELECT c.id, m.next_review_date
       FROM mastery m JOIN concepts c ON c.id = m.concept_id
       WHERE c.active = 1 AND c.focus = ?1 AND m.next_review_date <= ?2
       ORDER BY m.next_review_date, c.id)sql",
-                                                                 course_id, today);
-  std::vector<DueTopic> due;
-  for (const auto& [concept_id, date] : rows) {
-    if (auto topic = db::get_concept(db, concept_id)) due.push_back({std::move(*topic), date});
-  }
-  return due;
+                          course_id, today);
 }
 
 Session plan_review(Connection& db, const classroom::ProgramRow& program, std::string_view today,
@@ -108,8 +103,9 @@ Session plan_review(Connection& db, const classroom::ProgramRow& program, std::s
   const auto select = [&](const domain::classes::AcceptedPath&) {
     const auto due = review_due(db, program.subject_id, today);
     if (due.empty()) throw Refusal("No review is due in {} today.", program.label);
+    const auto topic = db::get_concept(db, due.front().concept_id).value();
     return json::to_value(
-        Selection::of(due.front().topic, occasion, "spaced review due " + due.front().due_date));
+        Selection::of(topic, occasion, "spaced review due " + due.front().due_date));
   };
   Session session = plan_session(db, program, occasion, SessionKind::Retrieval, select, now);
   if (!selection(session).reason.starts_with("spaced review")) {

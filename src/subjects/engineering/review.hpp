@@ -14,9 +14,10 @@
 namespace reva::subjects::engineering {
 
 struct DueTopic {
-  db::Concept topic;
+  std::int64_t concept_id = 0;
   std::string due_date;
 };
+BOOST_DESCRIBE_STRUCT(DueTopic, (), (concept_id, due_date))
 
 /// The longest overdue first.
 std::vector<DueTopic> review_due(Connection& db, std::string_view course_id,
