@@ -1,0 +1,48 @@
+#include "bench/processes.hpp"
+
+#include <unistd.h>
+
+#include "base/files.hpp"
+#include "base/text.hpp"
+
+namespace reva::bench {
+namespace {
+
+const fs::path all_processes = "/proc";
+
+fs::path folder_of(pid_t process) { return all_processes / std::to_string(process); }
+
+/// Reads a line such as "Pss:  2048 kB". A process that has ended has none.
+double megabytes_in(const fs::path& file, std::string_view label) {
+  const auto lines = files::try_read(file).value_or("");
+  const auto found = text::split_once(lines, label);
+  return found ? text::parse<std::int64_t>(text::words(found->second).at(0)).value() / 1024.0 : 0;
+}
+
+}  // namespace
+
+double peak_megabytes(pid_t process) {
+  return megabytes_in(folder_of(process) / "status", "\nVmHWM:");
+}
+
+double group_megabytes(pid_t group) {
+  double total = 0;
+  for (const auto& name : files::names_in(all_processes)) {
+    const auto process = text::parse<pid_t>(name);
+    if (!process || ::getpgid(*process) != group) continue;
+    total += megabytes_in(folder_of(*process) / "smaps_rollup", "\nPss:");
+  }
+  return total;
+}
+
+std::int64_t times_run(pid_t process) {
+  const auto threads = folder_of(process) / "task";
+  std::int64_t total = 0;
+  for (const auto& thread : files::names_in(threads)) {
+    const auto figures = files::read(threads / thread / "schedstat");
+    total += text::parse<std::int64_t>(text::words(figures).at(2)).value();
+  }
+  return total;
+}
+
+}  // namespace reva::bench
