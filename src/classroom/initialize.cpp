@@ -1,5 +1,6 @@
 #include "classroom/initialize.hpp"
 
+#include "agents/selection.hpp"
 #include "domain/programs/program_row.hpp"
 #include "storage/config.hpp"
 
@@ -32,13 +33,11 @@ void copy_language_slots_once(Connection& db) {
 
 void initialize(Connection& db) {
   catalog::validate();
-  const auto agent = db::get_config(db, "agent").value_or("claude");
-  const auto model = db::get_config(db, "model").value_or("opus");
-  const auto custom_agent_bin = db::get_config(db, "custom_agent_bin").value_or("");
+  const agents::Choice tutor = agents::Selection::load(db).chosen();
 
   Transaction write{db};
   for (const auto* course : catalog::all()) {
-    ensure_program(db, *course, agent, model, custom_agent_bin);
+    ensure_program(db, *course, tutor.agent, tutor.model, tutor.custom_bin);
   }
   write.commit();
   copy_language_slots_once(db);

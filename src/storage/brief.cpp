@@ -4,6 +4,7 @@
 
 #include "base/lists.hpp"
 #include "base/text.hpp"
+#include "catalog/phases.hpp"
 
 namespace reva::db {
 namespace {
@@ -19,7 +20,7 @@ bool is_web_address(std::string_view source) {
 }  // namespace
 
 std::optional<std::string_view> CurriculumBrief::validate() const {
-  if (!lists::one_of(phase, {"foundations", "mechanisms", "production", "synthesis", "elective"})) {
+  if (!lists::contains(catalog::topic_phases, phase)) {
     return "phase must be foundations, mechanisms, production, synthesis, or elective";
   }
   if (text::word_count(learner_outcome) < 8) return "learner outcome is too vague";

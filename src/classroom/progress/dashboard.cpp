@@ -4,6 +4,7 @@
 
 #include "base/text.hpp"
 #include "classroom/views/programs.hpp"
+#include "domain/schedule/daily_pass.hpp"
 
 namespace reva::progress {
 namespace {
@@ -73,7 +74,7 @@ DashboardView read(Connection& db, std::string_view today, const ProgressQuery& 
   if (query.status && !enums::parse<classroom::LessonStatus>(*query.status)) {
     throw Refusal("Unknown progress status");
   }
-  const Date day = study_day(today);
+  const Date day = domain::schedule::parse_study_day(today);
 
   Transaction snapshot{db, Transaction::Mode::Deferred};
   const Completions days = completions(db, day);

@@ -96,10 +96,4 @@ Streaks streaks(const Completions& days, Date today) {
   return found;
 }
 
-Date study_day(std::string_view today) {
-  const auto day = time::parse_date(today);
-  if (!day) throw Refusal("invalid study day: {}", today);
-  return *day;
-}
-
 }  // namespace reva::progress

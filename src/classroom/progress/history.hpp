@@ -39,7 +39,4 @@ struct Streaks {
 };
 Streaks streaks(const Completions& days, Date today);
 
-/// Refuses a text that is no date.
-Date study_day(std::string_view today);
-
 }  // namespace reva::progress

@@ -3,23 +3,23 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "classroom/progress/history.hpp"
+#include "domain/mastery/mastery.hpp"
+#include "domain/programs/pace.hpp"
 #include "domain/programs/slot_rows.hpp"
+#include "domain/schedule/daily_pass.hpp"
 
 namespace reva::progress {
 namespace {
 
 constexpr std::chrono::weeks earlier_weeks_shown{25};
-constexpr double pass_score = 0.8;
-constexpr std::int64_t minutes_without_program = 30;
 
 /// A subject's short code and lesson length. Old lessons may name one that has no programme.
 std::pair<std::string, std::int64_t> code_and_minutes(Connection& db, std::string_view subject_id) {
-  return db
-      .first<std::pair<std::string, std::int64_t>>(
-          "SELECT short_code, session_minutes FROM classroom_programs WHERE subject_id = ?1",
-          subject_id)
-      .value_or(
-          std::pair{text::ascii_upper(text::first_chars(subject_id, 2)), minutes_without_program});
+  const auto stored = db.first<std::pair<std::string, std::int64_t>>(
+      "SELECT short_code, session_minutes FROM classroom_programs WHERE subject_id = ?1",
+      subject_id);
+  if (stored) return *stored;
+  return {text::ascii_upper(text::first_chars(subject_id, 2)), classroom::default_session_minutes};
 }
 
 PulseDay pulse_day(Connection& db, const Completions& days, Date date) {
@@ -50,14 +50,15 @@ std::optional<double> pass_rate(Connection& db, Date today) {
       select_history("score", "status = 'completed' AND date <= ?1"), time::format_date(today));
   std::erase(scores, std::nullopt);
   if (scores.empty()) return std::nullopt;
-  const auto passed = std::ranges::count_if(scores, [](auto score) { return score >= pass_score; });
+  const auto passed =
+      std::ranges::count_if(scores, [](auto score) { return score >= mastery::pass_mark; });
   return static_cast<double>(passed) / static_cast<double>(scores.size());
 }
 
 }  // namespace
 
 StudyPulse pulse(Connection& db, std::string_view today) {
-  const Date last = study_day(today);
+  const Date last = domain::schedule::parse_study_day(today);
   const Date monday = last - (std::chrono::weekday{last} - std::chrono::Monday);
   const Completions days = completions(db, last);
   const auto [current, longest] = streaks(days, last);

@@ -1,7 +1,6 @@
 #include "classroom/views/appointments.hpp"
 
 #include "base/lists.hpp"
-#include "base/text.hpp"
 #include "domain/programs/program_row.hpp"
 #include "domain/schedule/daily_pass.hpp"
 
@@ -16,14 +15,6 @@ constexpr std::int64_t history_length = 30;
 
 std::vector<AppointmentView> views_of(Connection& db, const std::vector<Occurrence>& appointments) {
   return lists::map(appointments, [&](const Occurrence& one) { return appointment_view(db, one); });
-}
-
-bool has_open_lesson(Connection& db, const Occurrence& block) {
-  if (!block.session_ref) return false;
-  const auto session_id = text::strip_prefix(*block.session_ref, "study:");
-  return session_id && db.exists(R"sql(
-      SELECT 1 FROM study_sessions WHERE id = ?1 AND status NOT IN ('completed', 'skipped'))sql",
-                                 *session_id);
 }
 
 }  // namespace
@@ -60,7 +51,7 @@ std::vector<BlockView> block_views(Connection& db, std::string_view today, Insta
     if (appointment.disposition != Disposition::Started) continue;
     if (const auto progress = schedule::block_progress(db, appointment.id, now)) {
       blocks.push_back({*progress, program_row(db, appointment.course_id).label,
-                        has_open_lesson(db, appointment)});
+                        schedule::has_open_lesson(db, appointment)});
     }
   }
   return blocks;

@@ -2,6 +2,7 @@
 
 #include "base/lists.hpp"
 #include "catalog/catalog.hpp"
+#include "catalog/phases.hpp"
 #include "domain/mastery/selection.hpp"
 #include "domain/placement/bank.hpp"
 #include "domain/programs/lesson_history.hpp"
@@ -9,6 +10,7 @@
 namespace reva::classroom {
 namespace {
 
+using domain::classes::is_set_aside;
 using domain::placement::has_topic;
 using domain::placement::PathTopic;
 using domain::placement::Recommendation;
@@ -47,19 +49,14 @@ bool lies_ahead(PathStatus status) {
   return status == InProgress || status == Bridge || status == Upcoming || status == Taught;
 }
 
-bool is_set_aside(const Recommendation& plan, std::string_view slug) {
-  return has_topic(plan.earlier_topics, slug) || has_topic(plan.bypassed, slug) ||
-         has_topic(plan.checked, slug);
-}
-
 std::string current_phase(const CurriculumTopics& topics) {
-  for (const char* phase : {"foundations", "mechanisms", "production", "synthesis"}) {
+  for (const std::string_view phase : catalog::stage_phases) {
     const auto is_left = [&](const CurriculumConceptView& topic) {
       return topic.core && topic.phase == phase && !mastery::is_completed(topic.mastery_state);
     };
-    if (std::ranges::any_of(topics, is_left)) return phase;
+    if (std::ranges::any_of(topics, is_left)) return std::string{phase};
   }
-  return "elective";
+  return std::string{catalog::elective_phase};
 }
 
 }  // namespace

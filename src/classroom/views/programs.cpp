@@ -1,6 +1,7 @@
 #include "classroom/views/programs.hpp"
 
 #include "base/lists.hpp"
+#include "catalog/languages/curriculum.hpp"
 #include "domain/classes/settings.hpp"
 #include "domain/programs/slot_rows.hpp"
 #include "subjects/engineering/review.hpp"
@@ -13,7 +14,7 @@ using classes::AcceptedPath;
 using domain::placement::CriterionResult;
 using domain::placement::PathTopic;
 
-constexpr std::string_view highest_level = "B2";
+constexpr std::string_view highest_level = language::level_codes.back();
 
 std::string reason_for(const classes::NextTopic& next, const AcceptedPath& path) {
   if (!next.is_bridge) return "Next required topic on your accepted route.";

@@ -80,10 +80,8 @@ std::vector<FailedCheck> failed_checks(Connection& db, std::string_view class_id
 
 bool can_bridge(const Recommendation& plan, const mastery::MasteryEntry& topic,
                 const mastery::MasteryEntry& failed) {
-  const bool set_aside = has_topic(plan.earlier_topics, topic.slug) ||
-                         has_topic(plan.bypassed, topic.slug) ||
-                         has_topic(plan.checked, topic.slug);
-  return set_aside && !mastery::is_completed(topic.state) && !has_topic(plan.bridges, topic.slug) &&
+  return is_set_aside(plan, topic.slug) && !mastery::is_completed(topic.state) &&
+         !has_topic(plan.bridges, topic.slug) &&
          !lists::contains(plan.declined_bridges,
                           placement::BridgeDecision{topic.slug, failed.slug});
 }
@@ -126,6 +124,11 @@ std::optional<db::Concept> next_concept(Connection& db, std::string_view course_
   if (!next) return std::nullopt;
   selection::mark_picked(db, next->topic.id, today);
   return std::move(next->topic);
+}
+
+bool is_set_aside(const Recommendation& plan, std::string_view slug) {
+  return has_topic(plan.earlier_topics, slug) || has_topic(plan.bypassed, slug) ||
+         has_topic(plan.checked, slug);
 }
 
 std::vector<BridgeProposal> bridge_proposals(Connection& db, std::string_view course_id) {

@@ -28,6 +28,9 @@ std::optional<NextTopic> next_on(Connection& db, const AcceptedPath& path,
 std::optional<db::Concept> next_concept(Connection& db, std::string_view course_id,
                                         std::string_view today);
 
+/// Whether the topic is off the route: before the entry point, bypassed or checked.
+bool is_set_aside(const placement::Recommendation& plan, std::string_view slug);
+
 /// A set-aside `topic` that the topic `before`, whose check failed, depends on.
 struct BridgeProposal {
   placement::PathTopic topic;

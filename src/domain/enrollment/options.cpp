@@ -2,16 +2,12 @@
 
 #include "base/lists.hpp"
 #include "base/text.hpp"
+#include "catalog/languages/curriculum.hpp"
 #include "domain/placement/bank.hpp"
+#include "domain/programs/pace.hpp"
 
 namespace reva::domain::enrollment {
 namespace {
-
-constexpr std::uint32_t default_session_minutes = 30;
-
-constexpr std::array<std::string_view, 7> language_skills{
-    "listening", "reading", "spoken_interaction",   "spoken_production",
-    "writing",   "grammar", "vocabulary_pragmatics"};
 
 FamiliarityOption skill_option(std::string_view skill) {
   return {std::string{skill}, text::replace_all(skill, "_", " ")};
@@ -30,12 +26,12 @@ EnrollmentOptions options(std::string_view course_id) {
   return {
       .course = snapshot->reference,
       .entry_points = course.entry_points,
-      .familiarity_options = is_language ? lists::map(language_skills, skill_option)
+      .familiarity_options = is_language ? lists::map(language::strand::all, skill_option)
                                          : lists::map(snapshot->topics, topic_option),
       .default_configuration = {.goal = is_language ? LearningGoal{LanguageLevel{"A2"}}
                                                     : LearningGoal{CourseOutcome{}},
                                 .entry = FoundationsEntry{},
-                                .pace = {default_session_minutes},
+                                .pace = {classroom::default_session_minutes},
                                 .tutor = {"claude", "sonnet"}},
       .diagnostic_available = placement::has_bank(course_id),
   };

@@ -5,14 +5,13 @@
 #include "agents/runner_id.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
-#include "domain/programs/program_row.hpp"
+#include "domain/programs/pace.hpp"
 
 namespace reva::domain::enrollment {
 namespace {
 
 constexpr std::size_t max_note_bytes = 4000;
 constexpr std::size_t max_command_bytes = 4096;
-constexpr std::uint32_t minutes_in_a_week = 7 * 24 * 60;
 
 void check_levels(const catalog::CourseDefinition& course, const EnrollmentConfiguration& chosen) {
   const std::size_t target = last_stage_index(course, chosen.goal);
@@ -48,7 +47,8 @@ void check_manual_entry(const ManualEntry& entry, const EnrollmentOptions& offer
 void check_pace(const StudyPace& pace) {
   const std::uint32_t session = pace.session_minutes;
   const std::uint32_t week = pace.weekly_minutes.value_or(session);
-  if (!classroom::valid_session_minutes(session) || week < session || week > minutes_in_a_week) {
+  if (!classroom::valid_session_minutes(session) || week < session ||
+      !classroom::valid_weekly_minutes(week)) {
     throw Refusal("choose sessions of {}–{} minutes and a weekly pace that can contain a session",
                   classroom::min_session_minutes, classroom::max_session_minutes);
   }

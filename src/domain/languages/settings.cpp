@@ -4,13 +4,10 @@
 #include "domain/classes/paths.hpp"
 #include "domain/languages/program.hpp"
 #include "domain/languages/progress.hpp"
+#include "domain/programs/pace.hpp"
 
 namespace reva::language {
 namespace {
-
-constexpr std::int64_t min_minutes = 10;
-constexpr std::int64_t max_weekly_minutes = 10080;
-constexpr std::int64_t max_session_minutes = 480;
 
 void check_levels(const ConfigureProgramInput& input, std::string_view entry_level) {
   if (!lists::contains(level_codes, input.start_level) ||
@@ -23,13 +20,13 @@ void check_levels(const ConfigureProgramInput& input, std::string_view entry_lev
 }
 
 void check_minutes(const ConfigureProgramInput& input) {
-  if (input.weekly_minutes < min_minutes || input.weekly_minutes > max_weekly_minutes) {
-    throw Refusal("weekly practice must be between {} and {} minutes", min_minutes,
-                  max_weekly_minutes);
+  if (!classroom::valid_weekly_minutes(input.weekly_minutes)) {
+    throw Refusal("weekly practice must be between {} and {} minutes",
+                  classroom::min_session_minutes, classroom::minutes_in_a_week);
   }
-  if (input.session_minutes < min_minutes || input.session_minutes > max_session_minutes) {
-    throw Refusal("session length must be between {} and {} minutes", min_minutes,
-                  max_session_minutes);
+  if (!classroom::valid_session_minutes(input.session_minutes)) {
+    throw Refusal("session length must be between {} and {} minutes",
+                  classroom::min_session_minutes, classroom::max_session_minutes);
   }
 }
 

@@ -5,7 +5,6 @@
 namespace reva::mastery {
 namespace {
 
-constexpr double pass_mark = 0.8;
 constexpr double struggle_mark = 0.5;
 constexpr std::int64_t mastering_gap_days = 7;
 constexpr std::array<std::int64_t, 3> review_ladder_days{7, 21, 60};

@@ -12,6 +12,9 @@
 /// Days are study days, written "%Y-%m-%d".
 namespace reva::mastery {
 
+/// The least score with which a check is passed.
+inline constexpr double pass_mark = 0.8;
+
 enum class State { Unseen, Introduced, Practicing, Struggling, Mastered, Maintenance, Decayed };
 BOOST_DESCRIBE_ENUM(State, Unseen, Introduced, Practicing, Struggling, Mastered, Maintenance,
                     Decayed)

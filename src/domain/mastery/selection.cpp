@@ -2,6 +2,7 @@
 
 #include "base/crypto.hpp"
 #include "base/lists.hpp"
+#include "catalog/phases.hpp"
 
 namespace reva::selection {
 namespace {
@@ -97,8 +98,7 @@ Pool pool_status(Connection& db, std::string_view focus) {
 }
 
 int phase_rank(std::string_view phase) {
-  constexpr std::array<std::string_view, 5> phases{"foundations", "mechanisms", "production",
-                                                   "synthesis", "elective"};
+  const auto& phases = catalog::topic_phases;
   return static_cast<int>(std::ranges::find(phases, phase) - phases.begin());
 }
 

@@ -5,13 +5,12 @@
 #include "base/error.hpp"
 #include "base/lists.hpp"
 #include "catalog/catalog.hpp"
+#include "catalog/phases.hpp"
 
 namespace reva::domain::placement {
 namespace {
 
 constexpr std::uint32_t supported_schema_version = 1;
-constexpr std::array<std::string_view, 4> stages_of_own_courses{"foundations", "mechanisms",
-                                                                "production", "synthesis"};
 
 struct Banks {
   std::uint32_t schema_version = 0;
@@ -64,7 +63,7 @@ Bank bank(std::string_view course_id) {
 bool has_bank(std::string_view course_id) {
   if (!catalog::is_custom(course_id)) return authored_bank(course_id) != nullptr;
   const auto written = written_bank(course_id);
-  return written && std::ranges::all_of(stages_of_own_courses, [&](std::string_view stage) {
+  return written && std::ranges::all_of(catalog::stage_phases, [&](std::string_view stage) {
            return written->entry_questions(stage).size() >= questions_per_stage;
          });
 }

@@ -5,27 +5,24 @@
 #include <tuple>
 
 #include "base/lists.hpp"
+#include "domain/programs/pace.hpp"
 #include "domain/programs/slot_rows.hpp"
 
 namespace reva::classroom {
 namespace {
-
-constexpr std::int64_t day_minutes = 24 * 60;
-constexpr std::int64_t week_minutes = 7 * day_minutes;
 
 /// The minutes of the week that one day of a study time takes. They may run past Sunday night.
 struct Occupancy {
   Occupancy(const WeeklyPattern& pattern, Weekday day)
       : start(pattern.start_on(day)),
         minutes(pattern.minutes_on(day)),
-        begin((day - 1) * day_minutes + start.hour * std::int64_t{60} + start.minute),
-        end(begin + std::clamp<std::int64_t>(minutes, 1, week_minutes)) {}
+        begin((day - 1) * minutes_in_a_day + start.hour * std::int64_t{60} + start.minute),
+        end(begin + std::clamp<std::int64_t>(minutes, 1, minutes_in_a_week)) {}
 
   bool overlaps(const Occupancy& other) const {
-    return std::ranges::any_of(std::array{-week_minutes, std::int64_t{0}, week_minutes},
-                               [&](std::int64_t shift) {
-                                 return other.begin + shift < end && begin < other.end + shift;
-                               });
+    return std::ranges::any_of(
+        std::array{-minutes_in_a_week, std::int64_t{0}, minutes_in_a_week},
+        [&](std::int64_t shift) { return other.begin + shift < end && begin < other.end + shift; });
   }
 
   ClockTime start;
@@ -116,7 +113,8 @@ std::string conflict_message(const std::vector<ScheduleConflict>& conflicts) {
   if (conflicts.empty()) return "";
   const ScheduleConflict& first = conflicts.front();
   return fmt::format(
-      "{} on {} at {} overlaps {} on {} at {} ({} min){}. Choose another time or shorten a session.",
+      "{} on {} at {} overlaps {} on {} at {} ({} min){}. Choose another time or shorten a "
+      "session.",
       first.label, day_name(first.weekday), clock_text(ClockTime{first.hour, first.minute}),
       first.with_label, day_name(first.with_weekday),
       clock_text(ClockTime{first.with_hour, first.with_minute}), first.with_session_minutes,

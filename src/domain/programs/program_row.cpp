@@ -4,13 +4,9 @@
 
 #include "base/text.hpp"
 #include "domain/languages/program.hpp"
+#include "domain/programs/pace.hpp"
 
 namespace reva::classroom {
-namespace {
-
-constexpr std::int64_t default_session_minutes = 30;
-
-}  // namespace
 
 const catalog::CourseDefinition& subject(std::string_view subject_id) {
   const auto* course = catalog::course(subject_id);

@@ -37,14 +37,6 @@ BlockProgress running_block(Connection& db, std::string_view id, Instant now) {
   return std::move(*block);
 }
 
-bool has_open_lesson(Connection& db, const Occurrence& appointment) {
-  if (!appointment.session_ref) return false;
-  const auto session_id = text::strip_prefix(*appointment.session_ref, study_ref(""));
-  return session_id && db.exists(R"sql(
-      SELECT 1 FROM study_sessions WHERE id = ?1 AND status NOT IN ('completed', 'skipped'))sql",
-                                 *session_id);
-}
-
 }  // namespace
 
 std::optional<BlockProgress> block_progress(Connection& db, std::string_view id, Instant now) {
@@ -66,6 +58,14 @@ std::optional<BlockProgress> block_progress(Connection& db, std::string_view id,
       .lessons_completed = lessons_completed(db, id),
       .next = next,
       .next_minutes = next == BlockNext::Done ? 0 : std::min(remaining, longest_lesson_minutes)};
+}
+
+bool has_open_lesson(Connection& db, const Occurrence& appointment) {
+  if (!appointment.session_ref) return false;
+  const auto session_id = text::strip_prefix(*appointment.session_ref, study_ref(""));
+  return session_id && db.exists(R"sql(
+      SELECT 1 FROM study_sessions WHERE id = ?1 AND status NOT IN ('completed', 'skipped'))sql",
+                                 *session_id);
 }
 
 Occurrence continue_block(Connection& db, std::string_view id, std::string_view course_id,

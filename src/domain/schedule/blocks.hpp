@@ -37,6 +37,9 @@ BOOST_DESCRIBE_STRUCT(BlockProgress, (),
 /// Nothing when the appointment is not a running block.
 std::optional<BlockProgress> block_progress(Connection& db, std::string_view id, Instant now);
 
+/// Whether the study session that last took the appointment is still unfinished.
+bool has_open_lesson(Connection& db, const Occurrence& appointment);
+
 /// Hands a running block to its next lesson. Repeating it is harmless.
 Occurrence continue_block(Connection& db, std::string_view id, std::string_view course_id,
                           std::string_view session_ref, Instant now);

@@ -107,6 +107,12 @@ std::vector<RuleRow> active_rules(Connection& db) {
   return rules;
 }
 
+Date parse_study_day(std::string_view today) {
+  const auto day = time::parse_date(today);
+  if (!day) throw Refusal("invalid study day: {}", today);
+  return *day;
+}
+
 bool is_paused(Connection& db) { return db::config_flag(db, "schedule_paused"); }
 
 std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Instant now,
@@ -124,9 +130,7 @@ std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Inst
 }
 
 std::vector<Occurrence> refresh_day(Connection& db, std::string_view today, Instant now) {
-  const auto day = time::parse_date(today);
-  if (!day) throw Refusal("invalid study day: {}", today);
-  return materialize(db, time::Zone::system(), now, *day, is_paused(db));
+  return materialize(db, time::Zone::system(), now, parse_study_day(today), is_paused(db));
 }
 
 std::vector<Upcoming> upcoming(Connection& db, const time::Zone& zone, Instant now,

@@ -16,6 +16,9 @@ using RuleRow = classroom::SlotRow;
 /// The enabled study times of enabled programmes, by id.
 std::vector<RuleRow> active_rules(Connection& db);
 
+/// Refuses a text that is no date.
+Date parse_study_day(std::string_view today);
+
 /// Whether the learner has paused every class time.
 bool is_paused(Connection& db);
 

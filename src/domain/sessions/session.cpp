@@ -8,15 +8,13 @@
 #include "base/crypto.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
-#include "domain/programs/program_row.hpp"
+#include "domain/programs/pace.hpp"
 
 namespace reva::domain::sessions {
 namespace {
 
 constexpr std::size_t max_request_key_bytes = 200;
 constexpr std::size_t max_selection_bytes = 256 * 1024;
-constexpr std::uint32_t min_weekly_minutes = 10;
-constexpr std::uint32_t max_weekly_minutes = 7 * 24 * 60;
 
 struct OwnerColumns {
   std::string kind = "daily_routine";
@@ -96,9 +94,8 @@ Context owner_context(Connection& db, const PlanSession& request) {
 }
 
 bool valid_pace(const enrollment::StudyPace& pace) {
-  const auto weekly = pace.weekly_minutes.value_or(min_weekly_minutes);
-  return classroom::valid_session_minutes(pace.session_minutes) && weekly >= min_weekly_minutes &&
-         weekly <= max_weekly_minutes;
+  return classroom::valid_session_minutes(pace.session_minutes) &&
+         (!pace.weekly_minutes || classroom::valid_weekly_minutes(*pace.weekly_minutes));
 }
 
 /// Also keeps the course snapshot that the context names.

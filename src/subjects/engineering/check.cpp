@@ -12,7 +12,6 @@ using classroom::EngineeringSessionResult;
 using domain::sessions::SessionKind;
 
 constexpr std::string_view rubric_version = "engineering-check-v1";
-constexpr double pass_mark = 0.8;
 
 /// What a wrong answer tells the tutor of later lessons.
 std::string misconception(const classroom::ClassroomCorrectionView& correction) {
@@ -39,7 +38,7 @@ double GradedCheck::score() const {
 EngineeringSessionResult GradedCheck::result(std::string session_id, std::string subject_id) const {
   return {.session_id = std::move(session_id),
           .subject_id = std::move(subject_id),
-          .passed = score() >= pass_mark,
+          .passed = score() >= mastery::pass_mark,
           .score = score(),
           .corrections = corrections};
 }
