@@ -98,6 +98,9 @@ TEST_F(Progress, TheWeekIsMeasuredAgainstTargetsOrElseStudyTimes) {
   EXPECT_THAT(item_with(pulse["days"], "date", "2024-03-04"),
               Has(R"({"completed": 3, "minutes": 120, "classes": ["JS", "LE"]})"));
   EXPECT_EQ(pulse["pass_rate"], 2.0 / 3);
+
+  db.run("UPDATE classroom_programs SET target_weekly_minutes = ?1", INT64_MAX);
+  EXPECT_EQ(call("get_study_pulse")["week_target_minutes"], INT64_MAX);
 }
 
 TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {

@@ -40,7 +40,9 @@ std::int64_t week_target_minutes(Connection& db) {
       "SELECT subject_id, target_weekly_minutes FROM classroom_programs WHERE enabled = 1");
   std::int64_t sum = 0;
   for (const auto& [subject_id, target] : targets) {
-    sum += target > 0 ? target : classroom::weekly_minutes_scheduled(db, subject_id);
+    const auto minutes = target > 0 ? target : classroom::weekly_minutes_scheduled(db, subject_id);
+    // The planner stores a target of any size.
+    sum += std::clamp<std::int64_t>(minutes, 0, INT64_MAX - sum);
   }
   return sum;
 }

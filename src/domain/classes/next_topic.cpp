@@ -68,8 +68,8 @@ BOOST_DESCRIBE_STRUCT(FailedCheck, (), (session_id, slug, score))
 std::vector<FailedCheck> failed_checks(Connection& db, std::string_view class_id) {
   return db.all<FailedCheck>(R"sql(
       SELECT s.id, COALESCE(json_extract(s.context_json, '$.selection.slug'), ''),
-             COALESCE(json_extract(r.outcome_json, '$.result.score'),
-                      json_extract(r.outcome_json, '$.score'), 0)
+             CAST(COALESCE(json_extract(r.outcome_json, '$.result.score'),
+                           json_extract(r.outcome_json, '$.score'), 0) AS REAL)
       FROM study_sessions s JOIN study_results r ON r.session_id = s.id
       WHERE s.class_id = ?1 AND r.disposition = 'completed'
         AND COALESCE(json_type(r.outcome_json, '$.result.passed'),
