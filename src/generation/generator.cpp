@@ -20,10 +20,19 @@ std::string system_prompt(std::string_view scope) {
   return prompt("generation/teaching-preamble") + "\n\n" + rules;
 }
 
+/// Not yet scrubbed. A typed call leaves that to the reader of its payload.
+std::string raw_answer(const agents::Runner& runner, const agents::RunRequest& request,
+                       const std::stop_token& stop) {
+  return runner.run(request, std::nullopt, stop).text;
+}
+
 }  // namespace
 
-Generator::Generator(agents::Runner runner, agents::Selection selection, research::Researcher researcher)
-    : runner_(std::move(runner)), selection_(std::move(selection)), researcher_(std::move(researcher)) {}
+Generator::Generator(agents::Runner runner, agents::Selection selection,
+                     research::Researcher researcher)
+    : runner_(std::move(runner)),
+      selection_(std::move(selection)),
+      researcher_(std::move(researcher)) {}
 
 Generator Generator::scoped(std::string_view scope) const {
   Generator copy = *this;
@@ -50,7 +59,7 @@ agents::RunRequest Generator::provider_request(std::string_view prompt,
 }
 
 std::string Generator::run_wire_for(std::string_view prompt, const CallSettings& call) const {
-  return prose::scrub(runner_.run(provider_request(prompt, call), std::nullopt, call.stop).text);
+  return prose::scrub(raw_answer(runner_, provider_request(prompt, call), call.stop));
 }
 
 std::string Generator::run_prose_for(std::string_view prompt, CallSettings call) const {
@@ -60,7 +69,7 @@ std::string Generator::run_prose_for(std::string_view prompt, CallSettings call)
 
 void Generator::run_exact(std::string_view prompt, const CallSettings& call,
                           const Reader& read) const {
-  const auto answer = run_wire_for(prompt, call);
+  const auto answer = raw_answer(runner_, provider_request(prompt, call), call.stop);
   try {
     read(answer);
   } catch (const GenError& mismatch) {
@@ -88,11 +97,10 @@ std::string Generator::run_with_fallback(std::string_view prompt, const CallSett
   CallSettings answering = call;
   answering.agent.agent = agents::legacy_id(result.runner);
   answering.agent.model = result.model;
-  const auto answer = prose::scrub(result.text);
   try {
-    read(answer);
+    read(result.text);
   } catch (const GenError& mismatch) {
-    read(repair_json_for(prompt, answer, mismatch, answering));
+    read(repair_json_for(prompt, result.text, mismatch, answering));
   }
   return answering.agent.agent;
 }
@@ -104,11 +112,12 @@ std::string Generator::repair_json_for(std::string_view prompt, std::string_view
         "The response is too large to repair without losing content. Choose a model that follows "
         "the requested output structure.");
   }
-  const auto request = generator::prompt(
-      "generation/json-repair",
-      {{"ERROR", mismatch.what()}, {"REQUEST", prompt}, {"RESPONSE", malformed}});
-  return scoped("json-repair")
-      .run_wire_for(request, {.agent = call.agent, .timeout = repair_timeout, .stop = call.stop});
+  const auto repair_prompt =
+      generator::prompt("generation/json-repair",
+                        {{"ERROR", mismatch.what()}, {"REQUEST", prompt}, {"RESPONSE", malformed}});
+  const CallSettings repair{.agent = call.agent, .timeout = repair_timeout};
+  return raw_answer(runner_, scoped("json-repair").provider_request(repair_prompt, repair),
+                    call.stop);
 }
 
 }  // namespace reva::generator

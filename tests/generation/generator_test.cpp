@@ -60,6 +60,14 @@ TEST_F(Calls, AnswersAreScrubbedAndUnwrapped) {
   }
 }
 
+TEST_F(Calls, TheScrubSeesTheTextsOfAnAnswerAndNotItsJson) {
+  using Texts = std::map<std::string, std::vector<std::string>>;
+  tutor.answer("unknown",
+               R"({"said": ["— Ciao", "wait —", "one\n— two", "a\\u2014b", "`x", "y — z`"]})");
+  EXPECT_THAT(generator.run_exact_for<Texts>("Speak.", {}).at("said"),
+              ElementsAre("Ciao", "wait", "one\ntwo", "a, b", "`x", "y, z`"));
+}
+
 TEST_F(Calls, MalformedJsonGetsOneRepair) {
   tutor.answer("unknown", R"({"state": "fine"})");
   tutor.answer("json-repair", 1, R"({"status": "mended"})");

@@ -1,6 +1,7 @@
 #include "generation/prose/scrub.hpp"
 
 #include <array>
+#include <optional>
 
 #include "base/text.hpp"
 #include "generation/prose/pieces.hpp"
@@ -14,28 +15,46 @@ constexpr std::array<std::string_view, 5> dash_spellings{R"(\u2014)", " – ", "
 constexpr std::string_view ends_a_clause = "!(,.:;?";
 constexpr std::string_view follows_a_word = "!),.:;?";
 
-/// Writes what stands in for a dash between `written` and `following`.
-void replace_dash(std::string& written, std::string_view following) {
-  const auto line = text::trim(std::string_view{written}.substr(written.rfind('\n') + 1));
-  if (line.empty() || following.empty() || following.starts_with('\n')) return;
-  if (ends_a_clause.contains(line.back())) {
-    written += ' ';
-  } else if (!follows_a_word.contains(following.front())) {
-    written.erase(written.find_last_not_of(' ') + 1);
-    written += ", ";
+/// Writes prose with its dashes replaced. It keeps track of how its line ends, since looking back
+/// at every dash would take quadratic time on one long line.
+class DashlessWriter {
+ public:
+  void write(std::string_view prose) {
+    written_ += prose;
+    if (prose.contains('\n')) line_end_.reset();
+    const auto line = text::trim_end(prose.substr(prose.rfind('\n') + 1));
+    if (!line.empty()) line_end_ = line.back();
   }
-}
+
+  void replace_dash(std::string_view following) {
+    if (!line_end_ || following.empty() || following.starts_with('\n')) return;
+    if (ends_a_clause.contains(*line_end_)) {
+      write(" ");
+    } else if (!follows_a_word.contains(following.front())) {
+      written_.erase(written_.find_last_not_of(' ') + 1);
+      write(", ");
+    }
+  }
+
+  std::string take() { return std::move(written_); }
+
+ private:
+  std::string written_;
+  /// The last byte on the current line that is not white space.
+  std::optional<char> line_end_;
+};
 
 std::string without_dashes(std::string prose) {
   for (const auto spelling : dash_spellings) prose = text::replace_all(prose, spelling, em_dash);
-  std::string written;
+  DashlessWriter writer;
   std::string_view rest = prose;
   while (const auto cut = text::split_once(rest, em_dash)) {
-    written += cut->first;
+    writer.write(cut->first);
     rest = cut->second;
-    replace_dash(written, rest);
+    writer.replace_dash(rest);
   }
-  return written.append(rest);
+  writer.write(rest);
+  return writer.take();
 }
 
 /// An inline span beside a dash is a word like any other, so its backtick joins the rewrite.
