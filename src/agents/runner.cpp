@@ -57,8 +57,9 @@ class Attempt {
     if (!request_.tools.empty() && !takes_tools(runner)) {
       throw GenError::provider_api(label(runner) + " does not expose application tool calls");
     }
-    if (kind(runner) == RunnerKind::Cli)
+    if (kind(runner) == RunnerKind::Cli) {
       return adapters::run_cli(runner_, request_, call_id_, stop);
+    }
     return api::run(runner_, request_, stop);
   }
 

@@ -5,8 +5,6 @@
 #include "classroom/program_settings.hpp"
 #include "commands/areas.hpp"
 #include "shell/state.hpp"
-#include "storage/concepts.hpp"
-#include "storage/legacy_lessons.hpp"
 #include "subjects/engineering/chat.hpp"
 #include "subjects/engineering/earlier.hpp"
 
@@ -50,19 +48,9 @@ std::string prepare_chat_message(std::string_view message) {
 
 /// A lesson of the daily routine belongs to no class, so the desk's own choice of agent answers.
 Briefing daily_briefing(Connection& db, std::int64_t course_id, const agents::Choice& choice) {
-  const auto course = db::get_course(db, course_id);
-  if (!course) throw Refusal("course not found");
-  const auto topic = db::get_concept(db, course->concept_id);
-  if (!topic) throw Refusal("course concept not found");
-  const auto exercise = db::get_course_exercise(db, course_id);
-  return {.context = {.title = topic->title,
-                      .focus = topic->focus,
-                      .course = course->markdown,
-                      .learner_outcome = topic->brief.learner_outcome,
-                      .cumulative_artifact = topic->brief.artifact,
-                      .exercise = exercise ? json::pretty(*exercise)
-                                           : "(this course has no separate exercise)"},
-          .profile = {.subject_id = topic->focus,
+  const auto context = classroom::course_chat_context(db, course_id);
+  return {.context = context,
+          .profile = {.subject_id = context.focus,
                       .runner = choice.agent,
                       .model = choice.model,
                       .custom_bin = choice.custom_bin,

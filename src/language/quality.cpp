@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "domain/sessions/leases.hpp"
 #include "language/lesson_text.hpp"
 
 namespace reva::language {
@@ -13,7 +14,6 @@ constexpr std::size_t min_phrases = 6;
 constexpr std::size_t min_dialogue_lines = 6;
 constexpr std::size_t min_task_words = 8;
 constexpr std::size_t min_listening_words = 12;
-constexpr std::size_t max_title_bytes = 500;
 
 bool keeps_objective(const StoredLesson& curated, const StoredLesson& generated) {
   const auto same = [&](std::string StoredLesson::*field) {
@@ -71,7 +71,8 @@ std::optional<std::string_view> validate_generated_lesson(const StoredLesson& cu
   if (!tasks_are_actionable(generated)) {
     return "generated language production tasks are not actionable";
   }
-  if (text::is_blank(generated.title) || generated.title.size() > max_title_bytes) {
+  if (text::is_blank(generated.title) ||
+      generated.title.size() > domain::sessions::max_lesson_title_bytes) {
     return "generated language lesson has no usable title";
   }
   return std::nullopt;

@@ -51,6 +51,13 @@ void under_lease(db::Database& database, const PreparationLease& lease,
       steps, [&](std::string_view failure) { record_failure(database.lock(), lease, failure); });
 }
 
+void publish_with_check(Connection& db, const PreparationLease& lease,
+                        const sessions::PreparedLesson& lesson, CheckDefinition check,
+                        Instant now) {
+  sessions::publish_preparation(db, lease, lesson, now);
+  ensure_check_round(db, sessions::get(db, lease.session_id), std::move(check), now);
+}
+
 void record_failure(Connection& db, const PreparationLease& lease, std::string_view failure) {
   auto kept = text::first_bytes(failure, sessions::max_preparation_error_bytes);
   if (text::is_blank(kept)) kept = "The lesson could not be prepared.";

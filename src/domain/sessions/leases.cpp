@@ -10,7 +10,6 @@
 namespace reva::domain::sessions {
 namespace {
 
-constexpr std::size_t max_title_bytes = 500;
 constexpr std::size_t max_lesson_bytes = 8 * 1024 * 1024;
 
 std::int64_t lease_expiry(Instant now, std::chrono::seconds length) {
@@ -47,7 +46,7 @@ bool has_published(Connection& db, const PreparationLease& lease) {
 
 std::string checked_content(const PreparedLesson& prepared) {
   std::string content = json::write(prepared);
-  if (text::is_blank(prepared.title) || prepared.title.size() > max_title_bytes ||
+  if (text::is_blank(prepared.title) || prepared.title.size() > max_lesson_title_bytes ||
       !prepared.body.is_object() || !prepared.provenance.is_object() ||
       content.size() > max_lesson_bytes) {
     throw Refusal("Invalid prepared lesson payload.");

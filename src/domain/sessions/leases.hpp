@@ -18,6 +18,7 @@ namespace reva::domain::sessions {
 inline constexpr std::chrono::seconds shortest_lease{10};
 inline constexpr std::chrono::seconds longest_lease{3600};
 inline constexpr std::size_t max_preparation_error_bytes = 8000;
+inline constexpr std::size_t max_lesson_title_bytes = 500;
 
 enum class PreparationStatus { Queued, Running, Failed, Ready, Cancelled };
 BOOST_DESCRIBE_ENUM(PreparationStatus, Queued, Running, Failed, Ready, Cancelled)

@@ -22,8 +22,7 @@ generator::CourseChatContext chat_context(const classroom::StoredEngineeringLess
           .course = lesson.markdown,
           .learner_outcome = brief.learner_outcome,
           .cumulative_artifact = brief.artifact,
-          .exercise = lesson.exercise ? json::pretty(*lesson.exercise)
-                                      : "(this course has no separate exercise)"};
+          .exercise = exercise_text(lesson.exercise)};
 }
 
 generator::GenerationProfile generation_profile(Connection& db, std::string_view session_id) {

@@ -103,6 +103,19 @@ generator::CourseChatContext engineering_chat_context(Connection& db, std::int64
   return engineering::chat_context(content, lesson->subject_id, topic->brief);
 }
 
+generator::CourseChatContext course_chat_context(Connection& db, std::int64_t course_id) {
+  const auto course = db::get_course(db, course_id);
+  if (!course) throw Refusal("course not found");
+  const auto topic = db::get_concept(db, course->concept_id);
+  if (!topic) throw Refusal("course concept not found");
+  return {.title = topic->title,
+          .focus = topic->focus,
+          .course = course->markdown,
+          .learner_outcome = topic->brief.learner_outcome,
+          .cumulative_artifact = topic->brief.artifact,
+          .exercise = engineering::exercise_text(db::get_course_exercise(db, course_id))};
+}
+
 EngineeringSessionResult submit_engineering_session(Connection& db,
                                                     const SubmitEngineeringInput& input,
                                                     std::string_view today) {

@@ -25,6 +25,8 @@ std::optional<db::ExerciseView> classroom_exercise(Connection& db, std::int64_t 
 std::optional<db::ExerciseView> course_exercise(Connection& db, std::int64_t course_id);
 
 generator::CourseChatContext engineering_chat_context(Connection& db, std::int64_t lesson_id);
+/// The same for a lesson of the daily routine.
+generator::CourseChatContext course_chat_context(Connection& db, std::int64_t course_id);
 
 struct SubmitEngineeringInput {
   std::int64_t session_id = 0;

@@ -102,9 +102,8 @@ Session prepare(db::Database& database, const generator::Generator& generator,
 
 void publish(Connection& db, const PreparationLease& lease,
              const classroom::StoredEngineeringLesson& lesson, Json provenance, Instant now) {
-  sessions::publish_preparation(db, lease,
-                                {lesson.title, json::to_value(lesson), std::move(provenance)}, now);
-  ensure_check_round(db, sessions::get(db, lease.session_id), check_definition(lesson), now);
+  publish_with_check(db, lease, {lesson.title, json::to_value(lesson), std::move(provenance)},
+                     check_definition(lesson), now);
 }
 
 }  // namespace reva::subjects::engineering

@@ -17,7 +17,7 @@ namespace reva::subjects::engineering {
 Session prepare(db::Database& database, const generator::Generator& generator,
                 std::string_view session_id, const std::stop_token& stop);
 
-/// Makes the lesson its session's for good, and freezes its check.
+/// Serves written lessons and reviews alike.
 void publish(Connection& db, const PreparationLease& lease,
              const classroom::StoredEngineeringLesson& lesson, Json provenance, Instant now);
 

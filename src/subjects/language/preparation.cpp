@@ -102,10 +102,8 @@ void publish(Connection& db, const PreparationLease& lease, const Assignment& jo
                               .phase = job.chosen.phase,
                               .prepared_at = time::rfc3339(now)};
   draft.lesson.path = job.path;
-  sessions::publish_preparation(
-      db, lease, {draft.lesson.title, json::to_value(draft.lesson), json::to_value(provenance)},
-      now);
-  ensure_check_round(db, sessions::get(db, lease.session_id),
+  publish_with_check(db, lease,
+                     {draft.lesson.title, json::to_value(draft.lesson), json::to_value(provenance)},
                      check_definition(job.chosen, draft.lesson), now);
 }
 
