@@ -64,6 +64,8 @@ void switch_on(const std::string& output, platform::Rect area) {
   run_tool("xrandr", {"--addmode", output, mode});
   run_tool("xrandr",
            {"--output", output, "--mode", mode, "--pos", fmt::format("{}x{}", area.x, area.y)});
+  // The output counts as connected only once the server has looked at it again.
+  run_tool("xrandr", {"--query"});
 }
 
 }  // namespace
