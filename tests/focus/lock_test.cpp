@@ -153,6 +153,7 @@ TEST_F(Lock, ATokenFreesTheScreenButNotTheHoldAndKeepsItFromLocking) {
   EXPECT_EQ(focus().at("locked"), false);
   EXPECT_EQ(desk.call("get_app_state").at("enforcement_disarmed"), true);
   EXPECT_EQ(lifecycle(), "active");
+  EXPECT_THAT(desk.rejection("install_update"), HasSubstr("active session before updating"));
 }
 
 TEST_F(Lock, ThreeHoursCountFromEachEngagement) {

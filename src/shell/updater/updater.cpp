@@ -30,7 +30,7 @@ bool record_offer(UpdateStatus& status, const std::optional<UpdateInfo>& offer) 
 }
 
 void install_newer(AppState& state, const std::stop_token& stop) {
-  if (state.kiosk_engaged) {
+  if (state.focus.holder()) {
     throw Refusal("Finish, pause or skip the active session before updating.");
   }
   const auto release = find_newer(state.updates.source, stop);
