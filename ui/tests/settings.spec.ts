@@ -1,3 +1,5 @@
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   expect,
   expectAccessible,
@@ -112,6 +114,20 @@ test('usage counts each call, and an unknown cost shuts the budget until accepte
   await expect(page.locator(':focus')).toContainText('Accepted. Those calls no longer hold');
   await expect(usage).toContainText(
     '$48.75 left this month (UTC), not counting 1 call of unknown cost you accepted.',
+  );
+});
+
+test('recovery says that the combination is registered, and that a token disarms', async ({
+  page,
+  desk,
+}) => {
+  writeFileSync(join(desk.sandbox.home, 'vellacord-unlock'), '');
+  await openSettings(page, desk, 'Recovery');
+  const recovery = page.getByRole('region', { name: 'recovery', exact: true });
+  await expect(recovery.getByText(/^registered with (Linux|macOS)$/)).toBeVisible();
+  await expect(recovery).toContainText('disarmed · release token present');
+  await expect(page.getByRole('tab', { selected: true })).toHaveAccessibleName(
+    /release token present/,
   );
 });
 

@@ -13,8 +13,8 @@ Combination combination() {
             "full-screen apps, and needs no permission."};
   }
   return {"Linux",
-          "Control + Alt + Shift + U",
-          {{"Ctrl", "control"}, {"Alt", "alt"}, {"⇧", "shift"}, {"U", ""}},
+          "Ctrl + Alt + Shift + U",
+          {{"Ctrl", ""}, {"Alt", ""}, {"Shift", ""}, {"U", ""}},
           "Registered with X11 as a system hot key. It works on every workspace and over "
           "full-screen apps, and needs no permission. Under Wayland, give the desk the focus "
           "first."};

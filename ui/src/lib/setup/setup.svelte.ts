@@ -1,11 +1,10 @@
 import { call } from '$lib/api';
-import type { RunnerInfo, SearchSettingsView } from '$lib/api/generated';
+import type { RecoveryStatus, RunnerInfo, SearchSettingsView } from '$lib/api/generated';
 import { clamp } from '$lib/format';
 import { PROVIDER_NAMES, searchState } from '$lib/search/providers';
 import { Action, Reading } from '$lib/state';
 import { store } from '$lib/store';
 import { modelName } from '$lib/tutor';
-import { readStatus, type RecoveryStatus } from '$lib/way-out/status';
 import { DEFAULT_PHRASE, phraseProblem } from './phrase';
 import { DEPLOY, RECOVERY, SEARCH, TUTOR } from './steps';
 
@@ -53,7 +52,7 @@ export class Setup {
     this.deployment.error = '';
     this.step = clamp(step, TUTOR, DEPLOY);
     if (this.step >= SEARCH) void this.search.load(() => call('get_search_settings'));
-    if (this.step >= RECOVERY) void this.recovery.load(readStatus);
+    if (this.step >= RECOVERY) void this.recovery.load(() => call('recovery_status'));
   }
 
   async deploy(): Promise<void> {

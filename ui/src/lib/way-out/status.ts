@@ -1,28 +1,5 @@
 import { onMac } from '$lib/api';
-import { bridge } from '$lib/api/bridge';
-
-export interface Combination {
-  platform: string;
-  label: string;
-  keys: { glyph: string; name: string }[];
-  note: string;
-}
-
-export interface RecoveryStatus {
-  combination: Combination;
-  registered: boolean;
-  valve_presses: number;
-  valve_seconds: number;
-  ladder: { command: string; what: string }[];
-}
-
-export async function readStatus(): Promise<RecoveryStatus> {
-  return (await bridge().invoke('recovery_status')) as RecoveryStatus;
-}
-
-export async function openRecoveryConsole(): Promise<void> {
-  await bridge().invoke('open_recovery_console');
-}
+import type { Combination, RecoveryStatus } from '$lib/api/generated';
 
 const ON_MAC: Combination = {
   platform: 'macOS',
