@@ -46,6 +46,7 @@ test('a study time is booked around another class, and activates its own', async
 
   await view.getByRole('button', { name: 'Activate class' }).click();
   await expect(view.getByRole('button', { name: 'Pause class' })).toBeVisible();
+  await expect(view.getByText(/^(Due now|Next: \w{3}\b.* · 19:05)$/)).toBeVisible();
   await view.getByRole('tab', { name: 'Overview' }).click();
   await expect(view.getByRole('group', { name: 'Session length' })).toContainText('10–90');
   await expectAccessible(page);

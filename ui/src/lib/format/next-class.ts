@@ -1,5 +1,5 @@
 import { twoDigits } from './numbers';
-import { displayLocale, formatDay, formatTime24 } from './time';
+import { displayLocale, formatDay, formatShortDate, formatTime24 } from './time';
 
 /** What the reckoning reads of the application state. */
 export interface Timetable {
@@ -55,4 +55,10 @@ export function whenText(next: NextClass | null, now: number): string {
   if (!next) return 'No scheduled classes';
   if (next.due) return 'scheduled time has arrived';
   return `${formatDay(next.at, now, displayLocale())} · ${formatTime24(next.at)}`;
+}
+
+/** When a study time next begins, as "Mon, Dec 28 · 07:30". */
+export function nextStart({ next_fire_at }: { next_fire_at: string }): string {
+  const time = formatTime24(next_fire_at);
+  return time ? `${formatShortDate(next_fire_at)} · ${time}` : 'Time unavailable';
 }

@@ -1,5 +1,5 @@
 import type { AppStateView, ClassroomSlotView } from '$lib/api/generated';
-import { formatShortDate, formatTime24, twoDigits } from '$lib/format';
+import { twoDigits } from '$lib/format';
 
 const UPCOMING_SHOWN = 4;
 
@@ -42,9 +42,4 @@ export function startToday(
   const own = slot.starts[new Date(now).getDay() || 7] ?? '';
   const valid = /^([01]\d|2[0-3]):[0-5]\d$/.test(own);
   return valid ? own : `${twoDigits(slot.hour)}:${twoDigits(slot.minute)}`;
-}
-
-export function nextStart({ next_fire_at }: ClassroomSlotView): string {
-  const time = formatTime24(next_fire_at);
-  return time ? `${formatShortDate(next_fire_at)} · ${time}` : 'Time unavailable';
 }

@@ -1,5 +1,5 @@
 import type { ClassroomSlotView } from '$lib/api/generated';
-import { clamp, formatSpan, twoDigits } from '$lib/format';
+import { clamp, formatSpan, nextStart, twoDigits } from '$lib/format';
 
 /** When a study time falls in the week. Days are numbered from 1, Monday. */
 export type Pattern = Pick<
@@ -60,7 +60,7 @@ export function startsOf(pattern: Pattern) {
 export function slotStatus(slot: ClassroomSlotView, classEnabled: boolean): string {
   if (slot.in_progress) return 'Session in progress';
   if (slot.owed) return 'Due now';
-  return classEnabled && slot.enabled ? `Next: ${slot.next_fire_at}` : 'Paused';
+  return classEnabled && slot.enabled ? `Next: ${nextStart(slot)}` : 'Paused';
 }
 
 /** Null for what is no number, which leaves the length as it was. */
