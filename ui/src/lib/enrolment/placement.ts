@@ -5,6 +5,7 @@ import type {
   Response,
   Route,
 } from '$lib/api/generated';
+import { plural } from '$lib/format';
 
 /** Where a path came from, as in "Revision 2, from a short check." */
 export const ROUTE_ORIGINS: Record<Route, string> = {
@@ -37,7 +38,7 @@ export function scoreReading(criteria: CriterionResult[]): string {
   if (missed === criteria.length) {
     return 'No sample held up, so the suggested route starts from the foundations.';
   }
-  return `The suggested route starts after the last pair that held up, and the ${missed} that did not become refreshers.`;
+  return `${plural(missed, 'sample')} did not hold up, so the suggested route starts at the first stage you did not fully demonstrate.`;
 }
 
 export function byVerdict(criteria: CriterionResult[]) {
