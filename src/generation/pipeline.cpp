@@ -43,10 +43,9 @@ GeneratedCourse generate_classroom_course(const Generator& desk_generator,
   job.generator.owner_key = request.profile.owner_key();
 
   const auto& curriculum_links = request.brief.primary_sources;
-  const auto gathered =
-      research_for(job.generator, request.course_id,
-                   research::course_topic(request.title, request.category), curriculum_links,
-                   job.stop);
+  const auto gathered = research_for(job.generator, request.course_id,
+                                     research::course_topic(request.title, request.category),
+                                     curriculum_links, job.stop);
   const auto& sources = gathered.sources;
 
   auto lesson = write_course(job, lesson_prompt(request, sources));

@@ -45,16 +45,11 @@ double writing_score(const Production& work) {
 
 bool did_required_work(PassKind kind, const Production& work) {
   switch (kind) {
-    case PassKind::ListeningTransfer:
-      return work.listened;
-    case PassKind::WrittenProduction:
-      return wrote_enough(work);
-    case PassKind::SpokenProduction:
-      return work.speaking_completed;
-    case PassKind::IntegratedRetrieval:
-      return work.speaking_completed || wrote_enough(work);
-    default:
-      return true;
+    case PassKind::ListeningTransfer: return work.listened;
+    case PassKind::WrittenProduction: return wrote_enough(work);
+    case PassKind::SpokenProduction: return work.speaking_completed;
+    case PassKind::IntegratedRetrieval: return work.speaking_completed || wrote_enough(work);
+    default: return true;
   }
 }
 

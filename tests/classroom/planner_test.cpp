@@ -19,7 +19,7 @@ class Planner : public testing::Test {
  protected:
   WeeklyPlan plan(const Windows& windows, bool commit, std::int64_t target = 90) {
     return plan_week(db, {"german", "  Read a novel ", target, windows, commit}, "2026-03-02",
-                         test::utc("2026-03-02T06:00"));
+                     test::utc("2026-03-02T06:00"));
   }
 
   std::vector<std::string> stored() {

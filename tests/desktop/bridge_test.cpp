@@ -24,7 +24,8 @@ class Grants : public testing::Test {
   }
 
   static bool opens(const std::string& target) {
-    return test::eventually([&] { return files::try_read(test::home() / "opened") == target + "\n"; });
+    return test::eventually(
+        [&] { return files::try_read(test::home() / "opened") == target + "\n"; });
   }
 
   test::RecordedEvents events;
@@ -46,7 +47,8 @@ TEST_F(Grants, EveryWindowMayCallTheDeskButOnlySomeTheHost) {
 
 TEST_F(Grants, OnlyWebMailAndTelephoneAddressesAreOpened) {
   for (const std::string url : {"file:///etc/passwd", "--help", "javascript:alert(1)"}) {
-    EXPECT_EQ(ask("tray", "plugin:opener|open_url", {{"url", url}}), "Not allowed to open url " + url);
+    EXPECT_EQ(ask("tray", "plugin:opener|open_url", {{"url", url}}),
+              "Not allowed to open url " + url);
   }
   EXPECT_EQ(ask("tray", "plugin:opener|open_url", {{"url", "https://example.org/a"}}), "null");
   EXPECT_TRUE(opens("https://example.org/a"));
@@ -56,7 +58,8 @@ TEST_F(Grants, OnlyATakesFinalVideoIsOpened) {
   const auto out = state->data_dir / "video/session/take/out";
   files::make_folders(out);
   files::write_whole(out / "final.mp4", "");
-  for (const std::string path : {out / "draft.mp4", state->data_dir / "video/../../out/final.mp4"}) {
+  for (const std::string path :
+       {out / "draft.mp4", state->data_dir / "video/../../out/final.mp4"}) {
     EXPECT_EQ(ask("main", "plugin:opener|open_path", {{"path", path}}),
               "Not allowed to open path " + path);
   }
@@ -72,7 +75,8 @@ TEST(Assets, AnUnknownPathGetsTheStartPage) {
   const auto entry = [](std::string_view path, char content) {
     return fmt::format("5 {}\n{}{}\x03", path, std::string_view{"\0\0\x10", 3}, content);
   };
-  const auto pack = entry("/index.html", 'i') + entry("/splashscreen.html", 's') + entry("/a b.js", 'j');
+  const auto pack =
+      entry("/index.html", 'i') + entry("/splashscreen.html", 's') + entry("/a b.js", 'j');
   const Assets assets{pack};
   for (const auto& [path, content, type] : {std::tuple{"", "i", "text/html"},
                                             {"/tray", "i", "text/html"},

@@ -24,7 +24,8 @@ class Media : public testing::Test {
   }
 
   http::Response get(std::string_view path, http::Headers headers = {}) {
-    return http::send({.url = server.url_for((data / path).native()), .headers = std::move(headers)});
+    return http::send(
+        {.url = server.url_for((data / path).native()), .headers = std::move(headers)});
   }
 
   /// Itself a link, as the temporary folder of macOS is.
@@ -33,24 +34,25 @@ class Media : public testing::Test {
 };
 
 TEST_F(Media, ServesOnlyWhatLiesInTheScope) {
-  const std::pair<std::string_view, int> stored[] = {
-      {"audio/a/b/50% + ü?.wav", 200},   {"video/s/t/voice/L1.wav", 200},
-      {"video/s/t/sketch/a.png", 200},   {"video/s/t/out/poster.jpg", 200},
-      {"video/s/t/out/other.jpg", 403},  {"video/s/t/L1.wav", 403},
-      {"video/s/t/u/out/final.mp4", 403}, {"audiobooks/a.wav", 403},
-      {"secrets.json", 403}};
+  const std::pair<std::string_view, int> stored[] = {{"audio/a/b/50% + ü?.wav", 200},
+                                                     {"video/s/t/voice/L1.wav", 200},
+                                                     {"video/s/t/sketch/a.png", 200},
+                                                     {"video/s/t/out/poster.jpg", 200},
+                                                     {"video/s/t/out/other.jpg", 403},
+                                                     {"video/s/t/L1.wav", 403},
+                                                     {"video/s/t/u/out/final.mp4", 403},
+                                                     {"audiobooks/a.wav", 403},
+                                                     {"secrets.json", 403}};
   for (const auto& [path, status] : stored) {
     create(path);
     EXPECT_EQ(get(path).status, status) << path;
   }
 
   fs::create_symlink("../secrets.json", data / "audio/link.wav");
-  const std::pair<std::string_view, int> others[] = {{"audio/../secrets.json", 403},
-                                                     {"audio/link.wav", 403},
-                                                     {"audio/missing/../link.wav", 403},
-                                                     {"/etc/passwd", 403},
-                                                     {"audio/missing.wav", 404},
-                                                     {"audio/a", 404}};
+  const std::pair<std::string_view, int> others[] = {
+      {"audio/../secrets.json", 403},     {"audio/link.wav", 403},
+      {"audio/missing/../link.wav", 403}, {"/etc/passwd", 403},
+      {"audio/missing.wav", 404},         {"audio/a", 404}};
   for (const auto& [path, status] : others) EXPECT_EQ(get(path).status, status) << path;
 
   const auto url = server.url_for((data / "video/s/t/voice/L1.wav").native());
@@ -59,7 +61,9 @@ TEST_F(Media, ServesOnlyWhatLiesInTheScope) {
 
 TEST_F(Media, HonoursByteRanges) {
   create("audio/a.wav");
-  const auto part = [&](std::string range) { return get("audio/a.wav", {{"Range", "bytes=" + range}}); };
+  const auto part = [&](std::string range) {
+    return get("audio/a.wav", {{"Range", "bytes=" + range}});
+  };
   for (const auto& [range, body, stated] : {std::tuple{"2-4", "234", "bytes 2-4/10"},
                                             {"7-", "789", "bytes 7-9/10"},
                                             {"-2", "89", "bytes 8-9/10"},

@@ -91,7 +91,8 @@ TEST(BodyCheck, NamesTheFirstBrokenRule) {
       {replaced("```mermaid\nflow", "``` mermaid\nflow"), "course has 1 mermaid diagram(s)"},
       {good + "I hope this helps.", "reads like a machine wrote it: "}};
   for (const auto& [body, finding] : cases) {
-    EXPECT_THAT(validate_course_body(body, {}).value_or("passes"), StartsWith(std::string{finding}));
+    EXPECT_THAT(validate_course_body(body, {}).value_or("passes"),
+                StartsWith(std::string{finding}));
   }
 }
 
@@ -100,9 +101,10 @@ TEST(BodyCheck, ReportsHowShortEachSectionIs) {
                                   LessonBudget::for_minutes(60)),
               HasSubstr("meets its minimum\n- `## Mental model`: 100 words, needs 135, SHORT by "
                         "about 35 words\n"));
-  EXPECT_EQ(course_depth_report("two words", {}),
-            "- whole course: 2 words, needs at least 1200 and at most 2600\n- sections could not be "
-            "measured: course missing required section ## Why this matters");
+  EXPECT_EQ(
+      course_depth_report("two words", {}),
+      "- whole course: 2 words, needs at least 1200 and at most 2600\n- sections could not be "
+      "measured: course missing required section ## Why this matters");
 }
 
 TEST(MetadataCheck, NamesTheFirstBrokenRule) {
@@ -126,8 +128,9 @@ TEST(MetadataCheck, NamesTheFirstBrokenRule) {
     Json lesson = json::parse(test::Tutor::usual("metadata.json"));
     lesson["markdown"] = "";
     lesson[Json::json_pointer{path}] = value;
-    EXPECT_THAT(validate_course_metadata(json::from_value<GeneratedCourse>(lesson)).value_or("passes"),
-                StartsWith(finding));
+    EXPECT_THAT(
+        validate_course_metadata(json::from_value<GeneratedCourse>(lesson)).value_or("passes"),
+        StartsWith(finding));
   }
 }
 

@@ -162,7 +162,9 @@ TEST_F(Pipeline, TheReadingListKeepsOnlyLinksThatAnswerOrThatTheCurriculumNames)
   }};
   const auto live = site.origin() + "/live";
   const auto gone = site.origin() + "/gone";
-  const std::vector<Resource> links{{"First", " " + live}, {"Gone", gone}, {"Again", live},
+  const std::vector<Resource> links{{"First", " " + live},
+                                    {"Gone", gone},
+                                    {"Again", live},
                                     {"Named", guarantees_page, "docs", "Useful."}};
   tutor.answer("metadata", metadata_with("/resources", json::to_value(links)));
   request.brief.primary_sources = {guarantees_page};
@@ -207,7 +209,8 @@ TEST_F(Pipeline, ACitationCorrectionGoesThroughTheGateAgain) {
 
 TEST_F(Pipeline, TheEditorsIssuesAreCorrectedSectionBySection) {
   tutor.answer("audit", 1,
-               review(5, {{"Key takeaways", "Vague."}, {"Assessment", "Too easy."},
+               review(5, {{"Key takeaways", "Vague."},
+                          {"Assessment", "Too easy."},
                           {"Key takeaways", "Repeats."}}));
   tutor.answer("audit-correction", filler(50));
   const auto lesson = generate();
@@ -235,8 +238,8 @@ TEST_F(Pipeline, TheThirdFailedAuditShipsWithNotesUnlessAScoreIsBelowThree) {
   const std::string floor = "editor rated the submitted course below the 4/5 quality floor: ";
   EXPECT_THAT(generate().review_notes,
               ElementsAre("Assessment: Too easy.", floor + "specificity=3"));
-  EXPECT_THAT(tutor.calls(), ElementsAre("lesson", "metadata", "audit", "metadata", "audit",
-                                         "metadata", "audit"));
+  EXPECT_THAT(tutor.calls(),
+              ElementsAre("lesson", "metadata", "audit", "metadata", "audit", "metadata", "audit"));
 
   tutor.answer("audit", review(2, {{"Assessment", "Too easy."}}));
   EXPECT_EQ(refusal(), refused + (" failed its final editorial audit: " + floor) +

@@ -15,21 +15,32 @@ TEST(Curriculum, IdsAreExact) {
 
 TEST(Curriculum, ValidationNamesTheBrokenRule) {
   const auto& slug = german("A1").units[0].slug;
-  using Damage = std::function<void(Curriculum&, UnitSpec& first_unit)>;
+  using Damage = std::function<void(Curriculum&, UnitSpec & first_unit)>;
   const std::vector<std::pair<Damage, std::string>> cases{
-      {[](auto& all, auto&) { all.language = "italian"; }, "curriculum language does not match its file"},
+      {[](auto& all, auto&) { all.language = "italian"; },
+       "curriculum language does not match its file"},
       {[](auto& all, auto&) { all.levels.emplace_back(); }, "german must have 4 levels"},
-      {[](auto& all, auto&) { all.official_sources[1].url = "HTTPS://example.org"; }, "german has a non-HTTPS official source"},
+      {[](auto& all, auto&) { all.official_sources[1].url = "HTTPS://example.org"; },
+       "german has a non-HTTPS official source"},
       {[](auto& all, auto&) { all.levels[3].level = "A1"; }, "curriculum is missing B2"},
-      {[](auto& all, auto&) { all.levels[1].sessions_per_unit = 0; }, "german A2 needs 10 units and a non-zero session count"},
-      {[](auto& all, auto& unit) { all.levels[3].units[9].slug = unit.slug; }, "duplicate language unit slug " + slug},
-      {[](auto&, auto& unit) { unit.dialogue.pop_back(); }, slug + " does not meet the content contract"},
-      {[](auto&, auto& unit) { unit.checks[4].strand = "Listening"; }, slug + " contains an unknown skill strand"},
-      {[](auto&, auto& unit) { unit.checks[2].correct_index = 4; }, slug + " contains an invalid knowledge check"},
-      {[](auto&, auto& unit) { unit.foundations[2].practice = "Say each of them aloud."; }, slug + " contains an incomplete first-principles foundation"},
-      {[](auto&, auto& unit) { unit.breakage = twelve_words; }, slug + " must state one analogy and where it breaks"},
-      {[](auto&, auto& unit) { unit.foundations.clear(); }, "german A1 must begin with alphabet and sound-spelling foundations"},
-      {[](auto& all, auto&) { all.levels[0].units[1].foundations.resize(1); }, "german A1 unit two must teach counting and number construction"},
+      {[](auto& all, auto&) { all.levels[1].sessions_per_unit = 0; },
+       "german A2 needs 10 units and a non-zero session count"},
+      {[](auto& all, auto& unit) { all.levels[3].units[9].slug = unit.slug; },
+       "duplicate language unit slug " + slug},
+      {[](auto&, auto& unit) { unit.dialogue.pop_back(); },
+       slug + " does not meet the content contract"},
+      {[](auto&, auto& unit) { unit.checks[4].strand = "Listening"; },
+       slug + " contains an unknown skill strand"},
+      {[](auto&, auto& unit) { unit.checks[2].correct_index = 4; },
+       slug + " contains an invalid knowledge check"},
+      {[](auto&, auto& unit) { unit.foundations[2].practice = "Say each of them aloud."; },
+       slug + " contains an incomplete first-principles foundation"},
+      {[](auto&, auto& unit) { unit.breakage = twelve_words; },
+       slug + " must state one analogy and where it breaks"},
+      {[](auto&, auto& unit) { unit.foundations.clear(); },
+       "german A1 must begin with alphabet and sound-spelling foundations"},
+      {[](auto& all, auto&) { all.levels[0].units[1].foundations.resize(1); },
+       "german A1 unit two must teach counting and number construction"},
   };
   for (const auto& [damage, refusal] : cases) {
     auto document = curriculum("german");

@@ -12,7 +12,8 @@ class Grading : public Programs {
   LanguageOutcome grade(std::int64_t phase, int correct, Production work = {},
                         std::string level = "A1") {
     SessionEvidence evidence{"german", level, german(level).units[0].slug, phase, {}, work};
-    for (int check = 0; check < 5; ++check) evidence.results.push_back({"reading", check < correct});
+    for (int check = 0; check < 5; ++check)
+      evidence.results.push_back({"reading", check < correct});
     return project_completion(db, evidence, first_day);
   }
 

@@ -20,15 +20,16 @@ std::vector<std::string> shown(const MenuFacts& facts) {
 }
 
 TEST(Menu, NamesTheNextClassThatIsStillAhead) {
-  MenuFacts facts{
-      .slots{{.label = "Owed", .enabled = true, .owed = true, .next_fire_at = "2026-03-01T12:00:00Z"},
-             {.label = "Off", .next_fire_at = "2026-03-01T12:00:00Z"},
-             {.label = "Never", .enabled = true}}};
+  MenuFacts facts{.slots{
+      {.label = "Owed", .enabled = true, .owed = true, .next_fire_at = "2026-03-01T12:00:00Z"},
+      {.label = "Off", .next_fire_at = "2026-03-01T12:00:00Z"},
+      {.label = "Never", .enabled = true}}};
   EXPECT_THAT(shown(facts), ElementsAre("[No study times set]", "", "Open Vellacord Reva",
                                         "Pause appointments", "", "Quit Vellacord Reva"));
   facts.slots.push_back({.label = "Bash", .enabled = true, .next_fire_at = "2026-03-01T23:30:00Z"});
   EXPECT_EQ(shown(facts)[0], "[Next: Bash · Mon 00:30]");
-  facts.slots.push_back({.label = "German", .enabled = true, .next_fire_at = "2026-03-01T18:30:00Z"});
+  facts.slots.push_back(
+      {.label = "German", .enabled = true, .next_fire_at = "2026-03-01T18:30:00Z"});
   EXPECT_EQ(shown(facts)[0], "[Next: German · today 19:30]");
 }
 
@@ -44,17 +45,20 @@ TEST(Menu, ListsAtMostSixAppointments) {
 }
 
 TEST(Menu, OnlyARingingAlarmOffersSnoozesAndForbidsQuitting) {
-  EXPECT_THAT(shown({.alarm{{.label = "German", .queued = 2, .readiness = Readiness::Ready}}}),
-              ElementsAre("[German · ready, due now]", "[2 more waiting behind it]", "Start German",
-                          "Snooze 5 min", "Snooze 10 min", "Snooze 15 min", "", "Open Vellacord Reva",
-                          "Pause appointments", "", "[Quit Vellacord Reva]"));
+  EXPECT_THAT(
+      shown({.alarm{{.label = "German", .queued = 2, .readiness = Readiness::Ready}}}),
+      ElementsAre("[German · ready, due now]", "[2 more waiting behind it]", "Start German",
+                  "Snooze 5 min", "Snooze 10 min", "Snooze 15 min", "", "Open Vellacord Reva",
+                  "Pause appointments", "", "[Quit Vellacord Reva]"));
 
   const std::tuple<Readiness, std::optional<std::string>, std::string, std::string> quiet[] = {
       {Readiness::Preparing, {}, "due, lesson preparing…", "preparing German"},
       {Readiness::Failed, {}, "due, preparation failed", "German needs a retry"},
-      {Readiness::Ready, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05", "German snoozed"}};
+      {Readiness::Ready, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05",
+       "German snoozed"}};
   for (const auto& [readiness, snoozed, entry, tip] : quiet) {
-    const alarm::AlarmView alarm{.label = "German", .snoozed_until = snoozed, .readiness = readiness};
+    const alarm::AlarmView alarm{
+        .label = "German", .snoozed_until = snoozed, .readiness = readiness};
     EXPECT_THAT(shown({.alarm = alarm}),
                 ElementsAre("[German · " + entry + "]", "Start German", "", "Open Vellacord Reva",
                             "Pause appointments", "", "Quit Vellacord Reva"));
@@ -70,7 +74,8 @@ TEST(Panel, StaysInsideTheWorkAreaOfTheItemsDisplay) {
                                          {{89, 0, 22, 24}, {8, 28, 380, 600}},
                                          {{1410, 0, 22, 24}, {1052, 28, 380, 600}},
                                          {{1450, 470, 22, 22}, {1448, 4, 380, 452}}};
-  for (const auto& [item, frame] : cases) EXPECT_EQ(panel_frame(item, 600, displays), frame) << item.x;
+  for (const auto& [item, frame] : cases)
+    EXPECT_EQ(panel_frame(item, 600, displays), frame) << item.x;
 }
 
 }  // namespace

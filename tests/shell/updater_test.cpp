@@ -24,8 +24,9 @@ TEST(Updater, OrdersSemanticVersions) {
 TEST(Updater, AnnouncesAVersionOnceAndKeepsItThroughAFailedCheck) {
   test::Publisher publisher;
   test::Desk desk;
-  EXPECT_EQ(json::write(desk.call("get_update_status")),
-            R"({"available":null,"checked_at":null,"current":"0.3.0","error":null,"installing":false})");
+  EXPECT_EQ(
+      json::write(desk.call("get_update_status")),
+      R"({"available":null,"checked_at":null,"current":"0.3.0","error":null,"installing":false})");
 
   publisher.publish("1.2.0", "new");
   desk.call("check_for_update");
@@ -67,7 +68,8 @@ TEST(Updater, ReportsItsProgressAndInstalls) {
   test::Desk desk;
   desk.send("install_update");
   desk.next_event("update:installed");
-  EXPECT_EQ(json::write(desk.take_events("update:progress").back()), R"({"downloaded":3,"total":3})");
+  EXPECT_EQ(json::write(desk.take_events("update:progress").back()),
+            R"({"downloaded":3,"total":3})");
   EXPECT_EQ(desk.take_events("update:downloaded").size(), 1u);
   EXPECT_EQ(files::read(installed()), "new");
 }

@@ -27,7 +27,6 @@ TEST(Windows, TheSplashGivesWayAndClosingOnlyHides) {
   EXPECT_TRUE(is_visible(desk.call("desktop:reopen"), "main"));
   EXPECT_FALSE(is_visible(desk.call("desktop:quit"), "main"));
   EXPECT_TRUE(is_visible(desk.call("desktop:choose", {{"id", "open"}}), "main"));
-
 }
 
 TEST(Windows, ThePanelTakesItsReportedHeightAndLeavesOnce) {

@@ -43,8 +43,9 @@ ClassroomCorrectionView mark_choice(const Question& question, std::uint64_t choi
                                     std::uint64_t number) {
   if (choice >= question.choices.size()) throw Refusal("answer {} is invalid", number);
   if (question.correct_index >= question.choices.size()) {
-    throw Refusal("Question {} is damaged and cannot be graded. Skip this lesson and start a new one.",
-                  question.id);
+    throw Refusal(
+        "Question {} is damaged and cannot be graded. Skip this lesson and start a new one.",
+        question.id);
   }
   return {.question_id = question.id,
           .prompt = question.prompt,

@@ -29,7 +29,8 @@ double Steps::share() const {
 
 UnitProgress::UnitProgress(Connection& db, std::string_view language) {
   const auto rows = db.all<std::tuple<std::string, std::int64_t, double>>(
-      "SELECT unit_slug, phase_completed, score_ema FROM language_unit_progress WHERE language = ?1",
+      "SELECT unit_slug, phase_completed, score_ema FROM language_unit_progress WHERE language = "
+      "?1",
       language);
   for (const auto& [slug, passes, score] : rows) by_slug_[slug] = {passes, score};
 }

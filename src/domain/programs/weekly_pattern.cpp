@@ -53,7 +53,9 @@ std::optional<ClockTime> parse_clock(std::string_view text) {
   return time.valid() ? std::optional{time} : std::nullopt;
 }
 
-std::string clock_text(ClockTime time) { return fmt::format("{:02}:{:02}", time.hour, time.minute); }
+std::string clock_text(ClockTime time) {
+  return fmt::format("{:02}:{:02}", time.hour, time.minute);
+}
 
 StartTexts clock_text(const Starts& starts) {
   StartTexts texts;

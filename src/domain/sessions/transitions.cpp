@@ -13,7 +13,7 @@ void move_to(Connection& db, std::string_view id, Status status, std::string_vie
 }
 
 void store_lesson(Connection& db, std::string_view id, std::string_view lesson_id,
-                 std::string_view content_json, std::string_view at) {
+                  std::string_view content_json, std::string_view at) {
   db.run(R"sql(
       INSERT INTO lesson_versions (id, session_id, content_json, fingerprint, created_at)
       VALUES (?1, ?2, ?3, ?4, ?5))sql",

@@ -156,9 +156,10 @@ std::string course_depth_report(std::string_view body, const LessonBudget& budge
   for (std::size_t index = 0; index < section_count; ++index) {
     const auto words = (*counts)[index];
     const auto floor = budget.scaled(section_min_words[index]);
-    report += fmt::format(
-        "\n- `## {}`: {} words, needs {}, {}", section_titles[index], words, floor,
-        words < floor ? fmt::format("SHORT by about {} words", floor - words) : "meets its minimum");
+    report +=
+        fmt::format("\n- `## {}`: {} words, needs {}, {}", section_titles[index], words, floor,
+                    words < floor ? fmt::format("SHORT by about {} words", floor - words)
+                                  : "meets its minimum");
   }
   return report;
 }

@@ -65,9 +65,9 @@ std::optional<std::size_t> loose_heading(const Line& line, bool (*is_gap)(char32
 bool is_space_or_tab(char32_t c) { return c == ' ' || c == '\t'; }
 
 std::string out_of_order(std::size_t found, std::size_t due) {
-  return fmt::format("course section ## {} is out of order; expected {}", section_titles[found],
-                     due < section_count ? fmt::format("## {}", section_titles[due])
-                                         : "the end of the lesson");
+  return fmt::format(
+      "course section ## {} is out of order; expected {}", section_titles[found],
+      due < section_count ? fmt::format("## {}", section_titles[due]) : "the end of the lesson");
 }
 
 }  // namespace
@@ -84,7 +84,8 @@ std::expected<SectionCounts, std::string> course_section_word_counts(std::string
     }
   }
   if (due < section_count) {
-    return std::unexpected{fmt::format("course missing required section ## {}", section_titles[due])};
+    return std::unexpected{
+        fmt::format("course missing required section ## {}", section_titles[due])};
   }
   return counts;
 }

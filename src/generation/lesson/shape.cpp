@@ -88,7 +88,8 @@ SessionPlan SessionPlan::for_minutes(std::int64_t minutes) {
   minutes = std::clamp(minutes, min_lesson_minutes, max_lesson_minutes);
   const auto learn = minutes * 47 / 100;
   const auto check = minutes / 5;
-  return {.learn_minutes = learn, .practice_minutes = minutes - learn - check, .check_minutes = check};
+  return {
+      .learn_minutes = learn, .practice_minutes = minutes - learn - check, .check_minutes = check};
 }
 
 }  // namespace reva::lesson_shape

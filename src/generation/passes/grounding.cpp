@@ -43,10 +43,11 @@ std::vector<bool> which_resolve(const LessonJob& job, std::span<const Resource> 
 }
 
 Resource reading_for(const ResearchSource& source) {
-  return {.title = source.title,
-          .url = source.url,
-          .type = "docs",
-          .why = fmt::format("Primary source from {} used to write this lesson.", source.publisher)};
+  return {
+      .title = source.title,
+      .url = source.url,
+      .type = "docs",
+      .why = fmt::format("Primary source from {} used to write this lesson.", source.publisher)};
 }
 
 /// A link passes through here once for each round of corrections, and is marked only once.

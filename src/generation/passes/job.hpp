@@ -27,7 +27,9 @@ struct LessonJob {
   }
 
   /// Says a line that begins with the runner's name.
-  void report(std::string_view what) const { generator.say(fmt::format("{} {}", agent.agent, what)); }
+  void report(std::string_view what) const {
+    generator.say(fmt::format("{} {}", agent.agent, what));
+  }
 
   CallSettings call(std::chrono::seconds timeout) const { return {agent, timeout, stop}; }
 

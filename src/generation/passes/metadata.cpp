@@ -29,11 +29,12 @@ Json course_metadata_schema() {
                                        {"explanation", text},
                                        {"section", text},
                                        {"learning_objective", text}});
-  const Json exercise = object_schema({{"title", text},
-                                       {"instructions", text},
-                                       {"starter_code", {{"type", Json::array({"string", "null"})}}},
-                                       {"deliverable", text},
-                                       {"hints", array_schema(text, 1, max_hints)}});
+  const Json exercise =
+      object_schema({{"title", text},
+                     {"instructions", text},
+                     {"starter_code", {{"type", Json::array({"string", "null"})}}},
+                     {"deliverable", text},
+                     {"hints", array_schema(text, 1, max_hints)}});
   return object_schema(
       {{"title", text},
        {"resources", array_schema(resource)},

@@ -31,8 +31,9 @@ std::string rewritten_section(const LessonJob& job, std::string_view section,
   return lesson_shape::keep_hint(section, extract_single_section(job.write(request, timeout)));
 }
 
-std::string deepen_prompt(const LessonJob& job, std::string_view lesson_title, std::string_view body,
-                          std::string_view title, std::string_view section, WordWindow wanted) {
+std::string deepen_prompt(const LessonJob& job, std::string_view lesson_title,
+                          std::string_view body, std::string_view title, std::string_view section,
+                          WordWindow wanted) {
   const auto analogy_rule =
       title == "The simple version" ? ' ' + prompt("lesson/repairs/keep-analogy") : "";
   return prompt("lesson/repairs/deepen", {{"CONTEXT", job.context},

@@ -20,7 +20,8 @@ void report(const Generator& generator, const research::Gathered& gathered) {
                     gathered.suggested.size()));
   }
   if (gathered.search_error) say("web search failed, " + *gathered.search_error);
-  for (const auto& [url, reason] : gathered.skipped) say(fmt::format("skipped {}, {}", url, reason));
+  for (const auto& [url, reason] : gathered.skipped)
+    say(fmt::format("skipped {}, {}", url, reason));
   for (const auto& [dead, replacement] : gathered.substitutions) {
     say(fmt::format("{} could not be reached; reading the same material at {}", dead, replacement));
   }

@@ -78,8 +78,9 @@ std::vector<Hit> hits(std::string_view markdown) {
     if (Hit hit = count_tell(prose, tell); hit.count > 0) found.push_back(std::move(hit));
   }
   if (std::ranges::any_of(unicode::decode(prose), is_emoji)) found.push_back({"emoji", 1, true});
-  std::ranges::stable_sort(found, std::greater{},
-                           [](const Hit& hit) { return std::pair{hit.hard, hit.count}; });
+  std::ranges::stable_sort(found, std::greater{}, [](const Hit& hit) {
+    return std::pair{hit.hard, hit.count};
+  });
   return found;
 }
 

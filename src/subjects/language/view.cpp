@@ -56,9 +56,10 @@ std::optional<reva::language::LanguageLessonView> view(Connection& db, std::stri
   const auto minutes = classroom::program_row(db, chosen.language).session_minutes;
   const auto round = check_round(db, *session, check_definition(chosen, lesson), now);
 
-  auto shown = reva::language::lesson_view({session->id, chosen.language, chosen.level, chosen.unit_slug,
-                            chosen.phase, lesson_status(session->status), minutes},
-                           std::move(lesson));
+  auto shown =
+      reva::language::lesson_view({session->id, chosen.language, chosen.level, chosen.unit_slug,
+                                   chosen.phase, lesson_status(session->status), minutes},
+                                  std::move(lesson));
   shown.runtime = classroom::LessonRuntime::Study;
   shown.lifecycle = lifecycle_name(session->status);
   shown.revision = session->revision;
