@@ -16,6 +16,8 @@ void after_toolkit_started();
 
 /// Sets a new window up, before its page has begun to load. Its name becomes its role.
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style);
+/// What the page posts to this message handler arrives as the web view's script-message events.
+void open_message_port(wxWebView& page, const std::string& name);
 bool has_focus(wxTopLevelWindow& window);
 void take_focus(wxTopLevelWindow& window);
 void show_on_all_workspaces(wxTopLevelWindow& window, bool everywhere);

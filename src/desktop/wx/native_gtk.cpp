@@ -5,6 +5,7 @@
 #include <wx/webview.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
 #include "desktop/wx/native.hpp"
@@ -112,12 +113,28 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, 
   webkit_web_view_reload(view);
 }
 
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                       wxWebView* page) {
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+  wxWebViewEvent event{wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, page->GetId(), {}, {}};
+  event.SetString(wxString::FromUTF8(text));
+  g_free(text);
+  page->HandleWindowEvent(event);
+}
+
+bool has_graphics_card() {
+  return !files::names_in("/dev/dri").empty() || files::exists("/dev/nvidiactl");
+}
+
 }  // namespace
 
 void before_toolkit_starts() {
   // The web view keeps local storage under this name, whatever the program's file is called.
   g_set_prgname(std::string{product::program}.c_str());
   gdk_set_allowed_backends("x11,*");
+  // An imitated graphics card takes far more time and memory than plain drawing. The view's own
+  // setting would come too late for its process, which then crashes.
+  if (!has_graphics_card()) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", false);
 }
 
 void after_toolkit_started() {
@@ -140,6 +157,15 @@ void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle st
   // A proxy could not reach the local media, and must not learn their secret address.
   webkit_website_data_manager_set_network_proxy_settings(
       webkit_web_view_get_website_data_manager(view), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+}
+
+void open_message_port(wxWebView& page, const std::string& name) {
+  // The toolkit's own way waits for the page's process to start, and all of start-up with it.
+  auto* scripts =
+      webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(page.GetNativeBackend()));
+  g_signal_connect(scripts, ("script-message-received::" + name).c_str(),
+                   G_CALLBACK(on_script_message), &page);
+  webkit_user_content_manager_register_script_message_handler(scripts, name.c_str());
 }
 
 bool has_focus(wxTopLevelWindow& window) {

@@ -1,4 +1,5 @@
 #include <wx/toplevel.h>
+#include <wx/webview.h>
 
 #include "base/error.hpp"
 #include "desktop/wx/native.hpp"
@@ -8,6 +9,9 @@ namespace reva::desktop::native {
 void before_toolkit_starts() {}
 void after_toolkit_started() {}
 void prepare(wxTopLevelWindow&, wxWebView&, platform::WindowStyle) {}
+void open_message_port(wxWebView& page, const std::string& name) {
+  page.AddScriptMessageHandler(name);
+}
 bool has_focus(wxTopLevelWindow& window) { return window.IsActive(); }
 void take_focus(wxTopLevelWindow& window) { window.Raise(); }
 void show_on_all_workspaces(wxTopLevelWindow&, bool) {}

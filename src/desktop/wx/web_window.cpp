@@ -112,7 +112,7 @@ void WebWindow::load(const std::string& path, Page page) {
 
   if (style_ == WindowStyle::Splash) return;
   view_->AddUserScript(to_wx(page.script));
-  view_->AddScriptMessageHandler(message_port);
+  native::open_message_port(*view_, message_port);
 }
 
 void WebWindow::send(std::string_view message) {
