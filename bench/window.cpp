@@ -38,7 +38,8 @@ struct Cost {
 void launch(const Program& program, Cost& cost) {
   std::optional<test::Service> running;
   cost.launch.add(milliseconds([&] {
-    running.emplace(process::Command{test::build_folder() / program.name});
+    running.emplace(process::Command{.program = test::build_folder() / program.name,
+                                     .environment{{"VELLACORD_LOG", "info"}}});
     if (!test::eventually([&] { return running->output().contains(program.ready); })) {
       throw Refusal("{} did not open its window:\n{}", program.name, running->output());
     }
@@ -73,7 +74,6 @@ Comparison compare(Profile profile) {
 
 TEST(Speed, Window) {
   const test::Screen screen;
-  test::set_env("VELLACORD_LOG", "info");
   const Comparison fresh = compare(Profile::New);
   const Comparison aged = compare(Profile::FiveYears);
   const auto report_ratio = [&](std::string what, Samples Cost::*figure, std::string_view unit,
