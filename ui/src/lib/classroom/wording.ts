@@ -62,7 +62,7 @@ export function resultWording(outcome: EngineeringSessionResult): CheckResult {
       passed,
       score,
       headline: passed ? 'evidence recorded' : 'review due',
-      message: 'Corrections remain visible above; the class never locks the app.',
+      message: 'Corrections remain visible above.',
     };
   }
   return {
