@@ -195,6 +195,9 @@ TEST_F(Sessions, SavedWorkHasLimits) {
         body.work = {{std::string(201, 'k'), 1}};
       },
       [](auto& body) {
+        body.work = {{"nest", json::parse(std::string(122, '[') + std::string(122, ']'))}};
+      },
+      [](auto& body) {
         body.work = {{"draft", std::string(2 * 1024 * 1024, 'x')}};
       }};
   for (const auto& exceed : excesses) {

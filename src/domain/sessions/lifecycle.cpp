@@ -13,6 +13,8 @@ constexpr std::size_t max_anchor_bytes = 300;
 constexpr std::uint32_t max_reading_offset = 1'000'000;
 constexpr std::size_t max_work_entries = 64;
 constexpr std::size_t max_work_key_bytes = 200;
+/// Work is read again inside results and replies, which must stay within the reader's own limit.
+constexpr std::size_t max_work_depth = json::max_depth / 2;
 constexpr std::size_t max_checkpoint_bytes = 2 * 1024 * 1024;
 constexpr std::size_t max_outcome_bytes = 2 * 1024 * 1024;
 
@@ -27,14 +29,22 @@ void require_revision(const Session& session, std::uint32_t expected) {
   }
 }
 
+bool deeper_than(const Json& value, std::size_t levels) {
+  if (!value.is_structured()) return false;
+  return levels == 0 || std::ranges::any_of(value, [&](const Json& inner) {
+           return deeper_than(inner, levels - 1);
+         });
+}
+
 bool within_limits(const CheckpointBody& body, const Context& context) {
-  const auto valid_key = [](const auto& entry) {
-    return !entry.first.empty() && entry.first.size() <= max_work_key_bytes;
+  const auto valid_entry = [](const auto& entry) {
+    return !entry.first.empty() && entry.first.size() <= max_work_key_bytes &&
+           !deeper_than(entry.second, max_work_depth);
   };
   return lists::contains(context.stages, body.stage) &&
          body.reading.anchor.value_or("").size() <= max_anchor_bytes &&
          body.reading.offset <= max_reading_offset && body.work.size() <= max_work_entries &&
-         std::ranges::all_of(body.work, valid_key);
+         std::ranges::all_of(body.work, valid_entry);
 }
 
 void require_finishable(const Session& session, std::uint32_t checkpoint_revision,
