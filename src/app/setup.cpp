@@ -5,6 +5,8 @@
 #include "agents/store/ledger.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
+#include "base/product.hpp"
+#include "base/unicode.hpp"
 #include "catalog/catalog.hpp"
 #include "classroom/initialize.hpp"
 #include "domain/enrollment/snapshot.hpp"
@@ -39,6 +41,16 @@ void adopt_earlier_profile(const fs::path& data_dir) {
       log::info("adopted the profile from {}", earlier->string());
     }
   });
+}
+
+Connection open_database(const fs::path& file) try {
+  return db::open(file);
+} catch (const std::exception&) {
+  // On a full disk an empty file is all that gets made. It would keep every later start from
+  // adopting the earlier profile.
+  std::error_code ignored;
+  if (fs::file_size(file, ignored) == 0) fs::remove(file, ignored);
+  throw;
 }
 
 /// Clears what the last run left behind. No failure here keeps the desk from starting.
@@ -98,6 +110,16 @@ void start_update_watcher(AppState& state, updater::Source source) {
   state.tasks.start("update watcher", std::bind_front(updater::watch, std::ref(state)));
 }
 
+/// Started from a menu or at log-in, the desk has no terminal to fail in.
+void report_failed_start(platform::Desktop& desktop, const std::exception& failure) {
+  log::on_failure(log::Level::Warn, "could not report the failed start", [&] {
+    const auto reason = fmt::format("{}\nYour study data is in {}", failure.what(),
+                                    platform::data_folder().string());
+    log::error("{}", reason);
+    desktop.notify(fmt::format("{} could not start", product::name), unicode::lossy(reason));
+  });
+}
+
 }  // namespace
 
 Flags Flags::from(std::span<char* const> arguments) {
@@ -106,7 +128,7 @@ Flags Flags::from(std::span<char* const> arguments) {
 }
 
 std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater::Source updates,
-                                const SteadyClock& clock) {
+                                const SteadyClock& clock) try {
   shell::open_first_windows(desktop);
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
@@ -114,7 +136,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   keychain::set_profile_dir(data_dir);
   adopt_earlier_profile(data_dir);
   scheduler::retire_legacy();
-  Connection db = db::open(data_dir / db::file_name);
+  Connection db = open_database(data_dir / db::file_name);
   clear_leftovers(db, data_dir);
   prepare_study_data(db);
 
@@ -132,6 +154,9 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   state->alarm.evaluate();
   log::info("local study runtime ready");
   return state;
+} catch (const std::exception& failure) {
+  report_failed_start(desktop, failure);
+  throw;
 }
 
 }  // namespace reva::app

@@ -15,7 +15,7 @@ constexpr std::chrono::seconds patience{30};
 
 Descriptor open_file(const fs::path& file, int flags) {
   Descriptor opened{::open(file.c_str(), flags | O_CLOEXEC, files::owner_only)};
-  if (!opened) throw OsError(errno);
+  if (!opened) throw Refusal("{}: {}", OsError(errno).what(), file.string());
   return opened;
 }
 

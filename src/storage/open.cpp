@@ -1,5 +1,7 @@
 #include "storage/open.hpp"
 
+#include <sqlite3.h>
+
 #include "storage/migrations.hpp"
 
 namespace reva::db {
@@ -30,6 +32,10 @@ void add_indexes(Connection& db) {
 Connection open(const fs::path& file) {
   if (file.has_parent_path()) on_disk([&] { files::make_folders(file.parent_path()); });
   Connection db{file};
+  // Reading it would leave read-only journal files, which go on failing once the file is writable.
+  if (sqlite3_db_readonly(db.handle(), "main") == 1) {
+    throw DbError::sqlite(fmt::format("attempt to write a readonly database: {}", file.string()));
+  }
   storage::migrations::migrate(db, file);
   // Only now, so that a database that was refused is left exactly as it was.
   db.run_script("PRAGMA journal_mode = WAL");

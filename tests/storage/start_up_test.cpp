@@ -4,6 +4,7 @@
 #include "storage/concepts.hpp"
 #include "storage/execution_log.hpp"
 #include "support/database.hpp"
+#include "system/process.hpp"
 
 namespace reva {
 namespace {
@@ -43,6 +44,23 @@ TEST(StartUp, AnEarlierProfileIsAdoptedUpgradedAndSeeded) {
   EXPECT_EQ(sharding.brief.validate(), std::nullopt);
   EXPECT_EQ(count(db, "concepts"), 300);
   EXPECT_THAT(test::files_in(Desk::data_folder() / "backups"), testing::SizeIs(1));
+}
+
+TEST(StartUp, OnAFullDiskSaysSoAndAdoptsTheEarlierProfileTheNextTime) {
+  files::make_folders(Desk::data_folder());
+  {
+    Connection earlier{Desk::data_folder() / "tambrel.db"};
+    test::load(earlier, "before_the_ledger.sql");
+  }
+  const auto cramped = test::install_script("cramped", R"(trap '' XFSZ; ulimit -f 0; exec "$1")");
+  const auto failed = process::run({cramped, {test::build_folder() / "vellacord-headless"}},
+                                   {.limit = std::chrono::minutes{5}});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.output, testing::HasSubstr("Vellacord Reva could not start"));
+
+  ASSERT_EQ(Desk{}.quit(), 0);
+  Connection db{Desk::database_file()};
+  EXPECT_EQ(db::get_concept(db, 7).value().times_picked, 3);
 }
 
 TEST(StartUp, OldLogLinesAreCleared) {
