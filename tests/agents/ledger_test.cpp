@@ -43,6 +43,12 @@ TEST_F(Ledger, ASpentBudgetStopsOnlyMeteredCallsAndOnlyThisMonth) {
   begin("c");
 }
 
+TEST_F(Ledger, AbsurdTokenCountsSpoilNeitherTheCallNorTheMonth) {
+  record("a", {.input_tokens = UINT64_MAX, .cached_tokens = INT64_MAX});
+  record("b", {.cached_tokens = INT64_MAX});
+  EXPECT_EQ(store::month_summary(database).runners.at(0).succeeded, 2);
+}
+
 TEST_F(Ledger, OfSimultaneousMeteredCallsOnlyOnePassesTheBudget) {
   set_budget(10);
   const Texts ids{"a", "b", "c", "d", "e", "f"};

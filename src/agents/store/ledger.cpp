@@ -1,5 +1,6 @@
 #include "agents/store/ledger.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "agents/store/access.hpp"
@@ -58,6 +59,12 @@ void check_budget(Connection& db) {
   }
 }
 
+/// An absurd count must neither keep its call from being closed nor overflow the month's sums.
+std::uint64_t capped(std::uint64_t tokens) {
+  constexpr std::uint64_t max_tokens = 1'000'000'000'000;
+  return std::min(tokens, max_tokens);
+}
+
 void record_usage(Connection& db, std::string_view call_id, const Usage& usage) {
   const auto as_text = [](const Json& value) { return json::write(value); };
   db.run(R"sql(
@@ -67,10 +74,11 @@ void record_usage(Connection& db, std::string_view call_id, const Usage& usage) 
           metered = coalesce(?9, metered), cli_session_id = ?10, num_turns = ?11,
           model_usage_json = ?12, rate_limit_json = ?13
       WHERE id = ?1)sql",
-         call_id, usage.input_tokens, usage.output_tokens, usage.cached_tokens,
-         usage.cache_write_5m_tokens, usage.cache_write_1h_tokens, usage.tokens_estimated,
-         usage.cost_usd, usage.metered, usage.cli_session_id, usage.num_turns,
-         usage.model_usage.transform(as_text), usage.rate_limit.transform(as_text));
+         call_id, usage.input_tokens.transform(capped), usage.output_tokens.transform(capped),
+         capped(usage.cached_tokens), capped(usage.cache_write_5m_tokens),
+         capped(usage.cache_write_1h_tokens), usage.tokens_estimated, usage.cost_usd, usage.metered,
+         usage.cli_session_id, usage.num_turns, usage.model_usage.transform(as_text),
+         usage.rate_limit.transform(as_text));
 }
 
 }  // namespace
