@@ -48,6 +48,7 @@ class Exchange {
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
   ~Exchange() {
+    result_.reset();
     // The next call then finds a keyring that was started or replaced meanwhile.
     secret_service_disconnect();
     while (g_main_context_iteration(context_.get(), false)) continue;
@@ -109,13 +110,17 @@ auto call(const Keyring::Item& item, Function function, Finish finish, Leading..
   return Exchange{}.run(begin, finish);
 }
 
-/// Unlike a lookup, this sees into a locked keyring without asking for its password.
-bool is_stored(const Keyring::Item& item) {
-  GList* found =
-      call(item, secret_password_search, secret_password_search_finish, SECRET_SEARCH_NONE);
+/// The items are released during the exchange, because they clean up on its context.
+bool found_any(GAsyncResult* search, GError** error) {
+  GList* found = secret_password_search_finish(search, error);
   const bool any = found != nullptr;
   g_list_free_full(found, g_object_unref);
   return any;
+}
+
+/// Unlike a lookup, this sees into a locked keyring without asking for its password.
+bool is_stored(const Keyring::Item& item) {
+  return call(item, secret_password_search, found_any, SECRET_SEARCH_NONE);
 }
 
 class Service : public Keyring {
