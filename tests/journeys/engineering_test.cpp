@@ -90,6 +90,13 @@ TEST_F(EngineeringJourney, ANewLearnerGoesFromEnrolmentToMasteryAndLosesNothingO
   EXPECT_EQ(progress["history"][0]["score"], 0.8);
   EXPECT_EQ(desk.call("get_class_appointments", the_class)[0]["disposition"], "completed");
   EXPECT_EQ(mastery_of("lb-terminal-model").state, mastery::State::Practicing);
+  const Json map = curriculum();
+  EXPECT_EQ(map["completed_sessions"], 1);
+  const auto& topics = map["concepts"];
+  const auto taught = std::ranges::find(topics, lesson["concept_slug"],
+                                        [](const Json& topic) { return topic["slug"]; });
+  ASSERT_NE(taught, topics.end());
+  EXPECT_EQ((*taught)["mastery_state"], "practicing");
 }
 
 TEST_F(EngineeringJourney, ALessonThatFailedAheadIsWrittenWhenTheLearnerStarts) {
