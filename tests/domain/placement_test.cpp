@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "base/lists.hpp"
+#include "catalog/catalog.hpp"
 #include "domain/banks/practice.hpp"
 #include "domain/own_course.hpp"
 #include "domain/placement/check.hpp"
@@ -74,6 +75,23 @@ TEST(Banks, EachFaultIsRefusedInItsOwnWords) {
     Bank spoilt = bank("linux-bash");
     spoil(spoilt);
     EXPECT_EQ(error_of([&] { validate_bank("linux-bash", spoilt); }), text);
+  }
+}
+
+TEST(Banks, EveryAuthoredBankIsSoundAndNoFixedPickPassesAStage) {
+  for (const auto& course : catalog::built_in()) {
+    const Bank sound = bank(course.id);
+    for (const auto& stage : course.entry_points) {
+      const std::vector<Question> asked = sound.entry_questions(stage.id);
+      // A learner who always picks the same place must miss something at every stage.
+      for (std::size_t place = 0; place < 3; ++place) {
+        const auto right_there = [&](const Question& question) {
+          return question.choices.at(place).id == question.answer;
+        };
+        EXPECT_FALSE(std::ranges::all_of(asked, right_there))
+            << course.id << " " << stage.id << " place " << place;
+      }
+    }
   }
 }
 
