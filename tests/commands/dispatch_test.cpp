@@ -102,6 +102,8 @@ TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {
   const std::tuple<std::string, Json, std::string> cases[] = {
       {"hello", nullptr, "unreadable call"},
       {R"({"command":"x"})", nullptr, "missing field `id`"},
+      {R"({"id":7,"command":5})", 7, "invalid type: integer `5`, expected a string"},
+      {R"({"id":7,"id":8,"command":"x"})", nullptr, "duplicate field `id`"},
       {call_with(std::string(10'000, '[')), 7, "recursion limit exceeded"},
       {call_with("\"\xff\""), 7, "UTF-8"},
       {R"({"id":7,"command":"x","body":"?"})", 7, "not Base64"},
