@@ -71,7 +71,8 @@ TEST_F(Dispatch, NamesTheFirstBadArgumentAndTheCommand) {
       {R"({"word":null,"times":"x"})", "word"},
       {R"({"word":"a","times":3.0})", "times"},
       {R"({"word":"a","times":4294967296})", "times"},
-      {R"({"word":"a","times":1,"ending":7})", "ending"}};
+      {R"({"word":"a","times":1,"ending":7})", "ending"},
+      {R"({"word":"a","times":1,"times":2})", "times"}};
   for (const auto& [args, key] : cases) {
     EXPECT_THAT(repeat_with(args), HasSubstr(fmt::format("`{}` for command `repeat`", key)));
   }
