@@ -1,5 +1,7 @@
 #include "commands/wire.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include "base/crypto.hpp"
@@ -33,6 +35,14 @@ std::expected<Call, std::string> to_call(Envelope envelope, json::Node& message)
   return call;
 }
 
+/// The id of a message that is JSON but no call, so that its sender is not left waiting.
+Json id_of(const json::Node& message) {
+  const auto* members = message.as<json::Node::Object>();
+  if (!members || std::ranges::count(*members, "id", &json::Node::Member::key) != 1) return {};
+  const auto* id = message.find("id")->as<std::uint64_t>();
+  return id ? Json(*id) : Json();
+}
+
 /// The id of a message that cannot be read whole, so that its sender is not left waiting.
 Json leading_id(std::string_view message) {
   const auto head = json::try_parse(std::string{message.substr(0, message.find(','))} + '}');
@@ -46,14 +56,17 @@ Request read_request(std::string_view message) {
   const auto unreadable = [](const json::Error& error) {
     return std::unexpected(fmt::format("unreadable call: {}", error.what()));
   };
+  json::Node node;
   try {
-    auto node = json::Node::parse(message);
+    node = json::Node::parse(message);
+  } catch (const json::Error& not_json) {
+    return {leading_id(message), unreadable(not_json)};
+  }
+  try {
     auto envelope = json::read_node<Envelope>(node);
     return {envelope.id, to_call(std::move(envelope), node)};
   } catch (const json::Mismatch& not_a_call) {
-    return {nullptr, unreadable(not_a_call)};
-  } catch (const json::Error& not_json) {
-    return {leading_id(message), unreadable(not_json)};
+    return {id_of(node), unreadable(not_a_call)};
   }
 }
 

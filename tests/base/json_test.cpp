@@ -93,6 +93,7 @@ TEST(Json, RefusesWhatDoesNotFitTheRecord) {
       {R"({"seconds":3.0})", "invalid type: floating point `3.0`"},
       {R"({"seconds":null})", "invalid type: null"},
       {R"({"weights":{"x":1}})", "in field `weights`"},
+      {R"({"id":"a","weights":{"1":1,"01":2}})", "duplicate key `01`"},
       {R"(["f","title",1,null,{},0])", "invalid length 6"},
       {"{\n \"id\": true}", "at line 2 column 11"},
       {"7", "expected struct Frame"},

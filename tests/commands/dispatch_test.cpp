@@ -71,7 +71,8 @@ TEST_F(Dispatch, NamesTheFirstBadArgumentAndTheCommand) {
       {R"({"word":null,"times":"x"})", "word"},
       {R"({"word":"a","times":3.0})", "times"},
       {R"({"word":"a","times":4294967296})", "times"},
-      {R"({"word":"a","times":1,"ending":7})", "ending"}};
+      {R"({"word":"a","times":1,"ending":7})", "ending"},
+      {R"({"word":"a","times":1,"times":2})", "times"}};
   for (const auto& [args, key] : cases) {
     EXPECT_THAT(repeat_with(args), HasSubstr(fmt::format("`{}` for command `repeat`", key)));
   }
@@ -102,6 +103,8 @@ TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {
   const std::tuple<std::string, Json, std::string> cases[] = {
       {"hello", nullptr, "unreadable call"},
       {R"({"command":"x"})", nullptr, "missing field `id`"},
+      {R"({"id":7,"command":5})", 7, "invalid type: integer `5`, expected a string"},
+      {R"({"id":7,"id":8,"command":"x"})", nullptr, "duplicate field `id`"},
       {call_with(std::string(10'000, '[')), 7, "recursion limit exceeded"},
       {call_with("\"\xff\""), 7, "UTF-8"},
       {R"({"id":7,"command":"x","body":"?"})", 7, "not Base64"},

@@ -122,6 +122,10 @@ Node key_node(const Node::Member& member, bool is_number) {
   return {member.key, offset};
 }
 
+void refuse_repeated_key(const Node::Member& member) {
+  throw Mismatch{member.value, fmt::format("duplicate key `{}`", member.key)};
+}
+
 std::size_t enumerator(const Node& node, std::span<const std::string_view> names) {
   const auto* object = node.as<Node::Object>();
   const bool is_lone_key = object && object->size() == 1 && object->front().value.is_null();

@@ -33,6 +33,8 @@ const Node::Array& items(const Node& node, std::optional<std::size_t> count = st
 const Node::Object& members(const Node& node);
 /// A map's key as the value it stands for.
 Node key_node(const Node::Member& member, bool is_number);
+/// A map holds one value for a key, and the text must not leave it to chance which.
+[[noreturn]] void refuse_repeated_key(const Node::Member& member);
 /// The place of an enumeration's value among `names`.
 std::size_t enumerator(const Node& node, std::span<const std::string_view> names);
 /// The place among `tags` of the text under `tag_key`.
@@ -106,8 +108,10 @@ void read_into(const Node& node, T& target) {
     using Key = typename T::key_type;
     target.clear();
     for (const auto& member : reading::members(node)) {
-      target.insert_or_assign(read_node<Key>(reading::key_node(member, std::integral<Key>)),
-                              read_node<typename T::mapped_type>(member.value));
+      const auto key = read_node<Key>(reading::key_node(member, std::integral<Key>));
+      if (!target.try_emplace(key, read_node<typename T::mapped_type>(member.value)).second) {
+        reading::refuse_repeated_key(member);
+      }
     }
   } else {
     static_assert(is_a<T, std::vector> || is_a<T, std::set>,
