@@ -33,14 +33,26 @@ std::optional<std::string> find_codex(Connection& db) {
   return path;
 }
 
+fs::path scratch_folder(const fs::path& data_dir) { return data_dir / "scratch"; }
+
 }  // namespace
 
 Runner installed_runner(Connection& db, const fs::path& data_dir, execution_log::Feed feed) {
   return {.claude_bin = find_claude(),
           .codex_bin = find_codex(db),
-          .scratch = data_dir / "scratch",
+          .scratch = scratch_folder(data_dir),
           .db = data_dir / db::file_name,
           .feed = std::move(feed)};
+}
+
+std::size_t sweep_scratch(const fs::path& data_dir) {
+  std::size_t swept = 0;
+  std::error_code absent;
+  for (const auto& entry : fs::directory_iterator{scratch_folder(data_dir), absent}) {
+    files::remove(entry.path());
+    ++swept;
+  }
+  return swept;
 }
 
 }  // namespace reva::agents

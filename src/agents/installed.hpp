@@ -9,4 +9,8 @@ namespace reva::agents {
 /// `VELLACORD_CLAUDE_BIN` and `VELLACORD_CODEX_BIN` name them outright.
 Runner installed_runner(Connection& db, const fs::path& data_dir, execution_log::Feed feed);
 
+/// Removes the run folders that a desk which was killed mid-call could not remove itself, and
+/// returns how many there were. Only one desk runs on a data folder, so none of them is in use.
+std::size_t sweep_scratch(const fs::path& data_dir);
+
 }  // namespace reva::agents

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "agents/installed.hpp"
 #include "agents/store/ledger.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
@@ -63,6 +64,11 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Error, "could not close runner calls the last run left open", [&] {
     if (const auto closed = agents::store::sweep_interrupted(data_dir / db::file_name)) {
       log::warn("closed {} runner call(s) the last run left open as interrupted", closed);
+    }
+  });
+  log::on_failure(log::Level::Warn, "could not remove the runner calls' leftover folders", [&] {
+    if (const auto swept = agents::sweep_scratch(data_dir)) {
+      log::info("removed {} folder(s) of runner calls the last run left behind", swept);
     }
   });
   log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {

@@ -1,4 +1,5 @@
 #include "agents/installed.hpp"
+#include "base/text.hpp"
 #include "fixture.hpp"
 #include "support/bus.hpp"
 
@@ -27,18 +28,22 @@ class RunnerSettings : public WithRunner {
   }
 };
 
-TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpen) {
+TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpenAndRemovesTheirFolders) {
   test::install_script("claude",
-                       R"(touch "$HOME/started"; while kill -0 $PPID; do sleep 0.1; done)");
+                       R"(pwd > "$HOME/started"; while kill -0 $PPID; do sleep 0.1; done)");
   test::Desk desk;
   desk.send("test_agent_connection");
   ASSERT_TRUE(test::eventually([] { return files::exists(test::home() / "started"); }));
   desk.kill();
+  const std::string started = files::read(test::home() / "started");
+  const fs::path run_folder{text::trim(started)};
   EXPECT_EQ(last_call().status, CallStatus::Running);
+  EXPECT_TRUE(files::exists(run_folder));
   desk.restart();
   const Json call = desk.call("get_agent_activity").at(0);
   EXPECT_EQ(call["status"], "interrupted");
   EXPECT_EQ(call["error_kind"], "interrupted");
+  EXPECT_FALSE(files::exists(run_folder));
 }
 
 TEST_F(RunnerSettings, StartUpFindsTheAgentsOfThisHomeOnly) {
