@@ -186,6 +186,29 @@ TEST_F(Hosted, RunningOutOfTimeIsAFailureOfTheProvider) {
   EXPECT_THAT(failure_of(asked), EndsWith("Mistral API returned an unreadable response (200 OK)"));
 }
 
+TEST_F(Hosted, AFloodingProviderIsCutOffWithoutWaitingForTheEnd) {
+  std::promise<void> release;
+  const std::shared_future released = release.get_future().share();
+  Loopback flooding{[released](const Loopback::Request&) -> Loopback::Reply {
+    return {.stream = [released](const auto& send) {
+      const std::string megabyte(1 << 20, ' ');
+      send(R"({"choices":[{"message":{"content":"ok"}}]})");
+      for (int sent = 0; sent < 20; ++sent) send(megabyte);
+      released.wait();
+    }};
+  }};
+  const ScopeExit let_go{[&] { release.set_value(); }};
+  for (const auto id : {DeepseekApi, MistralApi}) {
+    serve(id, flooding);
+    auto asked = request(id);
+    asked.timeout = 30s;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THAT(failure_of(asked), HasSubstr("unreadable response"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_EQ(last_call().status, CallStatus::Failed);
+  }
+}
+
 TEST_F(Hosted, NothingIsSentWithoutAUsableKey) {
   test::set_env("GROQ_API_KEY", "sk-secret\r\nX-Evil: 1");
   test::unset_env("OPENROUTER_API_KEY");

@@ -1,5 +1,7 @@
 #include "research/researcher.hpp"
 
+#include <future>
+
 #include <gmock/gmock.h>
 
 #include "base/text.hpp"
@@ -21,7 +23,10 @@ class Fetching : public testing::Test {
   Fetching() {
     catalog::register_custom({.id = "custom-local", .source_hosts = {"127.0.0.1"}}, {});
   }
-  ~Fetching() override { catalog::unregister_custom("custom-local"); }
+  ~Fetching() override {
+    release_.set_value();
+    catalog::unregister_custom("custom-local");
+  }
 
   Loopback::Reply serve(const Loopback::Request& request) const {
     const auto& path = request.path;
@@ -30,6 +35,13 @@ class Fetching : public testing::Test {
     if (path == "/thin") return {200, words(119), "text/plain"};
     if (path == "/data") return {200, words(200), "Application/JSON"};
     if (path == "/huge") return {200, words(1'000'000), "text/plain"};
+    if (path == "/endless") {
+      // More than a page can use, and then nothing until the test is over.
+      return {.content_type = "text/plain", .stream = [released = released_](const auto& send) {
+                send(words(600'000));
+                released.wait();
+              }};
+    }
     if (path == "/away") return {.status = 302, .headers = {{"Location", elsewhere("/page")}}};
     if (path == "/no-head") return {request.method == "HEAD" ? 405 : 200, "hello"};
     return {404};
@@ -43,6 +55,8 @@ class Fetching : public testing::Test {
     return researcher.fetch_hinted({{address}}, {}).at(0).outcome;
   }
 
+  std::promise<void> release_;
+  const std::shared_future<void> released_ = release_.get_future().share();
   Researcher researcher;
   Loopback server{[this](const Loopback::Request& request) { return serve(request); }};
 };
@@ -57,6 +71,12 @@ TEST_F(Fetching, AnswersInOrderWithBoundedExcerpts) {
   EXPECT_EQ(fetched.at(1).outcome.value().title, "127.0.0.1");
   EXPECT_EQ(fetched.at(2).outcome.value().words, 600'000 / 5);
   EXPECT_TRUE(server.requests().at(0).headers.at("user-agent").starts_with("vellacord-desk/0.1 ("));
+}
+
+TEST_F(Fetching, StopsReadingWhatAPageCannotUse) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch(url("/endless")).value().words, 600'000 / 5);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 TEST_F(Fetching, SaysWhyAPageIsOfNoUse) {

@@ -15,6 +15,8 @@ using models::ModelOption;
 using Key = std::optional<std::string>;
 
 constexpr std::size_t max_message_chars = 400;
+// No answer within the output budget comes near this; a runaway server must not fill the memory.
+constexpr std::size_t max_answer_bytes = 16 << 20;
 constexpr std::string_view home_page = REVA_HOME_PAGE;
 
 http::Request post(const RunRequest& request, const Key& key, const Json& body,
@@ -29,6 +31,7 @@ http::Request post(const RunRequest& request, const Key& key, const Json& body,
                     .url = request_url(route.runner, route.model),
                     .headers = std::move(headers),
                     .timeout = request.timeout,
+                    .max_body_bytes = max_answer_bytes,
                     .stop = stop},
                    body);
 }
@@ -44,6 +47,11 @@ std::string_view deepseek_advice(int status) {
   }
 }
 
+/// An answer cut off at the limit is as unreadable as one that broke off.
+std::optional<Json> answer_in(const http::Response& response) {
+  return response.truncated ? std::nullopt : json::try_parse(response.body);
+}
+
 Json ask_deepseek(const RunRequest& request, const std::stop_token& stop) {
   const auto secret = key(DeepseekApi);
   if (!secret) {
@@ -56,7 +64,7 @@ Json ask_deepseek(const RunRequest& request, const std::stop_token& stop) {
     throw GenError::provider_api(
         fmt::format("DeepSeek {}: {}", response.status_text(), deepseek_advice(response.status)));
   }
-  if (auto answer = json::try_parse(response.body)) return std::move(*answer);
+  if (auto answer = answer_in(response)) return std::move(*answer);
   throw GenError::unparsable("DeepSeek returned an unreadable response");
 }
 
@@ -95,7 +103,7 @@ Json ask_provider(const Runner& runner, const RunRequest& request, const std::st
 
   const auto response =
       ask(post(request, secret, body(request, listed), stop), name + " connection failed: ");
-  auto answer = json::try_parse(response.body);
+  auto answer = answer_in(response);
   if (!answer) {
     throw GenError::provider_api(
         fmt::format("{} returned an unreadable response ({})", name, response.status_text()));
