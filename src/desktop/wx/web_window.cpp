@@ -71,7 +71,7 @@ void WebWindow::create_frame(const platform::WindowPlan& plan) {
   SetName(to_wx(plan.label));
   resize(plan.size);
   if (plan.min_size) keep_at_least(*plan.min_size);
-  if (style_ == WindowStyle::Splash) CentreOnScreen();
+  if (style_ == WindowStyle::Splash || plan.centred) CentreOnScreen();
   if (style_ == WindowStyle::Panel) native::show_on_all_workspaces(*this, true);
 }
 
