@@ -27,23 +27,27 @@ const characters = blocks
   .map((code) => String.fromCodePoint(code))
   .join('');
 
-/** Debian's package, or Homebrew's cask. */
-function jetBrainsMono(style: string): string {
-  const folders = [
-    '/usr/share/fonts/truetype/jetbrains-mono',
-    join(homedir(), 'Library/Fonts'),
-    '/Library/Fonts',
-  ];
-  const file = `JetBrainsMono-${style}.ttf`;
-  const found = folders.map((folder) => join(folder, file)).find((path) => existsSync(path));
-  if (!found) throw new Error(`${file} is missing: install fonts-jetbrains-mono`);
-  return found;
-}
-
 interface Cut {
   name: string;
   source: string;
   axes?: Record<string, number>;
+}
+
+const fontFolders = [
+  '/usr/share/fonts/truetype/jetbrains-mono',
+  join(homedir(), 'Library/Fonts'),
+  '/Library/Fonts',
+];
+
+/** From Debian's package, which has a file for each weight, or Homebrew's cask, which may not. */
+function jetBrainsMono(name: string, style: string, weight: number): Cut {
+  const find = (file: string) =>
+    fontFolders.map((folder) => join(folder, file)).find((path) => existsSync(path));
+  const statics = find(`JetBrainsMono-${style}.ttf`);
+  if (statics) return { name, source: statics };
+  const variable = find('JetBrainsMono[wght].ttf');
+  if (variable) return { name, source: variable, axes: { wght: weight } };
+  throw new Error(`JetBrainsMono-${style}.ttf is missing: install fonts-jetbrains-mono`);
 }
 
 const fraunces = join(
@@ -57,8 +61,8 @@ const cuts: Cut[] = [
   { name: 'inter-bold', source: join(modules, 'inter-ui/web/Inter-Bold.woff2') },
   { name: 'inter-italic', source: join(modules, 'inter-ui/web/Inter-Italic.woff2') },
   { name: 'inter-bold-italic', source: join(modules, 'inter-ui/web/Inter-BoldItalic.woff2') },
-  { name: 'jetbrains-mono-regular', source: jetBrainsMono('Regular') },
-  { name: 'jetbrains-mono-bold', source: jetBrainsMono('Bold') },
+  jetBrainsMono('jetbrains-mono-regular', 'Regular', 400),
+  jetBrainsMono('jetbrains-mono-bold', 'Bold', 700),
   { name: 'fraunces-medium', source: fraunces, axes: { ...frauncesAxes, wght: 500 } },
   { name: 'fraunces-semibold', source: fraunces, axes: { ...frauncesAxes, wght: 600 } },
 ];
