@@ -57,7 +57,7 @@ struct WindowPlan {
   WindowStyle style = WindowStyle::Ordinary;
   Size size;
   std::optional<Size> min_size;
-  /// In the middle of the screen, rather than where the window manager would put it.
+  /// In the middle of the primary display, rather than where the window manager would put it.
   bool centred = false;
 };
 
