@@ -57,6 +57,8 @@ struct WindowPlan {
   WindowStyle style = WindowStyle::Ordinary;
   Size size;
   std::optional<Size> min_size;
+  /// In the middle of the primary display, rather than where the window manager would put it.
+  bool centred = false;
 };
 
 /// A window that shows a page of the interface. Use it on the window thread only, and look it up

@@ -83,7 +83,9 @@ void open_console(AppState& state) {
                                    .path = "/recovery",
                                    .title = "Vellacord recovery",
                                    .size{720, 460},
-                                   .min_size{{520, 320}}});
+                                   .min_size{{520, 320}},
+                                   // Over the middle of the lesson, where the learner looks.
+                                   .centred = true});
   }
   console->keep_above(true);
   console->bring_forward();

@@ -101,7 +101,7 @@ TEST_F(FirstRun, AKeyCountsOnceItIsFoundAndUntilItIsRemoved) {
   EXPECT_EQ(app_state()["deepseek_key_configured"], true);
 
   // The profile's copy goes even here, where there is no keyring to take the key from.
-  rejection("set_deepseek_api_key", R"({"key": ""})");
+  EXPECT_EQ(call("set_deepseek_api_key", R"({"key": ""})"), nullptr);
   EXPECT_EQ(app_state()["deepseek_key_configured"], false);
 
   set_env("DEEPSEEK_API_KEY", "sk-2");

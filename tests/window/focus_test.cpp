@@ -159,6 +159,10 @@ TEST_F(Locked, TheConsoleTakesKeysAboveTheLessonAndReleasesIt) {
       patience));
   const auto stacking = screen.shown();
   EXPECT_GT(std::ranges::find(stacking, "recovery"), std::ranges::find(stacking, "main"));
+  // Over the middle of the lesson, not tucked into a corner of it.
+  const auto console = screen.frame("recovery");
+  EXPECT_NEAR(console.x + console.width / 2, Screen::left.x + Screen::left.width / 2, 20);
+  EXPECT_NEAR(console.y + console.height / 2, Screen::left.y + Screen::left.height / 2, 20);
 
   const std::string_view before_code = "Challenge code: ";
   const auto shown = type("unlock", before_code);

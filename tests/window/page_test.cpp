@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "base/crypto.hpp"
+#include "base/text.hpp"
 #include "support/desk.hpp"
 #include "support/sandbox.hpp"
 #include "window/screen.hpp"
@@ -7,6 +9,20 @@
 
 namespace reva::test {
 namespace {
+
+std::uint32_t hexadecimal(std::string_view digits) {
+  std::uint32_t number = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
+  return number;
+}
+
+/// Whether the font library's character set, ranges of hexadecimal code points, has `symbol`.
+bool holds(std::string_view charset, char32_t symbol) {
+  return std::ranges::any_of(text::words(charset), [&](std::string_view range) {
+    const auto [first, last] = text::split_once(range, "-").value_or(std::pair{range, range});
+    return hexadecimal(first) <= symbol && symbol <= hexadecimal(last);
+  });
+}
 
 class Page : public testing::Test {
  protected:
@@ -75,6 +91,42 @@ TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
                 {{"path", (Desk::data_folder() / "audio/../vellacord.db").string()}});
   EXPECT_EQ(desk.evaluate(fmt::format("return (await fetch({})).status", json::write(outside))),
             403);
+}
+
+TEST_F(Page, ThePdfWritersFontsAreStaticCutsThatHoldTheSymbolsOfLessons) {
+  // Weights and styles as the font library counts them: 80 regular, 100 medium, 180 semibold.
+  const std::tuple<std::string_view, std::string_view, bool> fonts[] = {
+      {"inter-regular", "Regular 80", true},
+      {"inter-bold", "Bold 200", true},
+      {"inter-italic", "Italic 80", true},
+      {"inter-bold-italic", "Bold Italic 200", true},
+      {"jetbrains-mono-regular", "Regular 80", true},
+      {"jetbrains-mono-bold", "Bold 200", true},
+      {"fraunces-medium", "100", false},
+      {"fraunces-semibold", "180", false}};
+  for (const auto& [name, weight, has_symbols] : fonts) {
+    const auto file = sandbox() / fmt::format("{}.woff", name);
+    const Json served = desk.evaluate(fmt::format(R"js(
+      const bytes = new Uint8Array(await (await fetch('/fonts/pdf/{}.woff')).arrayBuffer());
+      return btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join(''));
+    )js",
+                                                  name));
+    files::write_whole(file, crypto::from_base64(served.get<std::string>()).value());
+    const auto found =
+        run_tool("fc-query", {"--format=%{variable} %{style[0]} %{weight}|%{charset}", file});
+    const auto [font, charset] = text::split_once(found, "|").value();
+    EXPECT_THAT(font, testing::StartsWith("False")) << name;
+    EXPECT_THAT(font, testing::EndsWith(weight)) << name;
+    EXPECT_TRUE(holds(charset, U'é')) << name;
+    // The headings' face has none of these in any cut.
+    if (!has_symbols) continue;
+    for (const char32_t symbol : {U'→', U'∑', U'⌘', U'■', U'✓'}) {
+      EXPECT_TRUE(holds(charset, symbol)) << name << " U+" << std::hex << +symbol;
+    }
+  }
+  EXPECT_THAT(
+      desk.evaluate("return (await fetch('/fonts/pdf/SOURCES.md')).text()").get<std::string>(),
+      testing::HasSubstr("fonts-jetbrains-mono"));
 }
 
 TEST_F(Page, LinksLeaveForTheBrowserAndNeverTakeTheWindow) {

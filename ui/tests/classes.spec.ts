@@ -75,7 +75,7 @@ test('class settings are saved, and a draft outlives a change made elsewhere', a
   await expect(view.getByRole('combobox', { name: 'Target level' })).toHaveText('A2');
 
   await choose(page.getByRole('combobox', { name: 'Target level' }), 'B1');
-  await view.getByRole('button', { name: 'FIRM level' }).click();
+  await view.getByRole('button', { name: /^FIRM\b/ }).click();
   await view.getByRole('button', { name: 'Save settings' }).click();
   await expect(view.getByText('Class settings saved')).toBeVisible();
   await expect(view.getByText('Unsaved enforcement change')).toBeVisible();

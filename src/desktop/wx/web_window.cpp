@@ -1,6 +1,7 @@
 #include "desktop/wx/web_window.hpp"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filesys.h>
 #include <wx/mstream.h>
 
@@ -52,6 +53,14 @@ wxIcon window_icon(const Assets& assets) {
   return icon;
 }
 
+/// X11 may call no display the primary one, and then the first stands for it.
+wxRect primary_display() {
+  for (unsigned index = 0; index < wxDisplay::GetCount(); ++index) {
+    if (const wxDisplay display{index}; display.IsPrimary()) return display.GetGeometry();
+  }
+  return wxDisplay{0U}.GetGeometry();
+}
+
 }  // namespace
 
 WebWindow::WebWindow(const platform::WindowPlan& plan, Page page)
@@ -72,6 +81,7 @@ void WebWindow::create_frame(const platform::WindowPlan& plan) {
   resize(plan.size);
   if (plan.min_size) keep_at_least(*plan.min_size);
   if (style_ == WindowStyle::Splash) CentreOnScreen();
+  if (plan.centred) SetPosition(GetRect().CentreIn(primary_display()).GetPosition());
   if (style_ == WindowStyle::Panel) native::show_on_all_workspaces(*this, true);
 }
 

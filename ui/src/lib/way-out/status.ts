@@ -17,7 +17,7 @@ const ON_LINUX: Combination = {
   platform: 'Linux',
   label: 'Ctrl + Alt + Shift + U',
   keys: ['Ctrl', 'Alt', 'Shift', 'U'].map((glyph) => ({ glyph, name: '' })),
-  note: 'Registered with the X11 server. Wayland desktops do not hand global shortcuts to applications; there the desk says so here, and the release token and the escape hatch remain.',
+  note: 'Registered with X11 as a system hot key. It works on every workspace and over full-screen apps, and needs no permission. Under Wayland, give the desk the focus first.',
 };
 
 /** Stands until the desk answers: the way out must be readable even when it does not. */

@@ -39,20 +39,20 @@ export const ON_MAC: Record<FocusPolicy, Wording> = {
   },
 };
 
-const HOLDS = 'holds: the screen, the focus · keeps: Alt+Tab, the system keys';
-
 export const ON_LINUX: Record<FocusPolicy, Wording> = {
   advisory,
   focused: {
-    tag: 'level 1000 · escapable',
+    tag: 'kept on top · escapable',
     description:
       'Full screen, always on top, focus snaps back every 300ms, other displays sealed, media paused and muted where MPRIS and pactl exist. Switching away is useless, but Alt+Tab and the system keys still work if something goes wrong.',
-    blocks: HOLDS,
+    blocks: 'holds: the screen, the focus · keeps: Alt+Tab, the system keys',
   },
   strict: {
-    tag: 'as FIRM on this platform',
+    tag: 'keyboard held',
     description:
-      'Linux does not let an application disable Alt+Tab, the system keys, logout or shutdown, so HARD holds the desk the way FIRM does. The lesson still ends only by finishing it, the break-glass phrase, the recovery console or a release token.',
-    blocks: HOLDS,
+      "Everything in FIRM, plus the keyboard is held: Alt+Tab and the desktop's own shortcuts do nothing while locked. The lesson ends only by finishing it, the break-glass phrase, the recovery console or a release token. Linux lets no application stop a switch to a text console or a force quit from elsewhere, and under Wayland the lock does not hold.",
+    blocks: 'holds: the screen, the focus, the keyboard · keeps: text consoles',
+    warning:
+      "HARD means it: while locked, this machine does nothing else. If the app ever misbehaves mid-lock, the recovery console (Ctrl + Alt + Shift + U, or five presses in ten seconds), the ~/vellacord-unlock release token and the three-hour dead man's switch are what remain. Keep a USB stick by the desk.",
   },
 };
