@@ -110,6 +110,29 @@ test('a paused lesson comes back at the same line, with its answers', async ({ p
   await expect(page.getByText('100% · evidence recorded')).toBeInViewport();
 });
 
+test('the heading being read stays put when the window or the text size changes', async ({
+  page,
+  desk,
+}) => {
+  await openLesson(page, desk, COURSE);
+  await expectDiagrams(page, 2);
+  const place = page.getByRole('heading', { name: 'What you will build' });
+  await place.evaluate((heading) => heading.scrollIntoView());
+  const offset = () =>
+    place.evaluate(
+      (heading) =>
+        heading.getBoundingClientRect().top - heading.closest('main')!.getBoundingClientRect().top,
+    );
+  const before = await offset();
+  const drift = async () => Math.abs((await offset()) - before);
+
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await expect.poll(drift).toBeLessThan(2);
+  await button(page, 'Larger text').click();
+  await button(page, 'Larger text').click();
+  await expect.poll(drift).toBeLessThan(2);
+});
+
 test('a draft typed just before the window closes is there on return', async ({ page, desk }) => {
   await page.clock.install();
   const studySessionId = await openLesson(page, desk, COURSE);

@@ -1,4 +1,5 @@
 export type { MapStage, Plan } from './lesson-map';
+export { restoringPlace } from './keep-place';
 export { default as LessonIcon } from './LessonIcon.svelte';
 export type { Chip } from './LessonIdentity.svelte';
 export { default as LessonMap } from './LessonMap.svelte';

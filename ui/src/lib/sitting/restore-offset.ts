@@ -1,3 +1,5 @@
+import { restoringPlace } from '$lib/lesson';
+
 const LEARNER_INPUT = ['keydown', 'pointerdown', 'wheel'];
 
 /**
@@ -7,6 +9,7 @@ const LEARNER_INPUT = ['keydown', 'pointerdown', 'wheel'];
  */
 export function restoreOffset(layout: HTMLElement, offset: number, onplaced: () => void) {
   const watching = new AbortController();
+  restoringPlace(layout, true);
   let frame = requestAnimationFrame(hold);
 
   function hold() {
@@ -18,6 +21,7 @@ export function restoreOffset(layout: HTMLElement, offset: number, onplaced: () 
   function stop() {
     cancelAnimationFrame(frame);
     watching.abort();
+    restoringPlace(layout, false);
   }
 
   function finish() {
