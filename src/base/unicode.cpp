@@ -100,8 +100,6 @@ bool is_numeric(char32_t character) { return (U_GET_GC_MASK(character) & U_GC_N_
 bool is_alphanumeric(char32_t character) {
   return is_alphabetic(character) || is_numeric(character);
 }
-bool is_uppercase(char32_t character) { return u_isUUppercase(character); }
-bool is_lowercase(char32_t character) { return u_isULowercase(character); }
 bool is_control(char32_t character) { return u_charType(character) == U_CONTROL_CHAR; }
 
 }  // namespace reva::unicode

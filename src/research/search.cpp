@@ -48,7 +48,7 @@ std::string field(const Json& hit, std::string_view path, std::size_t max_chars)
 }
 
 /// Brave marks words up inside a sentence, so unlike a page's tags these leave no space behind.
-std::string strip_tags(std::string_view marked_up) {
+std::string strip_inline_tags(std::string_view marked_up) {
   std::string plain;
   bool in_tag = false;
   for (const char c : marked_up) {
@@ -124,7 +124,7 @@ std::vector<SearchResult> brave(const std::optional<std::string>& key, const Que
   return hits(json::items_at(answer, "/web/results"), question.count,
               [](SearchResult& result, const Json& hit) {
                 const auto plain =
-                    strip_tags(field(hit, "/description", max_marked_up_snippet_chars));
+                    strip_inline_tags(field(hit, "/description", max_marked_up_snippet_chars));
                 result.snippet = text::first_chars(plain, max_snippet_chars);
                 result.engine = "brave";
               });

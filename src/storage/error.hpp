@@ -51,6 +51,16 @@ T from_json(std::string_view text) {
   }
 }
 
+/// Reads a record out of a free-form value that came from storage; damage is a storage error.
+template <class T>
+T from_value(const Json& value) {
+  try {
+    return json::from_value<T>(value);
+  } catch (const json::Error& error) {
+    throw DbError::json(error.what());
+  }
+}
+
 /// Runs a step that works on files; its failure is a storage error.
 template <class Step>
 void on_disk(Step step) {

@@ -3,7 +3,7 @@
 #include "base/lists.hpp"
 #include "domain/classes/changes.hpp"
 #include "storage/concepts.hpp"
-#include "storage/stored_value.hpp"
+#include "storage/error.hpp"
 
 namespace reva::domain::challenges {
 namespace {

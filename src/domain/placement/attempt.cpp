@@ -1,7 +1,7 @@
 #include "domain/placement/attempt.hpp"
 
 #include "domain/assessments/engine.hpp"
-#include "storage/stored_value.hpp"
+#include "storage/error.hpp"
 
 namespace reva::domain::placement {
 namespace {

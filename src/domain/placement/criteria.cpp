@@ -1,7 +1,7 @@
 #include "domain/placement/criteria.hpp"
 
 #include "base/lists.hpp"
-#include "storage/stored_value.hpp"
+#include "storage/error.hpp"
 
 namespace reva::domain::placement {
 

@@ -2,7 +2,7 @@
 
 #include "base/lists.hpp"
 #include "domain/placement/criteria.hpp"
-#include "storage/stored_value.hpp"
+#include "storage/error.hpp"
 
 namespace reva::domain::placement {
 namespace {

@@ -56,8 +56,7 @@ std::string profile_version(const ProgramRow& program);
 /// A generation contract with the learner's goal in front, if there is one.
 std::string contract_with_goal(const ProgramRow& program, std::string_view contract);
 
-/// The kind and the level of a stored lesson that names none.
-constexpr std::string_view lesson_kind() { return "lesson"; }
+/// The level of a stored lesson that names none.
 constexpr std::string_view standard_level() { return "standard"; }
 
 }  // namespace reva::classroom
