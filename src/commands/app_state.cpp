@@ -72,8 +72,12 @@ AppStateView get_app_state(AppState& state) {
           text::non_blank(env::get("DEEPSEEK_API_KEY")).has_value() || state.deepseek_key_stored,
       .alarm = state.alarm.current(),
       .focus = state.focus.view()};
-  add_settings(view, state.db.lock());
-  add_classroom(view, state.db.lock(), state.today(), time::now());
+  const auto db = state.db.lock();
+  // One moment's view, and one lock of the file where each query would take its own.
+  Transaction snapshot{db};
+  add_settings(view, db);
+  add_classroom(view, db, state.today(), time::now());
+  snapshot.commit();
   return view;
 }
 
