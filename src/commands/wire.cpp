@@ -1,7 +1,5 @@
 #include "commands/wire.hpp"
 
-#include <algorithm>
-
 #include <fmt/core.h>
 
 #include "base/crypto.hpp"
@@ -37,8 +35,7 @@ std::expected<Call, std::string> to_call(Envelope envelope, json::Node& message)
 
 /// The id of a message that is JSON but no call, so that its sender is not left waiting.
 Json id_of(const json::Node& message) {
-  const auto* members = message.as<json::Node::Object>();
-  if (!members || std::ranges::count(*members, "id", &json::Node::Member::key) != 1) return {};
+  if (message.count("id") != 1) return {};
   const auto* id = message.find("id")->as<std::uint64_t>();
   return id ? Json(*id) : Json();
 }

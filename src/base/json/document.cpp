@@ -157,6 +157,11 @@ const Node* Node::find(std::string_view key) const {
   return nullptr;
 }
 
+std::size_t Node::count(std::string_view key) const {
+  const auto* members = as<Object>();
+  return members ? std::ranges::count(*members, key, &Member::key) : 0;
+}
+
 Mismatch Mismatch::wrong_type(const Node& found, std::string_view expected) {
   Mismatch mismatch{found, fmt::format("invalid type: {}, expected {}", describe(found), expected)};
   mismatch.wants_field_ = true;

@@ -32,6 +32,8 @@ struct Node {
   }
   /// The last member with this key, if this is an object that has one.
   const Node* find(std::string_view key) const;
+  /// How many members of an object have this key; none for any other value.
+  std::size_t count(std::string_view key) const;
 
   /// Only a negative integer is an `int64_t`.
   std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Array,
