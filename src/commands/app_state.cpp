@@ -70,11 +70,11 @@ AppStateView get_app_state(AppState& state) {
       .custom_agent_bin = choice.custom_bin,
       .deepseek_key_configured =
           text::non_blank(env::get("DEEPSEEK_API_KEY")).has_value() || state.deepseek_key_stored,
-      .alarm = state.alarm.current(),
       .focus = state.focus.view()};
   const auto db = state.db.lock();
   // One moment's view, and one lock of the file where each query would take its own.
   Transaction snapshot{db};
+  view.alarm = state.alarm.current(db);
   add_settings(view, db);
   add_classroom(view, db, state.today(), time::now());
   snapshot.commit();

@@ -5,25 +5,47 @@
 namespace reva::db {
 namespace {
 
-/// Every view of the classroom reads all topics of all classes, and parsing their briefs each time
-/// would be most of its cost. Briefs are remembered by their text, so none can be out of date.
-const CurriculumBrief& parsed_brief(const std::string& text) {
-  static Guarded<std::unordered_map<std::string, CurriculumBrief>> parsed;
-  const auto known = parsed.lock();
-  const auto [entry, is_new] = known->try_emplace(text);
-  if (is_new) entry->second = json::try_read<CurriculumBrief>(text).value_or(CurriculumBrief{});
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+/// What stored course content reads as, remembered by its bytes, one memory for each type: every
+/// view of the classroom reads all topics of all classes, and parsing their briefs and
+/// prerequisites each time would be most of its cost. Nothing remembered can be out of date, and
+/// only a new text of the course's adds to it.
+template <class T, class Read>
+T remembered(std::string_view stored, Read read) {
+  static Guarded<std::unordered_map<std::string, T, TextHash, std::equal_to<>>> memory;
+  const auto known = memory.lock();
+  auto entry = known->find(stored);
+  if (entry == known->end()) entry = known->emplace(stored, read(stored)).first;
   return entry->second;
+}
+
+/// Bytes that are not valid UTF-8 do not parse either.
+std::shared_ptr<const CurriculumBrief> parsed_brief(std::string_view stored) {
+  return remembered<std::shared_ptr<const CurriculumBrief>>(stored, [](std::string_view text) {
+    return std::make_shared<const CurriculumBrief>(
+        json::try_read<CurriculumBrief>(text).value_or(CurriculumBrief{}));
+  });
 }
 
 }  // namespace
 
 Concept Concept::from_row(const Row& row) {
   Concept topic;
-  std::string brief_json;
   row.read(topic.id, topic.slug, topic.title, topic.category, topic.weight, topic.times_picked,
-           topic.last_picked_date, topic.tier, topic.focus, brief_json);
-  topic.brief = parsed_brief(brief_json);
+           topic.last_picked_date, topic.tier, topic.focus);
+  topic.brief = parsed_brief(row.bytes(column_count - 1));
   return topic;
+}
+
+std::optional<std::vector<std::string>> read_prerequisites(std::string_view stored) {
+  using Slugs = std::vector<std::string>;
+  return remembered<std::optional<Slugs>>(stored, json::try_read<Slugs>);
 }
 
 std::optional<Concept> get_concept(Connection& db, std::int64_t id) {

@@ -23,8 +23,8 @@ class Learner : public test::WithDatabase {
   }
 
   bool is_ready(std::string_view slug) {
-    return lists::contains(selection::pool_status(db, "linux-bash").ready, slug,
-                           &db::Concept::slug);
+    return lists::contains(selection::pool_status(selection::course_topics(db, "linux-bash")).ready,
+                           slug, &db::Concept::slug);
   }
 
   std::string draw(bool revisit = false) {

@@ -83,7 +83,7 @@ TEST_F(Seed, AChangedEntryKeepsItsIdAndStatistics) {
   EXPECT_EQ(seed({moved, entry("new")}), 1u);
 
   const auto topic = get_concept(db, 1).value();
-  EXPECT_EQ(std::tie(topic.title, topic.focus, topic.times_picked, topic.weight, topic.brief),
+  EXPECT_EQ(std::tie(topic.title, topic.focus, topic.times_picked, topic.weight, *topic.brief),
             std::tuple("A title", "typescript", 4, 2.0, thinnest_brief()));
   EXPECT_EQ(db.one<std::string>("SELECT prereqs_json FROM concepts WHERE id = 1"), R"(["new"])");
   EXPECT_EQ(test::concept_id(db, "new"), 301);
@@ -148,7 +148,7 @@ TEST_F(Seed, ACourseListsItsActiveTopicsEvenWithADamagedBrief) {
       (403, 'c', 'Cherry', '', 'fruit', 0, '{}'))sql");
   const auto listed = all_concepts(db, "fruit");
   EXPECT_THAT(lists::map(listed, &Concept::title), testing::ElementsAre("Banana", "apple"));
-  EXPECT_THAT(lists::map(listed, &Concept::brief),
+  EXPECT_THAT(lists::map(listed, [](const Concept& topic) { return *topic.brief; }),
               testing::ElementsAre(CurriculumBrief{.phase = "elective"}, CurriculumBrief{}));
   EXPECT_TRUE(get_concept(db, 403));
   EXPECT_FALSE(get_concept(db, 404));

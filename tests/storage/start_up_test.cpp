@@ -41,7 +41,7 @@ TEST(StartUp, AnEarlierProfileIsAdoptedUpgradedAndSeeded) {
   Connection db{Desk::database_file()};
   const auto sharding = db::get_concept(db, 7).value();
   EXPECT_EQ(sharding.times_picked, 3);
-  EXPECT_EQ(sharding.brief.validate(), std::nullopt);
+  EXPECT_EQ(sharding.brief->validate(), std::nullopt);
   EXPECT_EQ(count(db, "concepts"), 300);
   EXPECT_THAT(test::files_in(Desk::data_folder() / "backups"), testing::SizeIs(1));
 }

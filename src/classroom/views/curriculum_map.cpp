@@ -63,7 +63,6 @@ std::string current_phase(const CurriculumTopics& topics) {
 
 CurriculumTopics curriculum_topics(Connection& db, const selection::CourseTopics& course,
                                    const Recommendation& plan) {
-  const auto prerequisites = selection::prerequisites_by_slug(db, course.course_id);
   const auto in_progress = topic_in_progress(db, course.course_id);
   return lists::map(course.topics, [&](const db::Concept& topic) {
     const auto state = course.states.at(topic.slug);
@@ -73,17 +72,17 @@ CurriculumTopics curriculum_topics(Connection& db, const selection::CourseTopics
                                  .title = topic.title,
                                  .category = topic.category,
                                  .tier = topic.tier,
-                                 .phase = topic.brief.phase,
-                                 .core = topic.brief.core,
-                                 .prerequisites = prerequisites.at(topic.slug),
+                                 .phase = topic.brief->phase,
+                                 .core = topic.brief->core,
+                                 .prerequisites = course.prerequisites.at(topic.slug),
                                  .mastery_state = state,
                                  .times_picked = topic.times_picked,
                                  .last_picked_date = topic.last_picked_date,
-                                 .learner_outcome = topic.brief.learner_outcome,
-                                 .artifact = topic.brief.artifact,
-                                 .related_concepts = topic.brief.related_concepts,
+                                 .learner_outcome = topic.brief->learner_outcome,
+                                 .artifact = topic.brief->artifact,
+                                 .related_concepts = topic.brief->related_concepts,
                                  .path_status = status,
-                                 .required = topic.brief.core && lies_ahead(status)};
+                                 .required = topic.brief->core && lies_ahead(status)};
   });
 }
 

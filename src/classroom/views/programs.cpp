@@ -1,5 +1,7 @@
 #include "classroom/views/programs.hpp"
 
+#include <ranges>
+
 #include "base/lists.hpp"
 #include "catalog/languages/curriculum.hpp"
 #include "domain/classes/settings.hpp"
@@ -22,8 +24,8 @@ std::string reason_for(const classes::NextTopic& next, const AcceptedPath& path)
   return bridge ? "Bridge lesson: " + bridge->reason : "Bridge lesson before dependent work.";
 }
 
-RouteSummary route_summary(Connection& db, std::string_view course_id, const AcceptedPath& path) {
-  const auto course = selection::course_topics(db, course_id);
+RouteSummary route_summary(Connection& db, const selection::CourseTopics& course,
+                           const AcceptedPath& path) {
   const auto topics = curriculum_topics(db, course, path.recommendation);
   const PathCoverage coverage = path_coverage(path, topics);
   const std::size_t passed =
@@ -56,14 +58,13 @@ void add_language_progress(Connection& db, ClassroomProgramView& view, std::stri
                    language::level_complete(db, view.subject_id, level);
 }
 
-void add_topic_progress(Connection& db, ClassroomProgramView& view) {
-  const auto [total, seen, mastered] = db.one<std::tuple<int, int, int>>(R"sql(
-      SELECT COUNT(*), COUNT(*) FILTER (WHERE m.state <> 'unseen'),
-             COUNT(*) FILTER (WHERE m.state IN ('mastered', 'maintenance'))
-      FROM concepts c LEFT JOIN mastery m ON m.concept_id = c.id
-      WHERE c.active = 1 AND c.focus = ?1)sql",
-                                                                         view.subject_id);
-  view.progress = total > 0 ? static_cast<double>(seen) / total : 0;
+void add_topic_progress(ClassroomProgramView& view, const selection::States& states) {
+  const auto learned = states | std::views::values;
+  const auto seen = std::ranges::count_if(
+      learned, [](mastery::State state) { return state != mastery::State::Unseen; });
+  const auto mastered = std::ranges::count_if(learned, mastery::is_completed);
+  const auto total = std::ssize(states);
+  view.progress = total > 0 ? static_cast<double>(seen) / static_cast<double>(total) : 0;
   view.progress_label = fmt::format("{} / {} concepts practiced", seen, total);
   view.completed = total > 0 && mastered == total;
 }
@@ -84,9 +85,10 @@ ClassroomProgramView program_view(Connection& db, std::string_view subject_id,
   if (view.kind == catalog::SubjectKind::Language) {
     add_language_progress(db, view, today);
   } else {
-    add_topic_progress(db, view);
-    if (path) view.route = route_summary(db, subject_id, *path);
-    view.review_due = subjects::engineering::review_due(db, subject_id, today).size();
+    const auto course = selection::course_topics(db, subject_id);
+    add_topic_progress(view, course.states);
+    if (path) view.route = route_summary(db, course, *path);
+    view.review_due = subjects::engineering::count_review_due(db, subject_id, today);
   }
   return view;
 }

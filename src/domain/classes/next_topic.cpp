@@ -35,8 +35,7 @@ const db::Concept* pending_bridge(Connection& db, const AcceptedPath& path, cons
 
 /// The unfinished topics of the route whose every prerequisite is checked or set aside. A drawn
 /// topic may do with most of them; a route is taught in order.
-Topics open_topics(Connection& db, const Recommendation& plan,
-                   const selection::CourseTopics& course) {
+Topics open_topics(const Recommendation& plan, const selection::CourseTopics& course) {
   const auto& states = course.states;
   const auto is_met = [&](const std::string& slug) {
     return has_topic(plan.earlier_topics, slug) ||
@@ -46,15 +45,16 @@ Topics open_topics(Connection& db, const Recommendation& plan,
     if (has_topic(plan.earlier_topics, topic.slug)) return false;
     if (mastery::is_completed(states.at(topic.slug))) return false;
     // Read strictly: with a damaged list, the topic would be taught too early.
-    const auto prerequisites = db.one<db::JsonText<std::vector<std::string>>>(
-        "SELECT prereqs_json FROM concepts WHERE id = ?1", topic.id);
-    return std::ranges::all_of(prerequisites.value, is_met);
+    if (course.unreadable_prerequisites.contains(topic.slug)) {
+      throw db::DbError::invalid_curriculum(topic.slug, "its prerequisites cannot be read");
+    }
+    return std::ranges::all_of(course.prerequisites.at(topic.slug), is_met);
   });
 }
 
 auto teaching_order(const db::Concept& topic) {
-  return std::tuple{!topic.brief.core, selection::phase_rank(topic.brief.phase), topic.times_picked,
-                    topic.tier, topic.id};
+  return std::tuple{!topic.brief->core, selection::phase_rank(topic.brief->phase),
+                    topic.times_picked, topic.tier, topic.id};
 }
 
 struct FailedCheck {
@@ -105,7 +105,7 @@ std::optional<NextTopic> next_on(Connection& db, const AcceptedPath& path,
   if (is_stale(path)) {
     throw Refusal("The curriculum changed. Review a new path before starting another lesson.");
   }
-  const Topics open = open_topics(db, path.recommendation, course);
+  const Topics open = open_topics(path.recommendation, course);
   if (open.empty()) return std::nullopt;
   return NextTopic{*std::ranges::min_element(open, {}, teaching_order)};
 }
@@ -135,7 +135,7 @@ std::vector<BridgeProposal> bridge_proposals(Connection& db, std::string_view co
   const auto path = current_path(db, course_id);
   if (!path) return {};
   const auto topics = mastery::overview(db, course_id);
-  auto prerequisites = selection::prerequisites_by_slug(db, course_id);
+  auto prerequisites = selection::course_topics(db, course_id).prerequisites;
   const auto topic_id = [](const BridgeProposal& proposal) { return proposal.topic.id; };
 
   std::vector<BridgeProposal> proposals;

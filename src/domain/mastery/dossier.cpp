@@ -60,7 +60,7 @@ std::string header(Connection& db, std::string_view today, std::string_view focu
 std::string transferable(Connection& db, std::string_view focus) {
   std::set<std::string> related;
   for (const auto& topic : db::all_concepts(db, focus)) {
-    related.insert(topic.brief.related_concepts.begin(), topic.brief.related_concepts.end());
+    related.insert(topic.brief->related_concepts.begin(), topic.brief->related_concepts.end());
   }
 
   std::set<std::string> items;

@@ -25,7 +25,7 @@ bool is_ready(const db::Concept& topic, const std::vector<std::string>& prerequi
 /// The least taught; of those the core ones, then the earliest phase, then the lowest tier.
 std::vector<db::Concept> most_pressing(const std::vector<db::Concept>& pool) {
   const auto rank = [](const db::Concept& topic) {
-    return std::tuple{topic.times_picked, !topic.brief.core, phase_rank(topic.brief.phase),
+    return std::tuple{topic.times_picked, !topic.brief->core, phase_rank(topic.brief->phase),
                       topic.tier};
   };
   const auto best = rank(*std::ranges::min_element(pool, {}, rank));
@@ -63,36 +63,40 @@ const db::Concept& weighted_draw(const std::vector<db::Concept>& topics,
 
 }  // namespace
 
-States states_by_slug(Connection& db, std::string_view focus) {
-  const auto rows = db.all<std::pair<std::string, mastery::State>>(R"sql(
-      SELECT c.slug, COALESCE(m.state, 'unseen')
-      FROM concepts c LEFT JOIN mastery m ON m.concept_id = c.id
-      WHERE c.active = 1 AND c.focus = ?1)sql",
-                                                                   focus);
-  return {rows.begin(), rows.end()};
-}
-
 CourseTopics course_topics(Connection& db, std::string_view course_id) {
-  return {std::string{course_id}, db::all_concepts(db, course_id), states_by_slug(db, course_id)};
-}
-
-Prerequisites prerequisites_by_slug(Connection& db, std::string_view focus) {
   using Slugs = std::vector<std::string>;
-  Prerequisites prerequisites;
-  for (const auto& [slug, list] : db.all<std::pair<std::string, std::string>>(
-           "SELECT slug, prereqs_json FROM concepts WHERE active = 1 AND focus = ?1", focus)) {
-    prerequisites.emplace(slug, json::try_read<Slugs>(list).value_or(Slugs{}));
+  struct TopicRow {
+    db::Concept topic;
+    mastery::State state;
+    std::optional<Slugs> prerequisites;
+
+    static TopicRow from_row(const db::Row& row) {
+      constexpr int after = db::Concept::column_count;
+      return {db::Concept::from_row(row), row.get<mastery::State>(after),
+              db::read_prerequisites(row.bytes(after + 1))};
+    }
+  };
+
+  CourseTopics course{.course_id = std::string{course_id}};
+  for (auto& [topic, state, prerequisites] : db.all<TopicRow>(fmt::format(R"sql(
+           SELECT {}, COALESCE(m.state, 'unseen'), c.prereqs_json
+           FROM concepts c LEFT JOIN mastery m ON m.concept_id = c.id
+           WHERE c.active = 1 AND c.focus = ?1 ORDER BY c.title)sql",
+                                                                          db::Concept::columns),
+                                                              course_id)) {
+    course.states.emplace(topic.slug, state);
+    if (!prerequisites) course.unreadable_prerequisites.insert(topic.slug);
+    course.prerequisites.emplace(topic.slug, std::move(prerequisites).value_or(Slugs{}));
+    course.topics.push_back(std::move(topic));
   }
-  return prerequisites;
+  return course;
 }
 
-Pool pool_status(Connection& db, std::string_view focus) {
-  Prerequisites prerequisites = prerequisites_by_slug(db, focus);
-  const States states = states_by_slug(db, focus);
+Pool pool_status(const CourseTopics& course) {
   Pool pool;
-  for (auto& topic : db::all_concepts(db, focus)) {
-    auto& list = is_ready(topic, prerequisites[topic.slug], states) ? pool.ready : pool.blocked;
-    list.push_back(std::move(topic));
+  for (const auto& topic : course.topics) {
+    const bool ready = is_ready(topic, course.prerequisites.at(topic.slug), course.states);
+    (ready ? pool.ready : pool.blocked).push_back(topic);
   }
   return pool;
 }
@@ -104,9 +108,9 @@ int phase_rank(std::string_view phase) {
 
 std::optional<db::Concept> draw_from(Connection& db, std::string_view today, std::string_view focus,
                                      bool revisit) {
-  States states = states_by_slug(db, focus);
-  const auto pool = lists::filter(pool_status(db, focus).ready, [&](const db::Concept& topic) {
-    return mastery::is_completed(states[topic.slug]) == revisit;
+  const auto course = course_topics(db, focus);
+  const auto pool = lists::filter(pool_status(course).ready, [&](const db::Concept& topic) {
+    return mastery::is_completed(course.states.at(topic.slug)) == revisit;
   });
   if (pool.empty()) return std::nullopt;
 

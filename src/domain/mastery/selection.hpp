@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,27 +15,27 @@ namespace reva::selection {
 
 /// The state of every active topic of a course, by slug.
 using States = std::map<std::string, mastery::State, std::less<>>;
-States states_by_slug(Connection& db, std::string_view focus);
+
+/// The prerequisite slugs of every active topic of a course, by slug.
+using Prerequisites = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 /// The active topics of a course in title order, and how far the learner is with each.
 struct CourseTopics {
   std::string course_id;
   std::vector<db::Concept> topics;
   States states;
+  /// A list that cannot be read counts as empty here, and its topic is named below.
+  Prerequisites prerequisites;
+  std::set<std::string, std::less<>> unreadable_prerequisites;
 };
 CourseTopics course_topics(Connection& db, std::string_view course_id);
-
-/// The prerequisite slugs of every active topic of a course, by slug. A list that cannot be read
-/// counts as empty.
-using Prerequisites = std::map<std::string, std::vector<std::string>, std::less<>>;
-Prerequisites prerequisites_by_slug(Connection& db, std::string_view focus);
 
 /// A course's topics, by whether enough of their prerequisites are met. Both are in title order.
 struct Pool {
   std::vector<db::Concept> ready;
   std::vector<db::Concept> blocked;
 };
-Pool pool_status(Connection& db, std::string_view focus);
+Pool pool_status(const CourseTopics& course);
 
 /// Lower is earlier; an unknown phase comes last.
 int phase_rank(std::string_view phase);

@@ -45,6 +45,8 @@ void Alarm::set_listener(Listener listener) {
 
 std::optional<AlarmView> Alarm::current() const { return pick(due()); }
 
+std::optional<AlarmView> Alarm::current(Connection& db) const { return pick(due(db)); }
+
 void Alarm::evaluate() {
   const std::lock_guard lock{mutex_};
   const auto appointments = due();
@@ -62,11 +64,13 @@ void Alarm::snooze(std::string_view occurrence_id, std::uint32_t minutes) {
   evaluate();
 }
 
-std::vector<AlarmView> Alarm::due() const {
+std::vector<AlarmView> Alarm::due() const { return due(db_.lock()); }
+
+std::vector<AlarmView> Alarm::due(Connection& db) const {
   std::vector<AlarmView> found;
   if (is_switched_off(around_.debug_day) || kiosk::release_token()) return found;
   log::on_failure(log::Level::Debug, "could not read the study times", [&] {
-    found = candidates(db_.lock(), time::study_day(), around_.debug_day, time::now());
+    found = candidates(db, time::study_day(), around_.debug_day, time::now());
   });
   return found;
 }

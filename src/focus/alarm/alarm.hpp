@@ -33,6 +33,8 @@ class Alarm {
   void set_listener(Listener listener);
 
   std::optional<AlarmView> current() const;
+  /// The same, for a caller that holds the database, in a transaction of its own.
+  std::optional<AlarmView> current(Connection& db) const;
   /// Notifies, starts or ends the ringing and emits "alarm:state", as the appointments now stand.
   /// Never fails.
   void evaluate();
@@ -44,6 +46,7 @@ class Alarm {
   using Announcement = std::pair<std::string, readiness::Readiness>;
 
   std::vector<AlarmView> due() const;
+  std::vector<AlarmView> due(Connection& db) const;
   void announce(const std::optional<AlarmView>& alarm);
   void notify(const AlarmView& alarm) const;
   void nag() const;

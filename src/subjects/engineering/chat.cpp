@@ -11,7 +11,7 @@ generator::CourseChatContext chat_context(Connection& db, std::string_view sessi
   const auto topic = db::get_concept(db, lesson->concept_id);
   if (!topic) throw Refusal("lesson concept not found");
   const Session session = domain::sessions::get(db, session_id);
-  return chat_context(*lesson, session.context.course.course_id, topic->brief);
+  return chat_context(*lesson, session.context.course.course_id, *topic->brief);
 }
 
 generator::CourseChatContext chat_context(const classroom::StoredEngineeringLesson& lesson,

@@ -100,7 +100,7 @@ generator::CourseChatContext engineering_chat_context(Connection& db, std::int64
   const auto content = lesson->content();
   const auto topic = db::get_concept(db, content.concept_id);
   if (!topic) throw Refusal("classroom chat concept not found");
-  return engineering::chat_context(content, lesson->subject_id, topic->brief);
+  return engineering::chat_context(content, lesson->subject_id, *topic->brief);
 }
 
 generator::CourseChatContext course_chat_context(Connection& db, std::int64_t course_id) {
@@ -111,8 +111,8 @@ generator::CourseChatContext course_chat_context(Connection& db, std::int64_t co
   return {.title = topic->title,
           .focus = topic->focus,
           .course = course->markdown,
-          .learner_outcome = topic->brief.learner_outcome,
-          .cumulative_artifact = topic->brief.artifact,
+          .learner_outcome = topic->brief->learner_outcome,
+          .cumulative_artifact = topic->brief->artifact,
           .exercise = engineering::exercise_text(db::get_course_exercise(db, course_id))};
 }
 

@@ -36,7 +36,7 @@ Assignment read_assignment(Connection& db, std::string_view session_id) {
   if (!topic) throw Refusal("the selected topic no longer exists");
 
   const auto path = domain::classes::read_path(db, class_path(session).path_revision_id);
-  const auto level = lesson_level(path, topic->brief.phase, first_entry_point(course_id));
+  const auto level = lesson_level(path, topic->brief->phase, first_entry_point(course_id));
   const auto minutes = session_minutes(db, session, program.session_minutes);
   auto contract = lesson_contract(program, path);
   if (level == beginner_level) {
@@ -47,7 +47,7 @@ Assignment read_assignment(Connection& db, std::string_view session_id) {
                       .category = topic->category,
                       .dossier = mastery::build_dossier(db, chosen.service_date, course_id),
                       .course_id = course_id,
-                      .brief = topic->brief,
+                      .brief = *topic->brief,
                       .budget = generator::LessonBudget::for_minutes(minutes),
                       .profile = lesson_profile(session, program)},
           .concept_id = topic->id,

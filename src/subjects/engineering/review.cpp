@@ -12,6 +12,11 @@ using classroom::StoredQuestion;
 using domain::sessions::SessionKind;
 using Questions = std::vector<StoredQuestion>;
 
+/// The topics of course ?1 whose review is due on day ?2.
+constexpr std::string_view due_topics = R"sql(
+    FROM mastery m JOIN concepts c ON c.id = m.concept_id
+    WHERE c.active = 1 AND c.focus = ?1 AND m.next_review_date <= ?2)sql";
+
 constexpr std::size_t max_bundled_questions = 5;
 /// Fewer new questions than this make too thin a check, so seen ones are asked as well.
 constexpr std::size_t min_unseen_questions = 3;
@@ -38,12 +43,12 @@ Material choose_material(Questions bundled, const std::optional<Questions>& prev
 std::string recall_page(const db::Concept& topic,
                         const std::optional<generator::FallbackCourse>& reference) {
   const bool has_takeaways = reference && !reference->key_takeaways.empty();
-  const auto points = lists::map(has_takeaways ? reference->key_takeaways : topic.brief.mechanisms,
+  const auto points = lists::map(has_takeaways ? reference->key_takeaways : topic.brief->mechanisms,
                                  [](const std::string& point) { return "- " + point; });
   return fmt::format(
       "## Recall before you check\n\n{}\n\n"
       "Say each of these in your own words before opening the check:\n\n{}\n",
-      topic.brief.learner_outcome, text::join(points, "\n"));
+      topic.brief->learner_outcome, text::join(points, "\n"));
 }
 
 std::string no_material_for(std::string_view topic) {
@@ -89,12 +94,14 @@ void publish_review(Connection& db, const PreparationLease& lease, Instant now) 
 
 std::vector<DueTopic> review_due(Connection& db, std::string_view course_id,
                                  std::string_view today) {
-  return db.all<DueTopic>(R"sql(
-      SELECT c.id, m.next_review_date
-      FROM mastery m JOIN concepts c ON c.id = m.concept_id
-      WHERE c.active = 1 AND c.focus = ?1 AND m.next_review_date <= ?2
-      ORDER BY m.next_review_date, c.id)sql",
-                          course_id, today);
+  return db.all<DueTopic>(
+      fmt::format("SELECT c.id, m.next_review_date {} ORDER BY m.next_review_date, c.id",
+                  due_topics),
+      course_id, today);
+}
+
+std::size_t count_review_due(Connection& db, std::string_view course_id, std::string_view today) {
+  return db.one<std::size_t>(fmt::format("SELECT COUNT(*) {}", due_topics), course_id, today);
 }
 
 Session plan_review(Connection& db, const classroom::ProgramRow& program, std::string_view today,

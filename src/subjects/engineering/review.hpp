@@ -22,6 +22,7 @@ BOOST_DESCRIBE_STRUCT(DueTopic, (), (concept_id, due_date))
 /// The longest overdue first.
 std::vector<DueTopic> review_due(Connection& db, std::string_view course_id,
                                  std::string_view today);
+std::size_t count_review_due(Connection& db, std::string_view course_id, std::string_view today);
 
 /// Plans a review of the first due topic, or returns the class's unfinished review. An unfinished
 /// lesson is refused.
