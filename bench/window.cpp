@@ -1,5 +1,5 @@
 // The rows of the desktop program. It is launched in turn with an empty web-view window, on one
-// private display, so that whatever else the machine does weighs on both.
+// private display and session bus, so that whatever else the machine does weighs on both.
 
 #include <csignal>
 #include <thread>
@@ -10,6 +10,7 @@
 #include "bench/processes.hpp"
 #include "bench/profiles.hpp"
 #include "bench/report.hpp"
+#include "support/bus.hpp"
 #include "support/sandbox.hpp"
 #include "window/screen.hpp"
 
@@ -74,6 +75,8 @@ Comparison compare(Profile profile) {
 
 TEST(Speed, Window) {
   const test::Screen screen;
+  // As in a desktop session, where the desk looks up its keys and shows its notifications.
+  const test::Keyring keyring;
   const Comparison fresh = compare(Profile::New);
   const Comparison aged = compare(Profile::FiveYears);
   const auto report_ratio = [&](std::string what, Samples Cost::*figure, std::string_view unit,

@@ -1,5 +1,6 @@
 #include "app/setup.hpp"
 
+#include <future>
 #include <string_view>
 
 #include "agents/installed.hpp"
@@ -94,6 +95,27 @@ void prepare_study_data(Connection& db) {
   import_legacy_days(db);
 }
 
+struct StudyData {
+  fs::path folder;
+  Connection db;
+  /// Its keys come from the keyring, which may take a while to answer.
+  search::SearchConfig search;
+};
+
+StudyData open_study_data() {
+  log::info("initializing local study storage");
+  const fs::path data_dir = platform::data_folder();
+  files::make_folders(data_dir);
+  keychain::set_profile_dir(data_dir);
+  adopt_earlier_profile(data_dir);
+  scheduler::retire_legacy();
+  Connection db = open_database(data_dir / db::file_name);
+  clear_leftovers(db, data_dir);
+  prepare_study_data(db);
+  auto search = search::load(db);
+  return {data_dir, std::move(db), std::move(search)};
+}
+
 /// A class's view compares its path with the course's snapshot, which takes a while to make the
 /// first time. That happens here, while the interface loads, and not on the window thread.
 void make_course_snapshots(AppState& state) {
@@ -135,22 +157,17 @@ Flags Flags::from(std::span<char* const> arguments) {
 
 std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater::Source updates,
                                 const SteadyClock& clock) try {
+  // The study data opens while the windows are made: both take a while, and neither needs the
+  // other.
+  auto opening = std::async(std::launch::async, open_study_data);
   shell::open_first_windows(desktop);
-  log::info("initializing local study storage");
-  const fs::path data_dir = platform::data_folder();
-  files::make_folders(data_dir);
-  keychain::set_profile_dir(data_dir);
-  adopt_earlier_profile(data_dir);
-  scheduler::retire_legacy();
-  Connection db = open_database(data_dir / db::file_name);
-  clear_leftovers(db, data_dir);
-  prepare_study_data(db);
+  auto [data_dir, db, search] = opening.get();
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, clock, flags.debug_day);
   start_log_forwarder(*state);
   make_course_snapshots(*state);
   state->tasks.start("key look-up", [&desk = *state](auto) { shell::look_up_deepseek_key(desk); });
-  state->researcher.set_search(search::load(state->db));
+  state->researcher.set_search(std::move(search));
   start_update_watcher(*state, std::move(updates));
   shell::handle_window_events(*state);
   recovery::install(*state);

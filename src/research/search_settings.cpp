@@ -22,12 +22,24 @@ std::string normalize_base(std::string_view address) {
   return std::string{base.empty() ? default_searxng_url : base};
 }
 
-std::string setting(db::Database& database, std::string_view key) {
+std::string setting(Connection& db, std::string_view key) {
   try {
-    return db::get_config(database.lock(), key).value_or("");
+    return db::get_config(db, key).value_or("");
   } catch (const db::DbError&) {
     return {};
   }
+}
+
+/// The stored settings, without the keys.
+SearchConfig settings(Connection& db) {
+  return {.searxng_url = normalize_base(setting(db, address_setting)),
+          .provider = parse_provider(setting(db, provider_setting)).value_or(Provider::None)};
+}
+
+SearchConfig with_keys(SearchConfig config) {
+  config.brave_key = keychain::get_secret(brave_account);
+  config.tavily_key = keychain::get_secret(tavily_account);
+  return config;
 }
 
 /// Any answer of the health page settles it; the front page is tried only when none comes.
@@ -43,12 +55,9 @@ std::optional<Provider> parse_provider(std::string_view name) {
   return word.empty() || word == "off" ? Provider::None : enums::parse<Provider>(word);
 }
 
-SearchConfig load(db::Database& database) {
-  return {.searxng_url = normalize_base(setting(database, address_setting)),
-          .brave_key = keychain::get_secret(brave_account),
-          .tavily_key = keychain::get_secret(tavily_account),
-          .provider = parse_provider(setting(database, provider_setting)).value_or(Provider::None)};
-}
+SearchConfig load(db::Database& database) { return with_keys(settings(database.lock())); }
+
+SearchConfig load(Connection& db) { return with_keys(settings(db)); }
 
 void save(Connection& db, Provider provider, std::string_view searxng_url) {
   const auto address = normalize_base(searxng_url);

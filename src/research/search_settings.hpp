@@ -16,6 +16,8 @@ std::optional<Provider> parse_provider(std::string_view name);
 /// The settings in force. Whatever is missing or unreadable takes its default. It takes the
 /// database unlocked, so as not to hold it while the keyring answers.
 SearchConfig load(db::Database& database);
+/// The same, for a caller that has the database to itself.
+SearchConfig load(Connection& db);
 void save(Connection& db, Provider provider, std::string_view searxng_url);
 /// A blank key removes the stored one.
 void set_key(Provider provider, std::string_view key);

@@ -42,8 +42,7 @@ export function formatTimeWithSeconds(moment: Moment): string {
 export function formatShortDate(moment: Moment): string {
   const date = new Date(moment);
   if (Number.isNaN(date.getTime())) return '';
-  const parts = { weekday: 'short', month: 'short', day: 'numeric' } as const;
-  return date.toLocaleDateString(displayLocale(), parts);
+  return dateFormat({ weekday: 'short', month: 'short', day: 'numeric' }).format(date);
 }
 
 /** "today", "tomorrow" or the short weekday name. */
@@ -52,7 +51,7 @@ export function formatDay(moment: Moment, reference: Moment, locale = 'en-GB'): 
   const daysAhead = calendarDay(date) - calendarDay(new Date(reference));
   if (daysAhead === 0) return 'today';
   if (daysAhead === 1) return 'tomorrow';
-  return date.toLocaleDateString(locale, { weekday: 'short' });
+  return dateFormat({ weekday: 'short' }, locale).format(date);
 }
 
 export function formatDayTime(moment: Moment, reference: Moment = Date.now()): string {
@@ -65,13 +64,36 @@ export function studyDate(date: string): Date {
   return new Date(`${date}T12:00:00`);
 }
 
+let knownLocale: { language: string; locale: string } | undefined;
+
 /** The learner's locale. A web view started without one reports "C", which `Intl` refuses. */
 export function displayLocale(): string {
+  const { language } = navigator;
+  if (knownLocale?.language !== language) {
+    knownLocale = { language, locale: supportedLocale(language) };
+  }
+  return knownLocale.locale;
+}
+
+function supportedLocale(language: string): string {
   try {
-    return Intl.DateTimeFormat.supportedLocalesOf(navigator.language)[0] ?? 'en-GB';
+    return Intl.DateTimeFormat.supportedLocalesOf(language)[0] ?? 'en-GB';
   } catch {
     return 'en-GB';
   }
+}
+
+const dateFormats = new Map<string, Intl.DateTimeFormat>();
+
+/** Dates and times as `options` write them. A format takes long to make, so each is made once. */
+export function dateFormat(
+  options: Intl.DateTimeFormatOptions,
+  locale = displayLocale(),
+): Intl.DateTimeFormat {
+  const key = `${locale} ${JSON.stringify(options)}`;
+  let format = dateFormats.get(key);
+  if (!format) dateFormats.set(key, (format = new Intl.DateTimeFormat(locale, options)));
+  return format;
 }
 
 /** Counts local dates, so that a day of 23 or 25 hours is still one day. */

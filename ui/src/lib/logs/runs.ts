@@ -1,5 +1,5 @@
 import type { RunSummary } from '$lib/api/generated';
-import { displayLocale, twoDigits } from '$lib/format';
+import { dateFormat, twoDigits } from '$lib/format';
 
 export type Tone = 'bad' | 'ok' | 'warn' | 'plain';
 
@@ -53,13 +53,9 @@ export function duration(
   return `${Math.floor(minutes / 60)}h ${twoDigits(minutes % 60)}m ${rest}`;
 }
 
-let timeFormat: Intl.DateTimeFormat | undefined;
-
-/** In the learner's locale. The format is kept, as making one for each of 4000 lines is slow. */
+/** In the learner's locale. */
 export function logTime(at: string | number): string {
   const date = new Date(at);
   if (Number.isNaN(date.getTime())) return String(at);
-  const parts = { hour: '2-digit', minute: '2-digit', second: '2-digit' } as const;
-  timeFormat ??= new Intl.DateTimeFormat(displayLocale(), parts);
-  return timeFormat.format(date);
+  return dateFormat({ hour: '2-digit', minute: '2-digit', second: '2-digit' }).format(date);
 }

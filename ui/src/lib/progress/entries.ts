@@ -1,6 +1,6 @@
 import type { ProgressEntry } from '$lib/api/generated';
 import type { BadgeTone } from '$lib/controls';
-import { displayLocale, studyDate } from '$lib/format';
+import { dateFormat, studyDate } from '$lib/format';
 
 export type Result = ProgressEntry['status'];
 
@@ -17,5 +17,5 @@ export const entryKey = ({ source, owner_id }: ProgressEntry) => `${source}:${ow
 export function writeDate(date: string, more: Intl.DateTimeFormatOptions = {}): string {
   const day = studyDate(date);
   if (Number.isNaN(day.getTime())) return date;
-  return day.toLocaleDateString(displayLocale(), { day: 'numeric', month: 'short', ...more });
+  return dateFormat({ day: 'numeric', month: 'short', ...more }).format(day);
 }

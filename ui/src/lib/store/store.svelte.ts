@@ -73,9 +73,14 @@ export class Store {
     return this.state?.classroom_programs.find((each) => each.subject_id === subjectId);
   }
 
+  #settleShown!: () => void;
+  /** Settles when the window has been shown in place of the splash screen, or failed to be. */
+  readonly shown = new Promise<void>((settle) => (this.#settleShown = settle));
+
   async init(): Promise<void> {
     await this.refresh();
     await call('mark_frontend_ready').catch(() => {});
+    this.#settleShown();
     for (const news of ['classroom:owed', 'alarm:state', 'classroom:state'] as const) {
       await listen(news, () => void this.refresh());
     }

@@ -1,5 +1,5 @@
 import type { PulseDay, StudyPulse } from '$lib/api/generated';
-import { displayLocale, formatShortDate, oneDecimal, plural, studyDate } from '$lib/format';
+import { dateFormat, formatShortDate, oneDecimal, plural, studyDate } from '$lib/format';
 
 export const WEEK_DAYS = 7;
 export const LEVELS = [0, 1, 2, 3, 4];
@@ -38,9 +38,7 @@ function streakDates({ days, today, streak }: Days): Set<string> {
 export function monthLabels(days: PulseDay[]): string[] {
   const months = days
     .filter((_, index) => index % WEEK_DAYS === 0)
-    .map((monday) =>
-      studyDate(monday.date).toLocaleDateString(displayLocale(), { month: 'short' }),
-    );
+    .map((monday) => dateFormat({ month: 'short' }).format(studyDate(monday.date)));
   return months.map((month, week) => (month === months[week - 1] ? '' : month));
 }
 

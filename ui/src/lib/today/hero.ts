@@ -1,4 +1,4 @@
-import { clamp, displayLocale, plural, whenText, type NextClass } from '$lib/format';
+import { clamp, dateFormat, plural, whenText, type NextClass } from '$lib/format';
 import type { Agenda } from './agenda';
 
 const DAY_MS = 86_400_000;
@@ -6,8 +6,8 @@ const RING_STEPS = 720;
 
 export function greeting(now: number): string {
   const date = new Date(now);
-  const parts = { weekday: 'long', month: 'short', day: 'numeric' } as const;
-  return `${salute(date.getHours()).toUpperCase()} · ${date.toLocaleDateString(displayLocale(), parts)}`;
+  const day = dateFormat({ weekday: 'long', month: 'short', day: 'numeric' }).format(date);
+  return `${salute(date.getHours()).toUpperCase()} · ${day}`;
 }
 
 function salute(hour: number): string {

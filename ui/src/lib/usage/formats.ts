@@ -1,4 +1,4 @@
-import { displayLocale, formatTokens, isKnown, twoDigits, UNKNOWN, type Figure } from '$lib/format';
+import { dateFormat, formatTokens, isKnown, twoDigits, UNKNOWN, type Figure } from '$lib/format';
 
 /** Always with cents, as on a bill; elsewhere a whole amount drops them. */
 export function money(dollars: Figure): string {
@@ -24,10 +24,9 @@ export function duration(ms: Figure): string {
 export function clockTime(instant: string | number, now: number): string {
   const date = new Date(instant);
   if (Number.isNaN(date.getTime())) return String(instant);
-  const locale = displayLocale();
-  const time = date.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit' });
+  const time = dateFormat({ hour: '2-digit', minute: '2-digit' }).format(date);
   if (date.toDateString() === new Date(now).toDateString()) return time;
-  return `${date.toLocaleDateString(locale, { day: 'numeric', month: 'short' })}, ${time}`;
+  return `${dateFormat({ day: 'numeric', month: 'short' }).format(date)}, ${time}`;
 }
 
 export function relativeTime(then: number, now: number): string {
@@ -40,9 +39,5 @@ export function relativeTime(then: number, now: number): string {
 export function monthName(month: string): string {
   const date = new Date(`${month}-01T00:00:00Z`);
   if (Number.isNaN(date.getTime())) return month;
-  return date.toLocaleDateString(displayLocale(), {
-    month: 'long',
-    year: 'numeric',
-    timeZone: 'UTC',
-  });
+  return dateFormat({ month: 'long', year: 'numeric', timeZone: 'UTC' }).format(date);
 }
