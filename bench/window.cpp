@@ -17,7 +17,7 @@
 namespace reva::bench {
 namespace {
 
-constexpr int launches = 7;
+constexpr int launches = 11;
 /// For the first screen to be drawn, and the splash window's process to end.
 constexpr std::chrono::seconds settling_time{3};
 
