@@ -138,7 +138,17 @@ void before_toolkit_starts() {
 }
 
 void after_toolkit_started() {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", true, nullptr);
+  // Loading the dark theme takes a while, and nothing the toolkit draws shows at start-up: the
+  // pages draw themselves. It waits for the first moment that the window thread has nothing to
+  // do, while the pages' process starts.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer) {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", true,
+                     nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
 }
 
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style) {
