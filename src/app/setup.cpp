@@ -158,7 +158,8 @@ Flags Flags::from(std::span<char* const> arguments) {
 std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater::Source updates,
                                 const SteadyClock& clock) try {
   // The study data opens while the windows are made: both take a while, and neither needs the
-  // other.
+  // other. Reading the search keys on the way, it uses the keyring.
+  keychain::prepare();
   auto opening = std::async(std::launch::async, open_study_data);
   shell::open_first_windows(desktop);
   auto [data_dir, db, search] = opening.get();

@@ -55,6 +55,10 @@ void remove_profile_copy(std::string_view name) {
 
 void set_profile_dir(fs::path folder) { profile_dir.replace(std::move(folder)); }
 
+void prepare() {
+  if constexpr (!platform::is_macos) platform::prepare_secret_service();
+}
+
 std::optional<std::string> get_secret(std::string_view name) {
   if (auto value = from_keyring(name)) return value;
   const auto folder = profile_dir.copy();

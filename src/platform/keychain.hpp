@@ -18,6 +18,8 @@ constexpr Spelling spelling(StoreKind) { return Spelling::Kebab; }
 
 /// Until start-up has said where the profile lies, nothing touches the profile file.
 void set_profile_dir(fs::path folder);
+/// Called on the window thread before any other thread reads or writes a key.
+void prepare();
 
 /// From the keyring, under the desk's name or the earlier product's, else from the profile file.
 /// Never fails: whatever goes wrong reads as no key.

@@ -30,5 +30,10 @@ class Keyring {
 const Keyring& macos_keychain();
 /// The Secret Service of a Linux desktop, through libsecret. Not built on macOS.
 const Keyring& secret_service();
+/// Registers the GLib types that the Secret Service's calls have in common with the window
+/// toolkit. GLib can deadlock when one thread registers such a type while another makes a class
+/// that needs it, as the toolkit does while it makes its first web view: so the window thread calls
+/// this before any other thread may use the keyring. Not built on macOS.
+void prepare_secret_service();
 
 }  // namespace reva::platform

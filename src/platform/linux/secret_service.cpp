@@ -173,4 +173,33 @@ const Keyring& secret_service() {
   return service;
 }
 
+void prepare_secret_service() {
+  // What a call registers on its way to the keyring: the connection to the session bus and its
+  // streams, and the proxies on it.
+  for (const GType type : {G_TYPE_CANCELLABLE,
+                           G_TYPE_TASK,
+                           G_TYPE_SOCKET,
+                           G_TYPE_SOCKET_CLIENT,
+                           G_TYPE_SOCKET_CONNECTION,
+                           G_TYPE_UNIX_CONNECTION,
+                           G_TYPE_TCP_CONNECTION,
+                           G_TYPE_UNIX_SOCKET_ADDRESS,
+                           G_TYPE_INET_SOCKET_ADDRESS,
+                           G_TYPE_PROXY_ADDRESS,
+                           G_TYPE_UNIX_CREDENTIALS_MESSAGE,
+                           G_TYPE_CREDENTIALS,
+                           G_TYPE_MEMORY_INPUT_STREAM,
+                           G_TYPE_DATA_INPUT_STREAM,
+                           G_TYPE_DATA_OUTPUT_STREAM,
+                           G_TYPE_DBUS_AUTH_OBSERVER,
+                           G_TYPE_DBUS_MESSAGE,
+                           G_TYPE_DBUS_CONNECTION,
+                           G_TYPE_DBUS_PROXY,
+                           SECRET_TYPE_SERVICE,
+                           SECRET_TYPE_COLLECTION,
+                           SECRET_TYPE_ITEM}) {
+    g_type_ensure(type);
+  }
+}
+
 }  // namespace reva::platform
