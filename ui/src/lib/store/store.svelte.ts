@@ -22,6 +22,13 @@ import {
 
 type OpenedLesson = Reply<'start_classroom_session'>;
 
+declare global {
+  interface Window {
+    /** The main window's first state and catalogue, asked for by the start page. */
+    deskFirstState?: Promise<[AppStateView, CourseDefinition[]]>;
+  }
+}
+
 const NOTICE_MS = 10_000;
 const KEPT_LOG_LINES = 50;
 
@@ -98,10 +105,10 @@ export class Store {
   async refresh(): Promise<void> {
     const request = ++this.#refreshRequest;
     try {
-      const [state, catalogue] = await Promise.all([
-        call('get_app_state'),
-        call('get_catalog').catch(() => []),
-      ]);
+      const asked = window.deskFirstState;
+      window.deskFirstState = undefined;
+      const [state, catalogue] = await (asked ??
+        Promise.all([call('get_app_state'), call('get_catalog').catch(() => [])]));
       if (request !== this.#refreshRequest) return;
       for (const course of catalogue) this.courses.set(course.id, course);
       this.state = state;

@@ -23,6 +23,20 @@ async function started(replies: Parameters<typeof scriptBridge>[0] = {}) {
   return { store, bridge };
 }
 
+test('the window is shown with the state that the start page asked for', async () => {
+  const store = new Store();
+  let shownWith = '';
+  const bridge = scriptBridge({
+    get_app_state: () => appState(),
+    get_catalog: () => [],
+    mark_frontend_ready: () => void (shownWith = store.screen),
+  });
+  window.deskFirstState = Promise.resolve([appState({ onboarded: false }), []] as never);
+  await store.init();
+  // Only the refresh after the ready report asks again.
+  expect([shownWith, store.screen, bridge.count('get_app_state')]).toEqual(['setup', 'idle', 1]);
+});
+
 test('a lock that the ready report re-arms brings its lesson back without any event', async () => {
   let focus: object | null = null;
   const { store } = await started({

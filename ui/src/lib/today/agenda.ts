@@ -3,6 +3,10 @@ import { twoDigits } from '$lib/format';
 
 const UPCOMING_SHOWN = 4;
 
+/** Times of one format sort as plain text. A locale's collation would take long to start. */
+const soonerFirst = (a: ClassroomSlotView, b: ClassroomSlotView) =>
+  a.next_fire_at < b.next_fire_at ? -1 : Number(a.next_fire_at > b.next_fire_at);
+
 export type Agenda = ReturnType<typeof agendaOf>;
 
 /** The lists that Today draws, from the application state. */
@@ -26,9 +30,7 @@ export function agendaOf(state: AppStateView) {
     reviews: classes.filter(
       (each) => each.kind === 'engineering' && each.review_due > 0 && !hasSession(each.subject_id),
     ),
-    upcoming: ahead
-      .toSorted((a, b) => a.next_fire_at.localeCompare(b.next_fire_at))
-      .slice(0, UPCOMING_SHOWN),
+    upcoming: ahead.toSorted(soonerFirst).slice(0, UPCOMING_SHOWN),
     isEnabled,
     hasSession,
   };
