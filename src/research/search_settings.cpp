@@ -55,7 +55,11 @@ std::optional<Provider> parse_provider(std::string_view name) {
   return word.empty() || word == "off" ? Provider::None : enums::parse<Provider>(word);
 }
 
-SearchConfig load(db::Database& database) { return with_keys(settings(database.lock())); }
+SearchConfig load(db::Database& database) {
+  // Let go of the database before the keyring is asked.
+  auto stored = settings(database.lock());
+  return with_keys(std::move(stored));
+}
 
 SearchConfig load(Connection& db) { return with_keys(settings(db)); }
 
