@@ -82,7 +82,8 @@ class Locked : public testing::Test {
     enter(line);
     std::string shown;
     const auto answered = [&] {
-      shown = desk->evaluate("return document.body.innerText", "recovery").get<std::string>();
+      shown =
+          desk->evaluate("return document.body?.innerText ?? ''", "recovery").get<std::string>();
       return shown.contains(answer);
     };
     EXPECT_TRUE(eventually(answered, patience)) << shown;
@@ -152,9 +153,11 @@ TEST_F(Locked, TheConsoleTakesKeysAboveTheLessonAndReleasesIt) {
   expect_locked();
   screen.press(shortcut);
   ASSERT_TRUE(comes_to_have_focus("recovery"));
+  // The console can have the focus before its page has loaded, when there is no element yet.
   ASSERT_TRUE(eventually(
       [&] {
-        return desk->evaluate("return document.activeElement.tagName", "recovery") == "INPUT";
+        return desk->evaluate("return document.activeElement?.tagName ?? null", "recovery") ==
+               "INPUT";
       },
       patience));
   const auto stacking = screen.shown();
