@@ -64,9 +64,7 @@ TEST(LinuxSound, PausesEveryPlayerOnTheBus) {
 TEST(LinuxSound, MutesAndChimesOnARealSoundServer) {
   if (is_macos) GTEST_SKIP() << "there is no such server here";
   for (const auto* tool : {"pactl", "paplay"}) test::allow_program(tool);
-  const test::Service server{{"pulseaudio",
-                              {"-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
-                               "--load=module-null-sink"}}};
+  const test::SoundServer server;
   const Sound& sound = linux_sound();
   ASSERT_TRUE(test::eventually([&] {
     sound.set_muted(true);

@@ -71,6 +71,11 @@ Keyring::Keyring()
   bus_.await_name("org.freedesktop.secrets");
 }
 
+SoundServer::SoundServer()
+    : daemon_({"pulseaudio",
+               {"-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
+                "--load=module-null-sink"}}) {}
+
 std::optional<std::string> Keyring::find(const std::string& account) const {
   return platform::secret_service().read({std::string{product::program}, account});
 }

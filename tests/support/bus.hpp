@@ -54,4 +54,15 @@ class Keyring {
   Service daemon_;
 };
 
+/// A real sound server that plays into a silent output, as a desktop session's does.
+class SoundServer {
+ public:
+  SoundServer();
+
+  std::string output() const { return daemon_.output(); }
+
+ private:
+  Service daemon_;
+};
+
 }  // namespace reva::test

@@ -63,9 +63,7 @@ TEST_F(Page, TakesTheKeyboardWithoutAClick) {
 TEST_F(Page, LocalMediaPlayAndSeekOnlyInsideTheScope) {
   // Without a sound server the web view plays sound into its stand-in output, which now and then
   // stops the clock for good after a tenth of a second.
-  const Service sound_server{{"pulseaudio",
-                              {"-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
-                               "--load=module-null-sink"}}};
+  const SoundServer sound_server;
   const auto wav = Desk::data_folder() / "audio/one lesson/ü.wav";
   const auto mp4 = Desk::data_folder() / "video/session/take/out/final.mp4";
   for (const auto& [file, source] :
