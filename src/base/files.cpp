@@ -40,11 +40,12 @@ void write_flushed(const fs::path& sibling, std::string_view content, mode_t mod
   if (::fsync(target.get()) != 0) throw OsError(errno);
 }
 
-/// "notes.csv", then "notes-2.csv", "notes-3.csv", …
-fs::path numbered(const fs::path& file, int number) {
+/// "notes.csv", then "notes-2.csv", "notes-3.csv", …, the number before `suffix`.
+fs::path numbered(const fs::path& file, int number, std::string_view suffix) {
   if (number == 1) return file;
-  const auto extension = file.extension().string();
-  return file.parent_path() / fmt::format("{}-{}{}", file.stem().string(), number, extension);
+  const std::string name = file.filename().string();
+  const std::string_view stem = std::string_view{name}.substr(0, name.size() - suffix.size());
+  return file.parent_path() / fmt::format("{}-{}{}", stem, number, suffix);
 }
 
 }  // namespace
@@ -77,13 +78,19 @@ void write_whole(const fs::path& file, std::string_view content, mode_t mode) {
 }
 
 fs::path write_new(const fs::path& file, std::string_view content, mode_t mode) {
+  return write_new(file, content, file.extension().string(), mode);
+}
+
+fs::path write_new(const fs::path& file, std::string_view content, std::string_view suffix,
+                   mode_t mode) {
+  if (!file.filename().string().ends_with(suffix)) suffix = {};
   const fs::path sibling = sibling_of(file);
   // The sibling goes in any case: once linked, the file has a name of its own.
   ScopeExit discard{[&] { ::unlink(sibling.c_str()); }};
   write_flushed(sibling, content, mode);
   constexpr int most_tries = 10000;
   for (int number = 1; number <= most_tries; ++number) {
-    const auto candidate = numbered(file, number);
+    const auto candidate = numbered(file, number, suffix);
     if (::link(sibling.c_str(), candidate.c_str()) == 0) return candidate;
     if (errno != EEXIST) throw OsError(errno);
   }

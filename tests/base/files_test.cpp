@@ -38,6 +38,10 @@ TEST(Files, ANewWriteNeverReplacesAndNumbersTheNameBeforeItsExtension) {
             (std::vector<std::string>{"kept-2.pdf", "kept.pdf", "notes-2.csv", "notes-3.csv",
                                       "notes.csv", "plain", "plain-2"}));
 
+  const auto long_suffix = folder.path() / "Rust.class.json";
+  EXPECT_EQ(files::write_new(long_suffix, "a", ".class.json"), long_suffix);
+  EXPECT_EQ(files::write_new(long_suffix, "b", ".class.json"), folder.path() / "Rust-2.class.json");
+
   EXPECT_EQ(test::error_of([&] { files::write_new(folder.path() / "absent" / "a.csv", "x"); }),
             "No such file or directory (os error 2)");
 }
