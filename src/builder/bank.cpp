@@ -28,7 +28,7 @@ constexpr std::string_view scope_note =
     "ones it never sampled.";
 
 /// As a debugging print shows a text: quoted, with its specials escaped.
-std::string quoted(std::string_view text) {
+std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
@@ -68,7 +68,7 @@ std::variant<Shaped, std::string> shaped(const CourseDraft& draft, std::size_t n
   };
   const auto topic = std::ranges::find(draft.topics, written.topic, &DraftTopic::slug);
   if (topic == draft.topics.end()) {
-    return problem(fmt::format("topic {} is not in the course", quoted(written.topic)));
+    return problem(fmt::format("topic {} is not in the course", debug_quoted(written.topic)));
   }
   if (text::is_blank(written.prompt) || text::is_blank(written.label) ||
       text::is_blank(written.explanation)) {

@@ -5,12 +5,17 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
+#include "builder/heartbeat.hpp"
+#include "builder/route.hpp"
 #include "generation/prompts.hpp"
 
 namespace reva::class_builder {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::size_t held_in_prompt = 60;
+constexpr auto practice_timeout = 360s;
 
 }  // namespace
 
@@ -82,6 +87,52 @@ std::variant<std::vector<domain::placement::Question>, std::string> practice_fro
     return fmt::format("only {} of {} questions came back", accepted.size(), wanted);
   }
   return accepted;
+}
+
+std::string stage_label(const domain::custom::CourseDraft& draft, std::string_view stage) {
+  for (const auto& named : stage_names(draft)) {
+    if (named.id == stage) return named.label;
+  }
+  return std::string{stage};
+}
+
+std::vector<domain::placement::Question> write_practice(
+    const Generator& generator, const domain::custom::CourseBrief& brief,
+    const domain::custom::CourseDraft& draft, std::string_view stage, std::size_t wanted,
+    const std::vector<std::string>& held, std::string_view stamp, const std::stop_token& stop) {
+  const auto tutor = generator.scoped("course-practice");
+  const generator::CallSettings call{
+      .agent = builder_route(brief.agent, brief.model, brief.custom_agent_bin, tutor),
+      .timeout = practice_timeout,
+      .stop = stop};
+  const auto label = stage_label(draft, stage);
+  const bool has_topics = std::ranges::any_of(
+      draft.topics, [&](const auto& topic) { return topic.curriculum.phase == stage; });
+  if (!has_topics) {
+    throw GenError::unparsable(fmt::format("the {} stage has no topics to ask about", label));
+  }
+  tutor.say(fmt::format("class builder: asking {} ({}) for {} practice questions on {} in \"{}\"",
+                        call.agent.agent, call.agent.model, wanted, label, draft.label));
+  const auto request = practice_prompt(brief, draft, stage, label, wanted, held);
+  const auto first = with_heartbeat(tutor.feed(), "writing practice questions",
+                                    [&] { return tutor.run_exact_for<WrittenBank>(request, call); });
+  auto result = practice_from_written(draft, stage, wanted, stamp, first.questions);
+  if (auto* accepted = std::get_if<std::vector<domain::placement::Question>>(&result)) {
+    return std::move(*accepted);
+  }
+  const auto reason = std::get<std::string>(result);
+  tutor.say("class builder: the practice questions failed their checks; asking for one "
+            "correction\n" +
+            reason);
+  const auto correction = generator::prompt("builder/practice-correction",
+                                            {{"PROBLEMS", reason}, {"REQUEST", request}});
+  const auto second = tutor.run_exact_for<WrittenBank>(correction, call);
+  result = practice_from_written(draft, stage, wanted, stamp, second.questions);
+  if (auto* accepted = std::get_if<std::vector<domain::placement::Question>>(&result)) {
+    return std::move(*accepted);
+  }
+  throw GenError::unparsable("the practice questions failed their checks after one correction: " +
+                             std::get<std::string>(result));
 }
 
 }  // namespace reva::class_builder

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,5 +29,18 @@ std::string practice_prompt(const domain::custom::CourseBrief& brief,
 std::variant<std::vector<domain::placement::Question>, std::string> practice_from_written(
     const domain::custom::CourseDraft& draft, std::string_view stage, std::size_t wanted,
     std::string_view stamp, const std::vector<WrittenQuestion>& written);
+
+}  // namespace reva::class_builder
+
+namespace reva::class_builder {
+
+/// The stage's name in the draft, its default label, or the id itself for another stage.
+std::string stage_label(const domain::custom::CourseDraft& draft, std::string_view stage);
+
+/// Has the tutor write practice questions on one stage, with one correction when too few pass.
+std::vector<domain::placement::Question> write_practice(
+    const Generator& generator, const domain::custom::CourseBrief& brief,
+    const domain::custom::CourseDraft& draft, std::string_view stage, std::size_t wanted,
+    const std::vector<std::string>& held, std::string_view stamp, const std::stop_token& stop);
 
 }  // namespace reva::class_builder
