@@ -7,12 +7,11 @@
 #include "builder/bank.hpp"
 #include "builder/drafting.hpp"
 #include "builder/fix.hpp"
+#include "builder/heartbeat.hpp"
 #include "builder/practice.hpp"
 #include "builder/review.hpp"
 #include "builder/route.hpp"
-#include "builder/heartbeat.hpp"
 #include "builder/sources.hpp"
-#include "domain/programs/program_row.hpp"
 #include "commands/areas.hpp"
 #include "commands/pending_sources.hpp"
 #include "custom/publish.hpp"
@@ -20,6 +19,7 @@
 #include "custom/sources.hpp"
 #include "custom/store.hpp"
 #include "domain/banks/practice.hpp"
+#include "domain/programs/program_row.hpp"
 
 namespace reva::commands {
 namespace {
@@ -69,9 +69,8 @@ decltype(auto) by_tutor(AppState& state, std::string_view failure, std::string_v
 CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
   const auto brief = read(state, id).brief;
   const BuilderRun run{state, id, "draft"};
-  auto drafted = by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ", [&] {
-    return builder::draft_custom_course(state.generator, brief, id);
-  });
+  auto drafted = by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ",
+                          [&] { return builder::draft_custom_course(state.generator, brief, id); });
   return custom_store::save_draft(state.db.lock(), id, std::move(drafted.draft));
 }
 
@@ -133,13 +132,15 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
       settle(state, id, index, change);
     } catch (const GenError& error) {
       ++failures;
-      state.feed.say(fmt::format("class builder: finding {} of {} stays open; the change failed: {}",
-                                 k, open.size(), error.what()));
+      state.feed.say(
+          fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
+                      open.size(), error.what()));
     } catch (const Refusal& refusal) {
       // A change that the learner's edits made worse stays unapplied, like a failed one.
       ++failures;
-      state.feed.say(fmt::format("class builder: finding {} of {} stays open; the change failed: {}",
-                                 k, open.size(), refusal.what()));
+      state.feed.say(
+          fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
+                      open.size(), refusal.what()));
     }
     custom::tell(state);
   }
@@ -156,9 +157,9 @@ CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token s
   const auto count = [&](std::string_view wanted) {
     return std::ranges::count(checks, wanted, &custom_store::SourceCheck::state);
   };
-  state.feed.say(fmt::format(
-      "class builder: {} source(s) checked, {} unreachable, {} off the course's hosts",
-      checks.size(), count(custom_store::unreachable), count(custom_store::off_host)));
+  state.feed.say(
+      fmt::format("class builder: {} source(s) checked, {} unreachable, {} off the course's hosts",
+                  checks.size(), count(custom_store::unreachable), count(custom_store::off_host)));
   return custom_store::save_sources(state.db.lock(), id, std::move(checks));
 }
 
@@ -188,8 +189,8 @@ CustomCourseView replace_all_custom_course_sources(AppState& state, std::stop_to
     const auto view = read(state, id);
     state.feed.say(fmt::format("class builder: source {} of {}: {}", i, pending.size(), url));
     try {
-      const auto replacement = builder::replace_custom_course_source(
-          state.generator, view.brief, view.draft, topic, url, stop);
+      const auto replacement = builder::replace_custom_course_source(state.generator, view.brief,
+                                                                     view.draft, topic, url, stop);
       custom_store::replace_source(state.db.lock(), id, url, replacement.url);
       ++replaced;
     } catch (const GenError& error) {
@@ -214,8 +215,8 @@ CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
         return builder::write_bank(state.generator, view.brief, view.draft,
                                    time::utc_stamp(time::now()), stop);
       });
-  state.feed.say(fmt::format("class builder: {} questions written, three per stage",
-                             bank.questions.size()));
+  state.feed.say(
+      fmt::format("class builder: {} questions written, three per stage", bank.questions.size()));
   return custom_store::save_bank(state.db.lock(), id, bank);
 }
 

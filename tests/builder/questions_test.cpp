@@ -40,7 +40,8 @@ const CourseDraft draft = domain::custom::normalize(test::valid_draft());
 TEST(Bank, TwelveGoodQuestionsMakeTheBankAndAFourthOfAStageIsDropped) {
   auto written = three_a_stage();
   written.insert(written.begin() + 1, good("borrowing"));
-  const auto bank = std::get<domain::placement::Bank>(bank_from_written(draft, written, "20260301"));
+  const auto bank =
+      std::get<domain::placement::Bank>(bank_from_written(draft, written, "20260301"));
   ASSERT_EQ(bank.questions.size(), 12);
   const auto& first = bank.questions.front();
   EXPECT_EQ(first.id, "custom-rust-entry-1");
@@ -57,13 +58,29 @@ TEST(Bank, EveryProblemIsNamedEvenWhenTwelvePass) {
   auto written = three_a_stage();
   const std::vector<std::pair<WrittenQuestion, std::string>> faults{
       {{.topic = "Own\"er\n"}, "question 13: topic \"Own\\\"er\\n\" is not in the course"},
-      {[] { auto q = good("traits"); q.label = " "; return q; }(),
+      {[] {
+         auto q = good("traits");
+         q.label = " ";
+         return q;
+       }(),
        "question 14: prompt, label and explanation are all required"},
-      {[] { auto q = good("traits"); q.choices = {"a", " a", "b", "c", " "}; return q; }(),
+      {[] {
+         auto q = good("traits");
+         q.choices = {"a", " a", "b", "c", " "};
+         return q;
+       }(),
        "question 15: exactly four distinct choices"},
-      {[] { auto q = good("traits"); q.answer = "ownership"; return q; }(),
+      {[] {
+         auto q = good("traits");
+         q.answer = "ownership";
+         return q;
+       }(),
        "question 16: the answer must be one of the choices, word for word"},
-      {[] { auto q = good("traits"); q.source = "https://evil-doc.rust-lang.org.example/"; return q; }(),
+      {[] {
+         auto q = good("traits");
+         q.source = "https://evil-doc.rust-lang.org.example/";
+         return q;
+       }(),
        "question 17: the source must be on the course's hosts"},
       {good("macros"), "question 18: macros is an elective; sample a core topic"}};
   for (const auto& [question, problem] : faults) written.push_back(question);
@@ -117,13 +134,12 @@ TEST(Practice, ThePromptListsTheStageAndAtMostSixtyHeldQuestions) {
 
 TEST(Review, FindingsAreCleanedAndOrderedByWeight) {
   using domain::custom::ReviewFinding;
-  const std::vector<ReviewFinding> answer{
-      {.severity = "low", .topic = "Traits", .message = "a"},
-      {.severity = "High", .topic = "traits", .message = "b"},
-      {.severity = "critical", .message = "c"},
-      {.severity = "high", .message = "   "},
-      {.severity = " low ", .message = "d"},
-      {.severity = "high", .message = "e"}};
+  const std::vector<ReviewFinding> answer{{.severity = "low", .topic = "Traits", .message = "a"},
+                                          {.severity = "High", .topic = "traits", .message = "b"},
+                                          {.severity = "critical", .message = "c"},
+                                          {.severity = "high", .message = "   "},
+                                          {.severity = " low ", .message = "d"},
+                                          {.severity = "high", .message = "e"}};
   const auto kept = cleaned(answer, draft);
   std::vector<std::string> order;
   for (const auto& finding : kept) order.push_back(finding.severity + ":" + finding.message);
@@ -133,9 +149,10 @@ TEST(Review, FindingsAreCleanedAndOrderedByWeight) {
 
   std::vector<ReviewFinding> many(70, {.severity = "low", .message = "same"});
   EXPECT_EQ(cleaned(many, draft).size(), 60);
-  EXPECT_EQ(earlier_text({{.severity = "high", .topic = "traits", .message = " m ", .status = "fixed"},
-                          {.severity = "low", .message = "n", .status = "dismissed"}}),
-            "- [high, fixed, traits] m\n- [low, dismissed] n");
+  EXPECT_EQ(
+      earlier_text({{.severity = "high", .topic = "traits", .message = " m ", .status = "fixed"},
+                    {.severity = "low", .message = "n", .status = "dismissed"}}),
+      "- [high, fixed, traits] m\n- [low, dismissed] n");
 }
 
 }  // namespace

@@ -16,7 +16,13 @@ import {
 } from './builder';
 
 function topic(slug: string, prereqs: string[] = []) {
-  return { slug, title: slug, category: 'fundamentals', prereqs, curriculum: {} } as unknown as CourseDraft['topics'][number];
+  return {
+    slug,
+    title: slug,
+    category: 'fundamentals',
+    prereqs,
+    curriculum: {},
+  } as unknown as CourseDraft['topics'][number];
 }
 
 function draft(topics = [topic('first-topic')], summary = ''): CourseDraft {

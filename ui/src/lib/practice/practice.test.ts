@@ -37,12 +37,12 @@ describe('the practice bank', () => {
       'Foundations 2. Extra questions to try and read the answers to; nothing here is graded.',
     );
     expect(stripLine(view({ usable: 0 }))).toMatch(/^None yet\./);
-    expect(checksBankNote(view({ checks_bank: { source: 'none', questions: 0 } } as never))).toMatch(
-      /\(none yet for this class\)\.$/,
-    );
-    expect(checksBankNote(view({ checks_bank: { source: 'bundled', questions: 14 } } as never))).toMatch(
-      /\(bundled · 14 questions\)\.$/,
-    );
+    expect(
+      checksBankNote(view({ checks_bank: { source: 'none', questions: 0 } } as never)),
+    ).toMatch(/\(none yet for this class\)\.$/);
+    expect(
+      checksBankNote(view({ checks_bank: { source: 'bundled', questions: 14 } } as never)),
+    ).toMatch(/\(bundled · 14 questions\)\.$/);
   });
 
   it('scores only what was picked this sitting', () => {
