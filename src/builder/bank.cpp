@@ -84,7 +84,8 @@ std::variant<Shaped, std::string> shaped(const CourseDraft& draft, std::size_t n
     return problem("exactly four distinct choices");
   }
   const auto answer = std::ranges::find(choices, text::trim(written.answer));
-  if (answer == choices.end()) return problem("the answer must be one of the choices, word for word");
+  if (answer == choices.end())
+    return problem("the answer must be one of the choices, word for word");
   const auto source = text::trim(written.source);
   if (!source.empty() && !on_course_host(draft.source_hosts, source)) {
     return problem("the source must be on the course's hosts");
@@ -96,8 +97,8 @@ std::variant<Shaped, std::string> shaped(const CourseDraft& draft, std::size_t n
 
 domain::placement::Question question_of(std::string_view course_id, const WrittenQuestion& written,
                                         const DraftTopic& topic,
-                                        const std::vector<std::string>& choices,
-                                        std::size_t answer, std::string id, std::string criterion) {
+                                        const std::vector<std::string>& choices, std::size_t answer,
+                                        std::string id, std::string criterion) {
   domain::placement::Question question{
       .id = std::move(id),
       .criterion = std::move(criterion),
@@ -136,8 +137,8 @@ std::variant<domain::placement::Bank, std::string> bank_from_written(
     const auto& topic = draft.topics[good.topic];
     const auto& stage = topic.curriculum.phase;
     if (stage == "elective") {
-      problems.push_back(
-          fmt::format("question {}: {} is an elective; sample a core topic", number, question.topic));
+      problems.push_back(fmt::format("question {}: {} is an elective; sample a core topic", number,
+                                     question.topic));
       continue;
     }
     auto& count = per_stage_count[stage];
@@ -189,15 +190,16 @@ domain::placement::Bank write_bank(const Generator& generator,
   tutor.say(fmt::format("class builder: asking {} ({}) for the question bank of \"{}\"",
                         call.agent.agent, call.agent.model, draft.label));
   const auto request = bank_prompt(brief, draft);
-  const auto first = with_heartbeat(tutor.feed(), "writing the question bank",
-                                    [&] { return tutor.run_exact_for<WrittenBank>(request, call); });
+  const auto first = with_heartbeat(tutor.feed(), "writing the question bank", [&] {
+    return tutor.run_exact_for<WrittenBank>(request, call);
+  });
   auto result = bank_from_written(draft, first.questions, written_at);
   if (auto* bank = std::get_if<domain::placement::Bank>(&result)) return std::move(*bank);
 
   const auto problems = std::get<std::string>(result);
   tutor.say("class builder: the bank failed its checks; asking for one correction\n" + problems);
-  const auto correction = generator::prompt("builder/bank-correction",
-                                            {{"PROBLEMS", problems}, {"REQUEST", request}});
+  const auto correction =
+      generator::prompt("builder/bank-correction", {{"PROBLEMS", problems}, {"REQUEST", request}});
   const auto second = tutor.run_exact_for<WrittenBank>(correction, call);
   result = bank_from_written(draft, second.questions, written_at);
   if (auto* bank = std::get_if<domain::placement::Bank>(&result)) return std::move(*bank);

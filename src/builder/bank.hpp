@@ -45,8 +45,8 @@ std::variant<Shaped, std::string> shaped(const domain::custom::CourseDraft& draf
 
 domain::placement::Question question_of(std::string_view course_id, const WrittenQuestion& written,
                                         const domain::custom::DraftTopic& topic,
-                                        const std::vector<std::string>& choices,
-                                        std::size_t answer, std::string id, std::string criterion);
+                                        const std::vector<std::string>& choices, std::size_t answer,
+                                        std::string id, std::string criterion);
 
 /// Three questions to a stage, or every problem found, one to a line.
 std::variant<domain::placement::Bank, std::string> bank_from_written(

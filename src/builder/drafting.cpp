@@ -54,9 +54,10 @@ Drafted draft_custom_course(const Generator& generator, const CourseBrief& brief
                         call.agent.model, text::trim(brief.title)));
 
   const auto request = draft_prompt(brief);
-  auto first = adopted(with_heartbeat(tutor.feed(), "drafting",
-                                      [&] { return tutor.run_exact_for<CourseDraft>(request, call); }),
-                       class_id, brief);
+  auto first =
+      adopted(with_heartbeat(tutor.feed(), "drafting",
+                             [&] { return tutor.run_exact_for<CourseDraft>(request, call); }),
+              class_id, brief);
   tutor.say(fmt::format("class builder: {} topics drafted, {} issue(s) against the validator",
                         first.draft.topics.size(), first.issues.size()));
   if (first.issues.empty()) return first;
@@ -66,16 +67,17 @@ Drafted draft_custom_course(const Generator& generator, const CourseBrief& brief
                         {{"ISSUES", issues_text(first.issues)}, {"DRAFT", compact(first.draft)}});
   Drafted second;
   try {
-    second = adopted(with_heartbeat(tutor.feed(), "correcting the draft",
-                                    [&] { return tutor.run_exact_for<CourseDraft>(correction, call); }),
-                     class_id, brief);
+    second =
+        adopted(with_heartbeat(tutor.feed(), "correcting the draft",
+                               [&] { return tutor.run_exact_for<CourseDraft>(correction, call); }),
+                class_id, brief);
   } catch (const GenError& failure) {
     tutor.say(fmt::format("class builder: the correction pass failed ({}); keeping the first draft",
                           failure.what()));
     return first;
   }
-  tutor.say(fmt::format("class builder: after one correction, {} issue(s) remain",
-                        second.issues.size()));
+  tutor.say(
+      fmt::format("class builder: after one correction, {} issue(s) remain", second.issues.size()));
   return second.issues.size() > first.issues.size() ? first : second;
 }
 
@@ -111,14 +113,17 @@ std::string draft_schema() {
       {"primary_sources",
        Json::array({"at least two absolute URLs on the source hosts, real pages you are confident "
                     "exist"})},
-      {"production_scenario", "a concrete situation at work where this matters, at least eight words"}};
+      {"production_scenario",
+       "a concrete situation at work where this matters, at least eight words"}};
   const Json topic = {
       {"category", "one or two lowercase words grouping related topics"},
       {"curriculum", curriculum},
-      {"prereqs", Json::array({"slugs of topics this one builds on; only earlier or same-stage topics"})},
+      {"prereqs",
+       Json::array({"slugs of topics this one builds on; only earlier or same-stage topics"})},
       {"slug", "lowercase-hyphenated, unique in the course"},
       {"title", "the topic, as a lesson title"}};
-  Json stages = Json::array({{{"id", "foundations"}, {"label", "stage name in this course's words"}}});
+  Json stages =
+      Json::array({{{"id", "foundations"}, {"label", "stage name in this course's words"}}});
   for (const auto* stage : {"mechanisms", "production", "synthesis"}) {
     stages.push_back({{"id", stage}, {"label", "..."}});
   }
@@ -130,7 +135,8 @@ std::string draft_schema() {
       {"environment", "the tools on the learner's machine the course assumes, one sentence"},
       {"label", "short class name, as it appears in a list (2-4 words)"},
       {"native_label", "two or three words naming the field, lowercase"},
-      {"outcome", "the bounded thing the learner will have made and can defend at the end, 2-3 sentences"},
+      {"outcome",
+       "the bounded thing the learner will have made and can defend at the end, 2-3 sentences"},
       {"short_code", "two or three capital letters"},
       {"source_hosts", Json::array({"hostnames of primary documentation, e.g. docs.python.org"})},
       {"summary", "one sentence, what the course is for"},

@@ -18,15 +18,16 @@ using domain::custom::CourseDraft;
 constexpr auto fix_timeout = 300s;
 
 std::string patch_shape() {
-  const Json curriculum = {{"artifact", "..."},
-                           {"core", true},
-                           {"evidence", "..."},
-                           {"learner_outcome", "..."},
-                           {"mechanisms", Json::array({"..."})},
-                           {"misconceptions", Json::array({"..."})},
-                           {"phase", "foundations | mechanisms | production | synthesis | elective"},
-                           {"primary_sources", Json::array({"https://..."})},
-                           {"production_scenario", "..."}};
+  const Json curriculum = {
+      {"artifact", "..."},
+      {"core", true},
+      {"evidence", "..."},
+      {"learner_outcome", "..."},
+      {"mechanisms", Json::array({"..."})},
+      {"misconceptions", Json::array({"..."})},
+      {"phase", "foundations | mechanisms | production | synthesis | elective"},
+      {"primary_sources", Json::array({"https://..."})},
+      {"production_scenario", "..."}};
   const Json topic = {{"category", "..."},
                       {"curriculum", curriculum},
                       {"prereqs", Json::array({"..."})},
@@ -73,8 +74,9 @@ Change fix_custom_course_finding(const Generator& generator,
   auto note = text::trimmed(patch.note);
   auto patched = apply_patch(draft, patch);
   const auto issues = domain::custom::validate(patched);
-  tutor.say(fmt::format("class builder: the change applied; {} issue(s) against the validator (was {})",
-                        issues.size(), before));
+  tutor.say(
+      fmt::format("class builder: the change applied; {} issue(s) against the validator (was {})",
+                  issues.size(), before));
   if (issues.size() <= before) return {std::move(patched), std::move(note), std::move(patch)};
 
   const auto correction = generator::prompt(
@@ -115,7 +117,8 @@ std::string fix_prompt(const domain::custom::CourseBrief& brief, const CourseDra
        {"SEVERITY", finding.severity},
        {"TOPIC", topic},
        {"MESSAGE", text::trim(finding.message)},
-       {"FIX", fix.empty() ? "none given; decide the smallest change that settles the finding" : fix},
+       {"FIX",
+        fix.empty() ? "none given; decide the smallest change that settles the finding" : fix},
        {"HOSTS", text::join(draft.source_hosts, ", ")},
        {"WEIGHTING", weighting_text()},
        {"SHAPE", patch_shape()},

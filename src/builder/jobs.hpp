@@ -27,7 +27,8 @@ class [[nodiscard]] JobGuard {
 
  private:
   friend BuilderJobs;
-  JobGuard(BuilderJobs& jobs, std::string class_id) : jobs_(&jobs), class_id_(std::move(class_id)) {}
+  JobGuard(BuilderJobs& jobs, std::string class_id)
+      : jobs_(&jobs), class_id_(std::move(class_id)) {}
 
   BuilderJobs* jobs_;
   std::string class_id_;

@@ -32,8 +32,8 @@ void patch_header(CourseDraft& draft, const HeaderPatch& header) {
   if (header.entry_points) {
     for (const auto& patched : *header.entry_points) {
       if (text::is_blank(patched.label)) continue;
-      const auto stage = std::ranges::find(draft.entry_points, patched.id,
-                                           &catalog::OwnedEntryPoint::id);
+      const auto stage =
+          std::ranges::find(draft.entry_points, patched.id, &catalog::OwnedEntryPoint::id);
       if (stage != draft.entry_points.end()) stage->label = patched.label;
     }
   }
@@ -86,7 +86,8 @@ CourseDraft apply_patch(CourseDraft draft, DraftPatch patch) {
 
   std::set<std::string> removed;
   for (const auto& slug : patch.remove) removed.insert(slugify(slug));
-  std::erase_if(draft.topics, [&](const DraftTopic& topic) { return removed.contains(topic.slug); });
+  std::erase_if(draft.topics,
+                [&](const DraftTopic& topic) { return removed.contains(topic.slug); });
 
   patch_topics(draft.topics, std::move(patch.topics));
   for (auto& topic : draft.topics) {

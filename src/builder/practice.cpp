@@ -22,7 +22,8 @@ constexpr auto practice_timeout = 360s;
 std::vector<Stage> stage_names(const domain::custom::CourseDraft& draft) {
   std::vector<Stage> stages;
   for (const auto& stage : domain::custom::default_stages()) {
-    const auto named = std::ranges::find(draft.entry_points, stage.id, &catalog::OwnedEntryPoint::id);
+    const auto named =
+        std::ranges::find(draft.entry_points, stage.id, &catalog::OwnedEntryPoint::id);
     stages.push_back({stage.id, named == draft.entry_points.end() ? stage.label : named->label});
   }
   return stages;
@@ -47,8 +48,8 @@ std::string practice_prompt(const domain::custom::CourseBrief& brief,
       if (lines.size() == held_in_prompt) break;
       lines.push_back("- " + text);
     }
-    held_block = "\n\nALREADY HELD (do not repeat these; ask something else):\n" +
-                 text::join(lines, "\n");
+    held_block =
+        "\n\nALREADY HELD (do not repeat these; ask something else):\n" + text::join(lines, "\n");
   }
   return generator::prompt("builder/practice", {{"COUNT", std::to_string(wanted)},
                                                 {"STAGE", stage_label},
@@ -114,16 +115,18 @@ std::vector<domain::placement::Question> write_practice(
   tutor.say(fmt::format("class builder: asking {} ({}) for {} practice questions on {} in \"{}\"",
                         call.agent.agent, call.agent.model, wanted, label, draft.label));
   const auto request = practice_prompt(brief, draft, stage, label, wanted, held);
-  const auto first = with_heartbeat(tutor.feed(), "writing practice questions",
-                                    [&] { return tutor.run_exact_for<WrittenBank>(request, call); });
+  const auto first = with_heartbeat(tutor.feed(), "writing practice questions", [&] {
+    return tutor.run_exact_for<WrittenBank>(request, call);
+  });
   auto result = practice_from_written(draft, stage, wanted, stamp, first.questions);
   if (auto* accepted = std::get_if<std::vector<domain::placement::Question>>(&result)) {
     return std::move(*accepted);
   }
   const auto reason = std::get<std::string>(result);
-  tutor.say("class builder: the practice questions failed their checks; asking for one "
-            "correction\n" +
-            reason);
+  tutor.say(
+      "class builder: the practice questions failed their checks; asking for one "
+      "correction\n" +
+      reason);
   const auto correction = generator::prompt("builder/practice-correction",
                                             {{"PROBLEMS", reason}, {"REQUEST", request}});
   const auto second = tutor.run_exact_for<WrittenBank>(correction, call);

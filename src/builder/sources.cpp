@@ -43,7 +43,8 @@ void add_search_candidates(const Generator& tutor, const domain::custom::CourseD
         candidates.emplace_back(result.url, "found by search: " + text::trimmed(result.title));
       }
     }
-    tutor.say(fmt::format("class builder: search offered {} page(s) on the hosts", candidates.size()));
+    tutor.say(
+        fmt::format("class builder: search offered {} page(s) on the hosts", candidates.size()));
   } catch (const Stopped&) {
     throw;
   } catch (const std::exception& failure) {
@@ -68,10 +69,11 @@ void add_tutor_candidates(const Generator& tutor, const generator::CallSettings&
   const auto& sources = topic.curriculum.primary_sources;
   for (const auto& candidate : answer.candidates) {
     auto url = text::trimmed(candidate.url);
-    const bool listed = std::ranges::any_of(
-        candidates, [&](const auto& pair) { return pair.first == url; });
+    const bool listed =
+        std::ranges::any_of(candidates, [&](const auto& pair) { return pair.first == url; });
     if (!on_course_host(hosts, url) || url == dead || contains(sources, url) || listed) continue;
-    candidates.emplace_back(std::move(url), "proposed by the tutor: " + text::trimmed(candidate.why));
+    candidates.emplace_back(std::move(url),
+                            "proposed by the tutor: " + text::trimmed(candidate.why));
     ++added;
   }
   tutor.say(fmt::format("class builder: the tutor proposed {} page(s) on the hosts", added));
@@ -140,7 +142,8 @@ Replacement replace_custom_course_source(const Generator& generator,
     }
     tutor.say(fmt::format("class builder: {} did not answer either", url));
   }
-  throw GenError::review_failed(fmt::format("no alternative for {} answered ({} tried)", dead, tried));
+  throw GenError::review_failed(
+      fmt::format("no alternative for {} answered ({} tried)", dead, tried));
 }
 
 std::string replacement_prompt(const domain::custom::DraftTopic& topic, std::string_view dead,

@@ -1,3 +1,5 @@
+#include "builder/jobs.hpp"
+
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "base/error.hpp"
 #include "builder/heartbeat.hpp"
-#include "builder/jobs.hpp"
 
 namespace reva::class_builder {
 namespace {

@@ -1,7 +1,8 @@
+#include "builder/patch.hpp"
+
 #include <gmock/gmock.h>
 
 #include "base/json.hpp"
-#include "builder/patch.hpp"
 #include "custom/normalize.hpp"
 #include "support/own_class.hpp"
 
@@ -29,8 +30,8 @@ class Patching : public Test {
 
 TEST_F(Patching, AnEmptyOrBlankPatchChangesNothing) {
   EXPECT_EQ(apply_patch(draft, patch("{}")), draft);
-  const auto kept = apply_patch(
-      draft, patch(R"({"header": {"title": "   ", "source_hosts": [], "entry_points":
+  const auto kept =
+      apply_patch(draft, patch(R"({"header": {"title": "   ", "source_hosts": [], "entry_points":
                        [{"id": "nowhere", "label": "X"}, {"id": "production", "label": " "}]}})"));
   EXPECT_EQ(kept, draft);
   const auto changed =
@@ -43,15 +44,17 @@ TEST_F(Patching, NewTopicsLandAfterWhatTheyBuildOnElseTheirStageElseLast) {
       {"title": "Closures and scope", "prereqs": ["Ownership"], "curriculum": {"phase": "synthesis"}},
       {"slug": "generics", "curriculum": {"phase": "mechanisms"}},
       {"slug": "unsafe", "curriculum": {"phase": "nowhere"}}]})"));
-  EXPECT_THAT(slugs(placed), ElementsAre("ownership", "closures-and-scope", "borrowing", "lifetimes",
-                                         "generics", "traits", "async-io", "macros", "unsafe"));
+  EXPECT_THAT(slugs(placed),
+              ElementsAre("ownership", "closures-and-scope", "borrowing", "lifetimes", "generics",
+                          "traits", "async-io", "macros", "unsafe"));
 }
 
 TEST_F(Patching, AReplacedTopicStaysWhereItStandsAndARemovedOneLeavesEveryPrerequisite) {
   const auto changed = apply_patch(draft, patch(R"({"remove": ["Borrowing"], "topics": [
       {"slug": "lifetimes", "title": "Lifetimes anew", "prereqs": ["borrowing", "ownership"],
        "curriculum": {"phase": "mechanisms"}}]})"));
-  EXPECT_THAT(slugs(changed), ElementsAre("ownership", "lifetimes", "traits", "async-io", "macros"));
+  EXPECT_THAT(slugs(changed),
+              ElementsAre("ownership", "lifetimes", "traits", "async-io", "macros"));
   EXPECT_EQ(changed.topics[1].title, "Lifetimes anew");
   EXPECT_THAT(changed.topics[1].prereqs, ElementsAre("ownership"));
 }
@@ -59,8 +62,8 @@ TEST_F(Patching, AReplacedTopicStaysWhereItStandsAndARemovedOneLeavesEveryPrereq
 TEST_F(Patching, AnOrderNamesTheFirstTopicsAndTheRestKeepTheirs) {
   const auto ordered =
       apply_patch(draft, patch(R"({"order": ["traits", "nobody", "ownership", "traits"]})"));
-  EXPECT_THAT(slugs(ordered), ElementsAre("traits", "ownership", "borrowing", "lifetimes",
-                                          "async-io", "macros"));
+  EXPECT_THAT(slugs(ordered),
+              ElementsAre("traits", "ownership", "borrowing", "lifetimes", "async-io", "macros"));
 }
 
 }  // namespace
