@@ -25,6 +25,13 @@ std::optional<std::string> try_read(const fs::path& file);
 /// Writes a sibling, flushes it and renames it into place: a reader, or the next start after a
 /// crash, finds either the old content or all of the new.
 void write_whole(const fs::path& file, std::string_view content, mode_t mode = ordinary);
+/// As `write_whole`, but never replaces what is there: while the name is taken, the next of
+/// "-2", "-3", … goes before its extension. Answers the file that was written; a failure leaves
+/// nothing behind.
+fs::path write_new(const fs::path& file, std::string_view content, mode_t mode = ordinary);
+/// The same for a name that ends in a suffix of several dots: "a.class.json", "a-2.class.json".
+fs::path write_new(const fs::path& file, std::string_view content, std::string_view suffix,
+                   mode_t mode = ordinary);
 
 bool exists(const fs::path& path);
 /// The entries of a folder in byte order; none when it cannot be listed.

@@ -10,6 +10,7 @@ Table all_commands() {
   add_catalog(table);
   add_chat(table);
   add_classes(table);
+  add_custom(table);
   add_enrolment(table);
   add_events(table);
   add_execution_log(table);

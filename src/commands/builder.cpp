@@ -13,6 +13,7 @@
 #include "builder/route.hpp"
 #include "builder/sources.hpp"
 #include "commands/areas.hpp"
+#include "commands/custom.hpp"
 #include "commands/pending_sources.hpp"
 #include "custom/publish.hpp"
 #include "custom/review.hpp"
@@ -220,11 +221,7 @@ CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
   return custom_store::save_bank(state.db.lock(), id, bank);
 }
 
-/// The practice view as the practice commands answer it, with whether the tutor writes for it.
-struct PracticeReply : domain::banks::PracticeView {
-  bool working = false;
-};
-BOOST_DESCRIBE_STRUCT(PracticeReply, (domain::banks::PracticeView), (working))
+using custom::PracticeReply;
 
 PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
                                        const std::string& course_id, const std::string& stage) {

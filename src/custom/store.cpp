@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view origins[] = {"tutor", "manual", "import"};
 constexpr int max_numbered_id = 99;
-constexpr std::size_t min_outcome_words = 5;
 
 constexpr std::string_view select_row = R"sql(
     SELECT id, version, status, origin, brief_json, draft_json, definition_json, curriculum_json,

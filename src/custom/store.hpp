@@ -101,6 +101,8 @@ BOOST_DESCRIBE_STRUCT(CustomCourseView, (),
                        bank, created_at, updated_at, published_at, working, working_at))
 
 inline constexpr std::string_view published = "published";
+/// What a new class's brief must say it is for, in words.
+inline constexpr std::size_t min_outcome_words = 5;
 
 /// The clock as every time column holds it: RFC 3339 in UTC, "+00:00".
 std::string now();
