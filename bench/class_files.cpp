@@ -18,7 +18,8 @@ namespace {
 using namespace domain::custom;
 using test::Desk;
 
-constexpr std::size_t topic_bytes = 66'000;
+/// Sixty topics of this size, indented, come to just under the 4 MB a class file may have.
+constexpr std::size_t topic_bytes = 60'000;
 
 /// A valid class of this many topics, each about `topic_bytes` long.
 std::string class_file_of(std::size_t topics) {
@@ -31,7 +32,7 @@ std::string class_file_of(std::size_t topics) {
     topic.title = fmt::format("{} in part {}", topic.title, index);
     topic.prereqs.clear();
     auto& mechanisms = topic.curriculum.mechanisms;
-    for (std::size_t mechanism = 0; json::write(topic).size() < topic_bytes; ++mechanism) {
+    for (std::size_t mechanism = 0; json::pretty(topic).size() < topic_bytes; ++mechanism) {
       mechanisms.push_back(fmt::format(
           "rule {} of part {}: the compiler tracks which binding owns each value and frees it "
           "when that binding goes out of scope",
