@@ -97,9 +97,8 @@ TEST(Speed, ClassFiles) {
     fmt::print("| {:.1f} MB | {} | {} | {} | {} |\n", timings->megabytes, cell(timings->importing),
                cell(timings->reviewing), cell(timings->publishing), cell(timings->whole()));
   }
-  report({"class file imported, reviewed and published: 0.4 MB, then 4 MB",
-          cell(small.whole()), cell(large.whole()), "ten times as long at most",
-          large.whole() <= 10 * small.whole()});
+  report({"class file imported, reviewed and published: 0.4 MB, then 4 MB", cell(small.whole()),
+          cell(large.whole()), "ten times as long at most", large.whole() <= 10 * small.whole()});
 }
 
 }  // namespace
