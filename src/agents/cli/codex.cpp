@@ -98,9 +98,9 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
 bool drop_unknown_setting(Invocation& invocation, const process::Captured& run) {
   if (run.ok()) return false;
   auto& args = invocation.args;
-  const auto drop = [&](std::string_view flag, const auto& names_it) {
+  const auto drop = [&](std::string_view flag, const auto& matches) {
     for (auto at = args.begin(); at != args.end() && std::next(at) != args.end(); ++at) {
-      if (*at == flag && names_it(*std::next(at))) {
+      if (*at == flag && matches(*std::next(at))) {
         args.erase(at, std::next(at, 2));
         return true;
       }
