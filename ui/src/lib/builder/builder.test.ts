@@ -85,7 +85,7 @@ describe('the class builder', () => {
   it('renames a slug in the prerequisites that name it', () => {
     const course = draft([topic('a'), topic('b', ['a', 'c'])]);
     renameSlug(course, 'a', 'alpha');
-    expect(course.topics[1].prereqs).toEqual(['alpha', 'c']);
+    expect(course.topics[1]?.prereqs).toEqual(['alpha', 'c']);
     expect(slugOf('  Closures & Scope!  ')).toBe('closures-scope');
   });
 

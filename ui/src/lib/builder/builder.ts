@@ -9,7 +9,7 @@ export const jobKinds: readonly string[] = ['draft', 'review', 'fix', 'sources',
 export function isWritten(draft: CourseDraft): boolean {
   return (
     draft.topics.length > 1 ||
-    (draft.topics.length === 1 && draft.topics[0].slug !== 'first-topic') ||
+    (draft.topics.length === 1 && draft.topics[0]?.slug !== 'first-topic') ||
     draft.summary.trim() !== ''
   );
 }

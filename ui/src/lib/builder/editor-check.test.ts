@@ -68,9 +68,10 @@ describe("the editor's check", () => {
   });
 
   it('flags every topic that leads into a circle, and prerequisites in a later stage', () => {
-    const topics = sound();
-    topics[2].prereqs = ['d'];
-    topics[0].prereqs = ['f'];
+    const [a, , c, ...rest] = sound();
+    c!.prereqs = ['d'];
+    a!.prereqs = ['f'];
+    const topics = [a!, sound()[1]!, c!, ...rest];
     const issues = checkDraft(course(topics));
     const circles = issues.filter((issue) => issue.message.includes('circle'));
     expect(circles.map((issue) => issue.at)).toEqual(['topics/c', 'topics/d', 'topics/e']);
@@ -95,8 +96,8 @@ describe("the editor's check", () => {
 
   it('names sources off the hosts and stages without a core topic', () => {
     const topics = sound();
-    topics[3].curriculum.core = false;
-    topics[2].curriculum.primary_sources[0] = 'https://evil.example/x';
+    topics[3]!.curriculum.core = false;
+    topics[2]!.curriculum.primary_sources[0] = 'https://evil.example/x';
     expect(checkDraft(course(topics))).toEqual([
       {
         at: 'topics/c',

@@ -17,7 +17,7 @@ const absolute = (url: string) => /^https?:\/\//.test(url);
 function hostOf(url: string): string | null {
   const match = /^https?:\/\/([^/?#]*)/.exec(url);
   if (!match) return null;
-  const host = match[1].split('@').pop()!.split(':')[0].trim().toLowerCase();
+  const host = (match[1] ?? '').split('@').at(-1)?.split(':')[0]?.trim().toLowerCase() ?? '';
   return host === '' ? null : host;
 }
 
@@ -167,11 +167,11 @@ function circles(draft: CourseDraft, out: DraftIssue[]) {
       stack.push({ slug, next: 0 });
     };
     enter(topic.slug);
-    while (stack.length > 0 && !circle) {
-      const top = stack[stack.length - 1];
+    for (let top = stack.at(-1); top && !circle; top = stack.at(-1)) {
       const prereqs = bySlug.get(top.slug)?.prereqs ?? [];
-      if (top.next < prereqs.length) {
-        enter(prereqs[top.next++]);
+      const next = prereqs[top.next++];
+      if (next !== undefined) {
+        enter(next);
       } else {
         stack.pop();
         onPath.delete(top.slug);

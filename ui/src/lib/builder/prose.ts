@@ -33,8 +33,8 @@ export function withoutCode(text: string): string {
 
 function atSentenceStart(text: string, at: number): boolean {
   let before = at - 1;
-  while (before >= 0 && skippedBack.test(text[before])) before -= 1;
-  return before < 0 || sentenceEnd.test(text[before]);
+  while (before >= 0 && skippedBack.test(text.charAt(before))) before -= 1;
+  return before < 0 || sentenceEnd.test(text.charAt(before));
 }
 
 function occurrences(text: string, phrase: string, sentenceOnly: boolean): number {
@@ -42,8 +42,8 @@ function occurrences(text: string, phrase: string, sentenceOnly: boolean): numbe
   for (let at = text.indexOf(phrase); at >= 0;) {
     const end = at + phrase.length;
     const whole =
-      (at === 0 || !wordChar.test(text[at - 1])) &&
-      (end >= text.length || !wordChar.test(text[end]));
+      (at === 0 || !wordChar.test(text.charAt(at - 1))) &&
+      (end >= text.length || !wordChar.test(text.charAt(end)));
     if (whole && (!sentenceOnly || atSentenceStart(text, at))) {
       count += 1;
       at = text.indexOf(phrase, end);

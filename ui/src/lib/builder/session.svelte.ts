@@ -1,9 +1,4 @@
-import type {
-  CourseBrief,
-  CourseDraft,
-  CustomCourseView,
-  RunnerInfo,
-} from '$lib/api/generated';
+import type { CourseBrief, CourseDraft, CustomCourseView, RunnerInfo } from '$lib/api/generated';
 import { call, errorText } from '$lib/api';
 import { store } from '$lib/store';
 
@@ -233,10 +228,7 @@ export class BuilderSession {
     this.busy = 'export';
     try {
       const written = await call('export_custom_course', { id: this.view.id });
-      store.notify(`Class file written: ${written.file_name}`, {
-        label: 'Show file',
-        run: () => void call('reveal_export', { path: written.path }).catch(() => {}),
-      });
+      store.notify(`Class file written: ${written.file_name}`);
     } catch (failure) {
       this.error = errorText(failure);
     } finally {

@@ -49,7 +49,7 @@ describe('the practice bank', () => {
     const questions = [question('a'), question('b', '2')];
     expect(score(questions, {})).toBe('pick an answer to see the key');
     expect(score(questions, { a: '1', b: '1' })).toBe('1 of 2 right this sitting');
-    expect(verdict(questions[1], '1')).toBe('Not quite: the key is 2.');
+    expect(verdict(question('b', '2'), '1')).toBe('Not quite: the key is 2.');
   });
 
   it('writes next on the class’s current stage when it has one', () => {
