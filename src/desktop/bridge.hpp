@@ -43,6 +43,9 @@ class Bridge {
   Outcome speak(const json::Node& args);
   Outcome cancel_speech(const json::Node& args);
 
+  /// The path in `args`, if the pages may have the system open it.
+  fs::path openable(const json::Node& args) const;
+
   AppState& state_;
   const commands::Table commands_;
   /// Started when a page first wants a file.

@@ -54,15 +54,18 @@ TEST_F(Grants, OnlyWebMailAndTelephoneAddressesAreOpened) {
   EXPECT_TRUE(opens("https://example.org/a"));
 }
 
-TEST_F(Grants, OnlyATakesFinalVideoIsOpened) {
+TEST_F(Grants, OnlyATakesFinalVideoIsOpenedOrRevealed) {
   const auto out = state->data_dir / "video/session/take/out";
   files::make_folders(out);
   files::write_whole(out / "final.mp4", "");
-  for (const std::string path :
-       {out / "draft.mp4", state->data_dir / "video/../../out/final.mp4"}) {
-    EXPECT_EQ(ask("main", "plugin:opener|open_path", {{"path", path}}),
-              "Not allowed to open path " + path);
+  for (const std::string& path :
+       {std::string{out / "draft.mp4"}, std::string{state->data_dir / "video/../../out/final.mp4"},
+        std::string{"/etc/passwd"}, std::string{"/no/such/file"}}) {
+    for (const auto* command : {"plugin:opener|open_path", "plugin:opener|reveal_item_in_dir"}) {
+      EXPECT_EQ(ask("main", command, {{"path", path}}), "Not allowed to open path " + path);
+    }
   }
+  EXPECT_FALSE(files::try_read(test::home() / "opened"));
   const std::string video = out / "final.mp4";
   EXPECT_EQ(ask("main", "plugin:opener|open_path", {{"path", video}}), "null");
   EXPECT_TRUE(opens(video));

@@ -1,0 +1,95 @@
+#include "system/outward.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <fmt/core.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include "base/env.hpp"
+#include "base/lists.hpp"
+#include "system/http.hpp"
+
+namespace reva::http {
+namespace {
+
+bool is_inward_v4(std::uint32_t address) {
+  const auto within = [&](std::uint32_t network, int bits) {
+    return (address >> (32 - bits)) == (network >> (32 - bits));
+  };
+  return within(0x00000000, 8)       // unspecified, "this network"
+         || within(0x7F000000, 8)    // loopback
+         || within(0x0A000000, 8)    // private
+         || within(0xAC100000, 12)   // private
+         || within(0xC0A80000, 16)   // private
+         || within(0xA9FE0000, 16);  // link-local, where clouds answer with their secrets
+}
+
+bool is_inward_v6(const in6_addr& address) {
+  const auto* bytes = address.s6_addr;
+  if (IN6_IS_ADDR_V4MAPPED(&address) || IN6_IS_ADDR_V4COMPAT(&address)) {
+    const std::uint32_t v4 = (bytes[12] << 24) | (bytes[13] << 16) | (bytes[14] << 8) | bytes[15];
+    return is_inward_v4(v4);
+  }
+  return IN6_IS_ADDR_UNSPECIFIED(&address) || IN6_IS_ADDR_LOOPBACK(&address) ||
+         IN6_IS_ADDR_LINKLOCAL(&address) || IN6_IS_ADDR_SITELOCAL(&address) ||
+         (bytes[0] & 0xFE) == 0xFC;  // unique local, IPv6's private range
+}
+
+std::string text_of(const sockaddr& address) {
+  std::array<char, INET6_ADDRSTRLEN> buffer{};
+  if (address.sa_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &v4.sin_addr, buffer.data(), buffer.size());
+    return buffer.data();
+  }
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+  ::inet_ntop(AF_INET6, &v6.sin6_addr, buffer.data(), buffer.size());
+  return fmt::format("[{}]", buffer.data());
+}
+
+}  // namespace
+
+bool is_inward(const sockaddr& address) {
+  if (address.sa_family == AF_INET) {
+    return is_inward_v4(ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr));
+  }
+  if (address.sa_family == AF_INET6) {
+    return is_inward_v6(reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+  }
+  return true;
+}
+
+bool is_web_stand_in(const Url& url) {
+  const auto named = env::get("VELLACORD_WEB_ORIGIN").and_then(Url::parse);
+  return named && named->is_loopback() && named->same_origin(url);
+}
+
+std::vector<std::string> resolve_outward(const Url& url) {
+  const addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+  addrinfo* found = nullptr;
+  if (const int failure = ::getaddrinfo(url.bare_host().c_str(), nullptr, &hints, &found)) {
+    throw Error(Error::Kind::Connect,
+                fmt::format("{} could not be resolved: {}", url.host, ::gai_strerror(failure)));
+  }
+  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner{found, ::freeaddrinfo};
+
+  const bool stands_in = is_web_stand_in(url);
+  std::vector<std::string> addresses;
+  for (const auto* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (is_inward(*entry->ai_addr) && !stands_in) {
+      throw Error(Error::Kind::Refused,
+                  fmt::format("{} leads to {}, an address of this machine or its network", url.host,
+                              text_of(*entry->ai_addr)));
+    }
+    if (const auto address = text_of(*entry->ai_addr); !lists::contains(addresses, address)) {
+      addresses.push_back(address);
+    }
+  }
+  return addresses;
+}
+
+}  // namespace reva::http
