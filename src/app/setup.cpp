@@ -105,7 +105,11 @@ struct StudyData {
 StudyData open_study_data() {
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
-  files::make_folders(data_dir);
+  // It holds the escape phrase and all study data, which no other user of the machine may read.
+  if (const auto wider = files::make_private_folder(data_dir)) {
+    log::warn("narrowed the data folder {} from {:04o} to 0700", data_dir.string(),
+              std::to_underlying(*wider));
+  }
   keychain::set_profile_dir(data_dir);
   adopt_earlier_profile(data_dir);
   scheduler::retire_legacy();
