@@ -74,6 +74,7 @@ TEST_F(RunnerSettings, ASelectionIsUsedAtOnceAndAfterARestart) {
   const std::pair<Json, std::string> refused[]{
       {choice("nobody", "m2"), "unknown runner"},
       {choice("groq", ""), "enter a valid model ID"},
+      {choice("claude", "--dangerously-skip-permissions"), "enter a valid model ID"},
       {choice("custom", "m2"), "agent binary not found"},
       {choice("ollama", "m2"),
        "provider API error: Ollama is not running. Start it under On this machine."}};
@@ -82,6 +83,21 @@ TEST_F(RunnerSettings, ASelectionIsUsedAtOnceAndAfterARestart) {
   desk.restart();
   EXPECT_EQ(desk.call("test_agent_connection")["ok"], true);
   EXPECT_EQ(last_call().purpose, "connection-test");
+}
+
+TEST_F(RunnerSettings, AStoredModelThatWouldPassForAnOptionIsNotSent) {
+  test::install_script("tutor", R"(case "$1" in -*) exit 1;; esac; echo ' PONG')");
+  db::set_config(db, "agent", "custom");
+  db::set_config(db, "custom_agent_bin", "tutor {model}");
+  db::set_config(db, "model", "--yolo");
+  db::set_config(db, "model_custom-cli", "--yolo");
+  db::set_config(db, "runner_setup_groq-api",
+                 R"({"runner": "groq-api", "models": ["-x", "m1"], "custom_command": ""})");
+  test::Desk desk;
+  EXPECT_EQ(desk.call("get_app_state")["model"], "opus");
+  EXPECT_EQ(desk.call("test_agent_connection")["ok"], true);
+  EXPECT_EQ(desk.call("get_runner_configuration", {{"runner", "groq"}})["models"],
+            Json::array({"m1"}));
 }
 
 TEST_F(RunnerSettings, AFailedConnectionTestIsAnAnswerWithAdvice) {
