@@ -2,6 +2,7 @@
 #include "base/text.hpp"
 #include "fixture.hpp"
 #include "support/bus.hpp"
+#include "system/child.hpp"
 
 namespace reva::agents {
 namespace {
@@ -44,6 +45,31 @@ TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpenAndRemovesTheirFol
   EXPECT_EQ(call["status"], "interrupted");
   EXPECT_EQ(call["error_kind"], "interrupted");
   EXPECT_FALSE(files::exists(run_folder));
+}
+
+TEST_F(RunnerSettings, NoProgramOfACallOutlivesAKilledDesk) {
+  test::install_script("claude", R"(sleep 600 & echo $! > "$HOME/helper"; echo $$ > "$HOME/started"
+                                    wait)");
+  const auto pid_in = [](std::string_view file) {
+    return text::parse<pid_t>(text::trim(files::try_read(test::home() / file).value_or("")));
+  };
+  test::Desk desk;
+  desk.send("test_agent_connection");
+  ASSERT_TRUE(test::eventually([&] { return pid_in("started") && pid_in("helper"); }));
+  desk.kill();
+  const pid_t tutor = *pid_in("started");
+  const pid_t helper = *pid_in("helper");
+  EXPECT_TRUE(process::is_running(tutor) && process::is_running(helper));
+
+  // A group whose first process is not the one written down belongs to someone else by now.
+  const process::Child stranger{{"sleep", {"600"}}, {}};
+  files::write_whole(test::Desk::data_folder() / "children" / std::to_string(stranger.pid()),
+                     fmt::format("1 0\n{} 0\n", stranger.pid()));
+
+  desk.restart();
+  EXPECT_TRUE(test::eventually(
+      [&] { return !process::is_running(tutor) && !process::is_running(helper); }));
+  EXPECT_EQ(stranger.wait_for(std::chrono::milliseconds{0}), std::nullopt);
 }
 
 TEST_F(RunnerSettings, StartUpFindsTheAgentsOfThisHomeOnly) {
