@@ -48,15 +48,17 @@ void serve(app::Flags flags) {
   desktop::Bridge bridge{*state};
   output.say(R"({"ready":true})");
 
-  desktop.run([&](std::string_view line) {
-    auto [id, call] = wire::read_request(line);
-    const auto respond = [&output, id = id](const commands::Answer& answer) {
-      output.say(wire::answer_message(id, answer));
-    };
-    if (!call) return respond(std::unexpected(call.error()));
-    if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
-    bridge.dispatch(platform::windows::main, std::move(*call), respond);
-  });
+  desktop.run(
+      [&](std::string_view line) {
+        auto [id, call] = wire::read_request(line);
+        const auto respond = [&output, id = id](const commands::Answer& answer) {
+          output.say(wire::answer_message(id, answer));
+        };
+        if (!call) return respond(std::unexpected(call.error()));
+        if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
+        bridge.dispatch(platform::windows::main, std::move(*call), respond);
+      },
+      wire::max_message_bytes);
 }
 
 }  // namespace
