@@ -54,7 +54,8 @@ std::string bridge_script(std::string_view window_label) {
   return script;
 }
 
-Bridge::Bridge(AppState& state) : state_(state), commands_(commands::all_commands()) {}
+Bridge::Bridge(AppState& state, const MediaServer& media)
+    : state_(state), commands_(commands::all_commands()), media_(media) {}
 
 Bridge::Handler Bridge::granted(std::string_view command, std::string_view window_label) {
   static constexpr struct Grant {
@@ -109,8 +110,7 @@ Bridge::Outcome Bridge::resolve_directory(const json::Node&) {
 }
 
 Bridge::Outcome Bridge::media_url(const json::Node& args) {
-  if (!media_) media_.emplace(state_.data_dir);
-  return json::write(media_->url_for(json::read_node<PathArgument>(args).path));
+  return json::write(media_.url_for(json::read_node<PathArgument>(args).path));
 }
 
 Bridge::Outcome Bridge::open_url(const json::Node& args) {

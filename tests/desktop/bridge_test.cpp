@@ -4,6 +4,7 @@
 
 #include "app/setup.hpp"
 #include "desktop/assets.hpp"
+#include "desktop/page_policy.hpp"
 #include "support/events.hpp"
 #include "support/headless_desktop.hpp"
 #include "support/sandbox.hpp"
@@ -31,7 +32,8 @@ class Grants : public testing::Test {
   test::RecordedEvents events;
   test::HeadlessDesktop desktop{events};
   std::unique_ptr<AppState> state = app::setup({.debug_day = true}, desktop);
-  Bridge bridge{*state};
+  MediaServer media{state->data_dir};
+  Bridge bridge{*state, media};
 };
 
 TEST_F(Grants, EveryWindowMayCallTheDeskButOnlySomeTheHost) {
@@ -92,6 +94,14 @@ TEST(Assets, AnUnknownPathGetsTheStartPage) {
   }
   EXPECT_EQ(test::error_of([] { Assets{""}.find("/tray"); }), "asset not found: /tray");
   EXPECT_FALSE(is_own_page("desk://localhost.example.org/") || is_own_page("desk://localhost@a/"));
+}
+
+TEST(Assets, APagesPolicyComesBeforeAllThatItBinds) {
+  EXPECT_EQ(with_policy("<!doctype html><HTML><Head lang=\"en\"><script>", "img-src 'self'"),
+            "<!doctype html><HTML><Head lang=\"en\"><meta http-equiv=\"Content-Security-Policy\" "
+            "content=\"img-src &apos;self&apos;\"><script>");
+  EXPECT_EQ(with_policy("<p>no head</p>", "a"),
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"a\"><p>no head</p>");
 }
 
 }  // namespace

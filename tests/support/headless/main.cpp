@@ -45,7 +45,8 @@ void serve(app::Flags flags) {
   test::HeadlessDesktop desktop{output};
   const test::SkippingClock clock;
   const auto state = app::setup(flags, desktop, update_source(), clock);
-  desktop::Bridge bridge{*state};
+  desktop::MediaServer media{state->data_dir};
+  desktop::Bridge bridge{*state, media};
   output.say(R"({"ready":true})");
 
   desktop.run(
