@@ -90,7 +90,7 @@ class Exchange {
 
   /// So that the name server cannot answer otherwise when the connection is made.
   void pin(const Url& address, const std::vector<std::string>& addresses) {
-    if (address.is_address_literal()) return;
+    if (address.is_address_literal() || addresses.empty()) return;
     const auto entry =
         fmt::format("{}:{}:{}", address.host, address.port, text::join(addresses, ","));
     resolved_.reset(curl_slist_append(nullptr, entry.c_str()));

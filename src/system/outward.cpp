@@ -11,6 +11,7 @@
 
 #include "base/env.hpp"
 #include "base/lists.hpp"
+#include "base/text.hpp"
 #include "system/http.hpp"
 
 namespace reva::http {
@@ -69,7 +70,18 @@ bool is_web_stand_in(const Url& url) {
 }
 
 std::vector<std::string> resolve_outward(const Url& url) {
-  const addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+  if (is_web_stand_in(url)) return {};
+  // Which no name server may be asked about.
+  if (url.host == "localhost" || url.host.ends_with(".localhost")) {
+    throw Error(Error::Kind::Refused,
+                fmt::format("{} names an address of this machine or its network", url.host));
+  }
+  // A literal address needs no name server. A name that a proxy reaches, the proxy resolves.
+  const bool literal = url.is_address_literal();
+  if (!literal && goes_through_proxy(url)) return {};
+
+  const addrinfo hints{
+      .ai_flags = literal ? AI_NUMERICHOST : 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
   addrinfo* found = nullptr;
   if (const int failure = ::getaddrinfo(url.bare_host().c_str(), nullptr, &hints, &found)) {
     throw Error(Error::Kind::Connect,
@@ -77,19 +89,40 @@ std::vector<std::string> resolve_outward(const Url& url) {
   }
   const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner{found, ::freeaddrinfo};
 
-  const bool stands_in = is_web_stand_in(url);
   std::vector<std::string> addresses;
   for (const auto* entry = found; entry != nullptr; entry = entry->ai_next) {
-    if (is_inward(*entry->ai_addr) && !stands_in) {
+    const auto address = text_of(*entry->ai_addr);
+    if (is_inward(*entry->ai_addr)) {
       throw Error(Error::Kind::Refused,
                   fmt::format("{} leads to {}, an address of this machine or its network", url.host,
-                              text_of(*entry->ai_addr)));
+                              address));
     }
-    if (const auto address = text_of(*entry->ai_addr); !lists::contains(addresses, address)) {
-      addresses.push_back(address);
-    }
+    if (!lists::contains(addresses, address)) addresses.push_back(address);
   }
   return addresses;
+}
+
+bool goes_through_proxy(const Url& url) {
+  const auto first_set = [](std::initializer_list<const char*> names) {
+    for (const auto* name : names) {
+      if (auto value = env::get(name); value && !value->empty()) return value;
+    }
+    return std::optional<std::string>{};
+  };
+  // As libcurl reads them: for plain http, only the variable in lower case.
+  const auto proxy = url.scheme == "https"
+                         ? first_set({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+                         : first_set({"http_proxy", "all_proxy", "ALL_PROXY"});
+  if (!proxy) return false;
+  const auto host = url.bare_host();
+  for (auto exception : text::split(first_set({"no_proxy", "NO_PROXY"}).value_or(""), ",")) {
+    exception = text::trim(exception);
+    if (exception.starts_with('.')) exception.remove_prefix(1);
+    if (exception == "*" || host == exception || host.ends_with(fmt::format(".{}", exception))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace reva::http
