@@ -32,7 +32,8 @@ bool is_inward_v4(std::uint32_t address) {
 bool is_inward_v6(const in6_addr& address) {
   const auto* bytes = address.s6_addr;
   if (IN6_IS_ADDR_V4MAPPED(&address) || IN6_IS_ADDR_V4COMPAT(&address)) {
-    const std::uint32_t v4 = (bytes[12] << 24) | (bytes[13] << 16) | (bytes[14] << 8) | bytes[15];
+    const auto byte = [&](int at) { return std::uint32_t{bytes[at]}; };
+    const std::uint32_t v4 = (byte(12) << 24) | (byte(13) << 16) | (byte(14) << 8) | byte(15);
     return is_inward_v4(v4);
   }
   return IN6_IS_ADDR_UNSPECIFIED(&address) || IN6_IS_ADDR_LOOPBACK(&address) ||
