@@ -213,7 +213,17 @@ async function question(item: QuestionDocument): Promise<Content> {
       yours && correct ? 'your answer · correct' : yours ? 'your answer' : correct ? 'correct' : '';
     const text = await questionText(choice, { bold: correct, color: textColour });
     if (tag) {
-      text.push({ text: tag, font: 'Mono', fontSize: 7, color: correct ? GOOD : ACCENT });
+      const mark: Content = {
+        text: tag,
+        font: 'Mono',
+        fontSize: 7,
+        bold: false,
+        color: correct ? GOOD : ACCENT,
+      };
+      // Beside the choice when it is one line of text, else under it.
+      const first = text[0] as { text?: unknown };
+      if (text.length === 1 && Array.isArray(first.text)) first.text.push({ text: '   ' }, mark);
+      else text.push(mark);
     }
     choices.push({
       columns: [
@@ -227,7 +237,14 @@ async function question(item: QuestionDocument): Promise<Content> {
     ? [
         {
           columns: [
-            { text: 'Why  ', width: 'auto', font: 'Mono', fontSize: 7, color: MUTED },
+            {
+              text: 'Why',
+              width: 24,
+              font: 'Mono',
+              fontSize: 7,
+              color: MUTED,
+              margin: [0, 1.5, 0, 0],
+            },
             {
               width: '*',
               stack: await questionText(item.explanation, { fontSize: 9, color: MUTED }),
