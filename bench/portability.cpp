@@ -53,8 +53,7 @@ TEST(Speed, ProfileArchive) {
     const double before = peak();
     exporting.add(milliseconds([&] {
       Connection db{database};
-      const auto text = canonical_text(export_archive(db, "0.3.0", time::now()));
-      files::write_new(archive_file, text);
+      files::write_new(archive_file, export_text(db, "0.3.0", time::now()).text);
     }));
     export_peak = std::max(export_peak, peak() - before);
 

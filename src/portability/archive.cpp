@@ -167,11 +167,6 @@ Archive archive_of(json::Node& node) {
   return archive;
 }
 
-std::uint64_t rows_of(const Archive& archive, std::string_view table) {
-  const auto found = archive.tables.find(table);
-  return found == archive.tables.end() ? 0 : found->second.rows.size();
-}
-
 }  // namespace
 
 Cell cell(const db::Row& row, int column) {
@@ -196,6 +191,21 @@ Cell cell(const db::Row& row, int column) {
     case db::Row::Type::Null: break;
   }
   return cell;
+}
+
+void write_cell(json::Writer& out, const db::Row& row, int column) {
+  switch (row.type(column)) {
+    case db::Row::Type::Integer: return out.integer(row.get<std::int64_t>(column));
+    // The writer writes an infinite real as null, as a cell holds it.
+    case db::Row::Type::Real: return out.real(row.get<double>(column));
+    case db::Row::Type::Text: return out.string(unicode::lossy(row.bytes(column)));
+    case db::Row::Type::Blob:
+      out.open('{');
+      out.key(blob_key);
+      out.string(crypto::hex(row.bytes(column)));
+      return out.close('}');
+    case db::Row::Type::Null: return out.verbatim("null");
+  }
 }
 
 Value bind(const Cell& cell) {
@@ -231,6 +241,10 @@ std::string canonical_text(const Tables& tables) {
 }
 
 std::string canonical_text(const Archive& archive) {
+  return canonical_text(archive, canonical_text(archive.tables));
+}
+
+std::string canonical_text(const Archive& archive, std::string_view tables_text) {
   json::Writer out{json::Writer::Layout::Compact};
   out.open('{');
   out.key("format"), out.string(archive.format);
@@ -239,7 +253,7 @@ std::string canonical_text(const Archive& archive) {
   out.key("database_version"), out.integer(std::uint64_t{archive.database_version});
   out.key("exported_at"), out.string(archive.exported_at);
   out.key("checksum"), out.string(archive.checksum);
-  out.key("tables"), write_tables(out, archive.tables);
+  out.key("tables"), out.verbatim(tables_text);
   out.close('}');
   return out.take();
 }
@@ -272,15 +286,25 @@ Archive read(std::string_view text) {
 }
 
 ArchiveSummary summarize(const Archive& archive) {
+  RowCounts rows;
+  for (const auto& [name, table] : archive.tables) rows.emplace(name, table.rows.size());
+  return summarize(archive, rows);
+}
+
+ArchiveSummary summarize(const Archive& archive, const RowCounts& rows) {
+  const auto rows_of = [&](std::string_view table) -> std::uint64_t {
+    const auto found = rows.find(table);
+    return found == rows.end() ? 0 : found->second;
+  };
   ArchiveSummary summary{.exported_at = archive.exported_at,
                          .app_version = archive.app_version,
                          .database_version = archive.database_version,
                          .tables = archive.tables.size()};
-  for (const auto& [name, table] : archive.tables) summary.rows += table.rows.size();
-  summary.classes = rows_of(archive, "classroom_programs");
-  summary.lessons = rows_of(archive, "study_sessions") + rows_of(archive, "classroom_sessions") +
-                    rows_of(archive, "language_sessions");
-  summary.schedules = rows_of(archive, "classroom_schedule_slots");
+  for (const auto& [name, count] : rows) summary.rows += count;
+  summary.classes = rows_of("classroom_programs");
+  summary.lessons =
+      rows_of("study_sessions") + rows_of("classroom_sessions") + rows_of("language_sessions");
+  summary.schedules = rows_of("classroom_schedule_slots");
   return summary;
 }
 

@@ -124,6 +124,47 @@ std::uint32_t user_version(Connection& db) {
   return static_cast<std::uint32_t>(db.one<std::int64_t>("PRAGMA user_version"));
 }
 
+ExportedText export_text(Connection& db, std::string_view app_version, Instant now) {
+  // An archive of the tables' names and columns alone: their rows go straight into the text.
+  Archive archive{.app_version = std::string{app_version},
+                  .database_version = user_version(db),
+                  .exported_at = time::rfc3339_seconds(now)};
+  RowCounts rows;
+  json::Writer out{json::Writer::Layout::Compact};
+  out.open('{');
+  for (const auto& name : exportable_tables(db)) {
+    auto columns = columns_of(db, name);
+    if (columns.empty()) continue;
+    out.key(name);
+    out.open('{');
+    out.key("columns");
+    out.open('[');
+    for (const auto& column : columns) out.item(), out.string(column);
+    out.close(']');
+    out.key("rows");
+    out.open('[');
+    auto select =
+        db.prepare(fmt::format("SELECT {} FROM {}", column_list(columns), identifier(name)));
+    const int count = static_cast<int>(columns.size());
+    auto& counted = rows[name];
+    while (select.step()) {
+      const auto row = select.row();
+      out.item();
+      out.open('[');
+      for (int column = 0; column < count; ++column) out.item(), write_cell(out, row, column);
+      out.close(']');
+      ++counted;
+    }
+    out.close(']');
+    out.close('}');
+    archive.tables.emplace(name, Table{.columns = std::move(columns)});
+  }
+  out.close('}');
+  const auto tables_text = out.take();
+  archive.checksum = crypto::sha256_hex(tables_text);
+  return {canonical_text(archive, tables_text), summarize(archive, rows)};
+}
+
 Archive export_archive(Connection& db, std::string_view app_version, Instant now) {
   Archive archive{.app_version = std::string{app_version},
                   .database_version = user_version(db),
