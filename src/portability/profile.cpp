@@ -129,8 +129,16 @@ ExportedText export_text(Connection& db, std::string_view app_version, Instant n
   Archive archive{.app_version = std::string{app_version},
                   .database_version = user_version(db),
                   .exported_at = time::rfc3339_seconds(now)};
+  // The whole file is written into one buffer, its checksum filled in once the tables follow it.
+  archive.checksum = std::string(64, '0');
+  std::string header = canonical_text(archive, "");
+  header.pop_back();
+  constexpr std::string_view after_checksum = "\",\"tables\":";
+  const std::size_t checksum_at = header.size() - after_checksum.size() - archive.checksum.size();
+
   RowCounts rows;
   json::Writer out{json::Writer::Layout::Compact};
+  out.verbatim(header);
   out.open('{');
   for (const auto& name : exportable_tables(db)) {
     auto columns = columns_of(db, name);
@@ -160,9 +168,12 @@ ExportedText export_text(Connection& db, std::string_view app_version, Instant n
     archive.tables.emplace(name, Table{.columns = std::move(columns)});
   }
   out.close('}');
-  const auto tables_text = out.take();
+  out.verbatim("}");
+  auto text = out.take();
+  const std::string_view tables_text{text.data() + header.size(), text.size() - header.size() - 1};
   archive.checksum = crypto::sha256_hex(tables_text);
-  return {canonical_text(archive, tables_text), summarize(archive, rows)};
+  text.replace(checksum_at, archive.checksum.size(), archive.checksum);
+  return {std::move(text), summarize(archive, rows)};
 }
 
 Archive export_archive(Connection& db, std::string_view app_version, Instant now) {
