@@ -218,9 +218,10 @@ Value bind(const Cell& cell) {
         } else if constexpr (std::same_as<T, std::uint64_t>) {
           if (std::in_range<std::int64_t>(value)) return static_cast<std::int64_t>(value);
           return static_cast<double>(value);
-        } else if constexpr (std::same_as<T, std::int64_t> || std::same_as<T, double> ||
-                             std::same_as<T, std::string>) {
+        } else if constexpr (std::same_as<T, std::int64_t> || std::same_as<T, double>) {
           return value;
+        } else if constexpr (std::same_as<T, std::string>) {
+          return std::string_view{value};
         } else if constexpr (std::same_as<T, json::Node::Object>) {
           const auto blob = std::ranges::find(value, blob_key, &json::Node::Member::key);
           const auto* digits =

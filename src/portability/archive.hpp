@@ -56,14 +56,14 @@ BOOST_DESCRIBE_STRUCT(ArchiveSummary, (),
                       (exported_at, app_version, database_version, tables, rows, classes, lessons,
                        schedules))
 
-/// A value of the database bound back into it.
-using Value = std::variant<std::nullopt_t, std::int64_t, double, std::string, db::Blob>;
+/// A value of the database bound back into it. Its text is the cell's own, not a copy.
+using Value = std::variant<std::nullopt_t, std::int64_t, double, std::string_view, db::Blob>;
 
 /// The value of one column of a result row as a cell.
 Cell cell(const db::Row& row, int column);
 /// Writes that cell's canonical text without making it first.
 void write_cell(json::Writer& out, const db::Row& row, int column);
-/// A cell as the value to insert.
+/// A cell as the value to insert, valid while the cell is.
 Value bind(const Cell& cell);
 
 /// The canonical compact text of the tables, which the checksum is taken of.
