@@ -87,10 +87,12 @@ TEST(Speed, ProfileArchive) {
           ratio(exporting.median(), dumping.median()), "1.5 x", export_ratio <= 1.5});
   report({"profile restore, beside reloading that dump", "",
           ratio(restoring.median(), reloading.median()), "1.5 x", restore_ratio <= 1.5});
-  report({"memory of an export and a restore, beside the archive's text", "",
+  // Each holds the archive's text; whatever it holds beside that should be less again.
+  const double most = std::max(export_peak, restore_peak) / text_megabytes;
+  report({"memory of an export and of a restore, beside the archive's text", "",
           fmt::format("{:.1f} x, {:.1f} x", export_peak / text_megabytes,
                       restore_peak / text_megabytes),
-          "the text's size, a few times over", false});
+          "2 x", most <= 2});
 }
 
 }  // namespace
