@@ -49,28 +49,34 @@ void write_cell(json::Writer& out, const Cell& cell) {
       cell.content);
 }
 
-void write_table(json::Writer& out, const Table& table) {
-  out.open('{');
-  out.key("columns");
-  out.open('[');
-  for (const auto& column : table.columns) out.item(), out.string(column);
-  out.close(']');
-  out.key("rows");
-  out.open('[');
-  for (const auto& row : table.rows) {
-    out.item();
-    out.open('[');
-    for (const auto& cell : row) out.item(), write_cell(out, cell);
-    out.close(']');
+/// The canonical text of the tables in pieces of at most one row, so that a digest of it never
+/// needs it whole.
+template <class Sink>
+void stream_tables(const Tables& tables, Sink&& sink) {
+  sink("{");
+  bool first_table = true;
+  for (const auto& [name, table] : tables) {
+    json::Writer head{json::Writer::Layout::Compact};
+    if (!std::exchange(first_table, false)) head.verbatim(",");
+    head.string(name);
+    head.verbatim(R"(:{"columns":)");
+    head.open('[');
+    for (const auto& column : table.columns) head.item(), head.string(column);
+    head.close(']');
+    head.verbatim(R"(,"rows":[)");
+    sink(head.take());
+    bool first_row = true;
+    for (const auto& row : table.rows) {
+      json::Writer line{json::Writer::Layout::Compact};
+      if (!std::exchange(first_row, false)) line.verbatim(",");
+      line.open('[');
+      for (const auto& cell : row) line.item(), write_cell(line, cell);
+      line.close(']');
+      sink(line.take());
+    }
+    sink("]}");
   }
-  out.close(']');
-  out.close('}');
-}
-
-void write_tables(json::Writer& out, const Tables& tables) {
-  out.open('{');
-  for (const auto& [name, table] : tables) out.key(name), write_table(out, table);
-  out.close('}');
+  sink("}");
 }
 
 int hex_digit(char digit) {
@@ -236,9 +242,9 @@ Value bind(const Cell& cell) {
 }
 
 std::string canonical_text(const Tables& tables) {
-  json::Writer out{json::Writer::Layout::Compact};
-  write_tables(out, tables);
-  return out.take();
+  std::string text;
+  stream_tables(tables, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::string canonical_text(const Archive& archive) {
@@ -259,7 +265,11 @@ std::string canonical_text(const Archive& archive, std::string_view tables_text)
   return out.take();
 }
 
-std::string checksum(const Tables& tables) { return crypto::sha256_hex(canonical_text(tables)); }
+std::string checksum(const Tables& tables) {
+  crypto::Sha256 digest;
+  stream_tables(tables, [&](std::string_view piece) { digest.add(piece); });
+  return digest.hex();
+}
 
 Archive read(std::string_view text) {
   Archive archive;
