@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
+#include "storage/migrations.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -196,10 +197,13 @@ std::uint64_t restore(Connection& db, const Archive& archive, Instant now) {
         "matching build",
         archive.database_version, local);
   }
-  db.run("PRAGMA defer_foreign_keys = 1");
-  ScopeExit immediate{[&] {
+  // The keys are judged once, over the whole database, after the last insert and before the
+  // commit. Enforced on the way, they would look up every row that goes and comes, and carry out
+  // the schema's cascades into the tables that an archive leaves alone.
+  db.run("PRAGMA foreign_keys = 0");
+  ScopeExit enforced{[&] {
     try {
-      db.run("PRAGMA defer_foreign_keys = 0");
+      storage::migrations::enable_foreign_keys(db);
     } catch (const std::exception&) {
     }
   }};

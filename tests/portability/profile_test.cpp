@@ -34,6 +34,7 @@ class Profile : public testing::Test {
   void expect_normal(Connection& on) {
     EXPECT_FALSE(on.in_transaction());
     EXPECT_EQ(on.one<std::int64_t>("PRAGMA defer_foreign_keys"), 0);
+    EXPECT_EQ(on.one<std::int64_t>("PRAGMA foreign_keys"), 1);
     EXPECT_EQ(test::error_of([&] { on.run("INSERT INTO config VALUES ('quiz_round:1', '')"); }),
               "sqlite error: quiz writes must use the shared assessment runtime");
   }
