@@ -139,7 +139,8 @@ test('the tabs wrap by keyboard, fit the smallest window and are remembered', as
   await openSettings(page, desk);
   await page.getByRole('button', { name: 'Configure' }).click();
   await page.getByRole('tab', { name: 'Tutor' }).focus();
-  for (const name of ['Recovery', 'Web search', 'Usage', 'Tutor', 'Recovery']) {
+  const leftwards = ['Updates', 'Your data', 'Recovery', 'Web search', 'Usage', 'Tutor'];
+  for (const name of [...leftwards, 'Updates', 'Your data', 'Recovery']) {
     await page.keyboard.press('ArrowLeft');
     await expect(page.getByRole('tab', { name, selected: true })).toBeFocused();
     expect(
