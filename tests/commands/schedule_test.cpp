@@ -174,5 +174,19 @@ TEST_F(ScheduleCommands, TheWakeUpsFollowEveryChange) {
   EXPECT_THAT(installed_times(), ElementsAre("20:00:00"));
 }
 
+TEST_F(ScheduleCommands, WithoutAUserManagerAClassRingsOnlyWhileTheDeskRuns) {
+  if (platform::is_macos) GTEST_SKIP() << "stands in for systemd";
+  install_script("systemctl", R"([ "$2" != is-system-running ] || { echo offline; exit 1; }
+      echo 'Failed to reload daemon: Unit dbus-org.freedesktop.systemd1.service not found.' >&2
+      exit 1)");
+  attend("german", 7);
+  EXPECT_THAT(app_state(), Has(R"({"wakeups_unavailable": true})"));
+  EXPECT_EQ(program("german")["enabled"], true);
+
+  install_script("systemctl", "exit 0");
+  book("german", 8);
+  EXPECT_THAT(app_state(), Has(R"({"wakeups_unavailable": false})"));
+}
+
 }  // namespace
 }  // namespace reva::test
