@@ -101,3 +101,23 @@ test('a refused deploy keeps every choice, and a custom command mends it', async
     custom_agent_bin: command,
   });
 });
+
+test('a tutor counts as working only once its test has passed', async ({ page, desk }) => {
+  await desk.open();
+  const steps = page.getByRole('list', { name: 'Setup steps' });
+  await button(page, 'Test connection').click();
+  await expect(page.getByRole('status', { name: 'Connection failed' })).toBeVisible();
+  await button(page, 'Continue').click();
+  await expect(steps.getByRole('button', { name: /Tutor/ })).toContainText('not working yet');
+  await expect(steps).toContainText('Claude Code · Opus · test failed');
+
+  await button(page, 'Continue').click();
+  await setPhrase(page, ESCAPE_PHRASE);
+  await button(page, 'Continue').click();
+  const manifest = page.getByRole('list', { name: 'What the desk starts with' });
+  await expect(manifest).toContainText('its test failed: engineering lessons need a tutor');
+
+  // German needs no tutor, so the desk can still be deployed.
+  await button(page, 'deploy to prod').click();
+  await expect(button(page, 'Today')).toHaveAttribute('aria-current', 'page');
+});

@@ -141,3 +141,16 @@ test('the heat map is one stop for the keyboard', async ({ page, desk }) => {
   await page.keyboard.press('Tab');
   await expect(page.getByRole('button', { name: 'Manage class schedules' })).toBeFocused();
 });
+
+test('a lesson whose tutor is not installed names the way out', async ({ page, desk }) => {
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  const failure = page.getByRole('alert');
+  await expect(failure).toContainText('agent binary not found');
+  await expect(failure).toContainText('Set up a working tutor in Settings');
+
+  await failure.getByRole('button', { name: 'Set up a tutor' }).click();
+  await expect(page.locator('nav [aria-current=page]')).toContainText('Settings');
+  await expect(page.getByRole('tab', { name: /Tutor/, selected: true })).toBeVisible();
+});
