@@ -109,7 +109,7 @@ test('a tutor counts as working only once its test has passed', async ({ page, d
   await expect(page.getByRole('status', { name: 'Connection failed' })).toBeVisible();
   await button(page, 'Continue').click();
   await expect(steps.getByRole('button', { name: /Tutor/ })).toContainText('not working yet');
-  await expect(steps).toContainText('Claude Code · Opus · test failed');
+  await expect(steps).toContainText('Claude Code · opus · test failed');
 
   await button(page, 'Continue').click();
   await setPhrase(page, ESCAPE_PHRASE);

@@ -96,6 +96,9 @@ export class Store {
       this.navigate('today');
       void this.startClass(course_id, null, false, occurrence_id);
     });
+    await listen('tray:open', (destination) => {
+      if (destination === 'settings') this.navigate('settings');
+    });
     await listen('gen:log', (line) => this.#log(line));
     // The ready report re-arms the lock of an interrupted session, when nobody listens yet.
     await this.refresh();
