@@ -36,7 +36,11 @@ export class Setup {
   readonly blocked = $derived(this.step === RECOVERY && this.phraseProblem !== '');
 
   get #choice(): string {
-    return JSON.stringify([this.agent, this.model, this.agent === 'custom' ? this.customCommand : '']);
+    return JSON.stringify([
+      this.agent,
+      this.model,
+      this.agent === 'custom' ? this.customCommand : '',
+    ]);
   }
 
   /** Whether the tutor, as chosen now, passed its test, failed it, or has not been tested. */
