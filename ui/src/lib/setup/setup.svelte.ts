@@ -29,6 +29,8 @@ export class Setup {
 
   readonly runners = new Reading<RunnerInfo[]>();
   readonly search = new Reading<SearchSettingsView>();
+  /** How the last test search of these settings ended, or null before one. */
+  searchVerdict = $state<boolean | null>(null);
   readonly recovery = new Reading<RecoveryStatus>();
   readonly deployment = new Action();
 
@@ -66,7 +68,9 @@ export class Setup {
     const searching = this.search.value && this.search.value.provider !== 'none';
     return [
       `${this.tutorLabel} · ${modelName(this.model)} · ${TUTOR_WORDS[this.tutorState]}`,
-      searching ? `${this.searchName} · ${searchState(this.search.value).word}` : this.searchName,
+      searching
+        ? `${this.searchName} · ${searchState(this.search.value, this.searchVerdict).word}`
+        : this.searchName,
       this.phraseProblem ? 'phrase pending' : 'phrase confirmed',
       'ready',
     ];
