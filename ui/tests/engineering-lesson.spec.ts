@@ -165,7 +165,9 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await composer.press('Enter');
   await expect(composer).toHaveValue('And with five replicas?');
   tutor.release('chat');
-  await expect(chat.getByText('grounded in: Core mechanics')).toBeVisible(PATIENTLY);
+  // The lesson is a beginner's, and names that section so.
+  await expect(page.getByRole('heading', { name: /How it works/ })).toBeVisible();
+  await expect(chat.getByText('grounded in: How it works')).toBeVisible(PATIENTLY);
   await expect(button(page, 'Why can West not simply answer 0?')).toBeVisible();
   await expectAccessible(page);
 
@@ -175,7 +177,7 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await expect(chat.getByText('KEEP EXPLORING')).toBeHidden();
   tutor.release('chat');
   await button(page, 'retry').click();
-  await expect(chat.getByText('grounded in: Core mechanics')).toHaveCount(2, PATIENTLY);
+  await expect(chat.getByText('grounded in: How it works')).toHaveCount(2, PATIENTLY);
   await expect(chat.getByText('And with five replicas?')).toHaveCount(1);
 
   await page.keyboard.press('Escape');
@@ -274,3 +276,4 @@ test('hostile Markdown runs nothing and changes nothing outside its box', async 
   await button(page, 'pause class').click();
   await expect(button(page, 'Resume')).toBeVisible();
 });
+
