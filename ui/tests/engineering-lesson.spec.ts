@@ -276,4 +276,3 @@ test('hostile Markdown runs nothing and changes nothing outside its box', async 
   await button(page, 'pause class').click();
   await expect(button(page, 'Resume')).toBeVisible();
 });
-
