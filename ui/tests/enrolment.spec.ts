@@ -47,7 +47,8 @@ test('a placement check, resumed after a crash, decides where lessons start', as
   const { questions } = await savedCheck(desk);
   for (const question of questions.slice(0, 3)) await answerSample(page, question, 'right');
   await expect(page.getByRole('region', { name: 'placement-check · 4/12' })).toBeVisible();
-  await page.getByRole('radio').first().focus();
+  // Saved, the keys go on to the next question's choices.
+  await expect(page.getByRole('radio').first()).toBeFocused();
   await page.keyboard.press('ArrowUp');
   await expect(page.getByRole('radio').last()).toBeChecked();
   await expectAccessible(page);

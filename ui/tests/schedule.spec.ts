@@ -73,7 +73,12 @@ test('editing a study time keeps the own starts of the days still chosen', async
   const view = await openClass(page, 'German', 'Schedule');
   await expect(view.getByText('Mon 09:00 · Tue 18:00 · Wed 20:15')).toBeVisible();
 
-  await view.getByRole('button', { name: 'Edit Mon, Tue, Wed at 09:00' }).click();
+  const edit = view.getByRole('button', { name: 'Edit Mon, Tue, Wed at 09:00' });
+  await edit.click();
+  await page.keyboard.press('Escape');
+  await expect(view.getByRole('heading', { name: 'Edit study time' })).toBeHidden();
+  await expect(edit).toBeFocused();
+  await edit.click();
   await view.getByRole('button', { name: 'Wed', exact: true }).click();
   await view.getByRole('button', { name: 'Save study time' }).click();
   await expect(view.getByText('Study time saved.')).toBeVisible();

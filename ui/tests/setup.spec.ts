@@ -34,6 +34,8 @@ test('a new learner chooses and tests a tutor, sets a phrase and reaches Today',
   await expectAccessible(page);
 
   await button(page, 'Continue').click();
+  await expect(button(page, 'Continue')).toBeFocused();
+  await expect(page.getByRole('status').filter({ hasText: 'Step 2 of 4: Search' })).toBeVisible();
   await page.getByRole('radio', { name: 'Tavily' }).click();
   await expect(steps).toContainText('Tavily · setup needed');
   await expectAccessible(page);
