@@ -102,6 +102,10 @@ test('a paused lesson comes back at the same line, with its answers', async ({ p
   await resumeLesson(page);
   await expectDiagrams(page, 2);
   await expect.poll(() => place.boundingBox()).toEqual(before);
+  // The map follows the restored place without a scroll.
+  await expect(page.locator('[aria-current=location]:visible')).toHaveAccessibleName(
+    /What you will build/,
+  );
   await expect(page.getByLabel('Implementation reflection')).toHaveValue('Measure stale reads.');
   await expect(questions(page).first().getByRole('radio').nth(3)).toBeChecked();
 
