@@ -102,6 +102,9 @@ export class Store {
       this.navigate('today');
       void this.startClass(course_id, null, false, occurrence_id);
     });
+    await listen('tray:open', (destination) => {
+      if (destination === 'settings') this.navigate('settings');
+    });
     await listen('gen:log', (line) => this.#log(line));
     await listen('update:available', (update) => (this.update = update));
     void call('get_update_status')
