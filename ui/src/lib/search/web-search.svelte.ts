@@ -1,10 +1,11 @@
+import { SvelteMap } from 'svelte/reactivity';
 import { call } from '$lib/api';
 import type { Provider, SearchResult, SearchSettingsView } from '$lib/api/generated';
 import { Action, Reading } from '$lib/state';
 import type { Status, Steps } from './searxng';
 
 /** How the last test search of each set of settings ended, for as long as the window is open. */
-const verdicts = new Map<string, boolean>();
+const verdicts = new SvelteMap<string, boolean>();
 
 const settingsKey = (settings: SearchSettingsView | undefined) =>
   settings
