@@ -10,6 +10,7 @@ Table all_commands() {
   add_chat(table);
   add_classes(table);
   add_enrolment(table);
+  add_events(table);
   add_execution_log(table);
   add_focus(table);
   add_lesson_work(table);

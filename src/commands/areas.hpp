@@ -11,6 +11,7 @@ void add_catalog(Table& table);
 void add_chat(Table& table);
 void add_classes(Table& table);
 void add_enrolment(Table& table);
+void add_events(Table& table);
 void add_execution_log(Table& table);
 void add_focus(Table& table);
 void add_lesson_work(Table& table);

@@ -120,7 +120,7 @@ Steps searxng_install(AppState& state, std::stop_token stop) {
   const auto run = state.feed.begin("searxng:install", "desk");
   pyenv::Installer installer{state.feed, stop};
   searxng::install(installer, *port, research::Pins::built_in());
-  state.events.emit("searxng:steps", installer.steps());
+  state.events.emit(searxng::install_steps, installer.steps());
   if (std::ranges::all_of(installer.steps(), &pyenv::Step::ok)) {
     start_after_install(state.feed, address, *port, stop);
   }

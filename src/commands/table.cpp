@@ -30,8 +30,12 @@ std::string Table::typescript() const {
   for (const auto& [name, entry] : entries_) {
     commands += fmt::format("  {}: {};\n", name, entry.signature(types, entry.keys));
   }
+  std::string events = "export interface Events {\n";
+  for (const auto& [name, payload] : events_) {
+    events += fmt::format("  '{}': {};\n", name, payload(types));
+  }
   return "// Written by the build from the back end's records and command table. Do not edit.\n\n" +
-         types.render(commands + "}\n");
+         types.render(commands + "}\n\n" + events + "}\n");
 }
 
 Answer Table::Entry::answer(AppState& state, const Call& call, std::stop_token stop) const {
@@ -49,6 +53,12 @@ void Table::add(std::string_view name, Entry entry) {
   }
   if (!entries_.emplace(name, std::move(entry)).second) {
     throw std::logic_error(fmt::format("{} is registered twice", name));
+  }
+}
+
+void Table::add_event(std::string_view name, PayloadType payload) {
+  if (!events_.emplace(name, payload).second) {
+    throw std::logic_error(fmt::format("the event {} is listed twice", name));
   }
 }
 

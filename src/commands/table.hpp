@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/events.hpp"
 #include "commands/handler.hpp"
 
 namespace reva::commands {
@@ -36,6 +37,14 @@ class Table {
     add(name, entry(handler, keys, true));
   }
 
+  /// An event that the back end sends. Listing it here gives the interface its name and payload.
+  template <class Payload>
+  void event(const Event<Payload>& event) {
+    add_event(event.name, [](json::TypeScript& types) {
+      return types.type_of<Payload>(json::TypeScript::Use::Written);
+    });
+  }
+
   /// Answers exactly once: before returning, or later from the command's task.
   void dispatch(state::AppState& state, Call call, Responder respond) const;
 
@@ -60,9 +69,13 @@ class Table {
             signature<Reply, Parameters...>};
   }
 
+  using PayloadType = std::string (*)(json::TypeScript&);
+
   void add(std::string_view name, Entry entry);
+  void add_event(std::string_view name, PayloadType payload);
 
   std::map<std::string_view, Entry> entries_;
+  std::map<std::string_view, PayloadType> events_;
 };
 
 }  // namespace reva::commands

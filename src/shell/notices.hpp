@@ -1,14 +1,18 @@
 #pragma once
 
+#include "base/events.hpp"
 #include "shell/state.hpp"
 
 /// "classroom:state" tells the interface to read the desk again. Release the database first.
 namespace reva::shell {
 
+/// Carries whichever record changed; the interface only reads the desk again.
+inline constexpr Event<json::Raw> classroom_state{"classroom:state"};
+
 /// Sends the record that has changed and gives it back, as the command's reply.
 template <class Record>
 Record announce(AppState& state, Record changed) {
-  state.events.emit("classroom:state", changed);
+  state.events.emit(classroom_state, json::Raw{json::write(changed)});
   return changed;
 }
 

@@ -35,23 +35,21 @@ void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token
   const auto session = plan_ahead(state.db.lock(), wanted);
   if (!session) return;
 
-  const auto announce = [&](Json notice) {
-    notice["course_id"] = wanted.course_id;
-    notice["occurrence_id"] = wanted.occurrence_id;
-    notice["session_id"] = session->id;
-    state.events.emit("preparation:state", notice);
+  const auto announce = [&](PreparationPhase phase, std::optional<std::string> error = {}) {
+    state.events.emit(preparation_state, {phase, wanted.course_id, session->id,
+                                          wanted.occurrence_id, std::move(error)});
   };
-  announce({{"phase", "started"}});
+  announce(PreparationPhase::Started);
   try {
     shell::prepare_lesson(state, *session, stop);
   } catch (const Stopped&) {
     return;
   } catch (const std::exception& failure) {
-    announce({{"phase", "failed"}, {"error", failure.what()}});
+    announce(PreparationPhase::Failed, failure.what());
     state.alarm.evaluate();
     throw;
   }
-  announce({{"phase", "ready"}, {"error", nullptr}});
+  announce(PreparationPhase::Ready);
   state.alarm.evaluate();
 }
 

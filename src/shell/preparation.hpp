@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <stop_token>
+#include <string>
 
+#include "base/enums.hpp"
+#include "base/events.hpp"
 #include "domain/sessions/session.hpp"
 #include "shell/state.hpp"
 
@@ -15,6 +19,21 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session,
 }  // namespace reva::shell
 
 namespace reva::readiness {
+
+enum class PreparationPhase { Started, Ready, Failed };
+BOOST_DESCRIBE_ENUM(PreparationPhase, Started, Ready, Failed)
+
+/// How preparing a lesson ahead of its appointment goes.
+struct PreparationNotice {
+  PreparationPhase phase = PreparationPhase::Started;
+  std::string course_id;
+  std::optional<std::string> session_id;
+  std::optional<std::string> occurrence_id;
+  std::optional<std::string> error;
+};
+BOOST_DESCRIBE_STRUCT(PreparationNotice, (), (phase, course_id, session_id, occurrence_id, error))
+
+inline constexpr Event<PreparationNotice> preparation_state{"preparation:state"};
 
 /// Starts preparing the first appointment that wants its lesson, unless one is being prepared
 /// ahead already. It is quick and never fails. Call it with the database unlocked.

@@ -22,8 +22,7 @@ std::vector<classroom::ClassroomSlotView> owed_slots(AppState& state) {
 
 void announce_owed(AppState& state) {
   log::on_failure(log::Level::Debug, "could not read the study times", [&] {
-    if (const auto owed = owed_slots(state); !owed.empty())
-      state.events.emit("classroom:owed", owed);
+    if (const auto owed = owed_slots(state); !owed.empty()) state.events.emit(classroom_owed, owed);
   });
 }
 

@@ -32,7 +32,7 @@ void Forwarder::accept(Reported reported) {
 
 void Forwarder::run(const std::stop_token& stop, EventSink& events, db::Database& database) {
   for (auto burst = take_waiting(stop); !burst.empty(); burst = take_waiting(stop)) {
-    for (const auto& reported : burst) events.emit("gen:log", reported.line);
+    for (const auto& reported : burst) events.emit(gen_log, reported.line);
     log::on_failure(log::Level::Warn, not_stored, [&] { store(database.lock(), burst); });
   }
 }

@@ -5,12 +5,16 @@
 #include <deque>
 #include <mutex>
 #include <stop_token>
+#include <string>
 
 #include "base/events.hpp"
 #include "storage/feed.hpp"
 #include "storage/sqlite.hpp"
 
 namespace reva::execution_log {
+
+/// One line of the execution log, as it is said.
+inline constexpr Event<std::string> gen_log{"gen:log"};
 
 /// Carries lines from the threads that say them to the interface and the database. Nobody waits
 /// for it: when it falls too far behind, the oldest lines are lost.

@@ -24,6 +24,14 @@ std::string repeat(AppState&, const std::string& word, std::uint32_t times,
 
 std::size_t measure(const RawRequest& request) { return request.body.value_or("").size(); }
 
+struct Tally {
+  std::uint32_t count = 0;
+};
+BOOST_DESCRIBE_STRUCT(Tally, (), (count))
+
+inline constexpr Event<Tally> tallied{"test:tallied"};
+inline constexpr Event<void> poked{"test:poked"};
+
 void dawdle(std::stop_token stop) {
   if (!sleep_for(stop, 1h)) throw Stopped();
 }
@@ -93,6 +101,15 @@ TEST_F(Dispatch, DescribesItsCommandsToTheInterface) {
   EXPECT_THAT(table.typescript(),
               HasSubstr("repeat: { args: { word: string; times: number; ending?: string | null; }; "
                         "reply: string };"));
+}
+
+TEST_F(Dispatch, DescribesItsEventsToTheInterfaceOnceEach) {
+  table.event(tallied);
+  table.event(poked);
+  EXPECT_THAT(table.typescript(), HasSubstr("export interface Events {\n  'test:poked': null;\n"
+                                            "  'test:tallied': Tally;\n}"));
+  EXPECT_THAT(table.typescript(), HasSubstr("export interface Tally {\n  count: number;\n}"));
+  EXPECT_THROW(table.event(poked), std::logic_error);
 }
 
 TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {

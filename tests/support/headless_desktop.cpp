@@ -74,7 +74,7 @@ void HeadlessDesktop::run_posted() {
 }
 
 void HeadlessDesktop::deliver(std::string_view event, std::string payload_json) {
-  events_.emit(event, json::Raw{std::move(payload_json)});
+  pass_on(events_, event, std::move(payload_json));
 }
 
 platform::Window& HeadlessDesktop::open(const platform::WindowPlan& plan) {
@@ -99,7 +99,7 @@ void HeadlessDesktop::add_shortcut(platform::Shortcut, std::function<void()> on_
 }
 
 void HeadlessDesktop::notify(const std::string& title, const std::string& body) {
-  emit("desktop:notification", Json{{"title", title}, {"body", body}});
+  emit(notification_shown, Json{{"title", title}, {"body", body}});
 }
 
 commands::Answer HeadlessDesktop::play(const commands::Call& call) try {

@@ -10,6 +10,9 @@
 
 namespace reva::test {
 
+/// What a desk with no windows sends in place of a notification, so that tests can see it.
+inline constexpr Event<Json> notification_shown{"desktop:notification"};
+
 class HeadlessWindow final : public platform::Window {
  public:
   explicit HeadlessWindow(const platform::WindowPlan& plan)

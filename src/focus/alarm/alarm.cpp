@@ -54,7 +54,7 @@ void Alarm::evaluate() {
                   [&] { prune_snoozes(db_.lock(), appointments); });
   const auto alarm = pick(appointments);
   announce(alarm);
-  around_.desktop.emit("alarm:state", alarm);
+  around_.desktop.emit(alarm_state, alarm);
   if (listener_) listener_(alarm);
 }
 

@@ -10,11 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/events.hpp"
 #include "focus/surroundings.hpp"
 #include "focus/views.hpp"
 #include "system/sole_task.hpp"
 
 namespace reva::alarm {
+
+/// The appointment that the alarm is about now, if any.
+inline constexpr Event<std::optional<AlarmView>> alarm_state{"alarm:state"};
 
 /// A debug day neither rings nor prepares ahead, unless `VELLACORD_ALARM_IN_DEBUG` is set.
 bool is_switched_off(bool debug_day);

@@ -59,7 +59,7 @@ void toggle_panel(AppState& state, Rect item) {
   if (panel.is_visible()) return hide_panel(state);
   state.panel.leaving = false;
   state.panel.item = item;
-  state.events.emit("tray:refresh");
+  state.events.emit(tray_refresh);
   place_at_item(state, panel);
   panel.bring_forward();
 }
@@ -67,7 +67,7 @@ void toggle_panel(AppState& state, Rect item) {
 void hide_panel(AppState& state) {
   const Window* panel = state.desktop.window(windows::panel);
   if (panel == nullptr || !panel->is_visible() || std::exchange(state.panel.leaving, true)) return;
-  state.events.emit("tray:leave");
+  state.events.emit(tray_leave);
   state.tasks.start("hide the panel", [&state](const std::stop_token& stop) {
     sleep_for(stop, leave_transition);
     state.desktop.with_window(windows::panel, [&state](Window& leaving) {

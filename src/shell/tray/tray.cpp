@@ -12,12 +12,6 @@
 namespace reva::tray {
 namespace {
 
-struct Start {
-  std::string course_id;
-  std::string occurrence_id;
-};
-BOOST_DESCRIBE_STRUCT(Start, (), (course_id, occurrence_id))
-
 /// What cannot be read is left out: the menu must always offer its way to open and to quit.
 MenuFacts read_facts(AppState& state, std::optional<alarm::AlarmView> alarm) {
   MenuFacts facts{.alarm = std::move(alarm), .kiosk_engaged = state.kiosk_engaged};
@@ -86,7 +80,7 @@ void start_from_outside(AppState& state, const std::optional<alarm::AlarmView>& 
   }
   hide_panel(state);
   show_window(state);
-  state.events.emit("tray:start", Start{current->course_id, occurrence_id});
+  state.events.emit(tray_start, {current->course_id, occurrence_id});
 }
 
 void quit(AppState& state) {

@@ -3,11 +3,21 @@
 #include <optional>
 #include <string>
 
+#include "base/events.hpp"
 #include "focus/views.hpp"
 #include "shell/state.hpp"
 
 /// The desk's item in the menu bar, and what its menu does.
 namespace reva::tray {
+
+/// The appointment that the menu or its panel asked the main window to start.
+struct TrayStart {
+  std::string course_id;
+  std::string occurrence_id;
+};
+BOOST_DESCRIBE_STRUCT(TrayStart, (), (course_id, occurrence_id))
+
+inline constexpr Event<TrayStart> tray_start{"tray:start"};
 
 /// Puts the item there, or brings its menu and tooltip up to date. It never fails. From any thread,
 /// with the database unlocked.

@@ -12,12 +12,6 @@ namespace {
 constexpr std::chrono::seconds first_check_delay{45};
 constexpr std::chrono::hours check_interval{6};
 
-struct Progress {
-  std::uint64_t downloaded = 0;
-  std::optional<std::uint64_t> total;
-};
-BOOST_DESCRIBE_STRUCT(Progress, (), (downloaded, total))
-
 UpdateInfo describe(const Release& release) {
   return {release.version, std::string{product::version}, release.notes, release.date};
 }
@@ -36,10 +30,10 @@ void install_newer(AppState& state, const std::stop_token& stop) {
   const auto release = find_newer(state.updates.source, stop);
   if (!release) throw Refusal("the desk is already on the latest version");
   const auto report = [&](std::uint64_t downloaded, std::optional<std::uint64_t> total) {
-    state.events.emit("update:progress", Progress{downloaded, total});
+    state.events.emit(update_progress, {downloaded, total});
   };
   const auto program = download(*release, report, stop);
-  state.events.emit("update:downloaded");
+  state.events.emit(update_downloaded);
   verify_and_install(state.updates.source, *release, program);
 }
 
@@ -57,7 +51,7 @@ UpdateStatus check(AppState& state, const std::stop_token& stop) {
     const auto offer = find_newer(state.updates.source, stop).transform(describe);
     if (record_offer(status.lock(), offer)) {
       log::info("update available: {} (running {})", offer->version, offer->current);
-      state.events.emit("update:available", *offer);
+      state.events.emit(update_available, *offer);
     }
   } catch (const Stopped&) {
     throw;
@@ -81,7 +75,7 @@ void install(AppState& state, const std::stop_token& stop) {
     log::error("update failed: {}", failure.what());
     throw;
   }
-  state.events.emit("update:installed");
+  state.events.emit(update_installed);
   shell::request_exit(state, platform::Exit::Restart);
 }
 

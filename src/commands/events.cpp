@@ -1,0 +1,33 @@
+// Every event that the back end sends, by its name on the wire. An event that is not listed here
+// has no type in the interface.
+
+#include "commands/areas.hpp"
+#include "focus/alarm/alarm.hpp"
+#include "research/searxng/install.hpp"
+#include "shell/notices.hpp"
+#include "shell/preparation.hpp"
+#include "shell/ticks.hpp"
+#include "shell/tray/panel.hpp"
+#include "shell/tray/tray.hpp"
+#include "shell/updater/updater.hpp"
+#include "storage/log_forwarder.hpp"
+
+namespace reva::commands {
+
+void add_events(Table& table) {
+  table.event(alarm::alarm_state);
+  table.event(execution_log::gen_log);
+  table.event(readiness::preparation_state);
+  table.event(searxng::install_steps);
+  table.event(shell::classroom_owed);
+  table.event(shell::classroom_state);
+  table.event(tray::tray_leave);
+  table.event(tray::tray_refresh);
+  table.event(tray::tray_start);
+  table.event(updater::update_available);
+  table.event(updater::update_downloaded);
+  table.event(updater::update_installed);
+  table.event(updater::update_progress);
+}
+
+}  // namespace reva::commands
