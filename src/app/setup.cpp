@@ -6,6 +6,7 @@
 #include "agents/installed.hpp"
 #include "agents/job/sweep.hpp"
 #include "agents/store/ledger.hpp"
+#include "audio/record.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
@@ -85,6 +86,11 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {
     if (const auto released = domain::sessions::fail_orphaned_preparations(db, time::now())) {
       log::warn("released {} preparation lease(s) orphaned by the last run", released);
+    }
+  });
+  log::on_failure(log::Level::Error, "could not close narrations the last run left open", [&] {
+    if (const auto failed = audio::fail_interrupted(db)) {
+      log::warn("failed {} narration(s) the last run left unfinished", failed);
     }
   });
 }

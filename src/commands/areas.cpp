@@ -6,6 +6,7 @@ Table all_commands() {
   Table table;
   add_agents(table);
   add_app_state(table);
+  add_audio(table);
   add_catalog(table);
   add_chat(table);
   add_classes(table);

@@ -7,6 +7,7 @@ namespace reva::commands {
 
 void add_agents(Table& table);
 void add_app_state(Table& table);
+void add_audio(Table& table);
 void add_catalog(Table& table);
 void add_chat(Table& table);
 void add_classes(Table& table);

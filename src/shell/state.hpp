@@ -70,6 +70,8 @@ struct AppState {
   const Generator generator{runner, selection, researcher};
   /// Keeps installs and starts of SearXNG from overlapping.
   Gate searxng_gate;
+  /// Keeps installs and removals of speech engines and voices from overlapping.
+  Gate voices_gate;
 
   /// The conversations with the course tutor, by lesson. They are never stored.
   Guarded<std::map<std::string, std::vector<reva::generator::ChatTurn>>> chat_threads;
