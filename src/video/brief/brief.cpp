@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "video/script/check.hpp"
+#include "video/script/length.hpp"
 
 namespace reva::video::brief {
 namespace {
@@ -46,13 +47,6 @@ std::vector<std::string> cleaned_bans(const std::vector<std::string>& given) {
   }
   if (kept.size() > most_bans) throw Refusal("A video takes at most {} bans.", most_bans);
   return kept;
-}
-
-bool holds_word_character(std::string_view piece) {
-  for (std::size_t at = 0; at < piece.size();) {
-    if (unicode::is_alphanumeric(unicode::next(piece, at))) return true;
-  }
-  return false;
 }
 
 const audio::EngineStatus* engine_of(const audio::AudioStatus& audio, std::string_view id) {
@@ -194,8 +188,7 @@ Opening opening_for(const std::optional<std::string>& typed, const Opening& own)
   if (!typed) return own;
   const auto clean = text::collapse_whitespace(*typed);
   if (clean.empty() || clean == own.text) return own;
-  const auto pieces = text::words(clean);
-  const auto count = static_cast<std::size_t>(std::ranges::count_if(pieces, holds_word_character));
+  const auto count = script::word_count(clean);
   if (count == 0) throw Refusal("Write the opening in words, or leave the lesson's own.");
   if (count > longest_opening_words) {
     throw Refusal("The opening is one spoken line of at most {} words; yours has {}.",

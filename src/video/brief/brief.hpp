@@ -149,6 +149,14 @@ struct BriefConfirm {
 };
 BOOST_DESCRIBE_STRUCT(BriefConfirm, (), (kind, label, cap_usd, cap_tokens))
 
+/// What the learner's start of a take carries back.
+struct Confirmed {
+  ConfirmKind kind = ConfirmKind::Button;
+  bool ticked = false;
+  std::optional<double> cap_usd;
+};
+BOOST_DESCRIBE_STRUCT(Confirmed, (), (kind, ticked, cap_usd))
+
 struct Brief {
   std::string session_id;
   std::string lesson_title;

@@ -118,7 +118,7 @@ void check_chapters(const VideoScript& script, Findings& findings) {
     if (!seen.insert(at).second) findings.add(at, "Two chapters share this id.");
     if (text::is_blank(chapter.title)) findings.add(at, "The chapter has no title.");
     findings.writing_of(chapter.title, "The chapter title", at);
-    findings.quote_of(chapter.title, "The chapter title "s + std::string{repeats_check}, at);
+    findings.quote_of(chapter.title, fmt::format("The chapter title {}", repeats_check), at);
   }
 }
 
@@ -234,7 +234,7 @@ std::vector<std::string> check_lines(const VideoScript& script, const CheckConte
     findings.writing_of(line.on_screen, "The on-screen text", at);
     if (findings.quotes(line.spoken) || findings.quotes(line.on_screen)) {
       findings.quoted();
-      findings.add(at, "The line "s + std::string{repeats_check});
+      findings.add(at, fmt::format("The line {}", repeats_check));
     }
     check_source(line, context, findings);
     check_visual(line, context, findings);
@@ -263,7 +263,7 @@ void check_chapter_order(const VideoScript& script, const std::vector<std::strin
 void check_notes(const VideoScript& script, Findings& findings) {
   for (const auto& note : script.still_open) {
     findings.writing_of(note, "A still-open note", {});
-    findings.quote_of(note, "A still-open note "s + std::string{repeats_check}, {});
+    findings.quote_of(note, fmt::format("A still-open note {}", repeats_check), {});
   }
 }
 
@@ -296,7 +296,7 @@ void check_cuts(const VideoScript& script, Findings& findings) {
     } else {
       findings.writing_of(cut.why, "Its reason", at);
     }
-    findings.quote_of(cut.why, "Its reason "s + std::string{repeats_check}, at);
+    findings.quote_of(cut.why, fmt::format("Its reason {}", repeats_check), at);
   }
 }
 
@@ -339,7 +339,7 @@ void check_frames(const Plan& plan, const CheckContext& context, Findings& findi
     }
     if (word_count(frame.notes) > 40) findings.add(at, "The frame's notes run past 40 words.");
     findings.writing_of(frame.notes, "The frame's notes", at);
-    findings.quote_of(frame.notes, "The frame's notes "s + std::string{repeats_check}, at);
+    findings.quote_of(frame.notes, fmt::format("The frame's notes {}", repeats_check), at);
     std::set<std::optional<std::string>> refs;
     for (const auto& id : frame.line_ids) {
       carried.push_back(id);
@@ -371,7 +371,7 @@ void check_whole(const Plan& plan, Findings& findings) {
   std::vector<std::string> texts;
   every_text::walk(json::to_value(plan), texts);
   if (std::ranges::any_of(texts, [&](const std::string& text) { return findings.quotes(text); })) {
-    findings.add({}, "Some text in the plan "s + std::string{repeats_check});
+    findings.add({}, fmt::format("Some text in the plan {}", repeats_check));
   }
 }
 

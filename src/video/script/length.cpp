@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "base/unicode.hpp"
+#include "video/lesson/text.hpp"
 #include "video/tier.hpp"
 
 namespace reva::video::script {
@@ -47,20 +48,7 @@ std::uint64_t word_count(std::string_view text) {
   return static_cast<std::uint64_t>(std::ranges::count_if(pieces, holds_word_character));
 }
 
-std::string fold(std::string_view text) {
-  const auto lowered = text::lower(text);
-  std::vector<std::string> pieces(1);
-  for (std::size_t at = 0; at < lowered.size();) {
-    const char32_t character = unicode::next(lowered, at);
-    if (unicode::is_alphanumeric(character)) {
-      unicode::append(pieces.back(), character);
-    } else if (!pieces.back().empty()) {
-      pieces.emplace_back();
-    }
-  }
-  if (pieces.back().empty()) pieces.pop_back();
-  return text::join(pieces, " ");
-}
+std::string fold(std::string_view text) { return text::join(lesson::words_of(text), " "); }
 
 VideoScript VideoScript::with_estimates() && {
   for (auto& line : lines) line.est_seconds = rounded_estimate(line.spoken);
