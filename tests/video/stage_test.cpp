@@ -175,7 +175,7 @@ TEST_F(Stages, TheLearnerStopsAStageAndTheTakeIsCancelled) {
   says({init});
   then("trap '' INT; sleep 30 & echo $! > \"$HOME/grandchild\"; wait; wait");
   std::jthread learner{[&] {
-    ASSERT_TRUE(test::eventually([&] { return registry.running() && registry.running()->pgid; }));
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(test::home() / "grandchild"); }));
     registry.stop(StopKind::Learner);
   }};
   const auto run = stage(spec());
@@ -190,9 +190,9 @@ TEST_F(Stages, TheLearnerStopsAStageAndTheTakeIsCancelled) {
 TEST_F(Stages, QuitInterruptsAStageThatIgnoresItsStop) {
   take_row(RunnerId::ClaudeCli);
   says({init});
-  then("trap '' INT; while :; do sleep 1; done");
+  then("trap '' INT; touch \"$HOME/trapped\"; while :; do sleep 1; done");
   std::jthread quit{[&] {
-    ASSERT_TRUE(test::eventually([&] { return registry.running() && registry.running()->pgid; }));
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(test::home() / "trapped"); }));
     EXPECT_TRUE(registry.interrupt_all_for_quit());
   }};
   const auto run = stage(spec());
