@@ -17,6 +17,7 @@ Table all_commands() {
   add_focus(table);
   add_lesson_work(table);
   add_lessons(table);
+  add_portability(table);
   add_programs(table);
   add_progress(table);
   add_schedule(table);

@@ -18,6 +18,7 @@ void add_execution_log(Table& table);
 void add_focus(Table& table);
 void add_lesson_work(Table& table);
 void add_lessons(Table& table);
+void add_portability(Table& table);
 void add_programs(Table& table);
 void add_progress(Table& table);
 void add_schedule(Table& table);

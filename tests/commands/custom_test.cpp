@@ -2,10 +2,13 @@
 
 #include "base/files.hpp"
 #include "custom/class_file.hpp"
+#include "custom/sources.hpp"
 #include "custom/store.hpp"
 #include "support/database.hpp"
 #include "support/desk.hpp"
+#include "support/enrolment.hpp"
 #include "support/own_class.hpp"
+#include "support/tutor.hpp"
 
 namespace reva::commands {
 namespace {
@@ -120,6 +123,38 @@ TEST_F(OwnClasses, PracticeBanksSayWhetherTheTutorWritesForThem) {
   EXPECT_EQ(bank.at("working"), false);
   EXPECT_EQ(desk.call("clear_practice_bank", {{"courseId", "linux-bash"}}).at("working"), false);
   EXPECT_THAT(desk.take_events("classroom:state"), SizeIs(1));
+}
+
+class TutoredClass : public test::WithDatabase {
+ protected:
+  test::Tutor tutor;
+  test::Desk desk;
+};
+
+TEST_F(TutoredClass, APublishedClassPlacesTheLearnerAfterARestart) {
+  const auto id = create(db, test::rust_brief(), "tutor").id;
+  desk.call("draft_custom_course", {{"id", id}});
+  desk.call("write_custom_course_bank", {{"id", id}});
+  const Json reviewed = desk.call("review_custom_course", {{"id", id}});
+  for (std::size_t index = 0; index < reviewed.at("review").size(); ++index) {
+    desk.call("resolve_custom_course_finding",
+              {{"id", id}, {"index", index}, {"status", "dismissed"}, {"note", ""}});
+  }
+  std::vector<SourceCheck> checks;
+  for (const auto& url : cited_sources(get(db, id).draft)) {
+    checks.push_back({.topic = "", .url = url, .state = std::string{reachable}});
+  }
+  save_sources(db, id, checks);
+  desk.call("mark_custom_course_read", {{"id", id}, {"read", true}});
+  desk.call("publish_custom_course", {{"id", id}});
+
+  desk.restart();
+  const Json draft = test::save_draft(desk, id, R"({"entry": {"route": "diagnostic"}})");
+  const Json check = desk.call(
+      "start_placement_check",
+      {{"draftId", draft["id"]}, {"expectedRevision", draft["revision"]}, {"restart", false}});
+  ASSERT_FALSE(check.at("questions").empty());
+  EXPECT_THAT(json::write(check.at("questions")), HasSubstr(id + "-"));
 }
 
 }  // namespace
