@@ -36,6 +36,18 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(rail.getByText('the summary needs a sentence')).toBeVisible();
   await summary.fill(written);
   await expect(builder.getByText('draft saved')).toBeVisible();
+
+  // A topic dragged by its grip into the electives leaves the core.
+  const electives = builder.getByRole('region', { name: 'Electives' });
+  const packaging = builder.locator('article', { hasText: 'Packaging the tool' });
+  await packaging.getByRole('button', { name: 'Drag to reorder' }).dragTo(electives);
+  await expect(electives.locator('article', { hasText: 'Packaging the tool' })).toContainText(
+    'elective',
+  );
+  const capstone = builder.getByRole('region', { name: 'Stage The capstone' });
+  await packaging.getByRole('button', { name: 'Drag to reorder' }).dragTo(capstone);
+  await expect(capstone.locator('article', { hasText: 'Packaging the tool' })).toBeVisible();
+  await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
   await page.screenshot({ path: info.outputPath('editor.png'), fullPage: true });
   await builder.getByRole('button', { name: 'Continue' }).click();
 
