@@ -231,9 +231,7 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
   custom_store::CourseDraft draft;
   {
     auto db = state.db.lock();
-    for (const auto& question : domain::banks::view(db, course_id).questions) {
-      if (question.entry_point == stage) held.push_back(question.prompt);
-    }
+    // A class that was never published has no bank to read, so it is refused first.
     if (catalog::is_custom(course_id)) {
       auto view = custom_store::get(db, course_id);
       if (view.status != custom_store::published) {
@@ -247,6 +245,9 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
       brief.model = program.model;
       brief.custom_agent_bin = program.custom_agent_bin;
       draft = builder::draft_of_bundled(db, course_id);
+    }
+    for (const auto& question : domain::banks::view(db, course_id).questions) {
+      if (question.entry_point == stage) held.push_back(question.prompt);
     }
   }
   const BuilderRun run{state, course_id, "practice"};

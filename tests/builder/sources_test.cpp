@@ -1,6 +1,7 @@
+#include "builder/sources.hpp"
+
 #include <gmock/gmock.h>
 
-#include "builder/sources.hpp"
 #include "custom/normalize.hpp"
 #include "support/loopback.hpp"
 #include "support/own_class.hpp"
@@ -45,9 +46,10 @@ TEST_F(Verifying, EachAddressIsOnTheHostsAndAnswersOrNot) {
   const auto checks = verify_sources(researcher, draft, {});
   std::vector<std::string> states;
   for (const auto& check : checks) states.push_back(check.topic + " " + check.state);
-  EXPECT_THAT(states, ElementsAre("ownership reachable", "ownership reachable",
-                                  "ownership unreachable", "borrowing reachable",
-                                  "borrowing off-host", "borrowing off-host", "borrowing off-host"));
+  EXPECT_THAT(states,
+              ElementsAre("ownership reachable", "ownership reachable", "ownership unreachable",
+                          "borrowing reachable", "borrowing off-host", "borrowing off-host",
+                          "borrowing off-host"));
   EXPECT_THAT(checks, Each(Field(&domain::custom::SourceCheck::accepted, false)));
 
   // One request for an address however many topics cite it, and none for one off the hosts.
