@@ -1,4 +1,4 @@
-import { expect, finishSetup, goTo, test, Tutor } from './support';
+import { expect, expectAccessible, finishSetup, goTo, test, Tutor } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
@@ -49,6 +49,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(capstone.locator('article', { hasText: 'Packaging the tool' })).toBeVisible();
   await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
   await page.screenshot({ path: info.outputPath('editor.png'), fullPage: true });
+  await expectAccessible(page);
   await builder.getByRole('button', { name: 'Continue' }).click();
 
   await builder.getByRole('button', { name: 'Read it back' }).click();
@@ -71,6 +72,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await builder.getByRole('button', { name: 'Write the bank' }).click();
   await expect(builder.getByText('12 usable')).toBeVisible();
   await page.screenshot({ path: info.outputPath('checks.png'), fullPage: true });
+  await expectAccessible(page);
 
   await builder.getByRole('button', { name: 'Continue' }).last().click();
   await expect(builder.getByText('all pass')).toBeVisible();
