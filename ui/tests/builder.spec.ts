@@ -29,6 +29,10 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByRole('heading', { name: 'Edit until it reads right' })).toBeVisible();
   const rail = builder.getByRole('complementary', { name: 'What still needs work' });
   await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
+  await builder.getByRole('button', { name: /^01 Values and names/ }).click();
+  await expect(builder.getByLabel('Learner outcome')).toBeVisible();
+  await builder.getByLabel('Learner outcome').scrollIntoViewIfNeeded();
+  await page.screenshot({ path: info.outputPath('topic.png') });
   // An edit the editor objects to shows at once, and goes when it is undone.
   const summary = builder.getByLabel('Summary');
   const written = await summary.inputValue();
