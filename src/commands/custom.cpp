@@ -28,10 +28,31 @@ std::string class_file_stem(std::string_view label, std::string_view id) {
   return stem.empty() ? std::string{id} : stem;
 }
 
-domain::custom::ClassFile read_class_file(std::string_view text) {
+namespace {
+
+using domain::custom::ClassFile;
+
+/// A class file is an object, or the same four values as an array in their order.
+ClassFile class_file_of(std::string_view text) {
+  const json::Node root = json::Node::parse(text);
+  if (!root.as<json::Node::Array>()) return json::read<ClassFile>(text);
+  try {
+    const auto& values = json::reading::items(root, 4);
+    return {.format = json::read_node<std::string>(values[0]),
+            .exported_at = json::read_node<std::string>(values[1]),
+            .brief = json::read_node<domain::custom::CourseBrief>(values[2]),
+            .draft = json::read_node<domain::custom::CourseDraft>(values[3])};
+  } catch (const json::Mismatch& mismatch) {
+    throw mismatch.located_in(text);
+  }
+}
+
+}  // namespace
+
+ClassFile read_class_file(std::string_view text) {
   if (text.size() > max_class_file_bytes) throw Refusal("that file is too large to be a class");
   try {
-    return json::read<domain::custom::ClassFile>(text);
+    return class_file_of(text);
   } catch (const json::Error& error) {
     throw Refusal("not a class file: {}", error.what());
   }

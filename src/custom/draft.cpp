@@ -9,6 +9,13 @@ constexpr std::size_t slug_chars = 48;
 constexpr std::size_t short_code_chars = 3;
 }  // namespace
 
+int stage_rank(std::string_view phase) {
+  for (int rank = 0; rank < 3; ++rank) {
+    if (phase == stage_ids[rank]) return rank;
+  }
+  return 3;
+}
+
 std::vector<catalog::OwnedEntryPoint> default_stages() {
   return {{"foundations", "Foundations"},
           {"mechanisms", "Core mechanisms"},

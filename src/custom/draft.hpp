@@ -59,6 +59,10 @@ BOOST_DESCRIBE_STRUCT(CourseDraft, (),
 inline constexpr std::string_view stage_ids[] = {"foundations", "mechanisms", "production",
                                                  "synthesis"};
 
+/// A stage's place in teaching order: 0 to 2 for the first three, 3 for the capstone, electives
+/// and anything else. Prerequisites may not come later, and it is the tier of a topic's concept.
+int stage_rank(std::string_view phase);
+
 /// The four stages with the labels a draft starts with.
 std::vector<catalog::OwnedEntryPoint> default_stages();
 

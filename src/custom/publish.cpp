@@ -19,13 +19,6 @@ namespace {
 
 std::string version_text(std::int64_t version) { return fmt::format("v{}", version); }
 
-std::int64_t tier_of(std::string_view phase) {
-  for (std::int64_t tier = 0; tier < 3; ++tier) {
-    if (phase == stage_ids[tier]) return tier;
-  }
-  return 3;
-}
-
 void refuse_unready(const std::vector<DraftIssue>& issues) {
   const auto& first = issues.front();
   throw Refusal("the draft is not ready to publish: {} ({} and {} more)", first.message, first.at,
@@ -122,7 +115,7 @@ Json curriculum_of(const CourseDraft& draft) {
     concepts.push_back({.slug = concept_slug(draft.id, topic.slug),
                         .title = topic.title,
                         .category = topic.category,
-                        .tier = tier_of(topic.curriculum.phase),
+                        .tier = stage_rank(topic.curriculum.phase),
                         .prereqs = std::move(prereqs),
                         .focus = draft.id,
                         .curriculum = topic.curriculum});

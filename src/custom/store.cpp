@@ -29,12 +29,6 @@ std::optional<T> read_column(const std::optional<std::string>& column) {
   return db::from_json<T>(*column);
 }
 
-void store_draft(Connection& db, std::string_view id, const CourseDraft& draft,
-                 std::string_view at) {
-  db.run("UPDATE custom_courses SET draft_json = ?2, updated_at = ?3 WHERE id = ?1", id,
-         json::write(draft), at);
-}
-
 }  // namespace
 
 std::string now() { return time::rfc3339(time::now()); }
@@ -148,7 +142,8 @@ CustomCourseView save_draft(Connection& db, std::string_view id, CourseDraft dra
   const Row stored = row(db, id);
   draft = normalize(std::move(draft));
   draft.id = stored.id;
-  store_draft(db, id, draft, now());
+  db.run("UPDATE custom_courses SET draft_json = ?2, updated_at = ?3 WHERE id = ?1", id,
+         json::write(draft), now());
   return get(db, id);
 }
 

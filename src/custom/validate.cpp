@@ -24,13 +24,6 @@ bool is_hostname(std::string_view host) {
   return !text::is_blank(host) && !host.contains('/') && !host.contains(' ') && host.contains('.');
 }
 
-int stage_rank(std::string_view phase) {
-  for (int rank = 0; rank < 3; ++rank) {
-    if (phase == stage_ids[rank]) return rank;
-  }
-  return 3;
-}
-
 bool on_course_host(std::string_view url, const std::vector<std::string>& hosts) {
   const auto host = research::host_of(url);
   if (!host) return false;

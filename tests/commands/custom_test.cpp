@@ -115,6 +115,19 @@ TEST_F(OwnClasses, ImportsAClassFileUpToItsSizeLimit) {
                                        R"("brief":{"title":"a","outcome":"b"}})"}}),
               AllOf(StartsWith("not a class file: "), HasSubstr("draft")));
   EXPECT_EQ(test::count(db, "custom_courses"), 1);
+
+  // The same four values may come as an array, read as strictly.
+  const Json file = json::parse(class_file_text());
+  const Json values = {file["format"], file["exported_at"], file["brief"], file["draft"]};
+  EXPECT_EQ(desk.call("import_custom_course", {{"text", json::write(values)}}).at("id"),
+            "custom-rust-2");
+  EXPECT_THAT(desk.rejection("import_custom_course",
+                             {{"text", json::write(Json{file["format"], file["brief"]})}}),
+              StartsWith("not a class file: "));
+  EXPECT_THAT(desk.rejection("import_custom_course",
+                             {{"text", R"(["vellacord-class/1","",{"title":"a","title":"b",)"
+                                       R"("outcome":"c"},{}])"}}),
+              StartsWith("not a class file: "));
 }
 
 TEST_F(OwnClasses, PracticeBanksSayWhetherTheTutorWritesForThem) {

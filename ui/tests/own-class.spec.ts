@@ -18,6 +18,10 @@ test('an own class shows its version and writes its class file', async ({ page, 
   const { path } = await desk.call('export_custom_course', { id: courseId });
   expect(path).toMatch(/Rust-2\.vellacord-class\.json$/);
   expect(existsSync(path.replace(/-2(\.vellacord-class\.json)$/, '$1'))).toBe(true);
+
+  await tools.getByRole('button', { name: 'Edit curriculum' }).click();
+  await expect(page.getByRole('region', { name: 'Class builder' })).toBeVisible();
+  await expect(view).toBeHidden();
 });
 
 test('a built-in class has no own-class tools', async ({ page, desk }) => {
