@@ -221,7 +221,10 @@ export class BuilderSession {
     this.busy = 'export';
     try {
       const written = await call('export_custom_course', { id: this.view.id });
-      store.notify(`Class file written: ${written.file_name}`);
+      store.notify(`Class file written: ${written.file_name}`, {
+        label: 'Show file',
+        run: () => void call('reveal_export', { path: written.path }).catch(() => {}),
+      });
     } catch (failure) {
       this.error = errorText(failure);
     } finally {
