@@ -86,13 +86,12 @@ CustomCourseView review_custom_course(AppState& state, const std::string& id) {
 }
 
 /// Saves the tutor's change on the draft as it is stored now, which the learner may have edited
-/// while the tutor worked, and marks the finding fixed.
+/// while the tutor worked, and marks the finding fixed. A change that those edits make worse is
+/// the tutor's failure, and nothing is saved.
 CustomCourseView settle(AppState& state, const std::string& id, std::size_t index,
                         const builder::Change& change) {
   auto db = state.db.lock();
-  const auto stored = custom_store::get(db, id).draft;
-  const auto draft = by_tutor(state, "the tutor could not make the change: ", "the change failed: ",
-                              [&] { return builder::reapplied(stored, change.patch); });
+  const auto draft = builder::reapplied(custom_store::get(db, id).draft, change.patch);
   custom_store::save_draft(db, id, draft);
   return custom_store::resolve_finding(db, id, index, "fixed", builder::tutor_note(change.note));
 }
@@ -104,11 +103,11 @@ CustomCourseView fix_custom_course_finding(AppState& state, const std::string& i
   const auto finding = view.review[index];
   const BuilderRun run{state, id, "fix"};
   state.builder_jobs.focus(id, index);
-  const auto change =
-      by_tutor(state, "the tutor could not make the change: ", "the change failed: ", [&] {
-        return builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
-      });
-  return settle(state, id, index, change);
+  return by_tutor(state, "the tutor could not make the change: ", "the change failed: ", [&] {
+    const auto change =
+        builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
+    return settle(state, id, index, change);
+  });
 }
 
 CustomCourseView fix_all_custom_course_findings(AppState& state, const std::string& id) {
@@ -136,12 +135,6 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
       state.feed.say(
           fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
                       open.size(), error.what()));
-    } catch (const Refusal& refusal) {
-      // A change that the learner's edits made worse stays unapplied, like a failed one.
-      ++failures;
-      state.feed.say(
-          fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
-                      open.size(), refusal.what()));
     }
     custom::tell(state);
   }

@@ -138,6 +138,28 @@ TEST_F(Builder, AChangeThatTheMeanwhileEditMakesWorseIsNotApplied) {
   EXPECT_EQ(json::text_at(after, "/review/0/status"), "open");
 }
 
+TEST_F(Builder, FixingAllWorksThroughTheOpenFindingsAndGoesOnPastAFailure) {
+  const auto id = new_class();
+  save_draft(db, id, test::valid_draft(id));
+  save_review(db, id,
+              {{.severity = "high", .message = "first"},
+               {.severity = "high", .message = "second"},
+               {.severity = "high", .message = "third"}});
+  resolve_finding(db, id, 1, "fixed", "by hand");
+  tutor.answer("course-fix", 1, R"({"note": "Said who it is for."})");
+  tutor.answer("course-fix", 2, "no patch at all");
+  tutor.answer("json-repair", "still no patch");
+
+  const Json fixed = desk.call("fix_all_custom_course_findings", {{"id", id}});
+  EXPECT_EQ(json::text_at(fixed, "/review/0/status"), "fixed");
+  EXPECT_EQ(json::text_at(fixed, "/review/0/note"), "by the tutor: Said who it is for.");
+  EXPECT_EQ(json::text_at(fixed, "/review/1/note"), "by hand");
+  EXPECT_EQ(json::text_at(fixed, "/review/2/status"), "open");
+  resolve_finding(db, id, 2, "dismissed", "");
+  EXPECT_EQ(desk.rejection("fix_all_custom_course_findings", {{"id", id}}),
+            "every finding is already settled");
+}
+
 TEST_F(Builder, AFailedSourceIsReplacedByACandidateThatAnswers) {
   test::Loopback pages{[](const test::Loopback::Request& request) {
     return test::Loopback::Reply{request.path.starts_with("/alive") ? 200 : 404, "page"};
