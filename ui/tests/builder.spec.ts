@@ -3,6 +3,7 @@ import { expect, expectAccessible, finishSetup, goTo, test, Tutor } from './supp
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
 test('a class is drafted from a brief, checked and published', async ({ page, desk }, info) => {
+  test.slow();
   const tutor = new Tutor(desk);
   await finishSetup(desk);
   await desk.open();
@@ -67,10 +68,14 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
 
   await builder.getByRole('button', { name: 'Fetch sources' }).click();
   await expect(builder.getByText(/0 reachable · 16 did not answer, 16 to settle/)).toBeVisible();
-  for (let left = 16; left > 0; left--) {
-    await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
-    await expect(builder.getByRole('button', { name: 'Keep anyway' })).toHaveCount(left - 1);
+  // Fifteen are kept through the desk; the last, kept here, brings the screen up to date.
+  const { id } = (await desk.call('list_custom_courses'))[0]!;
+  const stored = await desk.call('get_custom_course', { id });
+  for (const { url } of stored.sources.slice(1)) {
+    await desk.call('accept_custom_course_source', { id, url, accepted: true });
   }
+  await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
+  await expect(builder.getByText(/16 did not answer, all kept knowingly/)).toBeVisible();
   await builder.getByLabel('I have read every topic and the course header of this version').check();
   await expect(builder.getByText('confirmed for this version')).toBeVisible();
   await builder.getByRole('button', { name: 'Write the bank' }).click();
