@@ -21,6 +21,10 @@ struct Request {
   std::expected<Call, std::string> call;
 };
 
+/// A longer message is refused unread, as a reader of the wire keeps no more of it. The longest
+/// that the interface sends is a profile archive to restore: five years of study make 105 MB.
+inline constexpr std::size_t max_message_bytes = 256 << 20;
+
 Request read_request(std::string_view message);
 std::string answer_message(const Json& id, const Answer& answer);
 std::string event_message(std::string_view event, std::string_view payload_json);

@@ -84,6 +84,8 @@ struct AppState {
   reva::kiosk::Kiosk kiosk{surroundings, frontend_ready, kiosk_engaged};
   enforcement::Coordinator focus{db, kiosk};
   std::atomic<bool> alarm_ringing = false;
+  /// Set when the last install of the wake-ups found no service manager to wake the desk.
+  std::atomic<bool> wakeups_unavailable = false;
   reva::alarm::Alarm alarm{surroundings, db, alarm_ringing};
   /// These two belong to the window thread.
   reva::kiosk::EscapeFailures escape_failures;

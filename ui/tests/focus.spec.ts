@@ -37,11 +37,14 @@ test('a locked lesson comes back after a crash, and the phrase releases it', asy
   );
   expect(refused).toEqual([true, true, true]);
 
+  // What is typed goes wherever the focus is, which the field takes once it has been drawn.
+  await expect(phrase).toBeFocused();
   await page.keyboard.type('let me out\n');
   await expect(page.getByText('phrase does not match')).toBeVisible();
   await expect(phrase).toHaveValue('');
   await expectAccessible(page);
 
+  await expect(phrase).toBeFocused();
   await page.keyboard.type(`${ESCAPE_PHRASE}\n`);
   await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
   await expect(hatch(page)).toBeHidden();
@@ -76,7 +79,10 @@ test('a ringing alarm is snoozed on Today, and started from the panel', async ({
   context,
   desk,
 }) => {
+  // Set up the day before: a time that has passed when its class is set up does not ring.
+  desk.sandbox.env.VELLACORD_DATE = new Date(Date.now() - 86_400_000).toISOString().slice(0, 10);
   await arrangeClass(desk, 'german', {}, { hour: 0 });
+  delete desk.sandbox.env.VELLACORD_DATE;
   // Woken for a class, the desk prepares its lesson without waiting for the next tick.
   desk.flags.push('--triggered');
   await desk.restart();
