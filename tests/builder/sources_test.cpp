@@ -5,6 +5,7 @@
 #include "custom/normalize.hpp"
 #include "support/loopback.hpp"
 #include "support/own_class.hpp"
+#include "support/sandbox.hpp"
 
 namespace reva::class_builder {
 namespace {
@@ -37,6 +38,7 @@ class Verifying : public Test {
 };
 
 TEST_F(Verifying, EachAddressIsOnTheHostsAndAnswersOrNot) {
+  test::set_env("VELLACORD_WEB_ORIGIN", server.origin());
   const auto port = std::to_string(server.port());
   const auto draft = draft_citing({
       {url("/ok"), url("/get-only"), url("/gone")},

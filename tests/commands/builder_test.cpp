@@ -164,6 +164,9 @@ TEST_F(Builder, AFailedSourceIsReplacedByACandidateThatAnswers) {
   test::Loopback pages{[](const test::Loopback::Request& request) {
     return test::Loopback::Reply{request.path.starts_with("/alive") ? 200 : 404, "page"};
   }};
+  // The pages stand in for the web, which a tutor's addresses must lie on.
+  test::set_env("VELLACORD_WEB_ORIGIN", pages.origin());
+  desk.restart();
   const auto id = new_class();
   auto draft = test::valid_draft(id);
   draft.source_hosts = {"127.0.0.1"};
