@@ -2,15 +2,12 @@
 
 #include <fmt/core.h>
 
-#include "base/text.hpp"
 #include "base/time.hpp"
 #include "builder/bank.hpp"
 #include "builder/drafting.hpp"
 #include "builder/fix.hpp"
-#include "builder/heartbeat.hpp"
 #include "builder/practice.hpp"
 #include "builder/review.hpp"
-#include "builder/route.hpp"
 #include "builder/sources.hpp"
 #include "commands/areas.hpp"
 #include "commands/custom.hpp"
