@@ -66,6 +66,11 @@ std::string connection_failure(RunnerId runner, const GenError& error) {
     return "Gemini CLI's account requires a Google Cloud project. Set GOOGLE_CLOUD_PROJECT in your "
            "Gemini CLI environment (for example ~/.gemini/.env), then test again.";
   }
+  if (runner == GeminiCli && said.contains("not running in a trusted directory")) {
+    return "Gemini CLI refused to work in the desk's private study folder, which it does not "
+           "trust. Update Gemini CLI to a version that honours GEMINI_CLI_TRUST_WORKSPACE, then "
+           "test again.";
+  }
   if (error.variant() == GenError::Variant::TimedOut) {
     return label(runner) +
            " did not finish the connection test in time. Check its authentication and model "

@@ -16,6 +16,46 @@ bool can_be_escaped(char32_t character) {
   return unicode::is_whitespace(character) || is_quote(character) || character == '\\';
 }
 
+/// The text without a terminal's colour and cursor codes, or any other control character but
+/// tabs and line breaks.
+std::string without_terminal_codes(std::string_view said) {
+  std::string plain;
+  for (std::size_t at = 0; at < said.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(said[at]);
+    if (byte == 0x1b && at + 1 < said.size() && said[at + 1] == '[') {
+      // A control sequence ends at its first byte from "@" to "~".
+      at += 2;
+      while (at < said.size() && (said[at] < '@' || said[at] > '~')) ++at;
+    } else if (byte == 0x1b) {
+      ++at;  // a shorter escape, as for a character set
+    } else if ((byte >= 0x20 && byte != 0x7f) || byte == '\t' || byte == '\n' || byte == '\r') {
+      plain.push_back(said[at]);
+    }
+  }
+  return plain;
+}
+
+bool is_warning(std::string_view line) {
+  return text::ascii_lower(text::trim(line)).starts_with("warning");
+}
+
+/// From the line that states the failure: the first that speaks of an error, else the first after
+/// the program's warnings and their indented or listed details.
+std::string_view from_the_cause(std::string_view said) {
+  const auto lines = text::lines(said);
+  const auto starts = [&](std::string_view line) { return said.substr(line.data() - said.data()); };
+  for (const auto line : lines) {
+    if (!is_warning(line) && text::ascii_lower(line).contains("error")) return starts(line);
+  }
+  bool in_warning = false;
+  for (const auto line : lines) {
+    const bool detail = line.starts_with(' ') || line.starts_with('\t') || line.starts_with("- ");
+    in_warning = is_warning(line) || (in_warning && detail);
+    if (!in_warning && !text::is_blank(line)) return starts(line);
+  }
+  return said;
+}
+
 }  // namespace
 
 std::vector<std::string> command_words(std::string_view line) {
@@ -81,7 +121,8 @@ std::string stdout_text(const process::Captured& run) {
 
 GenError failure(const process::Captured& run) {
   const auto& said = std::ranges::all_of(run.errors, ascii::is_space) ? run.output : run.errors;
-  return GenError::exited(run.status, text::first_chars(unicode::lossy(said), max_quoted_chars));
+  const auto plain = without_terminal_codes(unicode::lossy(said));
+  return GenError::exited(run.status, text::first_chars(from_the_cause(plain), max_quoted_chars));
 }
 
 }  // namespace reva::agents

@@ -1,5 +1,6 @@
 #include "agents/cli/claude.hpp"
 #include "agents/cli/codex.hpp"
+#include "agents/connection.hpp"
 #include "base/text.hpp"
 #include "fixture.hpp"
 #include "system/child.hpp"
@@ -54,7 +55,8 @@ not an event
   const auto result = run(asked);
 
   EXPECT_EQ(noted("args"),
-            "claude|-p|--safe-mode|--effort|medium|--output-format|stream-json|--verbose|"
+            "claude|-p|--safe-mode|--no-session-persistence|--effort|medium|--output-format|"
+            "stream-json|--verbose|"
             "--max-turns|25|--model|opus|--append-system-prompt|Be brief.|--tools||"
             "--disallowedTools|Bash,Edit,Write,NotebookEdit|");
   EXPECT_EQ(noted("input"), "Teach.");
@@ -91,7 +93,7 @@ TEST_F(CommandLine, CodexIsIsolatedAndAnswersInAFile) {
   EXPECT_EQ(
       noted("args"),
       "codex|exec|--ignore-user-config|--ephemeral|--disable|multi_agent|--disable|shell_tool|"
-      "--disable|apps|--disable|hooks|-c|web_search=\"disabled\"|-c|"
+      "--disable|apps|--disable|hooks|-c|agents.enabled=false|-c|web_search=\"disabled\"|-c|"
       "model_reasoning_effort=\"medium\"|--skip-git-repo-check|--color|never|--sandbox|"
       "read-only|--json|--output-last-message|" +
           (runner.scratch / result.call_id / "last-message.txt|-|").string());
@@ -108,8 +110,8 @@ TEST_F(CommandLine, PlainAgentsTakeThePromptAsAnArgument) {
   install("echo ' Hello '");
   const std::pair<Route, std::string> cases[]{
       {{CursorCli, "m1"}, "cursor-agent|-p|--output-format|text|--model|m1|Be brief.\n\n$(x)|"},
-      {{GeminiCli, "m1"}, "gemini|-p|Be brief.\n\n$(x)|--model|m1|"},
-      {{GeminiCli, "default"}, "gemini|-p|Be brief.\n\n$(x)|"},
+      {{GeminiCli, "m1"}, "gemini|-p|Be brief.\n\n$(x)|--output-format|json|--model|m1|"},
+      {{GeminiCli, "default"}, "gemini|-p|Be brief.\n\n$(x)|--output-format|json|"},
       {{CustomCli, "default", "tutor -m {model}"}, "tutor|-m|default|Be brief.\n\n$(x)|"},
       {{CustomCli, "m1", "tutor --ask={prompt} 'a b'"}, "tutor|--ask=Be brief.\n\n$(x)|a b|"}};
   for (const auto& [route, args] : cases) {
@@ -142,6 +144,17 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
   const std::tuple<RunnerId, std::string, std::string, std::string> cases[]{
       {CursorCli, "echo out; echo why >&2; exit 3", "process-failed",
        "agent exited with status 3: why\n"},
+      {CursorCli,
+       R"(printf '\033[33mWARNING: an old terminal\033[0m\n  and more\nit failed: Error: \033[31mcause\033[0m\n' >&2; exit 3)",
+       "process-failed", "agent exited with status 3: it failed: Error: cause\n"},
+      {CustomCli, R"(printf 'Warning: slow\n- so it goes\nNo key\n' >&2; exit 3)", "process-failed",
+       "agent exited with status 3: No key\n"},
+      {GeminiCli,
+       R"(printf 'Warning: no colours\nError when talking to the API\n{\n "error": {"message":)"
+       R"( "{\\"error\\":{\\"message\\":\\"API key not valid\\"}}", "code": 400}\n}\n' >&2; exit 41)",
+       "process-failed", "agent exited with status 41: API key not valid (400)"},
+      {GeminiCli, prints(R"({"session_id":"s","response":" "})"), "invalid-response",
+       "could not parse agent output: Gemini CLI returned an empty answer"},
       {GeminiCli, "echo out; echo ' ' >&2; kill -9 $$", "process-failed",
        "agent exited with status -1: out\n"},
       {GeminiCli, "printf %02000d 0; exit 1", "process-failed",
@@ -158,6 +171,12 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
        unusable + "Claude Code returned an empty answer"},
       {ClaudeCli, prints(R"({"result":"","is_error":true,"api_error_status":429})"), "usage-limit",
        "Claude Code reached your plan's usage limit."},
+      {ClaudeCli,
+       prints(R"({"result":"API Error: Request rejected (429) · Per-minute Rate Limit",)"
+              R"("is_error":true,"api_error_status":429})"),
+       "provider-failed",
+       "Claude Code was held back by a rate limit; wait a minute, then try again. API Error: "
+       "Request rejected (429) · Per-minute Rate Limit"},
       {ClaudeCli, prints(R"({"result":"You’ve hit your limit ","subtype":"error_budget"})"),
        "usage-limit", "Claude Code reached your plan's usage limit. You’ve hit your limit"},
       {ClaudeCli,
@@ -176,6 +195,12 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
        "Codex reached your plan's usage limit. Out of Credits"},
       {CodexCli, prints(R"({"type":"turn.failed","error":{"message":" down "}})"),
        "provider-failed", "Codex ended with an error: down"},
+      {CodexCli,
+       "echo 'WARNING: proceeding' >&2; " +
+           prints(R"({"type":"error","message":"Reconnecting... 1/5"}
+{"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: bad key"}})") +
+           "exit 1",
+       "provider-failed", "Codex ended with an error: unexpected status 401 Unauthorized: bad key"},
       {CodexCli, "true", "invalid-response", unusable + "Codex returned no final message file"}};
   for (const auto& [id, script, kind, message] : cases) {
     install(script);
@@ -184,6 +209,54 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
     EXPECT_EQ(last_call().error_kind, kind) << script;
     EXPECT_EQ(said.copy().back(), label(id) + " · " + kind);
   }
+}
+
+TEST_F(CommandLine, GeminiIsTrustedInItsFolderAndItsReportIsRead) {
+  install(R"(echo "$GEMINI_CLI_TRUST_WORKSPACE" > "$HOME/trust"
+cat <<'END'
+{
+  "session_id": "s1",
+  "response": "The answer",
+  "stats": {"models": {
+    "flash-lite": {"tokens": {"prompt": 30, "candidates": 7, "cached": 0, "thoughts": 0},
+                   "roles": {"utility_router": {}}},
+    "pro": {"tokens": {"prompt": 60, "candidates": 14, "cached": 20, "thoughts": 5},
+            "roles": {"main": {}}}}}
+}
+END)");
+  const auto result = run(request(GeminiCli));
+  EXPECT_EQ(text::trim(noted("trust")), "true");
+  EXPECT_EQ(std::tie(result.text, result.model), std::tuple("The answer", "pro"));
+  const auto row = last_call();
+  EXPECT_EQ(std::tie(row.input_tokens, row.output_tokens, row.cached_tokens, row.tokens_estimated,
+                     row.cli_session_id),
+            std::tuple(90U, 26U, 20U, false, "s1"));
+}
+
+TEST_F(CommandLine, ARefusedClaudeSignInEndsTheCallAtOnce) {
+  install(R"(sleep 600 & echo $! > "$HOME/child"
+echo '{"type":"system","subtype":"init","apiKeySource":"ANTHROPIC_API_KEY"}'
+echo '{"type":"system","subtype":"api_retry","attempt":1,"error_status":401,"error":"authentication_failed"}'
+wait)");
+  auto asked = request(ClaudeCli);
+  asked.timeout = 60s;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THAT(failure_of(asked), StartsWith("Claude Code's sign-in was refused (401)."));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+  EXPECT_EQ(last_call().error_kind, "provider-failed");
+  EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
+TEST_F(CommandLine, CodexGoesOnWithoutTheFeaturesItDoesNotKnow) {
+  install(R"(case "$*" in
+  *multi_agent*) echo 'Error: Unknown feature flag: multi_agent' >&2; exit 1 ;;
+  *agents.enabled*) echo 'Error: unknown configuration field `agents.enabled` for -c' >&2; exit 1 ;;
+esac
+echo '{"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":1}}'
+printf 'Fine' > last-message.txt)");
+  EXPECT_EQ(run(request(CodexCli)).text, "Fine");
+  EXPECT_THAT(noted("args"), AllOf(Not(HasSubstr("multi_agent")), Not(HasSubstr("agents.")),
+                                   HasSubstr("|--disable|shell_tool|")));
 }
 
 TEST_F(CommandLine, AMissingAgentIsNotFound) {
@@ -223,6 +296,19 @@ TEST_F(CommandLine, AStoppedCallEndsItsAgentAndItsRowAndTakesNoFallback) {
   EXPECT_THROW(runner.run(request(CodexCli), Route{GeminiCli, "m1"}, source.get_token()), Stopped);
   EXPECT_THAT(calls(), ElementsAre(Field(&store::CallSummary::status, CallStatus::Interrupted)));
   EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
+TEST(AgentOutput, AFailedConnectionTestGivesAdviceWhereThereIsSome) {
+  const std::tuple<RunnerId, GenError, std::string> cases[]{
+      {GeminiCli,
+       GenError::exited(55, "Gemini CLI is not running in a trusted directory. To proceed…"),
+       "Gemini CLI refused to work in the desk's private study folder"},
+      {GeminiCli, GenError::exited(1, "ProjectIdRequiredError"), "requires a Google Cloud project"},
+      {OllamaApi, GenError::timed_out(120s), "Ollama did not finish the connection test in time."},
+      {CodexCli, GenError::exited(1, "a cause"), "agent exited with status 1: a cause"}};
+  for (const auto& [runner, error, advice] : cases) {
+    EXPECT_THAT(connection_failure(runner, error), HasSubstr(advice));
+  }
 }
 
 TEST(AgentOutput, ARefusalOnExtraUsageIsNoStop) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +26,11 @@ struct CliCall {
   std::vector<std::string> model_arguments() const;
 };
 
-/// The agent's own arguments and its standard input.
+/// The agent's own arguments, its standard input, and what it needs added to the environment.
 struct Invocation {
   std::vector<std::string> args;
   std::optional<std::string> input;
+  std::map<std::string, std::optional<std::string>> environment;
 };
 
 /// The object on a line of an agent's output, or null.

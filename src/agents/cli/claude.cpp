@@ -54,14 +54,21 @@ std::string followed_by(std::string sentence, std::string_view detail) {
   return detail.empty() ? sentence : fmt::format("{} {}", sentence, detail);
 }
 
+/// A plan's limit comes with its own words or a refusing rate-limit report; a 429 that speaks of
+/// a rate limit is the account's requests per minute, which clear by themselves.
+bool speaks_of_rate_limit(std::string_view result) {
+  return text::lower(result).contains("rate limit");
+}
+
 }  // namespace
 
 Invocation claude_invocation(const CliCall& call) {
   const auto& request = call.request;
   const std::string tools = request.web ? "WebSearch,WebFetch" : "";
-  std::vector<std::string> args{"-p",        "--safe-mode",     "--effort",
-                                "medium",    "--output-format", "stream-json",
-                                "--verbose", "--max-turns",     "25"};
+  std::vector<std::string> args{"-p",          "--safe-mode", "--no-session-persistence",
+                                "--effort",    "medium",      "--output-format",
+                                "stream-json", "--verbose",   "--max-turns",
+                                "25"};
   lists::append(args, call.model_arguments());
   if (request.system) args.insert(args.end(), {"--append-system-prompt", *request.system});
   if (request.web) args.insert(args.end(), {"--allowedTools", tools});
@@ -138,10 +145,16 @@ std::pair<StopKind, std::string> claude_failure(const Json& envelope, bool limit
   const auto subtype = json::text_at(envelope, "/subtype").value_or("");
   const auto errors = listed_errors(envelope);
 
+  const bool refused = json::uint_at(envelope, "/api_error_status") == 429U;
   if (limited || result.starts_with("You've hit your") || result.starts_with("You’ve hit your") ||
-      json::uint_at(envelope, "/api_error_status") == 429U) {
+      (refused && !speaks_of_rate_limit(result))) {
     return {StopKind::UsageLimit,
             followed_by("Claude Code reached your plan's usage limit.", result)};
+  }
+  if (refused) {
+    return {StopKind::ProviderFailed,
+            followed_by("Claude Code was held back by a rate limit; wait a minute, then try again.",
+                        result)};
   }
   if (subtype.contains("budget")) {
     return {StopKind::BudgetStop, "Claude Code stopped at its spending cap."};
@@ -154,6 +167,20 @@ std::pair<StopKind, std::string> claude_failure(const Json& envelope, bool limit
           detail.empty()
               ? "Claude Code ended with an error; check its sign-in, usage limits and turn limit."
               : "Claude Code ended with an error: " + detail};
+}
+
+std::optional<GenError> claude_refusal(const CliCall& call, const Json& event) {
+  if (json::text_at(event, "/type") != "system" ||
+      json::text_at(event, "/subtype") != "api_retry" ||
+      (json::uint_at(event, "/error_status") != 401U &&
+       json::text_at(event, "/error") != "authentication_failed")) {
+    return std::nullopt;
+  }
+  return GenError::stopped(
+      StopKind::ProviderFailed,
+      "Claude Code's sign-in was refused (401). Sign in again by running `claude` in Terminal, or "
+      "check ANTHROPIC_API_KEY, then try again.",
+      {call.request.route.model, {}});
 }
 
 }  // namespace reva::agents::adapters

@@ -2,7 +2,9 @@
 
 #include "agents/cli/claude.hpp"
 #include "agents/cli/codex.hpp"
+#include "agents/cli/gemini.hpp"
 #include "agents/process.hpp"
+#include "base/error.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 
@@ -47,10 +49,7 @@ Invocation invocation(const CliCall& call) {
       lists::append(args, call.model_arguments());
       args.push_back(merged_prompt(call.request));
       break;
-    case GeminiCli:
-      args = {"-p", merged_prompt(call.request)};
-      lists::append(args, call.model_arguments());
-      break;
+    case GeminiCli: return gemini_invocation(call);
     default: break;
   }
   return {std::move(args)};
@@ -77,10 +76,48 @@ AdapterResult read_answer(const CliCall& call, const process::Captured& run) {
     if (!text::is_blank(answer.text)) return answer;
     throw GenError::unusable(empty_answer, {answer.model, answer.usage});
   }
+  if (route.runner == GeminiCli) {
+    auto answer = gemini_answer(call, run);
+    if (text::is_blank(answer.text)) throw GenError::unparsable(empty_answer);
+    return answer;
+  }
   if (!run.ok()) throw failure(run);
   const auto answer = stdout_text(run);
   if (text::is_blank(answer)) throw GenError::unparsable(empty_answer);
   return {answer, route.model, estimate(call.request, answer)};
+}
+
+/// Why the call must end now, though the agent is still at work.
+std::optional<GenError> cut_short(const CliCall& call, const Json& event) {
+  if (call.request.route.runner == ClaudeCli) return claude_refusal(call, event);
+  return std::nullopt;
+}
+
+/// Runs the agent once, ending it early when its output shows that it cannot succeed.
+process::Captured attempt(const CliCall& call, const Invocation& invocation,
+                          const std::stop_token& stop) {
+  auto command = program(call);
+  lists::append(command.args, invocation.args);
+  command.folder = call.folder;
+  command.environment = invocation.environment;
+
+  std::stop_source ending;
+  const std::stop_callback stopped{stop, [&] { ending.request_stop(); }};
+  std::optional<GenError> verdict;
+  const auto watch = [&](std::string_view line) {
+    const auto event = event_on(line);
+    report_progress(call, event);
+    if (!verdict && (verdict = cut_short(call, event))) ending.request_stop();
+  };
+  try {
+    return capture_output(std::move(command), {.input = invocation.input,
+                                               .limit = call.request.timeout,
+                                               .on_line = watch,
+                                               .stop = ending.get_token()});
+  } catch (const Stopped&) {
+    if (verdict && !stop.stop_requested()) throw *verdict;
+    throw;
+  }
 }
 
 }  // namespace
@@ -90,15 +127,13 @@ AdapterResult run_cli(const Runner& runner, const RunRequest& request, std::stri
   const files::Scratch scratch{runner.scratch, call_id};
   const CliCall call{runner, request, scratch.path()};
 
-  auto command = program(call);
-  auto [args, input] = invocation(call);
-  lists::append(command.args, args);
-  command.folder = scratch.path();
-  const auto watch = [&](std::string_view line) { report_progress(call, event_on(line)); };
-  return read_answer(call, capture_output(std::move(command), {.input = std::move(input),
-                                                               .limit = request.timeout,
-                                                               .on_line = watch,
-                                                               .stop = stop}));
+  auto asked = invocation(call);
+  auto run = attempt(call, asked, stop);
+  // Each try takes out one setting that the installed Codex does not know.
+  while (request.route.runner == CodexCli && drop_unknown_setting(asked, run)) {
+    run = attempt(call, asked, stop);
+  }
+  return read_answer(call, run);
 }
 
 process::Command launch(RunnerId runner, std::string executable) {

@@ -51,7 +51,9 @@ Invocation codex_invocation(const CliCall& call) {
   for (const auto* feature : {"multi_agent", "shell_tool", "apps", "hooks"}) {
     args.insert(args.end(), {"--disable", feature});
   }
-  for (const auto* setting : {R"(web_search="disabled")", R"(model_reasoning_effort="medium")"}) {
+  // The feature `multi_agent` now covers only the older sub-agent tools; this takes all of them.
+  for (const auto* setting :
+       {"agents.enabled=false", R"(web_search="disabled")", R"(model_reasoning_effort="medium")"}) {
     args.insert(args.end(), {"-c", setting});
   }
   args.insert(args.end(), {"--skip-git-repo-check", "--color", "never", "--sandbox", "read-only",
@@ -78,6 +80,11 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
                             "Codex reached your plan's usage limit. " + *thread.last_error, spent);
   }
   if (!run.ok()) {
+    // Its standard error opens with warnings; the events say what went wrong.
+    if (thread.last_error) {
+      throw GenError::stopped(StopKind::ProviderFailed,
+                              "Codex ended with an error: " + *thread.last_error, spent);
+    }
     if (!thread.turn_usage) throw failure(run);
     throw GenError::stopped(StopKind::ProcessFailed, failure(run).what(), spent);
   }
@@ -86,6 +93,34 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
   if (!thread.last_error) throw GenError::unusable("Codex returned no final message file", spent);
   throw GenError::stopped(StopKind::ProviderFailed,
                           "Codex ended with an error: " + *thread.last_error, spent);
+}
+
+bool drop_unknown_setting(Invocation& invocation, const process::Captured& run) {
+  if (run.ok()) return false;
+  auto& args = invocation.args;
+  const auto drop = [&](std::string_view flag, const auto& matches) {
+    for (auto at = args.begin(); at != args.end() && std::next(at) != args.end(); ++at) {
+      if (*at == flag && matches(*std::next(at))) {
+        args.erase(at, std::next(at, 2));
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const auto line : text::lines(run.errors)) {
+    if (const auto feature = text::split_once(line, "Unknown feature flag: ")) {
+      const auto name = text::trim(feature->second);
+      return drop("--disable", [&](std::string_view arg) { return arg == name; });
+    }
+    if (const auto field = text::split_once(line, "unknown configuration field `")) {
+      const auto key = text::split_once(field->second, "`");
+      if (!key) continue;
+      return drop("-c", [&](std::string_view arg) {
+        return arg.starts_with(key->first) && arg.substr(key->first.size()).starts_with('=');
+      });
+    }
+  }
+  return false;
 }
 
 std::optional<std::string> codex_error(const Json& event) {

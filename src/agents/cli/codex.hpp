@@ -11,6 +11,9 @@ namespace reva::agents::adapters {
 
 Invocation codex_invocation(const CliCall& call);
 AdapterResult codex_answer(const CliCall& call, const process::Captured& run);
+/// When Codex refused to start over a feature or setting of ours that this version does not know,
+/// takes it out of the arguments and gives true, so that the call can be made again without it.
+bool drop_unknown_setting(Invocation& invocation, const process::Captured& run);
 
 /// The message of an error event.
 std::optional<std::string> codex_error(const Json& event);

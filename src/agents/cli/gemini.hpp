@@ -1,0 +1,17 @@
+#pragma once
+
+#include "agents/cli/agent.hpp"
+
+/// Gemini CLI answers with one JSON report: the reply, the session and what each model used. When
+/// it fails, the report goes to standard error after its warnings, and holds the error instead.
+namespace reva::agents::adapters {
+
+Invocation gemini_invocation(const CliCall& call);
+AdapterResult gemini_answer(const CliCall& call, const process::Captured& run);
+
+/// The JSON report at the end of the output, or null. An answer that is itself JSON is none.
+Json gemini_report(std::string_view output);
+/// The usage that a report's figures give, or the estimate where it has none.
+Usage gemini_usage(const Json& report, const RunRequest& request, std::string_view answer);
+
+}  // namespace reva::agents::adapters

@@ -1,0 +1,265 @@
+// The real tutor programs, at the versions of package-lock.json beside this file, driven through
+// the desk's own runner against a loopback model server, in a network with nothing but loopback.
+// The test `tutors_install` puts the programs into the build folder first.
+
+#include <chrono>
+#include <optional>
+
+#include <gmock/gmock.h>
+
+#include "agents/runner_id.hpp"
+#include "agents/store/usage.hpp"
+#include "base/files.hpp"
+#include "base/lists.hpp"
+#include "base/text.hpp"
+#include "model_server.hpp"
+#include "private_network.hpp"
+#include "support/desk.hpp"
+#include "support/enrolment.hpp"
+#include "support/sandbox.hpp"
+#include "support/study.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+using agents::RunnerId;
+using agents::store::CallStatus;
+using agents::store::CallSummary;
+using Mood = ModelServer::Mood;
+
+/// What a failed call should be recorded as, and words its text should hold.
+struct Outcome {
+  std::string kind;
+  std::string words;
+};
+
+struct Program {
+  std::string name;
+  RunnerId runner;
+  /// Where it would keep a transcript of each call, under the home folder.
+  std::optional<std::string> transcripts;
+  std::string refused_key;
+  Outcome rate_limited;
+  Outcome out_of_plan;
+};
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+const Program claude{
+    "claude",
+    RunnerId::ClaudeCli,
+    ".claude/projects",
+    "Claude Code's sign-in was refused (401).",
+    {"provider-failed", "Claude Code was held back by a rate limit"},
+    {"usage-limit", "Claude Code reached your plan's usage limit. You've hit your"}};
+const Program codex{
+    "codex",
+    RunnerId::CodexCli,
+    ".codex/sessions",
+    "Codex ended with an error: unexpected status 401 Unauthorized",
+    {"provider-failed", "429 Too Many Requests"},
+    {"usage-limit", "Codex reached your plan's usage limit. You’ve hit your usage"}};
+// Gemini CLI cannot be told to keep no transcript: it keeps each call under ~/.gemini/tmp.
+const Program gemini{"gemini",
+                     RunnerId::GeminiCli,
+                     std::nullopt,
+                     "API key not valid. Please pass a valid API key. (401)",
+                     {"process-failed", "Resource has been exhausted"},
+                     {"process-failed", "You have exhausted your daily quota on this model."}};
+
+fs::path programs() { return build_folder() / "tutors/node_modules"; }
+
+std::vector<fs::path> files_under(const fs::path& folder) {
+  std::vector<fs::path> found;
+  if (!fs::is_directory(folder)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator{folder}) {
+    if (entry.is_regular_file()) found.push_back(entry.path());
+  }
+  return found;
+}
+
+/// The tutor programs that this test started, known by the private home in their environment.
+std::vector<std::string> programs_still_running() {
+  const std::string_view nul{"\0", 1};
+  const auto ours = fmt::format("HOME={}", home().string());
+  const auto installed = fs::canonical(programs()).string();
+  std::vector<std::string> running;
+  for (const auto& entry : fs::directory_iterator{"/proc"}) {
+    if (!text::parse<pid_t>(entry.path().filename().string())) continue;
+    std::error_code unreadable;
+    const auto executable = fs::read_symlink(entry.path() / "exe", unreadable).string();
+    if (!executable.starts_with(installed)) continue;
+    const auto environment = files::try_read(entry.path() / "environ").value_or("");
+    if (!lists::contains(text::split(environment, nul), ours)) continue;
+    // One that has ended and only waits to be reaped is gone all the same.
+    if (files::try_read(entry.path() / "stat").value_or("").contains(") Z ")) continue;
+    running.push_back(
+        text::replace_all(files::try_read(entry.path() / "cmdline").value_or(""), nul, " "));
+  }
+  return running;
+}
+
+class RealTutor : public TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    if (const auto why = enter_private_network()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(sees_only_loopback());
+    ASSERT_TRUE(files::exists(programs() / ".installed-lock.json"))
+        << "The test tutors_install has not put the programs into " << programs();
+    server.emplace();
+    tutor.emplace();
+    install_programs();
+    sign_in_with_keys();
+    set_env("VELLACORD_AGENT", agents::id(program().runner));
+  }
+
+  void TearDown() override {
+    // The server answers nothing more until the held requests are let go.
+    if (tutor) tutor->release("connection");
+    desk.reset();
+  }
+
+  const Program& program() const { return GetParam(); }
+
+  Desk& start_desk() { return desk.emplace(); }
+
+  Json test_connection() {
+    return desk->call("test_agent_connection", {{"agent", agents::id(program().runner)}});
+  }
+
+  static std::vector<CallSummary> calls() { return agents::store::recent(Desk::database_file()); }
+  static CallSummary last_call() { return calls().at(0); }
+
+  std::string asked() const { return text::join(server->asked(), "\n"); }
+
+  std::optional<ModelServer> server;
+  std::optional<Tutor> tutor;
+  std::optional<Desk> desk;
+
+ private:
+  /// Only the programs of the lock file, each pointed at the server.
+  void install_programs() const {
+    const auto bin = sandbox() / "bin";
+    for (const auto* name : {"node", "claude", "gemini"}) {
+      files::remove(bin / name);
+      fs::create_symlink(programs() / ".bin" / name, bin / name);
+    }
+    // Codex reads no address from its environment. With no way out of the machine, its
+    // analytics would hold every exit for five seconds.
+    install_script("codex", fmt::format(R"(exec '{}' -c 'openai_base_url="{}/v1"' )"
+                                        R"(-c analytics.enabled=false "$@")",
+                                        (programs() / ".bin/codex").string(), server->origin()));
+  }
+
+  void sign_in_with_keys() const {
+    unset_env("all_proxy");
+    set_env("ANTHROPIC_BASE_URL", server->origin());
+    set_env("ANTHROPIC_API_KEY", "sk-ant-test");
+    set_env("CODEX_API_KEY", "sk-test");
+    set_env("GOOGLE_GEMINI_BASE_URL", server->origin());
+    set_env("GEMINI_API_KEY", "gemini-test");
+    files::make_folders(home() / ".gemini");
+    files::write_whole(home() / ".gemini/settings.json",
+                       R"({"security": {"auth": {"selectedType": "gemini-api-key"}}})");
+  }
+};
+
+TEST_P(RealTutor, PassesTheConnectionTestAndKeepsNoTranscript) {
+  start_desk();
+  const Json result = test_connection();
+  EXPECT_EQ(result["ok"], true) << result << "\n" << asked();
+  EXPECT_EQ(result["detail"], "Connection and selected model verified.");
+
+  const auto call = last_call();
+  EXPECT_EQ(call.status, CallStatus::Succeeded);
+  // Each reports what it used, so nothing is estimated.
+  EXPECT_FALSE(call.tokens_estimated);
+  EXPECT_GT(call.input_tokens.value_or(0), 0U);
+  if (program().runner == RunnerId::GeminiCli) {
+    EXPECT_EQ(call.model, server->gemini_model());
+  }
+  // Its sub-agents would take calls beyond the ledger.
+  EXPECT_FALSE(server->offered("spawn_agent"));
+  if (program().transcripts) {
+    EXPECT_THAT(files_under(home() / *program().transcripts), IsEmpty());
+  }
+}
+
+TEST_P(RealTutor, WritesALesson) {
+  start_desk();
+  enrol(*desk, "linux-bash");
+  book_daily(*desk, "linux-bash");
+  const Json lesson = start_lesson(*desk, "linux-bash");
+  EXPECT_EQ(lesson["lifecycle"], "active");
+  const auto markdown = json::text_at(lesson, "/markdown").value_or("");
+  EXPECT_THAT(markdown, HasSubstr("# CAP in practice"));
+  // Gemini says this before it looks around with a tool; it is no part of the answer.
+  EXPECT_THAT(markdown, Not(HasSubstr(ModelServer::preamble)));
+  if (program().runner == RunnerId::GeminiCli) {
+    EXPECT_GT(server->preambles(), 0U);
+  }
+  EXPECT_EQ(tutor->prompts("lesson").size(), 1);
+  for (const auto& call : calls()) {
+    EXPECT_EQ(std::tie(call.runner, call.status),
+              std::tuple(agents::id(program().runner), CallStatus::Succeeded))
+        << call.purpose;
+  }
+}
+
+TEST_P(RealTutor, SaysThatItsKeyWasRefused) {
+  server->be(Mood::RefusingKeys);
+  start_desk();
+  const auto started = std::chrono::steady_clock::now();
+  const Json result = test_connection();
+  EXPECT_EQ(result["ok"], false);
+  const auto detail = json::text_at(result, "/detail").value_or("");
+  EXPECT_THAT(detail, HasSubstr(program().refused_key));
+  EXPECT_THAT(detail, Not(AnyOf(HasSubstr("\x1b"), HasSubstr("WARNING"), HasSubstr("in time"))));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 40s);
+}
+
+TEST_P(RealTutor, TellsARateLimitFromTheEndOfAPlan) {
+  const auto failure = [&](Mood mood) {
+    server->be(mood);
+    start_desk();
+    const Json result = test_connection();
+    desk.reset();
+    EXPECT_EQ(result["ok"], false);
+    return Outcome{last_call().error_kind.value_or(""),
+                   json::text_at(result, "/detail").value_or("")};
+  };
+  const auto rate_limited = failure(Mood::RateLimited);
+  EXPECT_EQ(rate_limited.kind, program().rate_limited.kind);
+  EXPECT_THAT(rate_limited.words, HasSubstr(program().rate_limited.words));
+
+  // Only a plan's sign-in has a plan's limits.
+  unset_env("ANTHROPIC_API_KEY");
+  set_env("CLAUDE_CODE_OAUTH_TOKEN", "sk-ant-oat01-test");
+  const auto out_of_plan = failure(Mood::OutOfPlan);
+  EXPECT_EQ(out_of_plan.kind, program().out_of_plan.kind);
+  EXPECT_THAT(out_of_plan.words, HasSubstr(program().out_of_plan.words));
+}
+
+TEST_P(RealTutor, EndsItsCallWhenTheDeskQuits) {
+  tutor->hold("connection");
+  start_desk().send("test_agent_connection", {{"agent", agents::id(program().runner)}});
+  ASSERT_TRUE(eventually([&] { return !tutor->prompts("connection").empty(); }, 60s)) << asked();
+  ASSERT_THAT(programs_still_running(), Not(IsEmpty()));
+
+  const auto quitting = std::chrono::steady_clock::now();
+  EXPECT_EQ(desk->quit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - quitting, 10s);
+  EXPECT_TRUE(eventually([] { return programs_still_running().empty(); }, 5s))
+      << text::join(programs_still_running(), "\n");
+  EXPECT_EQ(last_call().status, CallStatus::Interrupted);
+  EXPECT_THAT(files_under(Desk::data_folder() / "scratch"), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealTutor, Values(claude, codex, gemini),
+                         [](const TestParamInfo<Program>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace reva::test
