@@ -10,6 +10,7 @@
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/voices.hpp"
+#include "system/process.hpp"
 
 namespace reva::bench {
 namespace {
@@ -18,8 +19,8 @@ using test::Desk;
 
 constexpr int lessons = 8;
 
-/// The stand-in Piper, which notes how long each of its runs takes, in nanoseconds. Its own shell's
-/// start counts as the desk's, so the share measured is, if anything, too high.
+/// The stand-in Piper, which notes how long each of its runs takes, in nanoseconds, from the moment
+/// its shell has started. What comes before that is measured apart (`startup_milliseconds`).
 void install_timed_piper() {
   test::install_script("piper", R"(
     start=$(date +%s%N)
@@ -29,16 +30,30 @@ void install_timed_piper() {
     echo $(($(date +%s%N) - start)) >>"$HOME/engine-ns")");
 }
 
-double engine_milliseconds(const fs::path& notes) {
+/// The runs that the engine noted, and their time in all.
+std::pair<int, double> engine_milliseconds(const fs::path& notes) {
   const auto noted = files::read(notes);
   files::remove(notes);
-  double total = 0;
+  std::pair<int, double> runs{0, 0};
   for (const auto word : text::words(noted)) {
     const auto nanoseconds = text::parse<std::int64_t>(word);
     if (!nanoseconds) throw Refusal("the engine noted {}", noted);
-    total += static_cast<double>(*nanoseconds);
+    ++runs.first;
+    runs.second += static_cast<double>(*nanoseconds) / 1e6;
   }
-  return total / 1e6;
+  return runs;
+}
+
+/// What a run of the stand-in takes before and after the part that it notes: its shell starting,
+/// and the clock being read. It belongs to the engine's time, not to the desk's.
+double startup_milliseconds(const fs::path& notes) {
+  constexpr int runs = 20;
+  const process::Command engine{(test::sandbox() / "bin/piper").string(),
+                                {"-m", "model", "-f", (test::sandbox() / "tmp/line.wav").string()}};
+  const double whole = milliseconds([&] {
+    for (int run = 0; run < runs; ++run) process::run(engine, {.input = "A line."});
+  });
+  return (whole - engine_milliseconds(notes).second) / runs;
 }
 
 Json new_lesson(Desk& desk) {
@@ -64,6 +79,7 @@ TEST(Listening, BackEnd) {
   desk.call("set_class_audio", {{"courseId", measured_course}, {"preference", listening}});
 
   const auto notes = test::home() / "engine-ns";
+  const double startup = startup_milliseconds(notes);
   Samples shares;
   for (int lesson = 0; lesson < lessons; ++lesson) {
     const Json opened = new_lesson(desk);
@@ -73,7 +89,8 @@ TEST(Listening, BackEnd) {
       desk.call("write_lesson_audio", session);
       while (desk.next_event("audio:state")["status"] != "ready") continue;
     });
-    const double engine = engine_milliseconds(notes);
+    const auto [runs, noted] = engine_milliseconds(notes);
+    const double engine = noted + runs * startup;
     shares.add(100 * (whole - engine) / engine);
     test::finish_lesson(desk, opened);
   }
