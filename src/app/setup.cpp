@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "agents/installed.hpp"
+#include "agents/job/sweep.hpp"
 #include "agents/store/ledger.hpp"
 #include "audio/record.hpp"
 #include "base/lists.hpp"
@@ -64,6 +65,15 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Warn, "could not prune the runner log", [&] {
     if (const auto pruned = execution_log::prune(db, time::now())) {
       log::info("pruned {} runner log line(s) past retention", pruned);
+    }
+  });
+  log::on_failure(log::Level::Error, "could not sweep video jobs the last run left running", [&] {
+    const auto swept = agents::job::sweep_video_jobs(db);
+    if (swept.killed != 0 || swept.interrupted != 0) {
+      log::warn(
+          "stopped {} video stage(s) the last run left running; {} video job(s) marked "
+          "interrupted",
+          swept.killed, swept.interrupted);
     }
   });
   log::on_failure(log::Level::Error, "could not close runner calls the last run left open", [&] {

@@ -25,6 +25,7 @@ Table all_commands() {
   add_search(table);
   add_setup(table);
   add_shell(table);
+  add_video(table);
   return table;
 }
 

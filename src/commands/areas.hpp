@@ -26,6 +26,7 @@ void add_schedule(Table& table);
 void add_search(Table& table);
 void add_setup(Table& table);
 void add_shell(Table& table);
+void add_video(Table& table);
 
 /// The whole table.
 Table all_commands();

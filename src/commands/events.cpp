@@ -24,6 +24,7 @@ void add_events(Table& table) {
   table.event(shell::classroom_owed);
   table.event(shell::classroom_state);
   table.event(tray::tray_leave);
+  table.event(tray::tray_open);
   table.event(tray::tray_refresh);
   table.event(tray::tray_start);
   table.event(updater::update_available);
