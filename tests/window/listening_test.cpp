@@ -53,7 +53,8 @@ class Listening : public testing::Test {
     const Json box = desk->evaluate(fmt::format(R"js(
       for (;;) {{
         const button = [...document.querySelectorAll('button')].find(
-          (each) => (each.getAttribute('aria-label') ?? each.textContent.trim()).startsWith({}));
+          (each) => (each.getAttribute('aria-label') ?? each.textContent.replace(/\s+/g, ' ').trim())
+              .startsWith({}));
         if (button && !button.disabled) {{
           button.scrollIntoView({{ block: 'center' }});
           await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
