@@ -8,6 +8,7 @@
 #include "support/desk.hpp"
 #include "support/enrolment.hpp"
 #include "support/own_class.hpp"
+#include "support/sandbox.hpp"
 #include "support/tutor.hpp"
 
 namespace reva::commands {
@@ -140,6 +141,31 @@ TEST_F(OwnClasses, PracticeBanksSayWhetherTheTutorWritesForThem) {
 
 class TutoredClass : public test::WithDatabase {
  protected:
+  /// Settles every check on the class as the tutor left it and publishes it.
+  static Json publish(test::Desk& desk, Connection& db, const std::string& id) {
+    desk.call("write_custom_course_bank", {{"id", id}});
+    const Json reviewed = desk.call("review_custom_course", {{"id", id}});
+    for (std::size_t index = 0; index < reviewed.at("review").size(); ++index) {
+      desk.call("resolve_custom_course_finding",
+                {{"id", id}, {"index", index}, {"status", "dismissed"}, {"note", ""}});
+    }
+    std::vector<SourceCheck> checks;
+    for (const auto& url : cited_sources(get(db, id).draft)) {
+      checks.push_back({.topic = "", .url = url, .state = std::string{reachable}});
+    }
+    save_sources(db, id, checks);
+    desk.call("mark_custom_course_read", {{"id", id}, {"read", true}});
+    return desk.call("publish_custom_course", {{"id", id}});
+  }
+
+  /// Starts the placement check of a diagnostic enrolment.
+  static Json start_placement(test::Desk& desk, std::string_view id) {
+    const Json draft = test::save_draft(desk, id, R"({"entry": {"route": "diagnostic"}})");
+    return desk.call(
+        "start_placement_check",
+        {{"draftId", draft["id"]}, {"expectedRevision", draft["revision"]}, {"restart", false}});
+  }
+
   test::Tutor tutor;
   test::Desk desk;
 };
@@ -147,27 +173,35 @@ class TutoredClass : public test::WithDatabase {
 TEST_F(TutoredClass, APublishedClassPlacesTheLearnerAfterARestart) {
   const auto id = create(db, test::rust_brief(), "tutor").id;
   desk.call("draft_custom_course", {{"id", id}});
-  desk.call("write_custom_course_bank", {{"id", id}});
-  const Json reviewed = desk.call("review_custom_course", {{"id", id}});
-  for (std::size_t index = 0; index < reviewed.at("review").size(); ++index) {
-    desk.call("resolve_custom_course_finding",
-              {{"id", id}, {"index", index}, {"status", "dismissed"}, {"note", ""}});
-  }
-  std::vector<SourceCheck> checks;
-  for (const auto& url : cited_sources(get(db, id).draft)) {
-    checks.push_back({.topic = "", .url = url, .state = std::string{reachable}});
-  }
-  save_sources(db, id, checks);
-  desk.call("mark_custom_course_read", {{"id", id}, {"read", true}});
-  desk.call("publish_custom_course", {{"id", id}});
+  publish(desk, db, id);
 
   desk.restart();
-  const Json draft = test::save_draft(desk, id, R"({"entry": {"route": "diagnostic"}})");
-  const Json check = desk.call(
-      "start_placement_check",
-      {{"draftId", draft["id"]}, {"expectedRevision", draft["revision"]}, {"restart", false}});
+  const Json check = start_placement(desk, id);
   ASSERT_FALSE(check.at("questions").empty());
   EXPECT_THAT(json::write(check.at("questions")), HasSubstr(id + "-"));
+}
+
+TEST_F(TutoredClass, AClassFileImportsOnAnotherDeskAndPlacesTheLearnerThere) {
+  const auto id = create(db, test::rust_brief(), "tutor").id;
+  desk.call("draft_custom_course", {{"id", id}});
+  publish(desk, db, id);
+  const Json written = desk.call("export_custom_course", {{"id", id}});
+  const auto text = files::read(written.at("path").get<std::string>());
+  desk.quit();
+
+  // Another desk: its own data folder, with nothing of the first one's classes.
+  test::set_env("XDG_DATA_HOME", (test::home() / "another-desk").string());
+  Connection other = test::seeded_database();
+  test::Desk another;
+  const Json imported = another.call("import_custom_course", {{"text", text}});
+  EXPECT_EQ(imported.at("origin"), "import");
+  EXPECT_EQ(json::write(imported.at("draft")), json::write(json::to_value(get(db, id).draft)));
+  const auto copy = imported.at("id").get<std::string>();
+  EXPECT_EQ(publish(another, other, copy).at("status"), "published");
+
+  const Json check = start_placement(another, copy);
+  ASSERT_FALSE(check.at("questions").empty());
+  EXPECT_THAT(json::write(check.at("questions")), HasSubstr(copy + "-"));
 }
 
 }  // namespace
