@@ -1,3 +1,5 @@
+#include <ranges>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
@@ -9,6 +11,7 @@
 #include "support/enrolment.hpp"
 #include "support/own_class.hpp"
 #include "support/sandbox.hpp"
+#include "support/study.hpp"
 #include "support/tutor.hpp"
 
 namespace reva::commands {
@@ -159,26 +162,60 @@ class TutoredClass : public test::WithDatabase {
   }
 
   /// Starts the placement check of a diagnostic enrolment.
-  static Json start_placement(test::Desk& desk, std::string_view id) {
-    const Json draft = test::save_draft(desk, id, R"({"entry": {"route": "diagnostic"}})");
+  static Json start_placement(test::Desk& desk, const Json& draft) {
     return desk.call(
         "start_placement_check",
         {{"draftId", draft["id"]}, {"expectedRevision", draft["revision"]}, {"restart", false}});
+  }
+
+  /// Answers every question of the check's round with the right choice, and ends the check.
+  static void finish_placement(test::Desk& desk, const Json& draft, const Json& round) {
+    Json args = {{"draftId", draft["id"]},
+                 {"roundId", round["round_id"]},
+                 {"expectedRevision", round["revision"]}};
+    for (const Json& question : round["questions"]) {
+      Json saving = args;
+      saving["questionId"] = question["id"];
+      saving["response"] = {{"answer", "1"}, {"status", "answered"}};
+      args["expectedRevision"] = desk.call("save_placement_response", saving);
+    }
+    const Json graded = desk.call("submit_placement_round", args);
+    desk.call("finish_placement_check",
+              {{"draftId", draft["id"]}, {"roundId", graded["round_id"]}});
   }
 
   test::Tutor tutor;
   test::Desk desk;
 };
 
-TEST_F(TutoredClass, APublishedClassPlacesTheLearnerAfterARestart) {
+TEST_F(TutoredClass, APublishedClassPlacesAndTeachesTheLearnerAfterARestart) {
   const auto id = create(db, test::rust_brief(), "tutor").id;
   desk.call("draft_custom_course", {{"id", id}});
   publish(desk, db, id);
 
   desk.restart();
-  const Json check = start_placement(desk, id);
+  const Json draft = test::save_draft(desk, id, R"({"entry": {"route": "diagnostic"}})");
+  const Json check = start_placement(desk, draft);
   ASSERT_FALSE(check.at("questions").empty());
   EXPECT_THAT(json::write(check.at("questions")), HasSubstr(id + "-"));
+
+  // Placed by the check, the learner is taught the class's own topics like a built-in class's.
+  finish_placement(desk, draft, check);
+  const Json path = test::accept_draft(desk, draft);
+  EXPECT_EQ(path.at("recommendation").at("route"), "diagnostic");
+  test::book_daily(desk, id);
+  const Json lesson = test::start_lesson(desk, id);
+  EXPECT_EQ(lesson.at("lifecycle"), "active");
+  const auto topics = get(db, id).draft.topics;
+  const auto taught =
+      std::ranges::find(topics, lesson.at("concept_slug").get<std::string>(),
+                        [&](const DraftTopic& topic) { return id + "-" + topic.slug; });
+  ASSERT_NE(taught, topics.end()) << lesson.at("concept_slug");
+  ASSERT_THAT(tutor.prompts("lesson"), SizeIs(1));
+  EXPECT_THAT(tutor.prompts("lesson")[0], HasSubstr(taught->title));
+  const Json result = test::finish_lesson(desk, lesson, 4);
+  EXPECT_EQ(result.at("score"), 0.8);
+  EXPECT_EQ(desk.call("get_curriculum_map", {{"focus", id}}).at("completed_sessions"), 1);
 }
 
 TEST_F(TutoredClass, AClassFileImportsOnAnotherDeskAndPlacesTheLearnerThere) {
@@ -199,7 +236,8 @@ TEST_F(TutoredClass, AClassFileImportsOnAnotherDeskAndPlacesTheLearnerThere) {
   const auto copy = imported.at("id").get<std::string>();
   EXPECT_EQ(publish(another, other, copy).at("status"), "published");
 
-  const Json check = start_placement(another, copy);
+  const Json check = start_placement(
+      another, test::save_draft(another, copy, R"({"entry": {"route": "diagnostic"}})"));
   ASSERT_FALSE(check.at("questions").empty());
   EXPECT_THAT(json::write(check.at("questions")), HasSubstr(copy + "-"));
 }
