@@ -68,8 +68,13 @@ test('the feed shows the newest lines of the running job and none from before it
 
   const shown = feedLines(lines, started);
 
-  expect(shown.map((line) => line.replace(/^\d\d:\d\d:\d\d {2}/, ''))).toEqual(
-    ['line 3', 'line 4', 'line 5', 'line 6', 'line 7', 'line 8'],
-  );
+  expect(shown.map((line) => line.replace(/^\d\d:\d\d:\d\d {2}/, ''))).toEqual([
+    'line 3',
+    'line 4',
+    'line 5',
+    'line 6',
+    'line 7',
+    'line 8',
+  ]);
   expect(feedLines(lines.slice(0, 1), started)).toEqual([]);
 });
