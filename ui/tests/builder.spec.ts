@@ -36,6 +36,10 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByText('drafting the curriculum')).toBeVisible();
   const drafts = page.getByRole('navigation', { name: 'Choose a class' });
   await expect(drafts.getByText('tutor drafting…')).toBeVisible();
+  // The feed reads the drafting job's own run of the log.
+  await expect(
+    builder.getByText(/class builder: asking .* to draft "Python scripting"/),
+  ).toBeVisible();
   await page.screenshot({ path: info.outputPath('drafting.png') });
   tutor.release('course-draft');
 
