@@ -164,7 +164,7 @@ test('the tabs wrap by keyboard, fit the smallest window and are remembered', as
   await openSettings(page, desk);
   await page.getByRole('button', { name: 'Configure' }).click();
   await page.getByRole('tab', { name: 'Tutor' }).focus();
-  const leftwards = ['Updates', 'Your data', 'Recovery', 'Web search', 'Usage', 'Tutor'];
+  const leftwards = ['Updates', 'Your data', 'Recovery', 'Voices', 'Web search', 'Usage', 'Tutor'];
   for (const name of [...leftwards, 'Updates', 'Your data', 'Recovery']) {
     await page.keyboard.press('ArrowLeft');
     await expect(page.getByRole('tab', { name, selected: true })).toBeFocused();
