@@ -152,5 +152,5 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(page.getByText('100% · evidence recorded')).toBeVisible();
   await page.screenshot({ path: info.outputPath('checked.png') });
   const { lesson } = (await desk.call('open_past_lesson', { sessionId: studySessionId }))!;
-  expect(lesson.concept_slug.startsWith(`${id}-`)).toBe(true);
+  expect(lesson).toMatchObject({ concept_slug: expect.stringMatching(`^${id}-`) });
 });
