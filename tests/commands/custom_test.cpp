@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
@@ -9,6 +11,7 @@
 #include "support/enrolment.hpp"
 #include "support/own_class.hpp"
 #include "support/sandbox.hpp"
+#include "support/study.hpp"
 #include "support/tutor.hpp"
 
 namespace reva::commands {
@@ -145,34 +148,102 @@ TEST_F(OwnClasses, PracticeBanksSayWhetherTheTutorWritesForThem) {
 
 class TutoredClass : public test::WithDatabase {
  protected:
+  /// Settles every check on the class as the tutor left it and publishes it.
+  static Json publish(test::Desk& desk, Connection& db, const std::string& id) {
+    desk.call("write_custom_course_bank", {{"id", id}});
+    const Json reviewed = desk.call("review_custom_course", {{"id", id}});
+    for (std::size_t index = 0; index < reviewed.at("review").size(); ++index) {
+      desk.call("resolve_custom_course_finding",
+                {{"id", id}, {"index", index}, {"status", "dismissed"}, {"note", ""}});
+    }
+    std::vector<SourceCheck> checks;
+    for (const auto& url : cited_sources(get(db, id).draft)) {
+      checks.push_back({.topic = "", .url = url, .state = std::string{reachable}});
+    }
+    save_sources(db, id, checks);
+    desk.call("mark_custom_course_read", {{"id", id}, {"read", true}});
+    return desk.call("publish_custom_course", {{"id", id}});
+  }
+
+  /// Starts the placement check of a diagnostic enrolment.
+  static Json start_placement(test::Desk& desk, const Json& draft) {
+    return desk.call(
+        "start_placement_check",
+        {{"draftId", draft["id"]}, {"expectedRevision", draft["revision"]}, {"restart", false}});
+  }
+
+  /// Answers every question of the check's round with the right choice, and ends the check.
+  static void finish_placement(test::Desk& desk, const Json& draft, const Json& round) {
+    Json args = {{"draftId", draft["id"]},
+                 {"roundId", round["round_id"]},
+                 {"expectedRevision", round["revision"]}};
+    for (const Json& question : round["questions"]) {
+      Json saving = args;
+      saving["questionId"] = question["id"];
+      saving["response"] = {{"answer", "1"}, {"status", "answered"}};
+      args["expectedRevision"] = desk.call("save_placement_response", saving);
+    }
+    const Json graded = desk.call("submit_placement_round", args);
+    desk.call("finish_placement_check",
+              {{"draftId", draft["id"]}, {"roundId", graded["round_id"]}});
+  }
+
   test::Tutor tutor;
   test::Desk desk;
 };
 
-TEST_F(TutoredClass, APublishedClassPlacesTheLearnerAfterARestart) {
+TEST_F(TutoredClass, APublishedClassPlacesAndTeachesTheLearnerAfterARestart) {
   const auto id = create(db, test::rust_brief(), "tutor").id;
   desk.call("draft_custom_course", {{"id", id}});
-  desk.call("write_custom_course_bank", {{"id", id}});
-  const Json reviewed = desk.call("review_custom_course", {{"id", id}});
-  for (std::size_t index = 0; index < reviewed.at("review").size(); ++index) {
-    desk.call("resolve_custom_course_finding",
-              {{"id", id}, {"index", index}, {"status", "dismissed"}, {"note", ""}});
-  }
-  std::vector<SourceCheck> checks;
-  for (const auto& url : cited_sources(get(db, id).draft)) {
-    checks.push_back({.topic = "", .url = url, .state = std::string{reachable}});
-  }
-  save_sources(db, id, checks);
-  desk.call("mark_custom_course_read", {{"id", id}, {"read", true}});
-  desk.call("publish_custom_course", {{"id", id}});
+  publish(desk, db, id);
 
   desk.restart();
   const Json draft = test::save_draft(desk, id, R"({"entry": {"route": "diagnostic"}})");
-  const Json check = desk.call(
-      "start_placement_check",
-      {{"draftId", draft["id"]}, {"expectedRevision", draft["revision"]}, {"restart", false}});
+  const Json check = start_placement(desk, draft);
   ASSERT_FALSE(check.at("questions").empty());
   EXPECT_THAT(json::write(check.at("questions")), HasSubstr(id + "-"));
+
+  // Placed by the check, the learner is taught the class's own topics like a built-in class's.
+  finish_placement(desk, draft, check);
+  const Json path = test::accept_draft(desk, draft);
+  EXPECT_EQ(path.at("recommendation").at("route"), "diagnostic");
+  test::book_daily(desk, id);
+  const Json lesson = test::start_lesson(desk, id);
+  EXPECT_EQ(lesson.at("lifecycle"), "active");
+  const auto topics = get(db, id).draft.topics;
+  const auto taught =
+      std::ranges::find(topics, lesson.at("concept_slug").get<std::string>(),
+                        [&](const DraftTopic& topic) { return id + "-" + topic.slug; });
+  ASSERT_NE(taught, topics.end()) << lesson.at("concept_slug");
+  ASSERT_THAT(tutor.prompts("lesson"), SizeIs(1));
+  EXPECT_THAT(tutor.prompts("lesson")[0], HasSubstr(taught->title));
+  const Json result = test::finish_lesson(desk, lesson, 4);
+  EXPECT_EQ(result.at("score"), 0.8);
+  EXPECT_EQ(desk.call("get_curriculum_map", {{"focus", id}}).at("completed_sessions"), 1);
+}
+
+TEST_F(TutoredClass, AClassFileImportsOnAnotherDeskAndPlacesTheLearnerThere) {
+  const auto id = create(db, test::rust_brief(), "tutor").id;
+  desk.call("draft_custom_course", {{"id", id}});
+  publish(desk, db, id);
+  const Json written = desk.call("export_custom_course", {{"id", id}});
+  const auto text = files::read(written.at("path").get<std::string>());
+  desk.quit();
+
+  // Another desk: its own data folder, with nothing of the first one's classes.
+  test::set_env("XDG_DATA_HOME", (test::home() / "another-desk").string());
+  Connection other = test::seeded_database();
+  test::Desk another;
+  const Json imported = another.call("import_custom_course", {{"text", text}});
+  EXPECT_EQ(imported.at("origin"), "import");
+  EXPECT_EQ(json::write(imported.at("draft")), json::write(json::to_value(get(db, id).draft)));
+  const auto copy = imported.at("id").get<std::string>();
+  EXPECT_EQ(publish(another, other, copy).at("status"), "published");
+
+  const Json check = start_placement(
+      another, test::save_draft(another, copy, R"({"entry": {"route": "diagnostic"}})"));
+  ASSERT_FALSE(check.at("questions").empty());
+  EXPECT_THAT(json::write(check.at("questions")), HasSubstr(copy + "-"));
 }
 
 }  // namespace

@@ -1,4 +1,16 @@
-import { expect, expectAccessible, finishSetup, goTo, test, Tutor } from './support';
+import {
+  activate,
+  addStudyTime,
+  answerSample,
+  expect,
+  expectAccessible,
+  finishSetup,
+  goTo,
+  openClass,
+  test,
+  Tutor,
+} from './support';
+import { button, choose, openLesson } from './support/lesson';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
@@ -24,6 +36,10 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByText('drafting the curriculum')).toBeVisible();
   const drafts = page.getByRole('navigation', { name: 'Choose a class' });
   await expect(drafts.getByText('tutor drafting…')).toBeVisible();
+  // The feed reads the drafting job's own run of the log.
+  await expect(
+    builder.getByText(/class builder: asking .* to draft "Python scripting"/),
+  ).toBeVisible();
   await page.screenshot({ path: info.outputPath('drafting.png') });
   tutor.release('course-draft');
 
@@ -105,4 +121,36 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(practice.getByText('1 of 1 right this sitting')).toBeVisible();
   await expect(practice.getByRole('link', { name: 'source' })).toHaveCount(1);
   await page.screenshot({ path: info.outputPath('practice.png') });
+
+  // After a restart the class is entered by its own placement check and taught like a built-in one.
+  await desk.restart();
+  await openClass(page, 'Python scripting', 'Starting point');
+  await page.getByRole('radio', { name: 'Help me find my level' }).check();
+  await page.getByRole('button', { name: 'Start / resume check' }).click();
+  await page.getByRole('button', { name: 'Start the check' }).click();
+  const draftId = (await desk.call('get_enrollment_draft', { courseId: id }))!.id;
+  const { questions } = (await desk.call('get_placement_check', { draftId }))!;
+  for (const question of questions) await answerSample(page, question, 'right');
+  await page.getByRole('button', { name: 'See results' }).click();
+  await page.getByRole('button', { name: 'Use these results' }).click();
+  await page.getByRole('button', { name: 'Accept learning path' }).click();
+  const path = page.getByRole('region', { name: 'Personal path' });
+  await expect(path).toContainText('ACCEPTED REVISION 1');
+  await page.screenshot({ path: info.outputPath('placed.png'), fullPage: true });
+  expect((await desk.call('get_class_path', { courseId: id }))?.recommendation.route).toBe(
+    'diagnostic',
+  );
+
+  await addStudyTime(desk, id);
+  await activate(desk, id);
+  const studySessionId = await openLesson(page, desk, id);
+  await expect(page.getByRole('heading', { level: 1 })).toContainText('CAP in practice');
+  await page.screenshot({ path: info.outputPath('lesson.png') });
+  await choose(page, [1, 2, 0, 3, 1]);
+  await page.getByRole('textbox', { name: 'exercise draft' }).fill('print("done")');
+  await button(page, 'check and record evidence').click();
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+  await page.screenshot({ path: info.outputPath('checked.png') });
+  const { lesson } = (await desk.call('open_past_lesson', { sessionId: studySessionId }))!;
+  expect(lesson).toMatchObject({ concept_slug: expect.stringMatching(`^${id}-`) });
 });

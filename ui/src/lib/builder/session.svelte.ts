@@ -3,6 +3,7 @@ import { call, errorText } from '$lib/api';
 import { store } from '$lib/store';
 
 import { isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
+import { jobRunId } from './job-feed.svelte';
 
 const SAVE_DELAY_MS = 700;
 const POLL_MS = 4000;
@@ -47,6 +48,11 @@ export class BuilderSession {
 
   get polling(): boolean {
     return this.#pollTimer !== undefined;
+  }
+
+  /** The execution-log run of the job under way, named as the desk names it. */
+  get runId(): string | null {
+    return this.view && jobKinds.includes(this.busy) ? jobRunId(this.busy, this.view.id) : null;
   }
 
   get savePending(): boolean {

@@ -1,0 +1,80 @@
+import { expect, test, vi } from 'vitest';
+
+import { scriptBridge } from '$lib/api/scripted-bridge';
+import type { CourseDraft, CustomCourseView } from '$lib/api/generated';
+
+import { feedLines } from './job-feed.svelte';
+import { BuilderSession } from './session.svelte';
+
+const stored: CourseDraft = {
+  label: 'Rust async',
+  summary: 'Stored summary.',
+  topics: [],
+} as unknown as CourseDraft;
+
+const classView = {
+  id: 'custom-rust',
+  status: 'draft',
+  version: 0,
+  brief: { title: 'Rust', outcome: '', background: '', trusted_hosts: [] },
+  draft: stored,
+  issues: [],
+  checks: { blockers: [] },
+  working: null,
+  working_at: null,
+} as unknown as CustomCourseView;
+
+type Action = (session: BuilderSession, ran: () => void) => Promise<unknown>;
+
+test.each<[string, Action]>([
+  ['a tutor job', (session, ran) => session.job('review', async () => (ran(), classView))],
+  ['publishing', (session, ran) => session.publish(ran)],
+  ['exporting', (session) => session.exportFile()],
+])('a draft save that fails stops %s and keeps the edits', async (_, act) => {
+  const bridge = scriptBridge({
+    save_custom_course_draft: () => {
+      throw new Error('the draft could not be saved: disk full');
+    },
+  });
+  const session = new BuilderSession();
+  session.take(structuredClone(classView));
+  session.draft!.summary = 'Edited while the save waited.';
+  session.edited();
+  const ran = vi.fn();
+
+  await act(session, ran);
+
+  expect(ran).not.toHaveBeenCalled();
+  expect(bridge.count('publish_custom_course') + bridge.count('export_custom_course')).toBe(0);
+  expect(session.error).toBe('the draft could not be saved: disk full');
+  expect([session.draft!.summary, session.saveStatus, session.busy]).toEqual([
+    'Edited while the save waited.',
+    'idle',
+    '',
+  ]);
+  session.dispose();
+});
+
+test('the feed shows the newest lines of the running job and none from before it', () => {
+  const started = Date.parse('2026-12-29T02:00:00Z');
+  const at = (seconds: number) => new Date(started + seconds * 1000).toISOString();
+  const lines = [-60, ...Array.from({ length: 8 }, (_, line) => line)].map((seconds, id) => ({
+    id,
+    at: at(seconds),
+    run_id: 'review:custom-rust',
+    course_id: 'custom-rust',
+    line: `line ${id}`,
+  }));
+
+  const shown = feedLines(lines, started);
+
+  expect(shown.map((line) => line.replace(/^\d\d:\d\d:\d\d {2}/, ''))).toEqual([
+    'line 3',
+    'line 4',
+    'line 5',
+    'line 6',
+    'line 7',
+    'line 8',
+  ]);
+  expect(feedLines(lines.slice(0, 1), started)).toEqual([]);
+});
