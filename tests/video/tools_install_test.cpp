@@ -67,7 +67,7 @@ struct NodeDownload : Test {
     Install install{data_dir, signal.second,
                     [this](const InstallEvent& happened) { events.push_back(happened); },
                     [](std::optional<std::int32_t>) {}};
-    install.download_silence = 1s;
+    install.download_silence = silence;
     auto result =
         install::node(install, Found{}, {.origin = server.origin(), .list_sha256 = trusted()});
     steps = install.steps();
@@ -85,6 +85,7 @@ struct NodeDownload : Test {
   std::optional<std::string> pinned;
   std::atomic<int> silent_seconds = 0;
   bool streamed = false;
+  std::chrono::milliseconds silence = 1s;
   bool cancel_mid_stream = false;
   std::pair<agents::job::StopSender, StopReceiver> signal = agents::job::StopSignal::make();
   std::vector<InstallEvent> events;
@@ -160,6 +161,18 @@ TEST_F(NodeDownload, AServerThatStaysSilentIsGivenUp) {
       last().output,
       fmt::format("{}/dist/v24.21.0/node-v24.21.0-linux-x64.tar.gz sent nothing for 1 seconds.",
                   server.origin()));
+}
+
+TEST_F(NodeDownload, ACancelReachesADownloadStillWaitingForItsAnswer) {
+  silent_seconds = 3;
+  silence = 10s;
+  std::jthread cancel{[this] {
+    std::this_thread::sleep_for(300ms);
+    signal.first.offer(agents::StopKind::Learner);
+  }};
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(std::get<Halted>(download()).stopped, agents::StopKind::Learner);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
 }
 
 TEST_F(NodeDownload, ACancelEndsTheDownloadAndLeavesTheOldNode) {

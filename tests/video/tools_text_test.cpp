@@ -67,6 +67,13 @@ TEST(ToolTexts, ChromePlacesAreThoseOfThisSystem) {
   EXPECT_THAT(chrome_places("/cache", "152.0.7977.30"),
               ElementsAre(fs::path{"/cache/linux-152.0.7977.30/chrome-headless-shell-linux64/"
                                    "chrome-headless-shell"}));
+  // An arm64 Node fetches the arm64 build, so a Mac looks there after the x64 folders.
+  EXPECT_THAT(
+      chrome_places("/cache", "152.0.7977.30", true),
+      ElementsAre(
+          fs::path{"/cache/mac-152.0.7977.30/chrome-headless-shell-mac-x64/chrome-headless-shell"},
+          fs::path{"/cache/mac_arm-152.0.7977.30/chrome-headless-shell-mac-arm64/"
+                   "chrome-headless-shell"}));
 }
 
 TEST(ToolTexts, HyperframesEnvironmentAddsOnlyTheGivenPaths) {
