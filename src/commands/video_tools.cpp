@@ -60,8 +60,7 @@ std::vector<pyenv::Step> install_video_tools(AppState& state, std::stop_token st
     Install install{state.data_dir, receiver,
                     [&state](const InstallEvent& happened) { report(state, happened); },
                     [&guard](std::optional<std::int32_t> group) { guard.step_group(group); }};
-    const auto halt =
-        install::all(install, Machine::current(), pin(), install::NodeSource::built_in());
+    const auto halt = install.all(Machine::current(), pin(), NodeSource::built_in());
     if (halt && halt->stopped) {
       install.end("Install stopped", false,
                   *halt->stopped == agents::StopKind::Quit

@@ -68,8 +68,7 @@ struct NodeDownload : Test {
                     [this](const InstallEvent& happened) { events.push_back(happened); },
                     [](std::optional<std::int32_t>) {}};
     install.download_silence = silence;
-    auto result =
-        install::node(install, Found{}, {.origin = server.origin(), .list_sha256 = trusted()});
+    auto result = install.node(Found{}, {.origin = server.origin(), .list_sha256 = trusted()});
     steps = install.steps();
     return result;
   }
@@ -126,7 +125,7 @@ TEST_F(NodeDownload, ACheckedArchiveBecomesTheDesksOwnNode) {
 
 TEST_F(NodeDownload, AListOtherThanTheTrustedOneStopsBeforeTheArchive) {
   pinned = "";
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output,
             fmt::format("nodejs.org's list of checksums for Node 24.21.0 isn't the one this desk "
                         "was built with ({}), so nothing from it is trusted.",
@@ -136,7 +135,7 @@ TEST_F(NodeDownload, AListOtherThanTheTrustedOneStopsBeforeTheArchive) {
   pinned.reset();
   list = "b  node-v24.21.0-linux-x64.tar.gz\n" + std::string(63, 'c') +
          " node-v24.21.0-linux-x64.tar.gz\n";
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output, "nodejs.org's checksums list no node-v24.21.0-linux-x64.tar.gz.");
 }
 
@@ -144,7 +143,7 @@ TEST_F(NodeDownload, AnArchiveThatDoesNotMatchIsDeleted) {
   const auto wrong = std::string(64, 'F');
   list = fmt::format("{}\tnode-v24.21.0-linux-x64.tar.gz\r\n", wrong);
   files::make_folders(node_dir(data_dir));
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output,
             fmt::format("The download of node-v24.21.0-linux-x64.tar.gz doesn't match the checksum "
                         "nodejs.org publishes for it ({} instead of {}), so it was deleted. Try "
@@ -156,7 +155,7 @@ TEST_F(NodeDownload, AnArchiveThatDoesNotMatchIsDeleted) {
 
 TEST_F(NodeDownload, AServerThatStaysSilentIsGivenUp) {
   silent_seconds = 3;
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(
       last().output,
       fmt::format("{}/dist/v24.21.0/node-v24.21.0-linux-x64.tar.gz sent nothing for 1 seconds.",
@@ -171,7 +170,7 @@ TEST_F(NodeDownload, ACancelReachesADownloadStillWaitingForItsAnswer) {
     signal.first.offer(agents::StopKind::Learner);
   }};
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(std::get<Halted>(download()).stopped, agents::StopKind::Learner);
+  EXPECT_EQ(std::get<InstallHalt>(download()).stopped, agents::StopKind::Learner);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
 }
 
@@ -181,7 +180,7 @@ TEST_F(NodeDownload, ACancelEndsTheDownloadAndLeavesTheOldNode) {
   files::make_folders(node_dir(data_dir));
   files::write_whole(node_dir(data_dir) / "old", "");
   const auto started = std::chrono::steady_clock::now();
-  const auto halt = std::get<Halted>(download());
+  const auto halt = std::get<InstallHalt>(download());
   EXPECT_EQ(halt.stopped, agents::StopKind::Learner) << (steps.empty() ? "" : last().output);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
   EXPECT_TRUE(fs::exists(node_dir(data_dir) / "old"));
@@ -200,7 +199,7 @@ TEST_F(NodeDownload, WithoutALengthTheReleasesOwnSizeIsTheTotal) {
 TEST_F(NodeDownload, ANodeThatAnswersAnotherVersionIsNotTaken) {
   archive = node_archive("24.20.0");
   list = fmt::format("{}  node-v24.21.0-linux-x64.tar.gz\n", crypto::sha256_hex(archive));
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output, fmt::format("Node 24.21.0 was unpacked to {} but doesn't run there.",
                                        node_dir(data_dir).string()));
 }

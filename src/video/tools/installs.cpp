@@ -59,8 +59,8 @@ void Install::end(std::string_view step, bool ok, std::string output) {
   steps_.push_back(std::move(recorded));
 }
 
-std::optional<Halted> Install::stopped() const {
-  if (const auto kind = stop.current()) return Halted{kind};
+std::optional<InstallHalt> Install::stopped() const {
+  if (const auto kind = stop.current()) return InstallHalt{kind};
   return std::nullopt;
 }
 
@@ -85,11 +85,11 @@ OrHalt<run::ToolRun> Install::tool(const run::ToolSpec& spec, std::string_view s
   group_(std::nullopt);
   if (auto* refusal = std::get_if<std::string>(&result)) {
     end(step, false, std::move(*refusal));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   auto& finished = std::get<run::ToolRun>(result);
   if (finished.stopped == StopKind::Learner || finished.stopped == StopKind::Quit) {
-    return Halted{finished.stopped};
+    return InstallHalt{finished.stopped};
   }
   return std::move(finished);
 }

@@ -19,7 +19,7 @@ std::string download_sentence() {
   return fmt::format(
       "The desk downloads its own Node {} from {}, about 55 MB, and checks it against the "
       "release's published checksums.",
-      node_release, install::node_site);
+      node_release, node_site);
 }
 
 Component missing(std::string id, std::string label, std::string required, std::uint64_t download,
