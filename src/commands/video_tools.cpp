@@ -30,11 +30,11 @@ void report(AppState& state, const InstallEvent& happened) {
   std::visit(
       [&](const auto& record) {
         using Kind = std::decay_t<decltype(record)>;
-        if constexpr (std::is_same_v<Kind, event::Begin>) {
+        if constexpr (std::is_same_v<Kind, InstallBegin>) {
           state.feed.say(record.step + "…");
-        } else if constexpr (std::is_same_v<Kind, event::Line>) {
+        } else if constexpr (std::is_same_v<Kind, InstallLine>) {
           state.feed.say("  " + record.line);
-        } else if constexpr (std::is_same_v<Kind, event::End>) {
+        } else if constexpr (std::is_same_v<Kind, InstallEnd>) {
           state.feed.say(record.step.ok
                              ? fmt::format("{}: done", record.step.step)
                              : fmt::format("{}: failed\n{}", record.step.step, record.step.output));

@@ -117,10 +117,10 @@ TEST_F(NodeDownload, ACheckedArchiveBecomesTheDesksOwnNode) {
   EXPECT_TRUE(steps[1].ok) << steps[1].output;
   EXPECT_FALSE(fs::exists(downloads_dir(data_dir)));
   const auto downloads = lists::filter(events, [](const InstallEvent& happened) {
-    return std::holds_alternative<event::Download>(happened);
+    return std::holds_alternative<InstallDownload>(happened);
   });
   ASSERT_FALSE(downloads.empty());
-  EXPECT_EQ(std::get<event::Download>(downloads.back()).done, archive.size());
+  EXPECT_EQ(std::get<InstallDownload>(downloads.back()).done, archive.size());
 }
 
 TEST_F(NodeDownload, AListOtherThanTheTrustedOneStopsBeforeTheArchive) {
@@ -190,8 +190,8 @@ TEST_F(NodeDownload, WithoutALengthTheReleasesOwnSizeIsTheTotal) {
   streamed = true;
   ASSERT_TRUE(std::holds_alternative<NodeFound>(download())) << last().output;
   const auto& first =
-      std::get<event::Download>(*std::ranges::find_if(events, [](const InstallEvent& happened) {
-        return std::holds_alternative<event::Download>(happened);
+      std::get<InstallDownload>(*std::ranges::find_if(events, [](const InstallEvent& happened) {
+        return std::holds_alternative<InstallDownload>(happened);
       }));
   EXPECT_EQ(first.total, 58'088'022u);
 }

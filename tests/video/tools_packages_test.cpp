@@ -93,7 +93,7 @@ TEST_F(Packages, TheShellCountsOnlyOnceItIsThereAndStarts) {
                                      "words:\nDownloading (1 MB / 2 MB)",
                                      chrome_build(), desk_chrome_cache(data_dir).string())));
   EXPECT_THAT(events,
-              Contains(VariantWith<event::Download>(Field(&event::Download::done, 1'048'576u))));
+              Contains(VariantWith<InstallDownload>(Field(&InstallDownload::done, 1'048'576u))));
   EXPECT_FALSE(fs::exists(marker(data_dir, "chrome")));
 
   files::write_whole(test::sandbox() / "ensure", "");

@@ -51,11 +51,11 @@ bool Installs::installing() const {
   return current_.has_value();
 }
 
-void Install::begin(std::string_view step) const { sink_(event::Begin{std::string{step}}); }
+void Install::begin(std::string_view step) const { sink_(InstallBegin{std::string{step}}); }
 
 void Install::end(std::string_view step, bool ok, std::string output) {
   pyenv::Step recorded{.step = std::string{step}, .ok = ok, .output = std::move(output)};
-  sink_(event::End{recorded});
+  sink_(InstallEnd{recorded});
   steps_.push_back(std::move(recorded));
 }
 

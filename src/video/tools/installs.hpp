@@ -23,31 +23,29 @@ namespace reva::video::tools {
 using agents::StopKind;
 using agents::job::StopReceiver;
 
-namespace event {
-struct Begin {
+struct InstallBegin {
   std::string step;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "begin"};
 };
-BOOST_DESCRIBE_STRUCT(Begin, (), (step))
-struct Line {
+BOOST_DESCRIBE_STRUCT(InstallBegin, (), (step))
+struct InstallLine {
   std::string line;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "line"};
 };
-BOOST_DESCRIBE_STRUCT(Line, (), (line))
-struct Download {
+BOOST_DESCRIBE_STRUCT(InstallLine, (), (line))
+struct InstallDownload {
   std::string step;
   std::uint64_t done = 0;
   std::optional<std::uint64_t> total;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "download"};
 };
-BOOST_DESCRIBE_STRUCT(Download, (), (step, done, total))
-struct End {
+BOOST_DESCRIBE_STRUCT(InstallDownload, (), (step, done, total))
+struct InstallEnd {
   pyenv::Step step;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "end"};
 };
-BOOST_DESCRIBE_STRUCT(End, (), (step))
-}  // namespace event
-using InstallEvent = std::variant<event::Begin, event::Line, event::Download, event::End>;
+BOOST_DESCRIBE_STRUCT(InstallEnd, (), (step))
+using InstallEvent = std::variant<InstallBegin, InstallLine, InstallDownload, InstallEnd>;
 
 inline constexpr Event<InstallEvent> video_tools_progress{"video-tools:progress"};
 inline constexpr Event<std::vector<pyenv::Step>> video_tools_steps{"video-tools:steps"};
@@ -154,8 +152,8 @@ class Install {
                                          const std::optional<Pin>& pin);
   std::optional<InstallHalt> chrome(const Found& found, const NodeFound& node);
 
-  void say(std::string_view line) const { sink_(event::Line{std::string{line}}); }
-  void progress(event::Download download) const { sink_(download); }
+  void say(std::string_view line) const { sink_(InstallLine{std::string{line}}); }
+  void progress(InstallDownload download) const { sink_(download); }
 
   const std::vector<pyenv::Step>& steps() const { return steps_; }
 
