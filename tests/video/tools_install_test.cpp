@@ -39,6 +39,30 @@ TEST(Installs, OneAtATimeAndTheFirstStopWins) {
   EXPECT_EQ(second.second.current(), agents::StopKind::Quit);
 }
 
+TEST(Installs, AQuitKillsTheToolThatRunsAtOnce) {
+  Installs installs;
+  auto begun = std::get<0>(installs.begin());
+  auto& guard = begun.first;
+  Install install{test::sandbox(), begun.second, [](const InstallEvent&) {},
+                  [&guard](std::optional<std::int32_t> group) { guard.step_group(group); }};
+  // It ignores the soft stop, so only the kill ends it before its grace runs out.
+  auto spec = run::ToolSpec::make(
+      "Stubborn",
+      test::install_script("stubborn", "trap '' INT; touch \"$HOME/started\"; sleep 30"),
+      test::sandbox());
+  std::jthread quit{[&] {
+    if (test::eventually([] { return fs::exists(test::home() / "started"); })) {
+      installs.stop_for_quit();
+    }
+  }};
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = install.tool(spec, "Stubborn");
+  ASSERT_TRUE(std::holds_alternative<InstallHalt>(result))
+      << std::get<run::ToolRun>(result).failure("Stubborn");
+  EXPECT_EQ(std::get<InstallHalt>(result).stopped, agents::StopKind::Quit);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 /// A Node release archive that holds a Node which answers its version, and npm beside it.
 std::string node_archive(std::string_view version_said) {
   const auto root = test::sandbox() / "release";

@@ -88,9 +88,9 @@ OrHalt<run::ToolRun> Install::tool(const run::ToolSpec& spec, std::string_view s
     return InstallHalt::failed();
   }
   auto& finished = std::get<run::ToolRun>(result);
-  if (finished.stopped == StopKind::Learner || finished.stopped == StopKind::Quit) {
-    return InstallHalt{finished.stopped};
-  }
+  // The quit kills the tool at once, and the run may see it die before it sees the stop.
+  const auto kind = finished.stopped ? finished.stopped : stop.current();
+  if (kind == StopKind::Learner || kind == StopKind::Quit) return InstallHalt{kind};
   return std::move(finished);
 }
 
