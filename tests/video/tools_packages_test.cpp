@@ -22,6 +22,7 @@ struct Packages : Test {
     files::make_folders(here / "node/bin");
     files::write_whole(here / "node/bin/node",
                        fmt::format(R"sh(#!/bin/sh
+[ "$1" = --version ] && echo v24.21.0 && exit 0
 case "$2" in
   ci) mkdir -p "{0}/bin" && echo '{{"version":"'"$(cat "{1}/says")"'"}}' > "{0}/package.json" &&
       touch "{0}/bin/hyperframes.mjs" && mkdir -p npm-cache && echo "added 124 packages" ;;
@@ -103,6 +104,27 @@ TEST_F(Packages, TheShellCountsOnlyOnceItIsThereAndStarts) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->source, "desk");
   EXPECT_EQ(again.steps().back().output, found->path.string());
+}
+
+TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {
+  files::write_whole(test::sandbox() / "ensure", "");
+  auto running = install();
+  const Machine machine{.search_dirs = {test::sandbox() / "node/bin"}, .home = std::nullopt};
+  files::make_folders(test::sandbox() / "node/lib/node_modules/npm/bin");
+  files::write_whole(test::sandbox() / "node/lib/node_modules/npm/bin/npm-cli.js", "");
+  EXPECT_EQ(running.all(machine, Pin{pin_dir}, {}), std::nullopt);
+  std::vector<std::string> names;
+  for (const auto& step : running.steps()) names.push_back(step.step + (step.ok ? "" : " failed"));
+  EXPECT_THAT(
+      names,
+      ElementsAre("Node 24.21.0",
+                  fmt::format("Installing HyperFrames {} (about 33 MB)", hyperframes_release),
+                  fmt::format("Downloading Chrome headless shell {} (about 98 MB)", chrome_build()),
+                  "FFmpeg failed"));
+  EXPECT_THAT(running.steps().back().output, HasSubstr("\n\n  brew install ffmpeg\n\n"));
+  const auto found = discover(data_dir, machine, Pin{pin_dir});
+  EXPECT_TRUE(std::holds_alternative<hyperframes::Installed>(found.hyperframes));
+  EXPECT_TRUE(found.chrome);
 }
 
 }  // namespace
