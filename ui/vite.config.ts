@@ -19,6 +19,8 @@ function leanIcons(): Plugin {
 
 export default defineConfig({
   plugins: [leanIcons(), sveltekit()],
+  // The interface reads the catalogue of machine-prose tells from the desk's seed folder.
+  server: { fs: { allow: ['../seed'] } },
   build: {
     target: 'safari16',
     reportCompressedSize: false,

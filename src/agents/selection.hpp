@@ -24,6 +24,9 @@ class Selection {
   /// From the settings. What is missing or cannot be read keeps its default.
   static Selection load(Connection& db);
 
+  /// Takes up the choice that the settings hold now, as after they were replaced whole.
+  void reload(Connection& db) { choice_->replace(load(db).chosen()); }
+
   /// The choice as it was made.
   Choice chosen() const { return choice_->copy(); }
   /// The choice, with `VELLACORD_AGENT` and `VELLACORD_MODEL` in its place where they are set.

@@ -15,6 +15,17 @@
 namespace reva::files {
 namespace {
 
+/// Takes away every right beyond `allowed`, and gives those it took away.
+std::optional<fs::perms> narrow(const fs::path& path, fs::perms allowed) {
+  std::error_code failure;
+  const auto rights = fs::status(path, failure).permissions() & fs::perms::mask;
+  if (failure) throw OsError(failure);
+  if ((rights & ~allowed) == fs::perms::none) return std::nullopt;
+  fs::permissions(path, rights & allowed, fs::perm_options::replace, failure);
+  if (failure) throw OsError(failure);
+  return rights;
+}
+
 Descriptor open(const fs::path& file, int flags, mode_t mode = 0) {
   Descriptor opened{::open(file.c_str(), flags | O_CLOEXEC, mode)};
   if (!opened) throw OsError(errno);
@@ -27,6 +38,25 @@ void write_all(const Descriptor& file, std::string_view content) {
     if (written < 0 && errno != EINTR) throw OsError(errno);
     if (written > 0) content.remove_prefix(written);
   }
+}
+
+fs::path sibling_of(const fs::path& file) {
+  return fmt::format("{}.{}.part", file.string(), crypto::hex(crypto::random_bytes(4)));
+}
+
+/// Writes a new sibling and flushes it to the disk.
+void write_flushed(const fs::path& sibling, std::string_view content, mode_t mode) {
+  const auto target = open(sibling, O_WRONLY | O_CREAT | O_EXCL, mode);
+  write_all(target, content);
+  if (::fsync(target.get()) != 0) throw OsError(errno);
+}
+
+/// "notes.csv", then "notes-2.csv", "notes-3.csv", …, the number before `suffix`.
+fs::path numbered(const fs::path& file, int number, std::string_view suffix) {
+  if (number == 1) return file;
+  const std::string name = file.filename().string();
+  const std::string_view stem = std::string_view{name}.substr(0, name.size() - suffix.size());
+  return file.parent_path() / fmt::format("{}-{}{}", stem, number, suffix);
 }
 
 }  // namespace
@@ -51,14 +81,31 @@ std::optional<std::string> try_read(const fs::path& file) {
 }
 
 void write_whole(const fs::path& file, std::string_view content, mode_t mode) {
-  const fs::path sibling =
-      fmt::format("{}.{}.part", file.string(), crypto::hex(crypto::random_bytes(4)));
-  const auto target = open(sibling, O_WRONLY | O_CREAT | O_EXCL, mode);
+  const fs::path sibling = sibling_of(file);
   ScopeExit discard{[&] { ::unlink(sibling.c_str()); }};
-  write_all(target, content);
-  if (::fsync(target.get()) != 0) throw OsError(errno);
+  write_flushed(sibling, content, mode);
   files::rename(sibling, file);
   discard.dismiss();
+}
+
+fs::path write_new(const fs::path& file, std::string_view content, mode_t mode) {
+  return write_new(file, content, file.extension().string(), mode);
+}
+
+fs::path write_new(const fs::path& file, std::string_view content, std::string_view suffix,
+                   mode_t mode) {
+  if (!file.filename().string().ends_with(suffix)) suffix = {};
+  const fs::path sibling = sibling_of(file);
+  // The sibling goes in any case: once linked, the file has a name of its own.
+  ScopeExit discard{[&] { ::unlink(sibling.c_str()); }};
+  write_flushed(sibling, content, mode);
+  constexpr int most_tries = 10000;
+  for (int number = 1; number <= most_tries; ++number) {
+    const auto candidate = numbered(file, number, suffix);
+    if (::link(sibling.c_str(), candidate.c_str()) == 0) return candidate;
+    if (errno != EEXIST) throw OsError(errno);
+  }
+  throw OsError(EEXIST);
 }
 
 bool exists(const fs::path& path) {
@@ -81,6 +128,21 @@ void make_folders(const fs::path& folder) {
   std::error_code failure;
   fs::create_directories(folder, failure);
   if (failure) throw OsError(failure);
+}
+
+std::optional<fs::perms> make_private_folder(const fs::path& folder) {
+  if (folder.has_parent_path()) make_folders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) == 0) return std::nullopt;
+  if (errno != EEXIST) throw OsError(errno);
+  return narrow(folder, owner_only_folder);
+}
+
+std::optional<fs::perms> make_private_file(const fs::path& file, bool create) {
+  if (create && Descriptor{::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)}) {
+    return std::nullopt;
+  }
+  if (!files::exists(file)) return std::nullopt;
+  return narrow(file, owner_only_file);
 }
 
 void rename(const fs::path& from, const fs::path& to) {

@@ -25,11 +25,29 @@ std::optional<std::string> try_read(const fs::path& file);
 /// Writes a sibling, flushes it and renames it into place: a reader, or the next start after a
 /// crash, finds either the old content or all of the new.
 void write_whole(const fs::path& file, std::string_view content, mode_t mode = ordinary);
+/// As `write_whole`, but never replaces what is there: while the name is taken, the next of
+/// "-2", "-3", … goes before its extension. Answers the file that was written; a failure leaves
+/// nothing behind.
+fs::path write_new(const fs::path& file, std::string_view content, mode_t mode = ordinary);
+/// The same for a name that ends in a suffix of several dots: "a.class.json", "a-2.class.json".
+fs::path write_new(const fs::path& file, std::string_view content, std::string_view suffix,
+                   mode_t mode = ordinary);
 
 bool exists(const fs::path& path);
 /// The entries of a folder in byte order; none when it cannot be listed.
 std::vector<std::string> names_in(const fs::path& folder);
 void make_folders(const fs::path& folder);
+
+/// Rights that the owner alone has: reading, writing and, for a folder, entering.
+inline constexpr fs::perms owner_only_folder = fs::perms::owner_all;
+inline constexpr fs::perms owner_only_file = fs::perms::owner_read | fs::perms::owner_write;
+
+/// Makes the folder if need be, and narrows it to `owner_only_folder`. Gives the rights it had
+/// if they were wider.
+std::optional<fs::perms> make_private_folder(const fs::path& folder);
+/// Narrows a file that exists to `owner_only_file`, and gives the rights it had if they were
+/// wider. With `create`, a missing file is made empty, with those rights from the start.
+std::optional<fs::perms> make_private_file(const fs::path& file, bool create = false);
 void rename(const fs::path& from, const fs::path& to);
 /// Removes a file or a whole folder. What is not there is already removed.
 void remove(const fs::path& path);

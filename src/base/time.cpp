@@ -51,6 +51,8 @@ std::string rfc3339(Instant instant) {
 std::string rfc3339_millis(Instant instant) { return format_utc(instant, "%Y-%m-%dT%H:%M:%E3SZ"); }
 std::string rfc3339_seconds(Instant instant) { return format_utc(instant, "%Y-%m-%dT%H:%M:%SZ"); }
 
+std::string utc_stamp(Instant instant) { return format_utc(instant, "%Y%m%d%H%M%S"); }
+
 std::optional<Instant> parse_rfc3339(std::string_view text) {
   constexpr std::size_t separator = 10;
   if (text.size() <= separator || text::trim(text) != text) return std::nullopt;

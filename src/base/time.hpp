@@ -25,6 +25,8 @@ std::string rfc3339(Instant instant);
 std::string rfc3339_millis(Instant instant);
 /// "2026-03-01T09:30:00Z"
 std::string rfc3339_seconds(Instant instant);
+/// "20260301093000", which sorts as the time does and fits in a name.
+std::string utc_stamp(Instant instant);
 std::optional<Instant> parse_rfc3339(std::string_view text);
 
 std::int64_t epoch_seconds(Instant instant);

@@ -1,6 +1,7 @@
 #include "classroom/initialize.hpp"
 
 #include "agents/selection.hpp"
+#include "custom/publish.hpp"
 #include "domain/programs/program_row.hpp"
 #include "storage/config.hpp"
 
@@ -33,6 +34,7 @@ void copy_language_slots_once(Connection& db) {
 
 void initialize(Connection& db) {
   catalog::validate();
+  domain::custom::load_published(db);
   const agents::Choice tutor = agents::Selection::load(db).chosen();
 
   Transaction write{db};

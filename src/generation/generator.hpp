@@ -46,6 +46,7 @@ class Generator {
 
   const research::Researcher& researcher() const { return researcher_; }
   void say(std::string_view line) const { runner_.feed.say(line); }
+  const execution_log::Feed& feed() const { return runner_.feed; }
 
   agents::RunRequest provider_request(std::string_view prompt, const CallSettings& call) const;
 

@@ -1,5 +1,7 @@
 #include "platform/folders.hpp"
 
+#include <sstream>
+
 #include <dlfcn.h>
 
 #include "base/env.hpp"
@@ -45,5 +47,42 @@ fs::path application_data_root() {
 }
 
 fs::path data_folder() { return application_data_root() / product::identifier; }
+
+namespace {
+
+/// A value of the user folders' file: "$HOME/Documents" or an absolute path, in double quotes.
+std::optional<fs::path> user_folder(std::string value, const fs::path& home) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  if (value.starts_with("$HOME")) return home / fs::path(value.substr(5)).relative_path();
+  if (fs::path(value).is_absolute()) return value;
+  return std::nullopt;
+}
+
+std::optional<fs::path> xdg_documents(const fs::path& home) {
+  if (fs::path named = env::get("XDG_DOCUMENTS_DIR").value_or(""); named.is_absolute()) {
+    return named;
+  }
+  fs::path config = env::get("XDG_CONFIG_HOME").value_or("");
+  if (!config.is_absolute()) config = home / ".config";
+  const auto listing = files::try_read(config / "user-dirs.dirs");
+  if (!listing) return std::nullopt;
+  std::istringstream lines{*listing};
+  constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(key)) return user_folder(line.substr(key.size()), home);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> documents_folder() {
+  const fs::path home = env::get("HOME").value_or("");
+  if (home.empty()) return std::nullopt;
+  if (is_macos) return home / "Documents";
+  return xdg_documents(home);
+}
 
 }  // namespace reva::platform

@@ -19,5 +19,8 @@ std::optional<fs::path> resource_folder();
 fs::path application_data_root();
 /// The desk's own data folder.
 fs::path data_folder();
+/// The user's documents folder: "Documents" in the home folder on macOS, the XDG user folder
+/// elsewhere. Nothing when the system names none.
+std::optional<fs::path> documents_folder();
 
 }  // namespace reva::platform

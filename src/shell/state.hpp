@@ -13,6 +13,7 @@
 #include "base/files.hpp"
 #include "base/guarded.hpp"
 #include "base/time.hpp"
+#include "builder/jobs.hpp"
 #include "focus/alarm/alarm.hpp"
 #include "focus/coordinator.hpp"
 #include "focus/kiosk/escape_phrase.hpp"
@@ -102,6 +103,8 @@ struct AppState {
 
   tray::PanelState panel;
   updater::Updates updates;
+  /// The class builder's running job of each class.
+  class_builder::BuilderJobs builder_jobs;
 
   /// Last, so that every task has ended before anything it uses is destroyed.
   Tasks tasks;

@@ -38,6 +38,15 @@ void Connection::run_script(std::string_view sql) {
 
 std::int64_t Connection::last_insert_id() const { return sqlite3_last_insert_rowid(handle()); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle()) == 0; }
+
+void Connection::enable_triggers(bool enabled) {
+  int now_enabled = -1;
+  const int status =
+      sqlite3_db_config(handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, enabled ? 1 : 0, &now_enabled);
+  if (status != SQLITE_OK || now_enabled != (enabled ? 1 : 0)) {
+    throw DbError::sqlite(sqlite3_errmsg(handle()));
+  }
+}
 std::int64_t Connection::changed_rows() const { return sqlite3_changes64(handle()); }
 
 void Connection::Close::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }

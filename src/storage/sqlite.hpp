@@ -67,6 +67,8 @@ class Connection {
 
   std::int64_t last_insert_id() const;
   bool in_transaction() const;
+  /// Whether the schema's triggers fire for this connection's statements.
+  void enable_triggers(bool enabled);
   sqlite3* handle() const { return handle_.get(); }
 
  private:

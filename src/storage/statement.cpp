@@ -100,6 +100,12 @@ void Statement::bind_text(int index, std::string_view value) {
                             SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void Statement::bind_blob(int index, std::string_view bytes) {
+  // As for text: an empty blob must not be bound as NULL.
+  check(sqlite3_bind_blob64(handle_.get(), index, bytes.empty() ? "" : bytes.data(), bytes.size(),
+                            SQLITE_TRANSIENT));
+}
+
 void Statement::check(int status) const {
   if (status != SQLITE_OK) throw DbError::sqlite(sqlite3_errmsg(sqlite3_db_handle(handle_.get())));
 }

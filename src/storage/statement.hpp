@@ -21,6 +21,11 @@ struct JsonText {
   T value;
 };
 
+/// Bytes bound as a BLOB rather than as text.
+struct Blob {
+  std::string bytes;
+};
+
 /// The current row of a query. Reads are strict: a NULL or another type than the one asked for
 /// is an error, except that an integer can be read as a `double`.
 class Row {
@@ -121,6 +126,8 @@ class Statement {
       bind_real(index, value);
     } else if constexpr (NamedEnum<T>) {
       bind_text(index, enums::name(value));
+    } else if constexpr (std::same_as<T, Blob>) {
+      bind_blob(index, value.bytes);
     } else {
       static_assert(!std::same_as<T, Json>, "bind json::write(value)");
       bind_text(index, value);
@@ -143,6 +150,7 @@ class Statement {
   void bind_integer(int index, std::int64_t value);
   void bind_real(int index, double value);
   void bind_text(int index, std::string_view value);
+  void bind_blob(int index, std::string_view bytes);
   void check(int status) const;
 
   std::unique_ptr<sqlite3_stmt, Finalize> handle_;

@@ -45,6 +45,8 @@ export class Store {
   classSelection = $state<string | null>(null);
   classTab = $state('overview');
   classRequest = $state.raw<ClassRequest | null>(null);
+  /** What the class builder is open on: "new", a class's id, or nothing. */
+  builder = $state<string | null>(null);
   /** An entry that the Progress screen opens once, and then clears. */
   progressRequest = $state.raw<ProgressEntry | null>(null);
 
@@ -129,6 +131,12 @@ export class Store {
     this.classSelection = id;
     this.classTab = tab;
     if (id !== null) this.classRequest = { id, tab, at: Date.now() };
+    this.navigate('classes');
+  }
+
+  /** Opens the class builder on a class of the learner's own, or on a new one. */
+  openBuilder(id: string): void {
+    this.builder = id;
     this.navigate('classes');
   }
 

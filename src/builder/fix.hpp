@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "builder/patch.hpp"
+#include "custom/records.hpp"
+#include "custom/store.hpp"
+#include "generation/generator.hpp"
+
+namespace reva::class_builder {
+
+/// A change the tutor made to settle a finding, and that left the draft no worse.
+struct Change {
+  domain::custom::CourseDraft draft;
+  /// What the tutor says it changed.
+  std::string note;
+  /// The patch that was accepted, to be applied again to the draft as it is when it is saved.
+  DraftPatch patch;
+};
+
+/// Has the tutor settle one finding with a patch. A patch that leaves more validator issues than
+/// the draft had is asked for once more and then refused.
+Change fix_custom_course_finding(const Generator& generator,
+                                 const domain::custom::CourseBrief& brief,
+                                 const domain::custom::CourseDraft& draft,
+                                 const domain::custom::ReviewFinding& finding);
+
+std::string fix_prompt(const domain::custom::CourseBrief& brief,
+                       const domain::custom::CourseDraft& draft,
+                       const domain::custom::ReviewFinding& finding);
+
+/// Applies an accepted patch to the draft as it is stored now, when the learner may have edited
+/// it while the tutor worked. Refuses, as the tutor's change does, when that leaves it worse.
+domain::custom::CourseDraft reapplied(const domain::custom::CourseDraft& stored,
+                                      const DraftPatch& patch);
+
+/// The note a settled finding keeps.
+std::string tutor_note(std::string_view note);
+
+}  // namespace reva::class_builder

@@ -1,0 +1,49 @@
+#include "builder/jobs.hpp"
+
+#include <utility>
+
+#include "base/error.hpp"
+
+namespace reva::class_builder {
+
+JobGuard::JobGuard(JobGuard&& other) noexcept
+    : jobs_(std::exchange(other.jobs_, nullptr)), class_id_(std::move(other.class_id_)) {}
+
+JobGuard::~JobGuard() { end(); }
+
+void JobGuard::end() {
+  if (auto* jobs = std::exchange(jobs_, nullptr)) jobs->end(class_id_);
+}
+
+JobGuard BuilderJobs::begin(std::string class_id, std::string activity) {
+  const std::lock_guard held{mutex_};
+  if (jobs_.contains(class_id)) throw Refusal{"the tutor is already working on this class"};
+  jobs_.emplace(class_id, Job{std::move(activity), std::nullopt});
+  return JobGuard{*this, std::move(class_id)};
+}
+
+std::optional<std::string> BuilderJobs::working(std::string_view class_id) const {
+  const std::lock_guard held{mutex_};
+  const auto found = jobs_.find(class_id);
+  if (found == jobs_.end()) return std::nullopt;
+  return found->second.activity;
+}
+
+std::optional<std::size_t> BuilderJobs::working_at(std::string_view class_id) const {
+  const std::lock_guard held{mutex_};
+  const auto found = jobs_.find(class_id);
+  if (found == jobs_.end()) return std::nullopt;
+  return found->second.focus;
+}
+
+void BuilderJobs::focus(std::string_view class_id, std::optional<std::size_t> finding) {
+  const std::lock_guard held{mutex_};
+  if (const auto found = jobs_.find(class_id); found != jobs_.end()) found->second.focus = finding;
+}
+
+void BuilderJobs::end(const std::string& class_id) {
+  const std::lock_guard held{mutex_};
+  jobs_.erase(class_id);
+}
+
+}  // namespace reva::class_builder

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The class builder: the long jobs in which the tutor drafts, reviews and fixes a learner's own
+/// class, and the checks of its sources and its question bank.
+namespace reva::class_builder {
+
+class BuilderJobs;
+
+/// One running job. Its end removes the class's entry.
+class [[nodiscard]] JobGuard {
+ public:
+  JobGuard(const JobGuard&) = delete;
+  JobGuard& operator=(const JobGuard&) = delete;
+  JobGuard(JobGuard&& other) noexcept;
+  JobGuard& operator=(JobGuard&&) = delete;
+  ~JobGuard();
+
+  /// Ends the job now rather than at the end of the scope.
+  void end();
+
+ private:
+  friend BuilderJobs;
+  JobGuard(BuilderJobs& jobs, std::string class_id)
+      : jobs_(&jobs), class_id_(std::move(class_id)) {}
+
+  BuilderJobs* jobs_;
+  std::string class_id_;
+};
+
+/// The running builder job of each class, at most one to a class. Nothing of it is stored: a job
+/// does not outlive the desk.
+class BuilderJobs {
+ public:
+  /// Registers the class's job under `activity` ("draft", "review", "fix", "sources", "bank",
+  /// "practice"). The check that none runs and the registration are one hold of the lock, so two
+  /// requests cannot both pass: the second is refused with "the tutor is already working on this
+  /// class".
+  JobGuard begin(std::string class_id, std::string activity);
+
+  /// The activity of the class's running job.
+  std::optional<std::string> working(std::string_view class_id) const;
+  /// The position in the class's review of the finding that its job works on.
+  std::optional<std::size_t> working_at(std::string_view class_id) const;
+  /// Sets that position. Without a running job nothing changes.
+  void focus(std::string_view class_id, std::optional<std::size_t> finding);
+
+ private:
+  friend JobGuard;
+
+  struct Job {
+    std::string activity;
+    std::optional<std::size_t> focus;
+  };
+
+  void end(const std::string& class_id);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Job, std::less<>> jobs_;
+};
+
+}  // namespace reva::class_builder

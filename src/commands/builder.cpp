@@ -1,0 +1,278 @@
+#include "commands/builder.hpp"
+
+#include <fmt/core.h>
+
+#include "base/text.hpp"
+#include "base/time.hpp"
+#include "builder/bank.hpp"
+#include "builder/drafting.hpp"
+#include "builder/fix.hpp"
+#include "builder/heartbeat.hpp"
+#include "builder/practice.hpp"
+#include "builder/review.hpp"
+#include "builder/route.hpp"
+#include "builder/sources.hpp"
+#include "commands/areas.hpp"
+#include "commands/custom.hpp"
+#include "commands/pending_sources.hpp"
+#include "custom/publish.hpp"
+#include "custom/review.hpp"
+#include "custom/sources.hpp"
+#include "custom/store.hpp"
+#include "domain/banks/practice.hpp"
+#include "domain/programs/program_row.hpp"
+
+namespace reva::commands {
+namespace {
+
+using domain::custom::CustomCourseView;
+namespace custom_store = domain::custom;
+namespace builder = class_builder;
+
+/// A begun builder job. Its end removes the job, tells the interface and closes the run, in that
+/// order, so that the reload never shows a finished job as running.
+class BuilderRun {
+ public:
+  BuilderRun(AppState& state, std::string class_id, std::string activity)
+      : state_(state),
+        job_(state.builder_jobs.begin(class_id, activity)),
+        run_(state.feed.begin(fmt::format("{}:{}", activity, class_id), class_id)) {}
+  BuilderRun(const BuilderRun&) = delete;
+  BuilderRun& operator=(const BuilderRun&) = delete;
+  ~BuilderRun() {
+    job_.end();
+    custom::tell(state_);
+  }
+
+ private:
+  AppState& state_;
+  builder::JobGuard job_;
+  execution_log::RunGuard run_;
+};
+
+CustomCourseView read(AppState& state, std::string_view id) {
+  return custom_store::get(state.db.lock(), id);
+}
+
+/// The tutor's part of a job. Its failure is said on the log and becomes the command's sentence.
+template <class Work>
+decltype(auto) by_tutor(AppState& state, std::string_view failure, std::string_view said,
+                        Work&& work) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const GenError& error) {
+    const auto text = fmt::format("{}{}", failure, error.what());
+    state.feed.say(fmt::format("class builder: {}{}", said, text));
+    throw Refusal{text};
+  }
+}
+
+CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
+  const auto brief = read(state, id).brief;
+  const BuilderRun run{state, id, "draft"};
+  auto drafted = by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ",
+                          [&] { return builder::draft_custom_course(state.generator, brief, id); });
+  return custom_store::save_draft(state.db.lock(), id, std::move(drafted.draft));
+}
+
+CustomCourseView review_custom_course(AppState& state, const std::string& id) {
+  const auto view = read(state, id);
+  const BuilderRun run{state, id, "review"};
+  const auto findings =
+      by_tutor(state, "the tutor could not review the course: ", "the review failed: ", [&] {
+        return builder::review_custom_course(state.generator, view.brief, view.draft, view.review);
+      });
+  return custom_store::save_review(state.db.lock(), id, findings);
+}
+
+/// Saves the tutor's change on the draft as it is stored now, which the learner may have edited
+/// while the tutor worked, and marks the finding fixed.
+CustomCourseView settle(AppState& state, const std::string& id, std::size_t index,
+                        const builder::Change& change) {
+  auto db = state.db.lock();
+  const auto stored = custom_store::get(db, id).draft;
+  const auto draft = by_tutor(state, "the tutor could not make the change: ", "the change failed: ",
+                              [&] { return builder::reapplied(stored, change.patch); });
+  custom_store::save_draft(db, id, draft);
+  return custom_store::resolve_finding(db, id, index, "fixed", builder::tutor_note(change.note));
+}
+
+CustomCourseView fix_custom_course_finding(AppState& state, const std::string& id,
+                                           std::size_t index) {
+  const auto view = read(state, id);
+  if (index >= view.review.size()) throw Refusal{"that finding is not in the review"};
+  const auto finding = view.review[index];
+  const BuilderRun run{state, id, "fix"};
+  state.builder_jobs.focus(id, index);
+  const auto change =
+      by_tutor(state, "the tutor could not make the change: ", "the change failed: ", [&] {
+        return builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
+      });
+  return settle(state, id, index, change);
+}
+
+CustomCourseView fix_all_custom_course_findings(AppState& state, const std::string& id) {
+  std::vector<std::size_t> open;
+  const auto first = read(state, id);
+  for (std::size_t at = 0; at < first.review.size(); ++at) {
+    if (first.review[at].status == custom_store::open()) open.push_back(at);
+  }
+  if (open.empty()) throw Refusal{"every finding is already settled"};
+  const BuilderRun run{state, id, "fix"};
+  std::size_t failures = 0;
+  for (std::size_t k = 1; k <= open.size(); ++k) {
+    const auto index = open[k - 1];
+    const auto view = read(state, id);
+    if (index >= view.review.size()) continue;
+    state.builder_jobs.focus(id, index);
+    custom::tell(state);
+    state.feed.say(fmt::format("class builder: settling finding {} of {}", k, open.size()));
+    try {
+      const auto change = builder::fix_custom_course_finding(state.generator, view.brief,
+                                                             view.draft, view.review[index]);
+      settle(state, id, index, change);
+    } catch (const GenError& error) {
+      ++failures;
+      state.feed.say(
+          fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
+                      open.size(), error.what()));
+    } catch (const Refusal& refusal) {
+      // A change that the learner's edits made worse stays unapplied, like a failed one.
+      ++failures;
+      state.feed.say(
+          fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
+                      open.size(), refusal.what()));
+    }
+    custom::tell(state);
+  }
+  state.feed.say(fmt::format("class builder: {} of {} finding(s) settled by the tutor",
+                             open.size() - failures, open.size()));
+  return read(state, id);
+}
+
+CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token stop,
+                                              const std::string& id) {
+  const auto draft = read(state, id).draft;
+  const BuilderRun run{state, id, "sources"};
+  auto checks = builder::verify_sources(state.researcher, draft, stop);
+  const auto count = [&](std::string_view wanted) {
+    return std::ranges::count(checks, wanted, &custom_store::SourceCheck::state);
+  };
+  state.feed.say(
+      fmt::format("class builder: {} source(s) checked, {} unreachable, {} off the course's hosts",
+                  checks.size(), count(custom_store::unreachable), count(custom_store::off_host)));
+  return custom_store::save_sources(state.db.lock(), id, std::move(checks));
+}
+
+CustomCourseView replace_custom_course_source(AppState& state, std::stop_token stop,
+                                              const std::string& id, const std::string& url) {
+  const auto view = read(state, id);
+  const auto pending = custom::pending_sources(view);
+  const auto waiting =
+      std::ranges::find_if(pending, [&](const auto& pair) { return pair.second == url; });
+  if (waiting == pending.end()) throw Refusal{"that source is not one waiting to be settled"};
+  const BuilderRun run{state, id, "sources"};
+  const auto replacement = by_tutor(state, "no replacement found: ", "", [&] {
+    return builder::replace_custom_course_source(state.generator, view.brief, view.draft,
+                                                 waiting->first, url, stop);
+  });
+  return custom_store::replace_source(state.db.lock(), id, url, replacement.url);
+}
+
+CustomCourseView replace_all_custom_course_sources(AppState& state, std::stop_token stop,
+                                                   const std::string& id) {
+  const auto pending = custom::pending_sources(read(state, id));
+  if (pending.empty()) throw Refusal{"every source is settled"};
+  const BuilderRun run{state, id, "sources"};
+  std::size_t replaced = 0;
+  for (std::size_t i = 1; i <= pending.size(); ++i) {
+    const auto& [topic, url] = pending[i - 1];
+    const auto view = read(state, id);
+    state.feed.say(fmt::format("class builder: source {} of {}: {}", i, pending.size(), url));
+    try {
+      const auto replacement = builder::replace_custom_course_source(state.generator, view.brief,
+                                                                     view.draft, topic, url, stop);
+      custom_store::replace_source(state.db.lock(), id, url, replacement.url);
+      ++replaced;
+    } catch (const GenError& error) {
+      state.feed.say(fmt::format("class builder: {} stays as it was; {}", url, error.what()));
+    }
+    custom::tell(state);
+  }
+  state.feed.say(
+      fmt::format("class builder: {} of {} source(s) replaced", replaced, pending.size()));
+  return read(state, id);
+}
+
+CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
+                                          const std::string& id) {
+  const auto view = read(state, id);
+  if (!view.issues.empty()) {
+    throw Refusal{"fix the draft before writing its questions: " + view.issues.front().message};
+  }
+  const BuilderRun run{state, id, "bank"};
+  const auto bank = by_tutor(
+      state, "the tutor could not write the question bank: ", "the question bank failed: ", [&] {
+        return builder::write_bank(state.generator, view.brief, view.draft,
+                                   time::utc_stamp(time::now()), stop);
+      });
+  state.feed.say(
+      fmt::format("class builder: {} questions written, three per stage", bank.questions.size()));
+  return custom_store::save_bank(state.db.lock(), id, bank);
+}
+
+using custom::PracticeReply;
+
+PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
+                                       const std::string& course_id, const std::string& stage) {
+  constexpr std::size_t wanted = 8;
+  std::vector<std::string> held;
+  custom_store::CourseBrief brief;
+  custom_store::CourseDraft draft;
+  {
+    auto db = state.db.lock();
+    for (const auto& question : domain::banks::view(db, course_id).questions) {
+      if (question.entry_point == stage) held.push_back(question.prompt);
+    }
+    if (catalog::is_custom(course_id)) {
+      auto view = custom_store::get(db, course_id);
+      if (view.status != custom_store::published) {
+        throw Refusal{"publish the class first; practice questions follow its published topics"};
+      }
+      brief = std::move(view.brief);
+      draft = std::move(view.draft);
+    } else {
+      const auto program = classroom::program_row(db, course_id);
+      brief.agent = program.agent;
+      brief.model = program.model;
+      brief.custom_agent_bin = program.custom_agent_bin;
+      draft = builder::draft_of_bundled(db, course_id);
+    }
+  }
+  const BuilderRun run{state, course_id, "practice"};
+  const auto questions = by_tutor(
+      state, "the tutor could not write practice questions: ", "practice questions failed: ", [&] {
+        return builder::write_practice(state.generator, brief, draft, stage, wanted, held,
+                                       time::utc_stamp(time::now()), stop);
+      });
+  state.feed.say(fmt::format("class builder: {} practice questions written on {}", questions.size(),
+                             builder::stage_label(draft, stage)));
+  PracticeReply reply{domain::banks::add(state.db.lock(), course_id, questions, time::now())};
+  return reply;
+}
+
+}  // namespace
+
+void add_builder(Table& table) {
+  table.async("draft_custom_course", draft_custom_course, {"id"});
+  table.async("review_custom_course", review_custom_course, {"id"});
+  table.async("fix_custom_course_finding", fix_custom_course_finding, {"id", "index"});
+  table.async("fix_all_custom_course_findings", fix_all_custom_course_findings, {"id"});
+  table.async("verify_custom_course_sources", verify_custom_course_sources, {"id"});
+  table.async("replace_custom_course_source", replace_custom_course_source, {"id", "url"});
+  table.async("replace_all_custom_course_sources", replace_all_custom_course_sources, {"id"});
+  table.async("write_custom_course_bank", write_custom_course_bank, {"id"});
+  table.async("write_practice_questions", write_practice_questions, {"courseId", "stage"});
+}
+
+}  // namespace reva::commands

@@ -1,0 +1,49 @@
+#include "commands/export_folders.hpp"
+
+#include "base/product.hpp"
+#include "base/text.hpp"
+#include "base/time.hpp"
+#include "platform/folders.hpp"
+
+namespace reva::commands::portability {
+
+fs::path export_directory(const fs::path& data_dir) {
+  if (const auto documents = platform::documents_folder()) {
+    const auto folder = *documents / product::name;
+    std::error_code failure;
+    fs::create_directories(folder, failure);
+    if (!failure) return folder;
+  }
+  return data_dir / "exports";
+}
+
+fs::path export_directory(const AppState& state) { return export_directory(state.data_dir); }
+
+std::string class_folder(std::string_view display_name) {
+  std::string replaced;
+  for (std::size_t at = 0; at < display_name.size();) {
+    const char32_t character = unicode::next(display_name, at);
+    const bool forbidden =
+        std::u32string_view{U"\"*/:<>?\\|"}.contains(character) || unicode::is_control(character);
+    unicode::append(replaced, forbidden ? U'-' : character);
+  }
+  std::string_view name = text::trim(replaced);
+  while (name.starts_with('.')) name.remove_prefix(1);
+  while (name.ends_with('.')) name.remove_suffix(1);
+  // Dots between spaces leave spaces alone, which no one could tell apart as a folder.
+  return text::is_blank(name) ? "Other" : std::string{name};
+}
+
+fs::path lesson_directory(const AppState& state, std::string_view display_name) {
+  return export_directory(state) / "lessons" / class_folder(display_name);
+}
+
+fs::path fresh_path(const fs::path& folder, std::string_view stem, std::string_view extension) {
+  const auto plain = folder / fmt::format("{}.{}", stem, extension);
+  std::error_code unreadable;
+  if (!fs::exists(fs::symlink_status(plain, unreadable))) return plain;
+  const auto clock = time::format(time::local_now(), "%H%M%S");
+  return folder / fmt::format("{}-{}.{}", stem, clock, extension);
+}
+
+}  // namespace reva::commands::portability

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/files.hpp"
+#include "shell/state.hpp"
+
+/// Where the desk's exports land, and under which names.
+namespace reva::commands::portability {
+
+/// "Vellacord Reva" in the user's documents folder, made with its parents; where there is no
+/// documents folder or it cannot be made, "exports" in the desk's data folder, which the writer
+/// makes. Never fails.
+fs::path export_directory(const AppState& state);
+/// The same, for a given data folder.
+fs::path export_directory(const fs::path& data_dir);
+
+/// A class's display name as a folder name: never empty, never a path separator or a control
+/// character.
+std::string class_folder(std::string_view display_name);
+/// The folder of a class's lesson exports. Only builds the path.
+fs::path lesson_directory(const AppState& state, std::string_view display_name);
+/// "stem.extension" in the folder, or with the local time after the stem when that is taken.
+/// Only builds the path: write it with `files::write_new`, which never replaces.
+fs::path fresh_path(const fs::path& folder, std::string_view stem, std::string_view extension);
+
+}  // namespace reva::commands::portability

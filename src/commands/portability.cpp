@@ -1,0 +1,173 @@
+#include "base/files.hpp"
+#include "base/lists.hpp"
+#include "base/product.hpp"
+#include "base/time.hpp"
+#include "base/unicode.hpp"
+#include "catalog/catalog.hpp"
+#include "commands/areas.hpp"
+#include "commands/export_folders.hpp"
+#include "custom/publish.hpp"
+#include "platform/opener.hpp"
+#include "portability/lesson_csv.hpp"
+#include "portability/lesson_document.hpp"
+#include "portability/profile.hpp"
+#include "research/search_settings.hpp"
+#include "shell/notices.hpp"
+#include "shell/state.hpp"
+#include "shell/wakeups.hpp"
+#include "storage/backup.hpp"
+
+namespace reva::commands::portability {
+
+using domain::portability::ArchiveSummary;
+
+struct ExportResult {
+  std::string path;
+  ArchiveSummary summary;
+};
+BOOST_DESCRIBE_STRUCT(ExportResult, (), (path, summary))
+
+struct ImportResult {
+  std::uint64_t rows = 0;
+  std::string backup_path;
+  ArchiveSummary summary;
+};
+BOOST_DESCRIBE_STRUCT(ImportResult, (), (rows, backup_path, summary))
+
+struct LessonFileResult {
+  std::string path;
+  std::string file_name;
+  std::string title;
+  std::uint64_t questions = 0;
+  bool answer_key = false;
+};
+BOOST_DESCRIBE_STRUCT(LessonFileResult, (), (path, file_name, title, questions, answer_key))
+
+namespace {
+
+std::string path_text(const fs::path& path) { return unicode::lossy(path.string()); }
+
+ExportResult export_profile(AppState& state) {
+  const auto archive =
+      domain::portability::export_archive(state.db.lock(), product::version, time::now());
+  const auto text = domain::portability::canonical_text(archive);
+  const auto folder = export_directory(state);
+  files::make_folders(folder);
+  const auto name =
+      fmt::format("vellacord-desk-{}.json", time::format(time::local_now(), "%Y%m%d-%H%M%S"));
+  const auto written = files::write_new(folder / name, text);
+  return {path_text(written), domain::portability::summarize(archive)};
+}
+
+ArchiveSummary inspect_archive(const std::string& document) {
+  return domain::portability::summarize(domain::portability::read(document));
+}
+
+/// What the desk keeps in memory from the database, read again after a restore replaced it.
+void reload_from_database(AppState& state) {
+  {
+    auto db = state.db.lock();
+    const auto shipped = catalog::built_in();
+    std::vector<std::string> own;
+    for (const auto* course : catalog::all()) {
+      if (!lists::find(shipped, course->id, &catalog::CourseDefinition::id)) {
+        own.push_back(course->id);
+      }
+    }
+    for (const auto& id : own) catalog::unregister_custom(id);
+    domain::custom::load_published(db);
+    state.selection.reload(db);
+  }
+  state.clear_chat_threads();
+  // The search keys live in the keyring, which may keep the window thread waiting.
+  state.tasks.start("reload search settings", [&state](std::stop_token) {
+    state.researcher.set_search(search::load(state.db));
+  });
+  shell::reconcile_wakeups(state);
+}
+
+ImportResult import_profile(AppState& state, const std::string& document) {
+  if (state.focus.holder()) {
+    throw Refusal("Finish, pause or skip the active session before importing a profile.");
+  }
+  const auto archive = domain::portability::read(document);
+  const auto summary = domain::portability::summarize(archive);
+  fs::path backup;
+  try {
+    backup = storage::migrations::publish_backup(state.database_file(), "before-import");
+  } catch (const std::exception& failure) {
+    throw Refusal("the profile was not touched: {}", failure.what());
+  }
+  const auto rows = domain::portability::restore(state.db.lock(), archive, time::now());
+  reload_from_database(state);
+  shell::announce_refresh(state);
+  return {rows, path_text(backup), summary};
+}
+
+void reveal_export(const std::string& path) { platform::reveal(path); }
+
+lesson_export::LessonDocument get_lesson_document(AppState& state, const std::string& source,
+                                                  const std::string& owner_id) {
+  return lesson_export::document(state.db.lock(), source, owner_id);
+}
+
+LessonFileResult file_result(const fs::path& path, const lesson_export::LessonDocument& document) {
+  return {.path = path_text(path),
+          .file_name = path_text(path.filename()),
+          .title = document.title,
+          .questions = document.questions.size(),
+          .answer_key = document.answer_key};
+}
+
+/// Files the lesson's export beside its others, never over one of them.
+LessonFileResult save_lesson_file(AppState& state, const lesson_export::LessonDocument& document,
+                                  std::string_view extension, std::string_view content) {
+  const auto folder = lesson_directory(state, document.class_label);
+  files::make_folders(folder);
+  const auto written = files::write_new(fresh_path(folder, document.file_stem, extension), content);
+  return file_result(written, document);
+}
+
+LessonFileResult export_lesson_csv(AppState& state, const std::string& source,
+                                   const std::string& owner_id) {
+  const auto document = get_lesson_document(state, source, owner_id);
+  return save_lesson_file(state, document, "csv", document.csv());
+}
+
+/// A header's value, when it has one of nothing but printable ASCII and tabs.
+std::string header(const RawRequest& request, const std::string& name) {
+  const auto found = request.headers.find(name);
+  const bool clean = found != request.headers.end() &&
+                     std::ranges::all_of(
+                         found->second, [](char c) { return c == '\t' || (c >= ' ' && c <= '~'); });
+  if (!clean) throw Refusal("missing {} header", name);
+  return found->second;
+}
+
+LessonFileResult save_lesson_pdf(AppState& state, const RawRequest& request) {
+  const auto source = header(request, "x-lesson-source");
+  const auto owner_id = header(request, "x-lesson-owner");
+  if (!request.body) throw Refusal("the PDF must be sent as bytes");
+  const auto& bytes = *request.body;
+  if (!bytes.starts_with("%PDF-")) throw Refusal("that is not a PDF document");
+  const auto document = get_lesson_document(state, source, owner_id);
+  return save_lesson_file(state, document, "pdf", bytes);
+}
+
+}  // namespace
+}  // namespace reva::commands::portability
+
+namespace reva::commands {
+
+void add_portability(Table& table) {
+  using namespace portability;
+  table.sync("export_profile", export_profile);
+  table.sync("inspect_archive", inspect_archive, {"document"});
+  table.sync("import_profile", import_profile, {"document"});
+  table.sync("reveal_export", reveal_export, {"path"});
+  table.sync("get_lesson_document", get_lesson_document, {"source", "ownerId"});
+  table.sync("export_lesson_csv", export_lesson_csv, {"source", "ownerId"});
+  table.sync("save_lesson_pdf", save_lesson_pdf);
+}
+
+}  // namespace reva::commands

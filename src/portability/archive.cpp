@@ -1,0 +1,287 @@
+#include "portability/archive.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/crypto.hpp"
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+
+namespace reva::domain::portability {
+namespace {
+
+constexpr std::string_view blob_key = "$blob";
+constexpr std::string_view not_an_archive = "this file is not a Vellacord Reva archive";
+
+void write_cell(json::Writer& out, const Cell& cell);
+
+void write_members(json::Writer& out, const json::Node::Object& members) {
+  std::vector<const json::Node::Member*> sorted;
+  for (const auto& member : members) sorted.push_back(&member);
+  std::ranges::stable_sort(sorted, {}, &json::Node::Member::key);
+  out.open('{');
+  for (const auto* member : sorted) out.key(member->key), write_cell(out, member->value);
+  out.close('}');
+}
+
+void write_cell(json::Writer& out, const Cell& cell) {
+  std::visit(
+      [&]<class T>(const T& value) {
+        if constexpr (std::same_as<T, std::monostate>) {
+          out.verbatim("null");
+        } else if constexpr (std::same_as<T, bool>) {
+          out.verbatim(value ? "true" : "false");
+        } else if constexpr (std::same_as<T, std::int64_t> || std::same_as<T, std::uint64_t>) {
+          out.integer(value);
+        } else if constexpr (std::same_as<T, double>) {
+          out.real(value);
+        } else if constexpr (std::same_as<T, std::string>) {
+          out.string(value);
+        } else if constexpr (std::same_as<T, json::Node::Array>) {
+          out.open('[');
+          for (const auto& item : value) out.item(), write_cell(out, item);
+          out.close(']');
+        } else {
+          write_members(out, value);
+        }
+      },
+      cell.content);
+}
+
+void write_table(json::Writer& out, const Table& table) {
+  out.open('{');
+  out.key("columns");
+  out.open('[');
+  for (const auto& column : table.columns) out.item(), out.string(column);
+  out.close(']');
+  out.key("rows");
+  out.open('[');
+  for (const auto& row : table.rows) {
+    out.item();
+    out.open('[');
+    for (const auto& cell : row) out.item(), write_cell(out, cell);
+    out.close(']');
+  }
+  out.close(']');
+  out.close('}');
+}
+
+void write_tables(json::Writer& out, const Tables& tables) {
+  out.open('{');
+  for (const auto& [name, table] : tables) out.key(name), write_table(out, table);
+  out.close('}');
+}
+
+int hex_digit(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  return -1;
+}
+
+db::Blob blob_of(std::string_view digits) {
+  if (digits.size() % 2 != 0) throw Refusal("archive holds a malformed value");
+  db::Blob blob;
+  blob.bytes.reserve(digits.size() / 2);
+  for (std::size_t at = 0; at < digits.size(); at += 2) {
+    const int high = hex_digit(digits[at]);
+    const int low = hex_digit(digits[at + 1]);
+    if (high < 0 || low < 0) throw Refusal("archive holds a malformed value");
+    blob.bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return blob;
+}
+
+// Reading: any departure from the record's shape makes the file "not an archive".
+struct Unreadable {};
+
+json::Node::Object& members_of(json::Node& node) {
+  auto* members = std::get_if<json::Node::Object>(&node.content);
+  if (members == nullptr) throw Unreadable{};
+  return *members;
+}
+
+json::Node::Array& items_of(json::Node& node) {
+  auto* items = std::get_if<json::Node::Array>(&node.content);
+  if (items == nullptr) throw Unreadable{};
+  return *items;
+}
+
+std::string& text_of(json::Node& node) {
+  auto* text = std::get_if<std::string>(&node.content);
+  if (text == nullptr) throw Unreadable{};
+  return *text;
+}
+
+std::uint32_t version_of(const json::Node& node) {
+  const auto* number = std::get_if<std::uint64_t>(&node.content);
+  if (number == nullptr || *number > std::numeric_limits<std::uint32_t>::max()) {
+    throw Unreadable{};
+  }
+  return static_cast<std::uint32_t>(*number);
+}
+
+/// The members a record must have, each once; others are skipped.
+template <std::size_t Count>
+std::array<json::Node*, Count> fields(json::Node& node,
+                                      const std::array<std::string_view, Count>& keys) {
+  std::array<json::Node*, Count> found{};
+  for (auto& member : members_of(node)) {
+    const auto at = std::ranges::find(keys, member.key);
+    if (at == keys.end()) continue;
+    auto& slot = found[at - keys.begin()];
+    if (slot != nullptr) throw Unreadable{};
+    slot = &member.value;
+  }
+  if (std::ranges::find(found, nullptr) != found.end()) throw Unreadable{};
+  return found;
+}
+
+Table table_of(json::Node& node) {
+  const auto [columns, rows] = fields<2>(node, {"columns", "rows"});
+  Table table;
+  for (auto& column : items_of(*columns)) table.columns.push_back(std::move(text_of(column)));
+  auto& items = items_of(*rows);
+  table.rows.reserve(items.size());
+  for (auto& row : items) table.rows.push_back(std::move(items_of(row)));
+  return table;
+}
+
+Archive archive_of(json::Node& node) {
+  const auto [format, schema, app, database, exported, checksum, tables] =
+      fields<7>(node, {"format", "schema_version", "app_version", "database_version", "exported_at",
+                       "checksum", "tables"});
+  Archive archive;
+  archive.format = std::move(text_of(*format));
+  archive.schema_version = version_of(*schema);
+  archive.app_version = std::move(text_of(*app));
+  archive.database_version = version_of(*database);
+  archive.exported_at = std::move(text_of(*exported));
+  archive.checksum = std::move(text_of(*checksum));
+  for (auto& member : members_of(*tables)) {
+    if (!archive.tables.try_emplace(member.key, table_of(member.value)).second) {
+      throw Unreadable{};
+    }
+  }
+  return archive;
+}
+
+std::uint64_t rows_of(const Archive& archive, std::string_view table) {
+  const auto found = archive.tables.find(table);
+  return found == archive.tables.end() ? 0 : found->second.rows.size();
+}
+
+}  // namespace
+
+Cell cell(const db::Row& row, int column) {
+  Cell cell;
+  switch (row.type(column)) {
+    case db::Row::Type::Integer:
+      if (const auto number = row.get<std::int64_t>(column); number < 0) {
+        cell.content = number;
+      } else {
+        cell.content = static_cast<std::uint64_t>(number);
+      }
+      break;
+    case db::Row::Type::Real:
+      if (const double number = row.get<double>(column); std::isfinite(number)) {
+        cell.content = number;
+      }
+      break;
+    case db::Row::Type::Text: cell.content = unicode::lossy(row.bytes(column)); break;
+    case db::Row::Type::Blob:
+      cell.content = json::Node::Object{{std::string{blob_key}, {crypto::hex(row.bytes(column))}}};
+      break;
+    case db::Row::Type::Null: break;
+  }
+  return cell;
+}
+
+Value bind(const Cell& cell) {
+  return std::visit(
+      []<class T>(const T& value) -> Value {
+        if constexpr (std::same_as<T, std::monostate>) {
+          return std::nullopt;
+        } else if constexpr (std::same_as<T, bool>) {
+          return std::int64_t{value ? 1 : 0};
+        } else if constexpr (std::same_as<T, std::uint64_t>) {
+          if (std::in_range<std::int64_t>(value)) return static_cast<std::int64_t>(value);
+          return static_cast<double>(value);
+        } else if constexpr (std::same_as<T, std::int64_t> || std::same_as<T, double> ||
+                             std::same_as<T, std::string>) {
+          return value;
+        } else if constexpr (std::same_as<T, json::Node::Object>) {
+          const auto blob = std::ranges::find(value, blob_key, &json::Node::Member::key);
+          const auto* digits =
+              blob == value.end() ? nullptr : std::get_if<std::string>(&blob->value.content);
+          if (digits == nullptr) throw Refusal("archive holds an unreadable value");
+          return blob_of(*digits);
+        } else {
+          throw Refusal("archive holds an unreadable value");
+        }
+      },
+      cell.content);
+}
+
+std::string canonical_text(const Tables& tables) {
+  json::Writer out{json::Writer::Layout::Compact};
+  write_tables(out, tables);
+  return out.take();
+}
+
+std::string canonical_text(const Archive& archive) {
+  json::Writer out{json::Writer::Layout::Compact};
+  out.open('{');
+  out.key("format"), out.string(archive.format);
+  out.key("schema_version"), out.integer(std::uint64_t{archive.schema_version});
+  out.key("app_version"), out.string(archive.app_version);
+  out.key("database_version"), out.integer(std::uint64_t{archive.database_version});
+  out.key("exported_at"), out.string(archive.exported_at);
+  out.key("checksum"), out.string(archive.checksum);
+  out.key("tables"), write_tables(out, archive.tables);
+  out.close('}');
+  return out.take();
+}
+
+std::string checksum(const Tables& tables) { return crypto::sha256_hex(canonical_text(tables)); }
+
+Archive read(std::string_view text) {
+  Archive archive;
+  try {
+    auto document = json::Node::parse(text);
+    archive = archive_of(document);
+  } catch (const json::Error&) {
+    throw Refusal(std::string{not_an_archive});
+  } catch (const Unreadable&) {
+    throw Refusal(std::string{not_an_archive});
+  }
+  if (archive.format != format_tag) throw Refusal(std::string{not_an_archive});
+  if (archive.schema_version > archive_format) {
+    throw Refusal(
+        "this archive was written by a newer version of the app (archive format {}, this build "
+        "reads {})",
+        archive.schema_version, archive_format);
+  }
+  if (checksum(archive.tables) != archive.checksum) {
+    throw Refusal(
+        "this archive is damaged or was edited after it was written; its contents no longer "
+        "match its checksum");
+  }
+  return archive;
+}
+
+ArchiveSummary summarize(const Archive& archive) {
+  ArchiveSummary summary{.exported_at = archive.exported_at,
+                         .app_version = archive.app_version,
+                         .database_version = archive.database_version,
+                         .tables = archive.tables.size()};
+  for (const auto& [name, table] : archive.tables) summary.rows += table.rows.size();
+  summary.classes = rows_of(archive, "classroom_programs");
+  summary.lessons = rows_of(archive, "study_sessions") + rows_of(archive, "classroom_sessions") +
+                    rows_of(archive, "language_sessions");
+  summary.schedules = rows_of(archive, "classroom_schedule_slots");
+  return summary;
+}
+
+}  // namespace reva::domain::portability

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/json/document.hpp"
+#include "storage/statement.hpp"
+
+/// The profile archive: the learner's whole study database as one JSON file of plain tables.
+/// Refusals are `Refusal`s that the learner reads as they stand.
+namespace reva::domain::portability {
+
+inline constexpr std::string_view format_tag = "vellacord-desk.profile";
+/// The newest archive format this build reads and the one it writes.
+inline constexpr std::uint32_t archive_format = 1;
+
+/// One value of the archive as it was written, of whatever JSON type.
+using Cell = json::Node;
+
+struct Table {
+  std::vector<std::string> columns;
+  /// One cell for each column, in the same order.
+  std::vector<std::vector<Cell>> rows;
+};
+
+/// By name, in byte order.
+using Tables = std::map<std::string, Table, std::less<>>;
+
+struct Archive {
+  std::string format{format_tag};
+  std::uint32_t schema_version = archive_format;
+  std::string app_version;
+  std::uint32_t database_version = 0;
+  std::string exported_at;
+  std::string checksum;
+  Tables tables;
+};
+
+struct ArchiveSummary {
+  std::string exported_at;
+  std::string app_version;
+  std::uint32_t database_version = 0;
+  std::uint64_t tables = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t classes = 0;
+  std::uint64_t lessons = 0;
+  std::uint64_t schedules = 0;
+};
+BOOST_DESCRIBE_STRUCT(ArchiveSummary, (),
+                      (exported_at, app_version, database_version, tables, rows, classes, lessons,
+                       schedules))
+
+/// A value of the database bound back into it.
+using Value = std::variant<std::nullopt_t, std::int64_t, double, std::string, db::Blob>;
+
+/// The value of one column of a result row as a cell.
+Cell cell(const db::Row& row, int column);
+/// A cell as the value to insert.
+Value bind(const Cell& cell);
+
+/// The canonical compact text of the tables, which the checksum is taken of.
+std::string canonical_text(const Tables& tables);
+/// The canonical compact text of the whole archive: the file's entire content.
+std::string canonical_text(const Archive& archive);
+/// 64 lower-case hex digits.
+std::string checksum(const Tables& tables);
+
+/// Parses and checks the whole text of an archive file.
+Archive read(std::string_view text);
+ArchiveSummary summarize(const Archive& archive);
+
+}  // namespace reva::domain::portability

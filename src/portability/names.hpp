@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The names a lesson's exported files go by.
+namespace reva::lesson_export {
+
+/// Lower-case ASCII letters and digits with single "-" between the words; at most 60 characters,
+/// never a "-" at either end. Empty when the text has no ASCII letter or digit.
+std::string slug(std::string_view text);
+/// "sd-2026-01-05-consistent-hashing": the class's slug, the date ("undated" when empty) with
+/// anything but ASCII letters, digits and "-" made a "-", and the title's slug when it has one.
+std::string file_stem(std::string_view class_key, std::string_view date, std::string_view title);
+
+}  // namespace reva::lesson_export

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/time.hpp"
+#include "portability/archive.hpp"
+#include "storage/sqlite.hpp"
+
+/// Copying the study database into an archive and back. The caller holds the connection alone
+/// throughout, and refreshes whatever it keeps in memory after a restore.
+namespace reva::domain::portability {
+
+/// Every table the learner's data lives in, by name in byte order.
+std::vector<std::string> exportable_tables(Connection& db);
+std::vector<std::string> columns_of(Connection& db, std::string_view table);
+std::uint32_t user_version(Connection& db);
+
+Archive export_archive(Connection& db, std::string_view app_version, Instant now);
+/// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing.
+/// Answers the number of rows inserted.
+std::uint64_t restore(Connection& db, const Archive& archive, Instant now);
+
+}  // namespace reva::domain::portability

@@ -1,0 +1,137 @@
+#include <gmock/gmock.h>
+
+#include "custom/review.hpp"
+#include "custom/store.hpp"
+#include "support/database.hpp"
+#include "support/own_class.hpp"
+#include "support/sandbox.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::commands {
+namespace {
+
+using namespace testing;
+using namespace domain::custom;
+
+class Builder : public test::WithDatabase {
+ protected:
+  std::string new_class() { return create(db, test::rust_brief(), "manual").id; }
+  Json view(const std::string& id) { return json::to_value(get(db, id)); }
+
+  test::Tutor tutor;
+  test::Desk desk;
+};
+
+TEST_F(Builder, DraftsAClassFromItsBriefAndWritesItsBank) {
+  const auto id = new_class();
+  const Json drafted = desk.call("draft_custom_course", {{"id", id}});
+  EXPECT_EQ(json::text_at(drafted, "/draft/id"), id);
+  EXPECT_EQ(drafted.at("draft").at("topics").size(), 8);
+  EXPECT_THAT(drafted.at("issues"), IsEmpty());
+  EXPECT_TRUE(drafted.at("working").is_null());
+  // The brief's trusted host joins the tutor's own.
+  EXPECT_THAT(drafted.at("draft").at("source_hosts"), Contains("doc.rust-lang.org"));
+  EXPECT_THAT(tutor.prompts("course-draft").at(0),
+              HasSubstr("WHAT THEY ALREADY KNOW: some Python\nDOCUMENTATION HOSTS THEY TRUST: "
+                        "doc.rust-lang.org\n"));
+  EXPECT_FALSE(desk.take_events("classroom:state").empty());
+
+  const Json banked = desk.call("write_custom_course_bank", {{"id", id}});
+  EXPECT_EQ(banked.at("bank").at("questions").size(), 12);
+  EXPECT_EQ(json::text_at(banked, "/bank/questions/0/competency"), id + "-values-and-names");
+  EXPECT_EQ(json::text_at(banked, "/bank/questions/11/id"), id + "-entry-12");
+  EXPECT_THAT(tutor.calls(), ElementsAre("course-draft", "course-bank"));
+}
+
+TEST_F(Builder, OneJobToAClassAndNoneForAClassThatDoesNotExist) {
+  const auto id = new_class();
+  tutor.hold("course-draft");
+  const auto drafting = desk.send("draft_custom_course", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 1; }));
+  EXPECT_EQ(desk.rejection("review_custom_course", {{"id", id}}),
+            "the tutor is already working on this class");
+  desk.take_events("classroom:state");
+  EXPECT_EQ(desk.rejection("review_custom_course", {{"id", "custom-nothing"}}),
+            "this class does not exist");
+  EXPECT_TRUE(desk.take_events("classroom:state").empty());
+
+  tutor.release("course-draft");
+  EXPECT_EQ(desk.reply(drafting).at("draft").at("topics").size(), 8);
+}
+
+TEST_F(Builder, AFailedTutorEndsTheJobAndSaysWhichTaskFailed) {
+  const auto id = new_class();
+  tutor.fail("course-review", "out of order");
+  const auto before = view(id);
+  const auto refused = desk.rejection("review_custom_course", {{"id", id}});
+  EXPECT_THAT(refused, StartsWith("the tutor could not review the course: "));
+  EXPECT_THAT(refused, HasSubstr("out of order"));
+  EXPECT_EQ(view(id).at("review"), before.at("review"));
+  // The job has ended: another may begin.
+  tutor.release("course-review");
+  EXPECT_EQ(desk.call("review_custom_course", {{"id", id}}).at("review").size(), 2);
+  EXPECT_FALSE(desk.take_events("classroom:state").empty());
+}
+
+TEST_F(Builder, AnEditSavedWhileTheTutorFixesSurvivesTheFix) {
+  const auto id = new_class();
+  auto draft = save_draft(db, id, test::valid_draft(id)).draft;
+  save_review(db, id, {{.severity = "high", .topic = "traits", .message = "Traits lack a source"}});
+  tutor.answer("course-fix", R"({"note": "Named the orphan rule.", "topics": [{"slug": "traits",
+      "title": "Traits and the orphan rule", "category": "language", "prereqs": ["lifetimes"],
+      "curriculum": {"phase": "production", "core": true,
+        "learner_outcome": "Explain how traits shape a program and show it in code",
+        "mechanisms": ["the traits rules", "what the compiler checks", "the orphan rule"],
+        "production_scenario": "A service in production fails because traits was misunderstood by a colleague",
+        "misconceptions": ["traits costs time when the program runs"],
+        "evidence": "the learner predicts the compiler output correctly",
+        "artifact": "a small crate that grows with each topic",
+        "primary_sources": ["https://doc.rust-lang.org/book/traits.html",
+                            "https://doc.rust-lang.org/reference/traits.html"]}}]})");
+  tutor.hold("course-fix");
+  const auto fixing = desk.send("fix_custom_course_finding", {{"id", id}, {"index", 0}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 1; }));
+
+  draft.summary = "A course on writing safe systems programs in Rust, edited meanwhile.";
+  save_draft(db, id, draft);
+  tutor.release("course-fix");
+
+  const Json fixed = desk.reply(fixing);
+  EXPECT_EQ(json::text_at(fixed, "/draft/summary"), draft.summary);
+  EXPECT_EQ(json::text_at(fixed, "/draft/topics/3/title"), "Traits and the orphan rule");
+  EXPECT_EQ(json::text_at(fixed, "/review/0/status"), "fixed");
+  EXPECT_EQ(json::text_at(fixed, "/review/0/note"), "by the tutor: Named the orphan rule.");
+}
+
+TEST_F(Builder, AChangeThatTheMeanwhileEditMakesWorseIsNotApplied) {
+  const auto id = new_class();
+  auto seven = test::valid_draft(id);
+  seven.topics.push_back(seven.topics.back());
+  seven.topics.back().slug = "closures";
+  seven.topics.back().title = "Closures";
+  auto draft = save_draft(db, id, seven).draft;
+  save_review(db, id, {{.severity = "low", .message = "Say who the course is for"}});
+  tutor.answer("course-fix", R"({"note": "Dropped a topic.", "remove": ["macros"]})");
+  tutor.hold("course-fix");
+  const auto fixing = desk.send("fix_custom_course_finding", {{"id", id}, {"index", 0}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 1; }));
+  // Meanwhile the learner drops another topic: the tutor's removal now leaves too few.
+  draft.topics.pop_back();
+  ASSERT_THAT(save_draft(db, id, draft).issues, IsEmpty());
+  tutor.release("course-fix");
+
+  try {
+    desk.reply(fixing);
+    ADD_FAILURE() << "the change was applied";
+  } catch (const std::exception& refused) {
+    EXPECT_THAT(refused.what(), HasSubstr("the tutor could not make the change: lesson did not "
+                                          "pass review: the tutor's change left the draft worse "
+                                          "(1 issue(s) where there were 0)"));
+  }
+  const auto after = view(id);
+  EXPECT_EQ(after.at("draft").at("topics").size(), 6);
+  EXPECT_EQ(json::text_at(after, "/review/0/status"), "open");
+}
+
+}  // namespace
+}  // namespace reva::commands

@@ -1,0 +1,141 @@
+#include "base/crypto.hpp"
+#include "commands/classroom_desk.hpp"
+#include "support/desk.hpp"
+
+namespace reva::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::StartsWith;
+
+class Portability : public ClassroomDesk {
+ protected:
+  static fs::path exports() { return Desk::data_folder() / "exports"; }
+
+  /// An earlier classroom lesson of the JavaScript class, with the given title.
+  void add_lesson(std::string_view title) {
+    db.run(R"sql(
+        INSERT INTO classroom_sessions
+          (id, subject_id, session_date, title, status, payload_json, prompt_version, started_at)
+        VALUES (7, 'javascript', '2024-03-06', ?1, 'completed', ?2, 'v1', '2024-03-06'))sql",
+           title,
+           json::write(Json{{"concept_id", 1},
+                            {"concept_title", "Closures"},
+                            {"category", "Functions"},
+                            {"title", title},
+                            {"markdown", "=1+1"},
+                            {"resources", Json::array()},
+                            {"questions", Json::array()},
+                            {"source", "claude"}}));
+  }
+
+  /// Sends the bytes as the interface does, and answers the reply or the rejection's text.
+  Json save_pdf(std::string_view bytes, const Json& headers, bool as_bytes = true) {
+    Json line = {{"id", 900 + ++sent}, {"command", "save_lesson_pdf"}, {"headers", headers}};
+    if (as_bytes) line["body"] = crypto::base64(bytes);
+    return desk->exchange(json::write(line));
+  }
+
+  int sent = 0;
+};
+
+TEST_F(Portability, AnExportedProfileComesBackAfterLaterChanges) {
+  attend("javascript", 9);
+  const Json before = app_state()["classroom_slots"];
+
+  std::vector<std::string> paths;
+  for (int time = 0; time < 3; ++time)
+    paths.push_back(call("export_profile")["path"].get<std::string>());
+  std::ranges::sort(paths);
+  EXPECT_EQ(std::ranges::unique(paths).begin(), paths.end()) << "three saves, three files";
+  for (const auto& path : paths) {
+    EXPECT_THAT(path, MatchesRegex(".*/exports/vellacord-desk-[0-9]{8}-[0-9]{6}(-[23])?\\.json"));
+  }
+  const auto archive = files::read(paths.front());
+  const Json summary = call("inspect_archive", json::write(Json{{"document", archive}}));
+  EXPECT_EQ(summary["app_version"], "0.3.0");
+  EXPECT_GE(summary["classes"], 1);
+  EXPECT_EQ(summary["schedules"], 1);
+
+  book("javascript", 15);
+  ASSERT_NE(app_state()["classroom_slots"], before);
+  desk->take_events("classroom:state");
+  const Json imported = call("import_profile", json::write(Json{{"document", archive}}));
+  EXPECT_EQ(imported["summary"], summary);
+  EXPECT_TRUE(files::exists(imported["backup_path"].get<std::string>()));
+  EXPECT_THAT(imported["backup_path"].get<std::string>(), HasSubstr("before-import"));
+  EXPECT_EQ(desk->next_event("classroom:state"), Json({{"refresh", true}}));
+  EXPECT_EQ(app_state()["classroom_slots"], before);
+
+  // The desk as it now is, after a restart: nothing was only in memory.
+  desk->restart();
+  EXPECT_EQ(app_state()["classroom_slots"], before);
+}
+
+TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {
+  attend("javascript", 9);
+  auto archive = json::parse(files::read(call("export_profile")["path"].get<std::string>()));
+  archive["tables"]["classroom_schedule_slots"]["rows"].clear();
+  const auto edited = json::write(Json{{"document", json::write(archive)}});
+  const std::string damaged =
+      "this archive is damaged or was edited after it was written; its contents no longer match "
+      "its checksum";
+  EXPECT_EQ(rejection("inspect_archive", edited), damaged);
+  EXPECT_EQ(rejection("import_profile", edited), damaged);
+  EXPECT_EQ(rejection("import_profile", R"({"document": "{}"})"),
+            "this file is not a Vellacord Reva archive");
+  EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
+  EXPECT_EQ(app_state()["classroom_slots"].size(), 1);
+}
+
+TEST_F(Portability, ALessonSavedAgainNeverReplacesTheFirstFile) {
+  add_lesson("Closures: Why & How");
+  const Json lesson = {{"source", "classroom"}, {"ownerId", "7"}};
+  const auto folder = Desk::data_folder() / "exports/lessons/JavaScript & Browser";
+
+  const Json first = desk->call("export_lesson_csv", lesson);
+  EXPECT_EQ(first["file_name"], "js-2024-03-06-closures-why-how.csv");
+  EXPECT_EQ(fs::path(first["path"].get<std::string>()),
+            folder / "js-2024-03-06-closures-why-how.csv");
+  EXPECT_EQ(first["title"], "Closures: Why & How");
+  EXPECT_EQ(first["answer_key"], true);
+  const auto csv = files::read(folder / "js-2024-03-06-closures-why-how.csv");
+  EXPECT_THAT(csv, HasSubstr("\r\nsection,1,,\"'=1+1\",,,,,,,,,,\r\n"));
+
+  std::set<std::string> names;
+  for (int time = 0; time < 3; ++time)
+    names.insert(desk->call("export_lesson_csv", lesson)["file_name"].get<std::string>());
+  EXPECT_EQ(names.size(), 3);
+  for (const auto& name : names) {
+    EXPECT_THAT(name, MatchesRegex("js-2024-03-06-closures-why-how-[0-9]{6}(-[23])?\\.csv"));
+  }
+  EXPECT_EQ(files::names_in(folder).size(), 4);
+}
+
+TEST_F(Portability, APdfIsTakenOnlyAsTheBytesOfAPdf) {
+  add_lesson("Closures");
+  const Json lesson = {{"x-lesson-source", "classroom"}, {"x-lesson-owner", "7"}};
+  const auto error_of = [](const Json& answer) { return answer.value("error", "(accepted)"); };
+
+  EXPECT_EQ(error_of(save_pdf("%PDF-1.7", {{"x-lesson-owner", "7"}})),
+            "missing x-lesson-source header");
+  EXPECT_EQ(
+      error_of(save_pdf("%PDF-1.7", {{"x-lesson-source", "classroom"}, {"x-lesson-owner", "7\n"}})),
+      "missing x-lesson-owner header");
+  EXPECT_EQ(error_of(save_pdf("", lesson, false)), "the PDF must be sent as bytes");
+  for (const auto* bytes : {"", "%PDF", "<html>"}) {
+    EXPECT_EQ(error_of(save_pdf(bytes, lesson)), "that is not a PDF document") << bytes;
+  }
+  EXPECT_EQ(
+      error_of(save_pdf("%PDF-1.7", {{"x-lesson-source", "classroom"}, {"x-lesson-owner", "8"}})),
+      "That lesson is no longer on this desk.");
+
+  const std::string pdf = std::string{"%PDF-1.7\n\0\xff binary", 19};
+  const Json saved = save_pdf(pdf, lesson)["ok"];
+  EXPECT_EQ(saved["file_name"], "js-2024-03-06-closures.pdf");
+  EXPECT_EQ(files::read(saved["path"].get<std::string>()), pdf);
+}
+
+}  // namespace
+}  // namespace reva::test

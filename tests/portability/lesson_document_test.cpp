@@ -1,0 +1,153 @@
+#include "portability/lesson_document.hpp"
+
+#include <gmock/gmock.h>
+
+#include "domain/assessments/engine.hpp"
+#include "domain/sessions/leases.hpp"
+#include "domain/sessions/session.hpp"
+#include "support/database.hpp"
+#include "support/sandbox.hpp"
+#include "support/timetable.hpp"
+
+namespace reva::lesson_export {
+namespace {
+
+namespace assessments = domain::assessments;
+namespace sessions = domain::sessions;
+using test::error_of;
+
+const Json question = {{"prompt", "Which?"},
+                       {"choices", {"a", 7, "b", "c"}},
+                       {"correct_index", 1},
+                       {"explanation", "Because"},
+                       {"strand", "grammar"}};
+
+class LessonDocuments : public testing::Test {
+ protected:
+  /// An engineering lesson of the javascript class, with two questions of its own.
+  std::string prepared() {
+    const auto id =
+        sessions::plan(
+            db, test::lesson_request(db, "javascript", "js", {{"service_date", "2026-03-02"}}), now)
+            .id;
+    const Json stored = {{"concept_id", 1},
+                         {"concept_title", "Closures"},
+                         {"category", "Functions"},
+                         {"title", "Closures: Why & How"},
+                         {"markdown", "## One\nText"},
+                         {"resources", Json::array()},
+                         {"research_note", nullptr},
+                         {"questions", Json::array()},
+                         {"exercise", nullptr},
+                         {"source", "claude"},
+                         {"path", nullptr}};
+    const auto lease = sessions::claim_preparation(db, id, now, sessions::longest_lease);
+    sessions::publish_preparation(db, lease.value(),
+                                  {"Closures: Why & How", stored, {{"runner", "codex"}}}, now);
+    return id;
+  }
+
+  assessments::Round check(const std::string& id) {
+    return assessments::start(db, {assessments::OwnerKind::StudySession, id},
+                              assessments::Purpose::ExitCheck, Json::object(), "v1",
+                              {{"q1", question}, {"q2", question}, {"q3", question}}, now);
+  }
+
+  Connection db = test::study_database();
+  const Instant now = test::utc("2026-03-02T09:00");
+};
+
+TEST_F(LessonDocuments, SourcesAndIdsAreReadStrictly) {
+  for (const auto* source : {"Study", "study ", "video", ""}) {
+    EXPECT_EQ(error_of([&] { document(db, source, "1"); }), "Unknown lesson source") << source;
+  }
+  EXPECT_EQ(parse_id("0012"), 12);
+  EXPECT_EQ(parse_id("+12"), 12);
+  EXPECT_EQ(parse_id("-3"), -3);
+  for (const auto* id : {" 12", "12a", "", "+", "99999999999999999999"}) {
+    EXPECT_EQ(error_of([&] { parse_id(id); }), "Invalid lesson identity") << id;
+  }
+  EXPECT_EQ(error_of([&] { document(db, "classroom", "12"); }),
+            "That lesson is no longer on this desk.");
+  EXPECT_EQ(error_of([&] { document(db, "primary", "gone"); }),
+            "That lesson is no longer on this desk.");
+}
+
+TEST_F(LessonDocuments, AStudyLessonShowsItsAnswersOnlyOnceTheCheckIsSubmitted) {
+  const auto id = prepared();
+  auto lesson = document(db, "study", id);
+  EXPECT_EQ(lesson.file_stem, "js-2026-03-02-closures-why-how");
+  EXPECT_EQ(lesson.class_label, "JavaScript & Browser");
+  EXPECT_EQ(lesson.topic, "Closures");
+  EXPECT_EQ(lesson.status, "in progress");
+  EXPECT_EQ(lesson.tutor, "codex");
+  EXPECT_FALSE(lesson.answer_key);
+  EXPECT_TRUE(lesson.questions.empty());
+
+  auto round = check(id);
+  const assessments::Owner owner{assessments::OwnerKind::StudySession, id};
+  round = assessments::save_response(db, owner, round.id, round.revision, "q1",
+                                     {"2", assessments::ResponseStatus::Answered}, now);
+  round = assessments::save_response(db, owner, round.id, round.revision, "q2",
+                                     {"1", assessments::ResponseStatus::Draft}, now);
+  lesson = document(db, "study", id);
+  ASSERT_EQ(lesson.questions.size(), 3);
+  EXPECT_EQ(lesson.questions[0].your_answer, "c");
+  EXPECT_EQ(lesson.questions[0].section, "grammar");
+  EXPECT_THAT(lesson.questions[0].choices, testing::ElementsAre("a", "b", "c"));
+  EXPECT_EQ(lesson.questions[0].correct_answer, std::nullopt);
+  EXPECT_EQ(lesson.questions[0].result, std::nullopt);
+  EXPECT_EQ(lesson.questions[1].your_answer, std::nullopt);
+
+  round = assessments::save_response(db, owner, round.id, round.revision, "q2",
+                                     {"1", assessments::ResponseStatus::Answered}, now);
+  round = assessments::save_response(db, owner, round.id, round.revision, "q3",
+                                     {"", assessments::ResponseStatus::Skipped}, now);
+  {
+    Transaction write{db};
+    assessments::submit_in_transaction(db, owner, round, Json::object(),
+                                       assessments::Afterwards::StayActive, now);
+    write.commit();
+  }
+  lesson = document(db, "study", id);
+  EXPECT_TRUE(lesson.answer_key);
+  EXPECT_EQ(lesson.questions[0].correct_answer, "b");
+  EXPECT_EQ(lesson.questions[0].explanation, "Because");
+  EXPECT_EQ(lesson.questions[0].result, "incorrect");
+  EXPECT_EQ(lesson.questions[1].result, "correct");
+  EXPECT_EQ(lesson.questions[2].your_answer, std::nullopt);
+  EXPECT_EQ(lesson.questions[2].result, std::nullopt);
+}
+
+TEST_F(LessonDocuments, AnEarlierClassroomLessonReadsItsStoredAnswers) {
+  const Json stored_question = {{"id", 1},
+                                {"prompt", "Which?"},
+                                {"choices", {"a", "b", "c"}},
+                                {"correct_index", 1},
+                                {"explanation", "Because"},
+                                {"section", ""},
+                                {"learning_objective", ""}};
+  Json payload = {{"concept_id", 1},          {"concept_title", "Closures"},
+                  {"category", "Functions"},  {"title", "Old lesson"},
+                  {"markdown", "Text"},       {"resources", Json::array()},
+                  {"research_note", nullptr}, {"questions", Json::array()},
+                  {"exercise", nullptr},      {"source", "claude"},
+                  {"path", nullptr}};
+  payload["questions"] = {stored_question, stored_question, stored_question, stored_question};
+  db.run(R"sql(
+      INSERT INTO classroom_sessions
+        (id, subject_id, session_date, title, status, payload_json, response_json,
+         prompt_version, started_at)
+      VALUES (12, 'javascript', '2024-03-06', 'Old lesson', 'in_progress', ?1, ?2, 'v1',
+              '2024-03-06'))sql",
+         json::write(payload), R"({"answers": [1, null, "2", -1]})");
+  const auto lesson = document(db, "classroom", "0012");
+  EXPECT_EQ(lesson.status, "in progress");
+  EXPECT_EQ(lesson.file_stem, "js-2024-03-06-old-lesson");
+  ASSERT_EQ(lesson.questions.size(), 4);
+  EXPECT_EQ(lesson.questions[0].your_answer, "b");
+  for (std::size_t at = 1; at < 4; ++at) EXPECT_EQ(lesson.questions[at].your_answer, std::nullopt);
+}
+
+}  // namespace
+}  // namespace reva::lesson_export

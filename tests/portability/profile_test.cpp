@@ -1,0 +1,141 @@
+#include "portability/profile.hpp"
+
+#include <gmock/gmock.h>
+
+#include "base/crypto.hpp"
+#include "domain/assessments/engine.hpp"
+#include "domain/sessions/leases.hpp"
+#include "domain/sessions/lifecycle.hpp"
+#include "support/database.hpp"
+#include "support/sandbox.hpp"
+#include "support/timetable.hpp"
+
+namespace reva::domain::portability {
+namespace {
+
+using test::count;
+
+class Profile : public testing::Test {
+ protected:
+  /// A class with a finished check on a ready lesson, and a second class with a lesson planned.
+  void study(Connection& on) {
+    const auto ready = test::ready_session(on, test::lesson_request(on, "javascript", "js"), now);
+    assessments::start(on, {assessments::OwnerKind::StudySession, ready.id},
+                       assessments::Purpose::ExitCheck, Json::object(), "v1",
+                       {{"1", Json::object()}}, now);
+    planned = sessions::plan(on, test::lesson_request(on, "german", "de"), now).id;
+  }
+
+  std::string tables_of(Connection& on) {
+    return canonical_text(export_archive(on, "0.3.0", now).tables);
+  }
+
+  /// The restore left the connection as it found it: no transaction, checks and triggers on.
+  void expect_normal(Connection& on) {
+    EXPECT_FALSE(on.in_transaction());
+    EXPECT_EQ(on.one<std::int64_t>("PRAGMA defer_foreign_keys"), 0);
+    EXPECT_EQ(test::error_of([&] { on.run("INSERT INTO config VALUES ('quiz_round:1', '')"); }),
+              "sqlite error: quiz writes must use the shared assessment runtime");
+  }
+
+  Connection db = test::study_database();
+  const Instant now = test::utc("2026-03-02T09:00");
+  std::string planned;
+};
+
+TEST_F(Profile, AStudiedProfileComesBackWholeOnItsOwnDeskAndOnAFreshOne) {
+  study(db);
+  const auto archive = export_archive(db, "0.3.0", now);
+  EXPECT_EQ(archive.exported_at, "2026-03-02T09:00:00Z");
+  EXPECT_FALSE(archive.tables.contains("study_preparation_jobs"));
+  EXPECT_FALSE(archive.tables.contains("schema_migrations"));
+  const auto before = canonical_text(archive.tables);
+  const auto text = canonical_text(archive);
+
+  // Work done after the export goes; the archive's comes back, row for row and type for type.
+  sessions::plan(db, test::lesson_request(db, "typescript", "ts"), now);
+  std::uint64_t rows = 0;
+  for (const auto& [name, table] : archive.tables) rows += table.rows.size();
+  EXPECT_EQ(restore(db, read(text), now), rows);
+  EXPECT_EQ(tables_of(db), before);
+  expect_normal(db);
+
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  EXPECT_EQ(restore(fresh, read(text), now), rows);
+  EXPECT_EQ(tables_of(fresh), before);
+  expect_normal(fresh);
+
+  // The planned lesson can be prepared at once: it has its job again, under its fingerprint.
+  for (auto* desk : {&db, &fresh}) {
+    const auto context =
+        desk->one<std::string>("SELECT context_json FROM study_sessions WHERE id = ?1", planned);
+    EXPECT_EQ(desk->one<std::string>(
+                  "SELECT status || ' ' || request_fingerprint FROM study_preparation_jobs "
+                  "WHERE session_id = ?1",
+                  planned),
+              "queued " + crypto::sha256_hex(context));
+    EXPECT_EQ(count(*desk, "study_preparation_jobs"), 1);
+    EXPECT_TRUE(sessions::claim_preparation(*desk, planned, now, sessions::longest_lease));
+  }
+}
+
+TEST_F(Profile, AnArchiveThatDoesNotFitChangesNothing) {
+  study(db);
+  const auto good = export_archive(db, "0.3.0", now);
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  const auto untouched = tables_of(fresh);
+
+  const auto refused = [&](Archive archive) {
+    archive.checksum = checksum(archive.tables);
+    const auto error = test::error_of([&] { restore(fresh, read(canonical_text(archive)), now); });
+    EXPECT_EQ(tables_of(fresh), untouched) << error;
+    expect_normal(fresh);
+    return error;
+  };
+
+  auto older = good;
+  older.database_version -= 1;
+  EXPECT_EQ(refused(older), fmt::format("this archive came from database version {} and this "
+                                        "build is on {}; open it with a matching build",
+                                        good.database_version - 1, good.database_version));
+
+  auto short_row = good;
+  short_row.tables["study_sessions"].rows.back().pop_back();
+  EXPECT_EQ(refused(short_row), "this archive holds a malformed row in study_sessions");
+
+  auto working = good;
+  working.tables["agent_calls"] = {.columns = {"id"}, .rows = {}};
+  EXPECT_EQ(refused(working),
+            "this archive holds a table this build does not have (agent_calls); update the app "
+            "and import again");
+
+  auto orphan = good;
+  orphan.tables.erase("study_sessions");
+  EXPECT_EQ(refused(orphan), "this archive's records do not hang together; nothing was changed");
+
+  auto bad_value = good;
+  bad_value.tables["study_sessions"].rows.front().front() = json::Node::parse("[]");
+  EXPECT_EQ(refused(bad_value), "archive holds an unreadable value");
+
+  auto breaks_a_rule = good;
+  for (auto& cell : breaks_a_rule.tables["study_sessions"].rows.front()) cell = {};
+  EXPECT_THAT(refused(breaks_a_rule), testing::StartsWith("sqlite error: NOT NULL"));
+}
+
+TEST_F(Profile, ColumnsAreMatchedByNameAndUnknownOnesDropped) {
+  Archive archive = export_archive(db, "0.3.0", now);
+  auto& config = archive.tables.at("config");
+  config.columns.push_back("from_a_later_build");
+  for (auto& row : config.rows) row.push_back(json::Node::parse("1"));
+  // A table none of whose columns this build has is not looked at, malformed rows and all.
+  archive.tables["classroom_programs"] = {.columns = {"gone"}, .rows = {{}, {{}, {}}}};
+  archive.checksum = checksum(archive.tables);
+  std::uint64_t rows = 0;
+  for (const auto& [name, table] : archive.tables) rows += table.rows.size();
+  EXPECT_EQ(restore(db, read(canonical_text(archive)), now), rows - 2);
+  EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM config"), config.rows.size());
+  EXPECT_EQ(count(db, "classroom_programs"), 0);
+}
+
+}  // namespace
+}  // namespace reva::domain::portability

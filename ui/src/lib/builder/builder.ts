@@ -1,0 +1,114 @@
+import type { CourseDraft, CustomCourseView } from '$lib/api/generated';
+
+export type Step = 'brief' | 'draft' | 'review' | 'verify' | 'enroll';
+export type JobKind = 'draft' | 'review' | 'fix' | 'sources' | 'bank';
+
+export const jobKinds: readonly string[] = ['draft', 'review', 'fix', 'sources', 'bank'];
+
+/** A new class's blank draft has one placeholder topic and no summary; anything else is written. */
+export function isWritten(draft: CourseDraft): boolean {
+  return (
+    draft.topics.length > 1 ||
+    (draft.topics.length === 1 && draft.topics[0]?.slug !== 'first-topic') ||
+    draft.summary.trim() !== ''
+  );
+}
+
+/** Where a class opens: its running draft job or missing draft, then what still needs doing. */
+export function openingStep(view: CustomCourseView): Step {
+  if (view.working === 'draft' || !isWritten(view.draft)) return 'draft';
+  if (view.issues.length > 0) return 'review';
+  if (view.checks.blockers.length > 0) return 'verify';
+  return 'enroll';
+}
+
+/** A typed host as the desk keeps it: no scheme, no path, lower case. */
+export function hostFrom(typed: string): string {
+  return typed
+    .trim()
+    .replace(/^[a-z][a-z0-9+.-]*:\/\//i, '')
+    .replace(/\/.*$/, '')
+    .toLowerCase();
+}
+
+/** The list with the typed host added, when it names one that is not there yet. */
+export function withHost(hosts: readonly string[], typed: string): string[] {
+  const host = hostFrom(typed);
+  return host === '' || hosts.includes(host) ? [...hosts] : [...hosts, host];
+}
+
+export function briefReady(title: string, outcome: string): boolean {
+  return title.trim() !== '' && outcome.trim().split(/\s+/).filter(Boolean).length >= 5;
+}
+
+/** "42s", or "3m 05s" from a minute on. */
+export function elapsed(seconds: number): string {
+  const whole = Math.max(0, Math.floor(seconds));
+  if (whole < 60) return `${whole}s`;
+  return `${Math.floor(whole / 60)}m ${String(whole % 60).padStart(2, '0')}s`;
+}
+
+export function jobWords(kind: string, replacing = false): string {
+  switch (kind) {
+    case 'draft':
+      return 'drafting the curriculum';
+    case 'review':
+      return 'reading the draft back';
+    case 'fix':
+      return 'changing the draft';
+    case 'sources':
+      return replacing ? 'finding another source' : 'fetching the sources';
+    case 'bank':
+      return 'writing the question bank';
+    default:
+      return kind;
+  }
+}
+
+/**
+ * What a reply does to the screen's working draft. A reply of a job or a poll never replaces the
+ * draft that the learner is editing while a save of it waits or runs.
+ */
+export function takeReply(
+  working: CourseDraft | null,
+  view: CustomCourseView,
+  savePending: boolean,
+): CourseDraft {
+  if (working && savePending) return working;
+  return structuredClone(view.draft);
+}
+
+/**
+ * Renaming a topic's slug also renames it in the other topics' prerequisites, so that the rename
+ * cannot leave a prerequisite that names no topic.
+ */
+export function renameSlug(draft: CourseDraft, from: string, to: string): void {
+  if (from === to) return;
+  for (const topic of draft.topics) {
+    topic.prereqs = topic.prereqs.map((prereq) => (prereq === from ? to : prereq));
+  }
+}
+
+/** The slug that a title or a typed slug gives: lower case, other runs one hyphen, 48 at most. */
+export function slugOf(text: string): string {
+  return text
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-+|-+$/g, '')
+    .slice(0, 48);
+}
+
+/** The line under a draft in the classes list. */
+export function draftLine(working: string | null, topics: number, origin: string): string {
+  if (working) {
+    const verb =
+      {
+        draft: 'drafting',
+        review: 'reviewing',
+        bank: 'writing questions',
+        fix: 'changing the draft',
+      }[working] ?? 'fetching sources';
+    return `tutor ${verb}…`;
+  }
+  return `${topics} ${topics === 1 ? 'topic' : 'topics'} · ${origin}`;
+}

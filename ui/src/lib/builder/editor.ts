@@ -1,0 +1,95 @@
+import type { CourseDraft, DraftIssue, DraftTopic } from '$lib/api/generated';
+
+import { renameSlug, slugOf } from './builder';
+import { stageRank } from './editor-check';
+
+export const stageDescriptions: Record<string, string> = {
+  foundations: 'the ideas and the first observations',
+  mechanisms: 'how it works underneath',
+  production: 'using it under real constraints',
+  synthesis: 'the capstone that produces the outcome',
+};
+
+/** A topic added to a stage: the stage's phase, core, and the lists it must fill. */
+export function newTopic(phase: string, number: number): DraftTopic {
+  return {
+    slug: `topic-${number}`,
+    title: '',
+    category: 'fundamentals',
+    prereqs: [],
+    curriculum: {
+      phase,
+      core: true,
+      learner_outcome: '',
+      mechanisms: ['', ''],
+      production_scenario: '',
+      misconceptions: [''],
+      evidence: '',
+      artifact: '',
+      primary_sources: ['', ''],
+      related_concepts: [],
+    },
+  };
+}
+
+export function addTopic(draft: CourseDraft, phase: string): DraftTopic {
+  const topic = newTopic(phase, draft.topics.length + 1);
+  draft.topics.push(topic);
+  return topic;
+}
+
+/** Takes the topic out, and out of every prerequisite list that names it. */
+export function removeTopic(draft: CourseDraft, index: number): void {
+  const [removed] = draft.topics.splice(index, 1);
+  if (!removed) return;
+  for (const topic of draft.topics) {
+    topic.prereqs = topic.prereqs.filter((prereq) => prereq !== removed.slug);
+  }
+}
+
+export function moveTopic(draft: CourseDraft, index: number, by: -1 | 1): void {
+  const other = index + by;
+  const topic = draft.topics[index];
+  const neighbour = draft.topics[other];
+  if (!topic || !neighbour) return;
+  draft.topics[index] = neighbour;
+  draft.topics[other] = topic;
+}
+
+/** A new slug for the topic, renamed in the prerequisites that named the old one. */
+export function setSlug(draft: CourseDraft, topic: DraftTopic, typed: string): void {
+  const slug = slugOf(typed);
+  renameSlug(draft, topic.slug, slug);
+  topic.slug = slug;
+}
+
+/** Into a stage, or into the electives, which also stops it being core. */
+export function setStage(topic: DraftTopic, phase: string): void {
+  topic.curriculum.phase = phase;
+  if (phase === 'elective') topic.curriculum.core = false;
+}
+
+/** The other topics this one may build on: those of its own stage or an earlier one. */
+export function prerequisiteChoices(draft: CourseDraft, topic: DraftTopic): DraftTopic[] {
+  return draft.topics.filter(
+    (other) =>
+      other !== topic &&
+      other.slug !== '' &&
+      stageRank(other.curriculum.phase) <= stageRank(topic.curriculum.phase),
+  );
+}
+
+export function issuesOf(issues: readonly DraftIssue[], slug: string): DraftIssue[] {
+  return issues.filter((issue) => issue.at === `topics/${slug}`);
+}
+
+export function counts(draft: CourseDraft) {
+  return {
+    topics: draft.topics.length,
+    core: draft.topics.filter((topic) => topic.curriculum.core).length,
+    sources: draft.topics
+      .flatMap((topic) => topic.curriculum.primary_sources)
+      .filter((url) => url.trim()).length,
+    hosts: draft.source_hosts.length,
+  };
+}

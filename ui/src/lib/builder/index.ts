@@ -1,0 +1,1 @@
+export { default as ClassBuilder } from './ClassBuilder.svelte';

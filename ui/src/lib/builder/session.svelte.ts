@@ -1,0 +1,302 @@
+import type { CourseBrief, CourseDraft, CustomCourseView, RunnerInfo } from '$lib/api/generated';
+import { call, errorText } from '$lib/api';
+import { store } from '$lib/store';
+
+import { isWritten, jobKinds, openingStep, takeReply, withHost, type Step } from './builder';
+
+const SAVE_DELAY_MS = 700;
+const POLL_MS = 4000;
+
+export type Busy =
+  | ''
+  | 'create'
+  | 'draft'
+  | 'import'
+  | 'review'
+  | 'fix'
+  | 'sources'
+  | 'bank'
+  | 'settle'
+  | 'publish'
+  | 'export'
+  | 'delete';
+
+/** One opening of the class builder: the class, the learner's working draft and the running job. */
+export class BuilderSession {
+  step = $state<Step>('brief');
+  view = $state.raw<CustomCourseView | null>(null);
+  /** Bound to the editor; a deep copy of the class's draft. */
+  draft = $state<CourseDraft | null>(null);
+  brief = $state<CourseBrief>(blankBrief());
+  host = $state('');
+  runners = $state.raw<RunnerInfo[]>([]);
+  busy = $state<Busy>('');
+  /** While sources are worked on: fetching them all, or replacing one (or every) address. */
+  sourcesKind = $state<'fetch' | 'replace'>('fetch');
+  replacing = $state<string | null>(null);
+  error = $state('');
+  saveStatus = $state<'idle' | 'saving' | 'saved'>('idle');
+  fixing = $state<number | null>(null);
+  jobStart = $state<number | null>(null);
+  now = $state(Date.now());
+  focus = $state.raw<{ slug: string; at: number } | null>(null);
+
+  #saveTimer?: ReturnType<typeof setTimeout>;
+  #saving: Promise<boolean> | null = null;
+  #pollTimer?: ReturnType<typeof setInterval>;
+  #clock?: ReturnType<typeof setInterval>;
+
+  get polling(): boolean {
+    return this.#pollTimer !== undefined;
+  }
+
+  get savePending(): boolean {
+    return this.saveStatus === 'saving';
+  }
+
+  async open(id: string | null): Promise<void> {
+    void call('list_agent_runners')
+      .then((runners) => (this.runners = runners))
+      .catch(() => {});
+    if (!id) return;
+    try {
+      this.take(await call('get_custom_course', { id }));
+      if (this.view) this.step = openingStep(this.view);
+    } catch (failure) {
+      this.error = errorText(failure);
+    }
+  }
+
+  dispose(): void {
+    clearTimeout(this.#saveTimer);
+    this.stopPolling();
+  }
+
+  /** Takes what the desk answers. A running job is mirrored; a finished one is let go. */
+  take(view: CustomCourseView): void {
+    this.view = view;
+    this.brief = structuredClone(view.brief);
+    this.draft = takeReply(this.draft, view, this.savePending);
+    if (view.working) {
+      this.busy = view.working as Busy;
+      this.jobStart ??= Date.now();
+      this.fixing = view.working_at ?? this.fixing;
+      this.startPolling();
+    } else if (jobKinds.includes(this.busy)) {
+      this.#endJob();
+    }
+  }
+
+  /** After every edit: the draft is saved 700 ms after the last one. */
+  edited(): void {
+    this.saveStatus = 'saving';
+    clearTimeout(this.#saveTimer);
+    this.#saveTimer = setTimeout(() => void this.flush(), SAVE_DELAY_MS);
+  }
+
+  /** Saves the working draft now. False when the save failed; the edits then stay. */
+  async flush(): Promise<boolean> {
+    clearTimeout(this.#saveTimer);
+    this.#saveTimer = undefined;
+    if (this.#saving) await this.#saving;
+    if (!this.view || !this.draft || this.saveStatus !== 'saving') return true;
+    const { id } = this.view;
+    const sent = $state.snapshot(this.draft) as CourseDraft;
+    this.#saving = call('save_custom_course_draft', { id, draft: sent }).then(
+      (view) => {
+        // The working draft stays as the learner has it.
+        this.view = view;
+        if (this.#saveTimer === undefined) this.saveStatus = 'saved';
+        return true;
+      },
+      (failure) => {
+        this.error = errorText(failure);
+        this.saveStatus = 'idle';
+        return false;
+      },
+    );
+    try {
+      return await this.#saving;
+    } finally {
+      this.#saving = null;
+    }
+  }
+
+  /** A tutor job or a source check. A draft that could not be saved stops it. */
+  async job(
+    kind: Busy,
+    run: (id: string) => Promise<CustomCourseView>,
+    options: { save?: boolean } = {},
+  ): Promise<void> {
+    if (!this.view || this.busy) return;
+    if (options.save !== false && !(await this.flush())) return;
+    this.busy = kind;
+    this.jobStart = Date.now();
+    this.error = '';
+    this.startPolling();
+    try {
+      this.take(await run(this.view.id));
+      if (kind === 'draft' && this.draft && isWritten(this.draft)) this.step = 'review';
+    } catch (failure) {
+      this.error = errorText(failure);
+      this.busy = '';
+      this.jobStart = null;
+    } finally {
+      this.stopPolling();
+      if (!this.view?.working) this.#endJob();
+    }
+  }
+
+  /** A decision of the learner's that needs no tutor. */
+  async settle(run: (id: string) => Promise<CustomCourseView>): Promise<void> {
+    if (!this.view || this.busy) return;
+    this.busy = 'settle';
+    try {
+      this.take(await run(this.view.id));
+    } catch (failure) {
+      this.error = errorText(failure);
+    } finally {
+      this.busy = '';
+    }
+  }
+
+  async continueBrief(): Promise<void> {
+    if (this.busy) return;
+    this.addHost();
+    this.busy = 'create';
+    this.error = '';
+    try {
+      const brief = $state.snapshot(this.brief) as CourseBrief;
+      const view = this.view
+        ? await call('save_custom_course_brief', { id: this.view.id, brief })
+        : await call('create_custom_course', { brief, origin: 'manual' });
+      this.take(view);
+      this.step = 'draft';
+    } catch (failure) {
+      this.error = errorText(failure);
+    } finally {
+      this.busy = '';
+    }
+  }
+
+  addHost(): void {
+    this.brief.trusted_hosts = withHost(this.brief.trusted_hosts, this.host);
+    this.host = '';
+  }
+
+  async importFile(text: string): Promise<void> {
+    if (this.busy) return;
+    this.busy = 'import';
+    this.error = '';
+    try {
+      const imported = await call('import_custom_course', { text });
+      const blank = this.view;
+      if (blank && blank.status === 'draft' && !isWritten(blank.draft)) {
+        await call('delete_custom_course_draft', { id: blank.id }).catch(() => {});
+      }
+      this.draft = null;
+      this.take(imported);
+      this.step = 'review';
+      void store.refresh();
+    } catch (failure) {
+      this.error = errorText(failure);
+    } finally {
+      this.busy = '';
+    }
+  }
+
+  async publish(onpublished: (id: string) => void): Promise<void> {
+    if (!this.view || this.busy || this.view.checks.blockers.length > 0) return;
+    if (!(await this.flush())) return;
+    this.busy = 'publish';
+    try {
+      const view = await call('publish_custom_course', { id: this.view.id });
+      this.take(view);
+      void store.refresh();
+      store.notify(`${view.draft.label} is published as version ${view.version}.`);
+      onpublished(view.id);
+    } catch (failure) {
+      this.error = errorText(failure);
+    } finally {
+      this.busy = '';
+    }
+  }
+
+  async exportFile(): Promise<void> {
+    if (!this.view || this.busy) return;
+    if (!(await this.flush())) return;
+    this.busy = 'export';
+    try {
+      const written = await call('export_custom_course', { id: this.view.id });
+      store.notify(`Class file written: ${written.file_name}`);
+    } catch (failure) {
+      this.error = errorText(failure);
+    } finally {
+      this.busy = '';
+    }
+  }
+
+  async remove(): Promise<boolean> {
+    if (!this.view || this.busy) return false;
+    this.busy = 'delete';
+    try {
+      await call('delete_custom_course_draft', { id: this.view.id });
+      void store.refresh();
+      return true;
+    } catch (failure) {
+      this.error = errorText(failure);
+      return false;
+    } finally {
+      this.busy = '';
+    }
+  }
+
+  /** Reads the class again while a job runs; the job's end shows the class as it left it. */
+  async poll(): Promise<void> {
+    if (!this.view) return;
+    try {
+      const view = await call('get_custom_course', { id: this.view.id });
+      if (view.working) {
+        this.take(view);
+        return;
+      }
+      this.stopPolling();
+      this.take(view);
+      if (this.step === 'draft' && isWritten(view.draft)) this.step = 'review';
+    } catch {
+      // The next poll tries again.
+    }
+  }
+
+  startPolling(): void {
+    if (this.#pollTimer !== undefined) return;
+    this.#pollTimer = setInterval(() => void this.poll(), POLL_MS);
+    this.#clock = setInterval(() => (this.now = Date.now()), 1000);
+  }
+
+  stopPolling(): void {
+    clearInterval(this.#pollTimer);
+    clearInterval(this.#clock);
+    this.#pollTimer = this.#clock = undefined;
+  }
+
+  #endJob(): void {
+    this.busy = '';
+    this.jobStart = null;
+    this.fixing = null;
+    this.replacing = null;
+  }
+}
+
+function blankBrief(): CourseBrief {
+  const program = store.state;
+  return {
+    title: '',
+    outcome: '',
+    background: '',
+    trusted_hosts: [],
+    agent: program?.agent || 'claude',
+    model: program?.model || 'opus',
+    custom_agent_bin: program?.custom_agent_bin ?? '',
+  };
+}

@@ -1,0 +1,85 @@
+import { expect, finishSetup, goTo, test, Tutor } from './support';
+
+test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
+
+test('a class is drafted from a brief, checked and published', async ({ page, desk }, info) => {
+  const tutor = new Tutor(desk);
+  await finishSetup(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: 'New class' }).click();
+
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder.getByLabel('Title').fill('Python scripting');
+  await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+  await expect(builder.getByText('a title and a sentence of outcome are needed')).toBeHidden();
+  await builder.getByPlaceholder('doc.rust-lang.org').fill('HTTPS://Docs.Python.org/3/');
+  await builder.getByPlaceholder('doc.rust-lang.org').press('Enter');
+  await expect(builder.getByText('docs.python.org')).toBeVisible();
+  await builder.getByRole('button', { name: 'Continue' }).click();
+
+  tutor.hold('course-draft');
+  await builder.getByRole('button', { name: /^Ask the tutor/ }).click();
+  await expect(builder.getByText('drafting the curriculum')).toBeVisible();
+  const drafts = page.getByRole('navigation', { name: 'Choose a class' });
+  await expect(drafts.getByText('tutor drafting…')).toBeVisible();
+  await page.screenshot({ path: info.outputPath('drafting.png') });
+  tutor.release('course-draft');
+
+  await expect(builder.getByRole('heading', { name: 'Edit until it reads right' })).toBeVisible();
+  const rail = builder.getByRole('complementary', { name: 'What still needs work' });
+  await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
+  // An edit the editor objects to shows at once, and goes when it is undone.
+  const summary = builder.getByLabel('Summary');
+  const written = await summary.inputValue();
+  await summary.fill('Too short.');
+  await expect(rail.getByText('the summary needs a sentence')).toBeVisible();
+  await summary.fill(written);
+  await expect(builder.getByText('draft saved')).toBeVisible();
+  await page.screenshot({ path: info.outputPath('editor.png'), fullPage: true });
+  await builder.getByRole('button', { name: 'Continue' }).click();
+
+  await builder.getByRole('button', { name: 'Read it back' }).click();
+  await expect(builder.getByText('2 findings · 2 open')).toBeVisible();
+  await builder.getByRole('button', { name: 'Fixed by hand' }).first().click();
+  await expect(builder.getByRole('button', { name: 'Reopen' })).toBeVisible();
+  await builder.getByRole('button', { name: 'Dismiss' }).click();
+  await page.getByRole('alertdialog').getByRole('textbox').fill('the summary says enough');
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Dismiss' }).click();
+  await expect(builder.getByText('2 findings · all settled')).toBeVisible();
+
+  await builder.getByRole('button', { name: 'Fetch sources' }).click();
+  await expect(builder.getByText(/0 reachable · 16 did not answer, 16 to settle/)).toBeVisible();
+  for (let left = 16; left > 0; left--) {
+    await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
+    await expect(builder.getByRole('button', { name: 'Keep anyway' })).toHaveCount(left - 1);
+  }
+  await builder.getByLabel('I have read every topic and the course header of this version').check();
+  await expect(builder.getByText('confirmed for this version')).toBeVisible();
+  await builder.getByRole('button', { name: 'Write the bank' }).click();
+  await expect(builder.getByText('12 usable')).toBeVisible();
+  await page.screenshot({ path: info.outputPath('checks.png'), fullPage: true });
+
+  await builder.getByRole('button', { name: 'Continue' }).last().click();
+  await expect(builder.getByText('all pass')).toBeVisible();
+  await builder.getByRole('button', { name: 'Publish', exact: true }).click();
+  await expect(page.getByText('Python scripting is published as version 1.')).toBeVisible();
+  await expect(page.getByRole('region', { name: 'Python scripting controls' })).toBeVisible();
+  await page.screenshot({ path: info.outputPath('published.png') });
+
+  const view = page.getByRole('region', { name: 'Python scripting controls' });
+  await view.getByRole('tab', { name: 'Curriculum' }).click();
+  const practice = view.getByRole('region', { name: 'Practice questions' });
+  await expect(practice.getByText('(none yet for this class)', { exact: false })).toBeHidden();
+  await practice.getByRole('button', { name: 'Write 8 more' }).click();
+  await expect(page.getByText('8 practice questions on hand for this class.')).toBeVisible();
+  await expect(practice.getByText('pick an answer to see the key')).toBeVisible();
+  await practice
+    .getByRole('button', { name: /^1 · The first print call/ })
+    .first()
+    .click();
+  await expect(practice.getByText('Right.')).toBeVisible();
+  await expect(practice.getByText('1 of 1 right this sitting')).toBeVisible();
+  await expect(practice.getByRole('link', { name: 'source' })).toHaveCount(1);
+  await page.screenshot({ path: info.outputPath('practice.png') });
+});
