@@ -92,7 +92,8 @@ struct NodeDownload : Test {
                     [this](const InstallEvent& happened) { events.push_back(happened); },
                     [](std::optional<std::int32_t>) {}};
     install.download_silence = silence;
-    auto result = install.node(Found{}, {.origin = server.origin(), .list_sha256 = trusted()});
+    auto result =
+        install.node(Found{}, {.origin = server.origin() + prefix, .list_sha256 = trusted()});
     steps = install.steps();
     return result;
   }
@@ -106,6 +107,7 @@ struct NodeDownload : Test {
   std::string archive;
   std::string list;
   std::optional<std::string> pinned;
+  std::string prefix;
   std::atomic<int> silent_seconds = 0;
   bool streamed = false;
   std::chrono::milliseconds silence = 1s;
@@ -161,6 +163,14 @@ TEST_F(NodeDownload, AListOtherThanTheTrustedOneStopsBeforeTheArchive) {
          " node-v24.21.0-linux-x64.tar.gz\n";
   EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output, "nodejs.org's checksums list no node-v24.21.0-linux-x64.tar.gz.");
+}
+
+TEST_F(NodeDownload, AnAddressThatIsNotThereIsNamed) {
+  prefix = "/mirror";
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
+  EXPECT_EQ(last().output,
+            fmt::format("{}/mirror/dist/v24.21.0/SHASUMS256.txt answered 404 Not Found",
+                        server.origin()));
 }
 
 TEST_F(NodeDownload, AnArchiveThatDoesNotMatchIsDeleted) {
