@@ -121,7 +121,7 @@ TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {
                   fmt::format("Installing HyperFrames {} (about 33 MB)", hyperframes_release),
                   fmt::format("Downloading Chrome headless shell {} (about 98 MB)", chrome_build()),
                   "FFmpeg failed"));
-  EXPECT_THAT(running.steps().back().output, HasSubstr("\n\n  brew install ffmpeg\n\n"));
+  EXPECT_THAT(running.steps().back().output, HasSubstr("\n\n  sudo apt install ffmpeg\n\n"));
   const auto found = discover(data_dir, machine, Pin{pin_dir});
   EXPECT_TRUE(std::holds_alternative<hyperframes::Installed>(found.hyperframes));
   EXPECT_TRUE(found.chrome);

@@ -61,9 +61,10 @@ std::optional<InstallHalt> Install::all(const Machine& machine, const std::optio
 
   if (!found.ffmpeg) {
     install.end("FFmpeg", false,
-                "FFmpeg isn't on this machine, and the desk doesn't download it: common builds "
-                "are GPL. Install it with\n\n  brew install ffmpeg\n\nthen refresh. Checks and "
-                "snapshots work without it; rendering needs it.");
+                fmt::format("FFmpeg isn't on this machine, and the desk doesn't download it: "
+                            "common builds are GPL. Install it with\n\n  {}\n\nthen refresh. "
+                            "Checks and snapshots work without it; rendering needs it.",
+                            ffmpeg_guide));
     return std::nullopt;
   }
   install.end("FFmpeg", true,

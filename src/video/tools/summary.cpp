@@ -111,7 +111,7 @@ Component ffmpeg_row(const Found& found) {
   auto row = missing("ffmpeg", "FFmpeg", required, 0, 0, "system",
                      "HyperFrames encodes the video with FFmpeg. Common FFmpeg builds are GPL, so "
                      "the desk doesn't download one: install it on this machine, then refresh.");
-  row.guide = "brew install ffmpeg";
+  row.guide = std::string{ffmpeg_guide};
   return row;
 }
 
