@@ -88,6 +88,8 @@ struct NodeDownload : Test {
   }
 
   OrHalt<NodeFound> download() {
+    // Taking the lock once orders the test's settings before what the server reads.
+    { const std::scoped_lock lock{serving}; }
     Install install{data_dir, signal.second,
                     [this](const InstallEvent& happened) { events.push_back(happened); },
                     [](std::optional<std::int32_t>) {}};
@@ -110,18 +112,32 @@ struct NodeDownload : Test {
   std::string prefix;
   std::atomic<int> silent_seconds = 0;
   bool streamed = false;
-  std::chrono::milliseconds silence = 1s;
+  std::chrono::milliseconds silence = 5s;
   bool cancel_mid_stream = false;
   std::pair<agents::job::StopSender, StopReceiver> signal = agents::job::StopSignal::make();
   std::vector<InstallEvent> events;
   std::vector<pyenv::Step> steps;
+  /// What the server reads, set by the test before it downloads.
+  struct Served {
+    std::string list;
+    std::string archive;
+    bool streamed = false;
+    bool cancel_mid_stream = false;
+  };
+  Served served() {
+    const std::scoped_lock lock{serving};
+    return {list, archive, streamed, cancel_mid_stream};
+  }
+
+  std::mutex serving;
   const Loopback server{[this](const Loopback::Request& request) -> Loopback::Reply {
+    const auto [list, archive, streamed, cancel_mid_stream] = served();
     if (request.path == "/dist/v24.21.0/SHASUMS256.txt") return {200, list, "text/plain"};
     if (request.path != "/dist/v24.21.0/node-v24.21.0-linux-x64.tar.gz") return {404, "no"};
     std::this_thread::sleep_for(std::chrono::seconds{silent_seconds.load()});
     if (!streamed) return {200, archive, "application/gzip"};
     Loopback::Reply reply{200, "", "application/gzip"};
-    reply.stream = [this](const auto& send) {
+    reply.stream = [this, archive, cancel_mid_stream](const auto& send) {
       send(archive.substr(0, 100));
       if (cancel_mid_stream) signal.first.offer(agents::StopKind::Learner);
       for (int wait = 0; cancel_mid_stream && wait < 100; ++wait) std::this_thread::sleep_for(20ms);
@@ -189,6 +205,7 @@ TEST_F(NodeDownload, AnArchiveThatDoesNotMatchIsDeleted) {
 
 TEST_F(NodeDownload, AServerThatStaysSilentIsGivenUp) {
   silent_seconds = 3;
+  silence = 1s;
   EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(
       last().output,
