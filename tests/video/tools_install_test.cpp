@@ -175,8 +175,11 @@ TEST_F(NodeDownload, AListOtherThanTheTrustedOneStopsBeforeTheArchive) {
   EXPECT_THAT(paths(), ElementsAre("/dist/v24.21.0/SHASUMS256.txt"));
 
   pinned.reset();
-  list = "b  node-v24.21.0-linux-x64.tar.gz\n" + std::string(63, 'c') +
-         " node-v24.21.0-linux-x64.tar.gz\n";
+  {
+    const std::scoped_lock lock{serving};
+    list = "b  node-v24.21.0-linux-x64.tar.gz\n" + std::string(63, 'c') +
+           " node-v24.21.0-linux-x64.tar.gz\n";
+  }
   EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output, "nodejs.org's checksums list no node-v24.21.0-linux-x64.tar.gz.");
 }
