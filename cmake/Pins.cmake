@@ -34,3 +34,9 @@ set_property(SOURCE src/research/pins.cpp PROPERTY COMPILE_DEFINITIONS
   REVA_SEARXNG_TREE_SHA256="${REVA_SEARXNG_TREE_SHA256}"
   REVA_VIBEVOICE_COMMIT="${REVA_VIBEVOICE_COMMIT}"
   REVA_VIBEVOICE_ZIP_SHA256="${REVA_VIBEVOICE_ZIP_SHA256}")
+
+# No digest of Node's checksum list is pinned yet. Until one is (the SHA-256 of SHASUMS256.txt of
+# the Node release in src/video/tools/layout.hpp), the desk trusts no Node that it downloads.
+set(REVA_NODE_SHASUMS_SHA256 "" CACHE STRING "The SHA-256 of the Node release's SHASUMS256.txt")
+set_property(SOURCE src/video/tools/pins.cpp PROPERTY COMPILE_DEFINITIONS
+  REVA_NODE_SHASUMS_SHA256="${REVA_NODE_SHASUMS_SHA256}")

@@ -26,6 +26,7 @@ Table all_commands() {
   add_setup(table);
   add_shell(table);
   add_video(table);
+  add_video_tools(table);
   return table;
 }
 

@@ -27,6 +27,7 @@ void add_search(Table& table);
 void add_setup(Table& table);
 void add_shell(Table& table);
 void add_video(Table& table);
+void add_video_tools(Table& table);
 
 /// The whole table.
 Table all_commands();

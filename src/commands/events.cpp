@@ -12,6 +12,7 @@
 #include "shell/tray/tray.hpp"
 #include "shell/updater/updater.hpp"
 #include "storage/log_forwarder.hpp"
+#include "video/tools/installs.hpp"
 
 namespace reva::commands {
 
@@ -31,6 +32,8 @@ void add_events(Table& table) {
   table.event(updater::update_downloaded);
   table.event(updater::update_installed);
   table.event(updater::update_progress);
+  table.event(video::tools::video_tools_progress);
+  table.event(video::tools::video_tools_steps);
 }
 
 }  // namespace reva::commands

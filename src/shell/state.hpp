@@ -31,6 +31,7 @@
 #include "system/gate.hpp"
 #include "system/tasks.hpp"
 #include "video/jobs/registry.hpp"
+#include "video/tools/installs.hpp"
 
 namespace reva::state {
 
@@ -99,6 +100,8 @@ struct AppState {
   video::jobs::JobRegistry jobs;
   /// Which runners may make videos, as their last sign-in check found.
   agents::eligibility::EligibilityCache eligibility;
+  /// The one install of the video tools that may run.
+  video::tools::Installs installs;
 
   tray::PanelState panel;
   updater::Updates updates;

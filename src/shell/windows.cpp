@@ -79,6 +79,7 @@ void request_exit(AppState& state, platform::Exit how) {
       return;
     }
     state.jobs.interrupt_all_for_quit();
+    state.installs.stop_for_quit();
     state.desktop.exit(how);
   });
 }
