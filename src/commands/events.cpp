@@ -1,6 +1,7 @@
 // Every event that the back end sends, by its name on the wire. An event that is not listed here
 // has no type in the interface.
 
+#include "audio/narration.hpp"
 #include "commands/areas.hpp"
 #include "focus/alarm/alarm.hpp"
 #include "research/searxng/install.hpp"
@@ -11,11 +12,13 @@
 #include "shell/tray/tray.hpp"
 #include "shell/updater/updater.hpp"
 #include "storage/log_forwarder.hpp"
+#include "video/tools/installs.hpp"
 
 namespace reva::commands {
 
 void add_events(Table& table) {
   table.event(alarm::alarm_state);
+  table.event(audio::audio_state);
   table.event(execution_log::gen_log);
   table.event(readiness::preparation_state);
   table.event(searxng::install_steps);
@@ -28,6 +31,8 @@ void add_events(Table& table) {
   table.event(updater::update_downloaded);
   table.event(updater::update_installed);
   table.event(updater::update_progress);
+  table.event(video::tools::video_tools_progress);
+  table.event(video::tools::video_tools_steps);
 }
 
 }  // namespace reva::commands

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "base/files.hpp"
 
 namespace reva::platform {
@@ -8,6 +10,10 @@ namespace reva::platform {
 fs::path home_folder();
 /// The running program, where it lay when this was first asked.
 const fs::path& program_path();
+
+/// The files that come with the desk: a bundle's resources, or the `resources` folder beside the
+/// program.
+std::optional<fs::path> resource_folder();
 
 /// Where applications keep their data on this system, each in a folder named by its identifier.
 fs::path application_data_root();

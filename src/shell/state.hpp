@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/eligibility.hpp"
 #include "agents/installed.hpp"
 #include "agents/local/pulls.hpp"
 #include "agents/selection.hpp"
@@ -29,6 +30,8 @@
 #include "storage/sqlite.hpp"
 #include "system/gate.hpp"
 #include "system/tasks.hpp"
+#include "video/jobs/registry.hpp"
+#include "video/tools/installs.hpp"
 
 namespace reva::state {
 
@@ -69,6 +72,8 @@ struct AppState {
   const Generator generator{runner, selection, researcher};
   /// Keeps installs and starts of SearXNG from overlapping.
   Gate searxng_gate;
+  /// Keeps installs and removals of speech engines and voices from overlapping.
+  Gate voices_gate;
 
   /// The conversations with the course tutor, by lesson. They are never stored.
   Guarded<std::map<std::string, std::vector<reva::generator::ChatTurn>>> chat_threads;
@@ -88,6 +93,13 @@ struct AppState {
   /// These two belong to the window thread.
   reva::kiosk::EscapeFailures escape_failures;
   reva::recovery::RecoveryState recovery;
+
+  /// The one video stage that may run, the take that holds the flow, and the quit and update holds.
+  video::jobs::JobRegistry jobs;
+  /// Which runners may make videos, as their last sign-in check found.
+  agents::eligibility::EligibilityCache eligibility;
+  /// The one install of the video tools that may run.
+  video::tools::Installs installs;
 
   tray::PanelState panel;
   updater::Updates updates;

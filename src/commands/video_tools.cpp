@@ -1,0 +1,104 @@
+// Finding, installing and removing the tools that video lessons are rendered with.
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+#include "commands/areas.hpp"
+#include "platform/folders.hpp"
+#include "shell/state.hpp"
+#include "video/tools/install.hpp"
+#include "video/tools/summary.hpp"
+
+namespace reva::commands {
+namespace {
+
+using namespace video::tools;
+
+constexpr std::string_view stage_running =
+    "A video lesson is being made. Change the video tools once it has stopped.";
+
+std::optional<Pin> pin() { return Pin::locate(platform::resource_folder()); }
+
+VideoTools get_video_tools(AppState& state, std::stop_token) {
+  auto tools = summarize(state.data_dir, discover(state.data_dir, Machine::current(), pin()));
+  tools.installing = state.installs.installing();
+  return tools;
+}
+
+/// Says each step in the execution log and hands it to the interface.
+void report(AppState& state, const InstallEvent& happened) {
+  std::visit(
+      [&](const auto& record) {
+        using Kind = std::decay_t<decltype(record)>;
+        if constexpr (std::is_same_v<Kind, event::Begin>) {
+          state.feed.say(record.step + "…");
+        } else if constexpr (std::is_same_v<Kind, event::Line>) {
+          state.feed.say("  " + record.line);
+        } else if constexpr (std::is_same_v<Kind, event::End>) {
+          state.feed.say(record.step.ok
+                             ? fmt::format("{}: done", record.step.step)
+                             : fmt::format("{}: failed\n{}", record.step.step, record.step.output));
+        }
+      },
+      happened);
+  try {
+    state.events.emit(video_tools_progress, happened);
+  } catch (const std::exception&) {
+  }
+}
+
+std::vector<pyenv::Step> install_video_tools(AppState& state, std::stop_token stop) {
+  if (state.jobs.running()) throw Refusal(std::string{stage_running});
+  auto begun = state.installs.begin();
+  if (const auto* refusal = std::get_if<std::string>(&begun)) throw Refusal(*refusal);
+  auto [guard, receiver] = std::get<0>(std::move(begun));
+  std::vector<pyenv::Step> steps;
+  {
+    const auto run = state.feed.begin("video-tools:install", "desk");
+    // A desk that stops its tasks is quitting, whichever way it got there.
+    const std::stop_callback quitting{stop, [&state] { state.installs.stop_for_quit(); }};
+    Install install{state.data_dir, receiver,
+                    [&state](const InstallEvent& happened) { report(state, happened); },
+                    [&guard](std::optional<std::int32_t> group) { guard.step_group(group); }};
+    const auto halt =
+        install::all(install, Machine::current(), pin(), install::NodeSource::built_in());
+    if (halt && halt->stopped) {
+      install.end("Install stopped", false,
+                  *halt->stopped == agents::StopKind::Quit
+                      ? "Stopped because the desk is quitting. Nothing half done is marked "
+                        "installed."
+                      : "Cancelled. Nothing half done is marked installed; install again to "
+                        "finish.");
+    }
+    steps = install.steps();
+    if (std::ranges::all_of(steps, &pyenv::Step::ok)) {
+      state.feed.say("Video tools installed and checked.");
+    }
+    try {
+      state.events.emit(video_tools_steps, steps);
+    } catch (const std::exception&) {
+    }
+  }
+  return steps;
+}
+
+bool cancel_video_tools_install(AppState& state) { return state.installs.cancel(); }
+
+void remove_video_tools(AppState& state, std::stop_token) {
+  if (state.installs.installing()) {
+    throw Refusal("The video tools are being installed. Cancel the install first.");
+  }
+  if (state.jobs.running()) throw Refusal(std::string{stage_running});
+  if (auto failure = video::tools::remove(state.data_dir)) throw Refusal(*failure);
+}
+
+}  // namespace
+
+void add_video_tools(Table& table) {
+  table.async("get_video_tools", get_video_tools);
+  table.async("install_video_tools", install_video_tools);
+  table.sync("cancel_video_tools_install", cancel_video_tools_install);
+  table.async("remove_video_tools", remove_video_tools);
+}
+
+}  // namespace reva::commands

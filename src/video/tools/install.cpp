@@ -1,0 +1,74 @@
+#include "video/tools/install.hpp"
+
+#include <fmt/format.h>
+
+#include "video/tools/layout.hpp"
+#include "video/tools/summary.hpp"
+
+namespace reva::video::tools::install {
+namespace {
+
+std::uint64_t whole_mb_up(std::uint64_t bytes) { return (bytes + 999'999) / 1'000'000; }
+
+bool prepared(Install& install) {
+  const auto& profile = install.profile;
+  for (const auto& folder :
+       {tools_dir(profile), tools_home(profile), tools_dir(profile) / "state"}) {
+    std::error_code failure;
+    fs::create_directories(folder, failure);
+    if (failure) {
+      install.end("Preparing the desk's folder", false,
+                  fmt::format("Could not create {}: {}", folder.string(), failure.message()));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool room_for(Install& install, const VideoTools& summary) {
+  if (!summary.disk_free_bytes || summary.room_needed_bytes <= *summary.disk_free_bytes)
+    return true;
+  install.end("Checking free space", false,
+              fmt::format("The install needs about {} MB free on this disk, and it has {} MB: the "
+                          "tools take about {} MB, the largest download needs room beside what "
+                          "comes out of it, and 1 GB stays free for the desk's own data. Free "
+                          "some space, then install again.",
+                          whole_mb_up(summary.room_needed_bytes),
+                          *summary.disk_free_bytes / 1'000'000, whole_mb_up(summary.disk_bytes)));
+  return false;
+}
+
+}  // namespace
+
+std::optional<Halted> all(Install& install, const Machine& machine, const std::optional<Pin>& pin,
+                          const NodeSource& source) {
+  if (!prepared(install)) return Halted::failed();
+  std::error_code ignored;
+  fs::remove_all(downloads_dir(install.profile), ignored);
+
+  const auto found = discover(install.profile, machine, pin);
+  if (auto halt = install.stopped()) return halt;
+  if (!room_for(install, summarize(install.profile, found))) return Halted::failed();
+
+  auto node = install::node(install, found, source);
+  if (auto* halt = std::get_if<Halted>(&node)) return *halt;
+  if (auto halt = install.stopped()) return halt;
+  const auto& runtime = std::get<NodeFound>(node);
+  if (auto halt = hyperframes(install, found, runtime, pin)) return halt;
+  if (auto halt = install.stopped()) return halt;
+  if (auto halt = chrome(install, found, runtime)) return halt;
+
+  if (!found.ffmpeg) {
+    install.end("FFmpeg", false,
+                "FFmpeg isn't on this machine, and the desk doesn't download it: common builds "
+                "are GPL. Install it with\n\n  brew install ffmpeg\n\nthen refresh. Checks and "
+                "snapshots work without it; rendering needs it.");
+    return std::nullopt;
+  }
+  install.end("FFmpeg", true,
+              fmt::format("FFmpeg {} at {}", found.ffmpeg->version, found.ffmpeg->path.string()));
+  install.end("Video tools ready", true, tools_dir(install.profile).string());
+  return std::nullopt;
+}
+
+}  // namespace reva::video::tools::install

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "agents/job/stop_signal.hpp"
+#include "base/events.hpp"
+#include "research/pyenv/installer.hpp"
+#include "video/run/tool.hpp"
+#include "video/tools/discovery.hpp"
+
+/// The machinery an install of the video tools runs on: one install at a time desk-wide, with
+/// the learner's cancel and the desk's quit, its recorded steps, and its progress events.
+namespace reva::video::tools {
+
+using agents::StopKind;
+using agents::job::StopReceiver;
+
+namespace event {
+struct Begin {
+  std::string step;
+  static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "begin"};
+};
+BOOST_DESCRIBE_STRUCT(Begin, (), (step))
+struct Line {
+  std::string line;
+  static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "line"};
+};
+BOOST_DESCRIBE_STRUCT(Line, (), (line))
+struct Download {
+  std::string step;
+  std::uint64_t done = 0;
+  std::optional<std::uint64_t> total;
+  static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "download"};
+};
+BOOST_DESCRIBE_STRUCT(Download, (), (step, done, total))
+struct End {
+  pyenv::Step step;
+  static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "end"};
+};
+BOOST_DESCRIBE_STRUCT(End, (), (step))
+}  // namespace event
+using InstallEvent = std::variant<event::Begin, event::Line, event::Download, event::End>;
+
+inline constexpr Event<InstallEvent> video_tools_progress{"video-tools:progress"};
+inline constexpr Event<std::vector<pyenv::Step>> video_tools_steps{"video-tools:steps"};
+
+class Installs;
+
+/// Keeps its install current until it is dropped. A guard of an install that has ended changes
+/// nothing.
+class InstallGuard {
+ public:
+  InstallGuard(Installs& installs, std::uint64_t seq) : installs_(&installs), seq_(seq) {}
+  InstallGuard(InstallGuard&& other) noexcept
+      : installs_(std::exchange(other.installs_, nullptr)), seq_(other.seq_) {}
+  InstallGuard(const InstallGuard&) = delete;
+  InstallGuard& operator=(const InstallGuard&) = delete;
+  InstallGuard& operator=(InstallGuard&&) = delete;
+  ~InstallGuard();
+
+  /// The process group of the tool that runs now, so that a quit can kill it.
+  void step_group(std::optional<std::int32_t> group) const;
+
+ private:
+  Installs* installs_;
+  std::uint64_t seq_;
+};
+
+/// The one install of the video tools that runs, desk-wide.
+class Installs {
+ public:
+  Installs() = default;
+  Installs(const Installs&) = delete;
+  Installs& operator=(const Installs&) = delete;
+
+  /// A new install's guard and stop signal, or the refusal while one runs.
+  std::variant<std::pair<InstallGuard, StopReceiver>, std::string> begin();
+  /// Asks the running install to stop for the learner; whether one was running.
+  bool cancel();
+  /// Stops the running install for the quit, and kills the tool it runs at once.
+  void stop_for_quit();
+  bool installing() const;
+
+ private:
+  friend InstallGuard;
+
+  struct Current {
+    std::optional<std::int32_t> group;
+    agents::job::StopSender stop;
+    std::uint64_t seq;
+  };
+
+  mutable std::mutex mutex_;
+  std::optional<Current> current_;
+  std::uint64_t count_ = 0;
+};
+
+/// Why an install ended before its last step.
+struct Halted {
+  /// A stop came: `Learner` or `Quit`.
+  std::optional<StopKind> stopped;
+  static Halted failed() { return {}; }
+};
+
+template <class T>
+using OrHalt = std::variant<T, Halted>;
+
+/// One running install, owned by its command.
+class Install {
+ public:
+  using EventSink = std::function<void(const InstallEvent&)>;
+  using GroupSink = std::function<void(std::optional<std::int32_t>)>;
+
+  Install(fs::path profile, StopReceiver stop, EventSink sink, GroupSink group)
+      : profile(std::move(profile)),
+        stop(std::move(stop)),
+        sink_(std::move(sink)),
+        group_(std::move(group)) {}
+
+  void begin(std::string_view step) const;
+  void end(std::string_view step, bool ok, std::string output);
+  /// The stop, when one has come; it never waits.
+  std::optional<Halted> stopped() const;
+  OrHalt<run::ToolRun> tool(const run::ToolSpec& spec, std::string_view step);
+  /// Runs the desk's HyperFrames with the Node.
+  OrHalt<run::ToolRun> hyperframes_says(const NodeFound& node, std::vector<std::string> arguments,
+                                        std::string_view step);
+  void say(std::string_view line) const { sink_(event::Line{std::string{line}}); }
+  void progress(event::Download download) const { sink_(download); }
+
+  const std::vector<pyenv::Step>& steps() const { return steps_; }
+
+  const fs::path profile;
+  const StopReceiver stop;
+  /// How long a download may go without a byte; shorter only in tests.
+  std::chrono::milliseconds download_silence{std::chrono::seconds{60}};
+
+ private:
+  std::vector<pyenv::Step> steps_;
+  EventSink sink_;
+  GroupSink group_;
+};
+
+/// A tool's line without its dashes, final full stops and trailing space.
+std::string plain_line(std::string_view text);
+/// The (done, total) of a line that ends its progress as "(1.5 MB / 98 MB)".
+std::optional<std::pair<std::uint64_t, std::uint64_t>> download_bytes(std::string_view text);
+/// "12.5 MB" in bytes, counting in powers of 1024.
+std::optional<std::uint64_t> size(std::string_view text);
+
+}  // namespace reva::video::tools

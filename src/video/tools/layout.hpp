@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "agents/job/spec.hpp"
+#include "base/files.hpp"
+
+/// The video tools that the desk installs under its data folder: the versions it pins, where each
+/// tool lies in the `video-tools` folder, and the environments the tools run with.
+namespace reva::video::tools {
+
+using agents::job::Environment;
+
+/// The Node that the desk installs.
+inline constexpr std::string_view node_release = "24.21.0";
+/// The oldest Node that runs HyperFrames: a major below 22, or 22 with a minor below 12, is older.
+inline constexpr std::string_view oldest_node = "22.12";
+inline constexpr unsigned oldest_node_major = 22;
+inline constexpr unsigned oldest_node_minor = 12;
+/// The one HyperFrames that the desk installs and accepts. The pinned package list holds it too.
+inline constexpr std::string_view hyperframes_release = "0.8.78";
+
+/// The build of Chrome's headless shell that the desk installs and accepts.
+std::string chrome_build();
+/// The build for a Darwin kernel release: older kernels get an older build. Nothing reads as the
+/// newer build.
+std::string chrome_build_for(std::optional<std::string_view> darwin_release);
+
+fs::path tools_dir(const fs::path& data_dir);
+fs::path node_dir(const fs::path& data_dir);
+fs::path desk_node(const fs::path& data_dir);
+fs::path npm_cache(const fs::path& data_dir);
+fs::path hyperframes_package(const fs::path& data_dir);
+fs::path hyperframes_entry(const fs::path& data_dir);
+/// The home folder of every HyperFrames and npm run.
+fs::path tools_home(const fs::path& data_dir);
+fs::path downloads_dir(const fs::path& data_dir);
+/// The marker file of "chrome" or "hyperframes".
+fs::path marker(const fs::path& data_dir, std::string_view tool);
+/// The desk's own cache of headless shells, as HyperFrames fills it.
+fs::path desk_chrome_cache(const fs::path& data_dir);
+
+/// The headless shell of a build inside a cache folder, in the first place this system's builds
+/// are kept: on macOS the x64 folders, then the arm64 ones.
+std::optional<fs::path> chrome_in(const fs::path& cache, std::string_view build);
+/// Where a build's headless shell may lie inside a cache folder, in the order they are tried.
+std::vector<fs::path> chrome_places(const fs::path& cache, std::string_view build);
+
+/// npm's command-line script beside a Node.
+std::optional<fs::path> npm_cli(const fs::path& node);
+/// What a program printed for one argument, when it ended well within 15 s.
+std::optional<std::string> ask(const fs::path& program, std::string_view argument);
+
+/// The environment of a HyperFrames run, after the minimal one of every tool run.
+Environment hyperframes_env(const std::string& home, const std::optional<std::string>& browser = {},
+                            const std::optional<std::string>& ffmpeg = {},
+                            const std::optional<std::string>& ffprobe = {});
+/// The environment of npm, with the desk's proxy settings.
+Environment npm_env(const fs::path& data_dir, const Environment& desk);
+/// The desk's variables that reach a download: its proxies and extra certificates.
+Environment proxy_env(const Environment& desk);
+
+}  // namespace reva::video::tools

@@ -1,0 +1,172 @@
+// HyperFrames from the pinned package list, and the headless shell that it fetches for itself.
+
+#include <fmt/format.h>
+
+#include "agents/job/spec.hpp"
+#include "base/log.hpp"
+#include "base/text.hpp"
+#include "system/programs.hpp"
+#include "video/tools/install.hpp"
+#include "video/tools/layout.hpp"
+
+namespace reva::video::tools::install {
+namespace {
+
+/// In double quotes, with quotes, backslashes and control characters escaped.
+std::string in_quotes(std::string_view text) { return json::write(std::string{text}); }
+
+void forget(const fs::path& file) {
+  std::error_code ignored;
+  fs::remove(file, ignored);
+}
+
+std::string last_answer(const run::ToolRun& ran) {
+  for (auto line = ran.lines.rbegin(); line != ran.lines.rend(); ++line) {
+    if (!text::is_blank(*line)) return *line;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<Halted> hyperframes(Install& install, const Found& found, const NodeFound& node,
+                                  const std::optional<Pin>& pin) {
+  const auto& profile = install.profile;
+  const auto named = fmt::format("HyperFrames {}", hyperframes_release);
+  if (std::holds_alternative<hyperframes::Installed>(found.hyperframes)) {
+    install.end(named, true, fmt::format("Installed at {}", hyperframes_package(profile).string()));
+    return std::nullopt;
+  }
+  if (!pin) {
+    install.end(named, false,
+                "This build of the desk is missing its pinned list of HyperFrames' packages "
+                "(video-tools/package-lock.json), so HyperFrames can't be installed.");
+    return Halted::failed();
+  }
+  const auto step = fmt::format("Installing HyperFrames {} (about 33 MB)", hyperframes_release);
+  install.begin(step);
+  forget(marker(profile, "hyperframes"));
+  for (const char* name : {"package.json", "package-lock.json"}) {
+    std::error_code failure;
+    fs::copy_file(pin->dir / name, tools_dir(profile) / name, fs::copy_options::overwrite_existing,
+                  failure);
+    if (failure) {
+      install.end(step, false, fmt::format("Could not copy {}: {}", name, failure.message()));
+      return Halted::failed();
+    }
+  }
+
+  auto npm = run::ToolSpec::make("npm", node.node, tools_dir(profile))
+                 .args({node.npm.string(), "ci", "--ignore-scripts", "--omit=dev", "--no-audit",
+                        "--no-fund", "--loglevel=http"});
+  npm.env = npm_env(profile, agents::job::desk_environment());
+  npm.overall = agents::job::Seconds{7200};
+  npm.silence = agents::job::Seconds{600};
+  auto installed = install.tool(npm, step);
+  if (auto* halt = std::get_if<Halted>(&installed)) return *halt;
+  if (const auto& ran = std::get<run::ToolRun>(installed); !ran.succeeded()) {
+    install.end(step, false, ran.failure("npm ci"));
+    return Halted::failed();
+  }
+
+  auto asked = install.hyperframes_says(node, {"--version"}, step);
+  if (auto* halt = std::get_if<Halted>(&asked)) return *halt;
+  const auto& version_run = std::get<run::ToolRun>(asked);
+  const auto answer = last_answer(version_run);
+  if (!version_run.succeeded() || answer != hyperframes_release) {
+    install.end(step, false,
+                fmt::format("HyperFrames was installed at {} but answers {} instead of {}.\n{}",
+                            hyperframes_entry(profile).string(), in_quotes(answer),
+                            hyperframes_release, version_run.failure("HyperFrames")));
+    return Halted::failed();
+  }
+
+  auto telemetry = install.hyperframes_says(node, {"telemetry", "disable"}, step);
+  if (auto* halt = std::get_if<Halted>(&telemetry)) return *halt;
+  if (const auto& ran = std::get<run::ToolRun>(telemetry); !ran.succeeded()) {
+    log::warn("{}", ran.failure("hyperframes telemetry disable"));
+  }
+
+  const HyperframesMarker record{.version = std::string{hyperframes_release},
+                                 .lock_sha256 = pin->lock_sha()};
+  if (auto failure = write_marker(marker(profile, "hyperframes"), record)) {
+    install.end(step, false, std::move(*failure));
+    return Halted::failed();
+  }
+  std::error_code ignored;
+  fs::remove_all(npm_cache(profile), ignored);
+  install.end(step, true, fmt::format("Installed at {}", hyperframes_package(profile).string()));
+  return std::nullopt;
+}
+
+std::optional<Halted> chrome(Install& install, const Found& found, const NodeFound& node) {
+  const auto& profile = install.profile;
+  const auto build = chrome_build();
+  if (found.chrome) {
+    const auto& shell = *found.chrome;
+    install.end(fmt::format("Chrome headless shell {}", shell.version), true,
+                fmt::format("{}: {}", shell.source == "desk" ? shell.place : "in " + shell.place,
+                            shell.path.string()));
+    return std::nullopt;
+  }
+  const auto step = fmt::format("Downloading Chrome headless shell {} (about 98 MB)", build);
+  install.begin(step);
+  forget(marker(profile, "chrome"));
+  const auto cache = tools_home(profile) / ".cache/hyperframes";
+  for (const char* name : {"chrome", ".chrome.install.lock", ".chrome.install.reclaim.lock"}) {
+    std::error_code failure;
+    fs::remove_all(cache / name, failure);
+    if (failure) {
+      install.end(
+          step, false,
+          fmt::format("Could not clear {}: {}", (cache / name).string(), failure.message()));
+      return Halted::failed();
+    }
+  }
+
+  auto ensure = run::ToolSpec::make("HyperFrames", node.node, tools_home(profile))
+                    .args({hyperframes_entry(profile).string(), "browser", "ensure"});
+  ensure.env = hyperframes_env(tools_home(profile).string());
+  for (auto& pair : proxy_env(agents::job::desk_environment()))
+    ensure.env.push_back(std::move(pair));
+  ensure.overall = agents::job::Seconds{7200};
+  ensure.silence = agents::job::Seconds{300};
+  ensure.changed_only = true;
+  auto fetched = install.tool(ensure, step);
+  if (auto* halt = std::get_if<Halted>(&fetched)) return *halt;
+  const auto& fetch_run = std::get<run::ToolRun>(fetched);
+  if (!fetch_run.succeeded()) {
+    install.end(step, false, fetch_run.failure("hyperframes browser ensure"));
+    return Halted::failed();
+  }
+  const auto shell = chrome_in(desk_chrome_cache(profile), build);
+  if (!shell) {
+    install.end(
+        step, false,
+        fmt::format("HyperFrames finished, but Chrome {} isn't in {}. Its last words:\n{}", build,
+                    desk_chrome_cache(profile).string(), text::join(fetch_run.lines, "\n")));
+    return Halted::failed();
+  }
+
+  auto start = run::ToolSpec::make("Chrome", *shell, tools_home(profile)).args({"--version"});
+  start.overall = agents::job::Seconds{60};
+  start.silence = agents::job::Seconds{60};
+  auto started = install.tool(start, step);
+  if (auto* halt = std::get_if<Halted>(&started)) return *halt;
+  if (const auto& ran = std::get<run::ToolRun>(started);
+      !ran.succeeded() || last_answer(ran).empty()) {
+    install.end(step, false,
+                fmt::format("Chrome was downloaded to {} but doesn't start there.\n{}",
+                            shell->string(), ran.failure("Chrome")));
+    return Halted::failed();
+  }
+  if (auto failure =
+          write_marker(marker(profile, "chrome"), ChromeMarker{build, shell->string()})) {
+    install.end(step, false, std::move(*failure));
+    return Halted::failed();
+  }
+  install.end(step, true, shell->string());
+  return std::nullopt;
+}
+
+}  // namespace reva::video::tools::install
