@@ -75,9 +75,12 @@ class Stages : public test::WithDatabase {
     return made;
   }
 
-  agents::job::StageRun stage(const JobSpec& job) {
+  agents::job::StageRun stage(const JobSpec& job, std::size_t line_limit = 32 << 20) {
     StageDesk desk{
-        registry, eligibility, runner, {.env = agents::job::desk_environment(), .tick = 100ms}};
+        registry,
+        eligibility,
+        runner,
+        {.env = agents::job::desk_environment(), .tick = 100ms, .line_limit = line_limit}};
     return run_registered(desk, "take-1", job,
                           [&](const JobEvent& event) { events.push_back(event); });
   }
@@ -267,6 +270,23 @@ TEST_F(Stages, RefusalsStartNothing) {
   db.run("UPDATE lesson_video SET status='cancelled', stop_kind='learner' WHERE id='take-1'");
   EXPECT_THAT(reva::test::error_of([&] { stage(spec()); }),
               HasSubstr("This video has ended; a new take makes it again."));
+}
+
+TEST_F(Stages, ASilentAgentIsStoppedAndAnEndlessLineIsSkipped) {
+  take_row(RunnerId::ClaudeCli);
+  says({init, std::string(300, 'x')});
+  then("trap '' INT; sleep 30");
+  auto silent = spec();
+  silent.silence = 500ms;
+  const auto run = stage(silent, 100);
+  const auto& stopped = std::get<Stopped>(run.outcome);
+  EXPECT_EQ(stopped.kind, StopKind::Idle);
+  EXPECT_EQ(stopped.words, "Claude Code wrote nothing for 500 ms, so the stage was stopped.");
+  EXPECT_THAT(events,
+              Contains(VariantWith<agents::job::Note>(Field(
+                  &agents::job::Note::text, "Claude Code · skipped an output line of 1 MiB"))));
+  EXPECT_EQ(row("status || '|' || stop_kind"), "failed|error");
+  EXPECT_TRUE(gone("pid"));
 }
 
 TEST_F(Stages, StartUpSweepsAStageTheLastRunLeftBehind) {
