@@ -139,7 +139,7 @@ test('the tabs wrap by keyboard, fit the smallest window and are remembered', as
   await openSettings(page, desk);
   await page.getByRole('button', { name: 'Configure' }).click();
   await page.getByRole('tab', { name: 'Tutor' }).focus();
-  for (const name of ['Recovery', 'Web search', 'Usage', 'Tutor', 'Recovery']) {
+  for (const name of ['Recovery', 'Voices', 'Web search', 'Usage', 'Tutor', 'Recovery']) {
     await page.keyboard.press('ArrowLeft');
     await expect(page.getByRole('tab', { name, selected: true })).toBeFocused();
     expect(
