@@ -48,9 +48,9 @@ fs::path desk_chrome_cache(const fs::path& data_dir) {
   return tools_home(data_dir) / ".cache/hyperframes/chrome/chrome-headless-shell";
 }
 
-std::vector<fs::path> chrome_places(const fs::path& cache, std::string_view build) {
+std::vector<fs::path> chrome_places(const fs::path& cache, std::string_view build, bool macos) {
   const std::string b{build};
-  if (!platform::is_macos) {
+  if (!macos) {
     return {cache / ("linux-" + b) / "chrome-headless-shell-linux64" / "chrome-headless-shell"};
   }
   // HyperFrames fetches the build of the Node it runs on, and an arm64 Node may run it.

@@ -6,6 +6,7 @@
 
 #include "agents/job/spec.hpp"
 #include "base/files.hpp"
+#include "platform/host.hpp"
 
 /// The video tools that the desk installs under its data folder: the versions it pins, where each
 /// tool lies in the `video-tools` folder, and the environments the tools run with.
@@ -46,7 +47,8 @@ fs::path desk_chrome_cache(const fs::path& data_dir);
 /// are kept: on macOS the x64 folders, then the arm64 ones.
 std::optional<fs::path> chrome_in(const fs::path& cache, std::string_view build);
 /// Where a build's headless shell may lie inside a cache folder, in the order they are tried.
-std::vector<fs::path> chrome_places(const fs::path& cache, std::string_view build);
+std::vector<fs::path> chrome_places(const fs::path& cache, std::string_view build,
+                                    bool macos = platform::is_macos);
 
 /// npm's command-line script beside a Node.
 std::optional<fs::path> npm_cli(const fs::path& node);

@@ -1,0 +1,55 @@
+#include "video/tools/runner.hpp"
+
+#include "base/error.hpp"
+#include "video/tools/layout.hpp"
+
+namespace reva::video::tools {
+namespace {
+
+std::optional<std::string> text_of(const std::optional<fs::path>& path) {
+  return path ? std::optional{path->string()} : std::nullopt;
+}
+
+}  // namespace
+
+std::variant<Toolchain, std::string> toolchain(const fs::path& data_dir,
+                                               const std::optional<fs::path>& resources) {
+  return toolchain_from(data_dir, discover(data_dir, Machine::current(), Pin::locate(resources)));
+}
+
+run::ToolSpec hyperframes_run(const Toolchain& tools, std::string_view command,
+                              std::vector<std::string> arguments, const fs::path& folder) {
+  auto spec = run::ToolSpec::make("HyperFrames " + std::string{command}, tools.node, folder);
+  arguments.insert(arguments.begin(), {tools.entry.string(), std::string{command}});
+  spec.arguments = std::move(arguments);
+  spec.env = hyperframes_env(tools.home.string(), tools.chrome.string(), text_of(tools.ffmpeg),
+                             text_of(tools.ffprobe));
+  return spec;
+}
+
+run::ToolSpec ffmpeg_run(const Toolchain& tools, std::string label,
+                         std::vector<std::string> arguments, const fs::path& folder) {
+  if (!tools.ffmpeg) throw Refusal("FFmpeg isn't on this machine, so the video can't be encoded.");
+  auto spec = run::ToolSpec::make(std::move(label), *tools.ffmpeg, folder);
+  arguments.insert(arguments.begin(), {"-hide_banner", "-nostdin", "-nostats"});
+  spec.arguments = std::move(arguments);
+  spec.overall = agents::job::Seconds{300};
+  spec.silence = agents::job::Seconds{120};
+  spec.show_stdout = false;
+  return spec;
+}
+
+run::ToolSpec ffprobe_run(const Toolchain& tools, std::vector<std::string> arguments,
+                          const fs::path& folder) {
+  if (!tools.ffprobe)
+    throw Refusal("ffprobe isn't on this machine, so the video can't be measured.");
+  auto spec = run::ToolSpec::make("ffprobe", *tools.ffprobe, folder);
+  spec.arguments = std::move(arguments);
+  spec.overall = agents::job::Seconds{60};
+  spec.silence = agents::job::Seconds{60};
+  spec.keep_stdout = 4096;
+  spec.show_stdout = false;
+  return spec;
+}
+
+}  // namespace reva::video::tools

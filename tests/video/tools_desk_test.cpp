@@ -1,0 +1,74 @@
+#include <gmock/gmock.h>
+
+#include "support/desk.hpp"
+#include "support/sandbox.hpp"
+#include "video/tools/layout.hpp"
+
+namespace reva::video::tools {
+namespace {
+
+using namespace testing;
+
+/// A Node that answers its version and whose npm never ends, and npm's script beside it.
+void install_slow_node() {
+  const auto root = test::sandbox() / "node";
+  files::make_folders(root / "bin");
+  files::write_whole(
+      root / "bin/node",
+      "#!/bin/sh\n[ \"$1\" = --version ] && echo v24.21.0 && exit 0\nexec sleep 60\n",
+      files::executable);
+  files::make_folders(root / "lib/node_modules/npm/bin");
+  files::write_whole(root / "lib/node_modules/npm/bin/npm-cli.js", "");
+  test::set_env("PATH", (root / "bin").string() + ":" + (test::sandbox() / "bin").string());
+}
+
+std::vector<std::string> step_texts(const Json& steps) {
+  std::vector<std::string> texts;
+  for (const auto& step : steps) {
+    texts.push_back(step["step"].get<std::string>() + (step["ok"].get<bool>() ? "" : " failed"));
+  }
+  return texts;
+}
+
+TEST(VideoToolsDesk, ACancelledInstallLeavesNothingInstalledAndRemovalClearsIt) {
+  install_slow_node();
+  test::Desk desk;
+  const auto before = desk.call("get_video_tools");
+  EXPECT_FALSE(before["ready"].get<bool>());
+  EXPECT_EQ(before["components"][0]["source"], "found");
+  EXPECT_EQ(desk.call("cancel_video_tools_install"), false);
+
+  const auto install = desk.send("install_video_tools");
+  for (;;) {
+    const auto progress = desk.next_event("video-tools:progress");
+    if (progress["kind"] == "begin") {
+      EXPECT_EQ(progress["step"],
+                fmt::format("Installing HyperFrames {} (about 33 MB)", hyperframes_release));
+      break;
+    }
+  }
+  EXPECT_TRUE(desk.call("get_video_tools")["installing"].get<bool>());
+  EXPECT_EQ(desk.rejection("install_video_tools"), "The video tools are already being installed.");
+  EXPECT_EQ(desk.rejection("remove_video_tools"),
+            "The video tools are being installed. Cancel the install first.");
+  EXPECT_EQ(desk.call("cancel_video_tools_install"), true);
+
+  const auto steps = desk.reply(install);
+  EXPECT_THAT(step_texts(steps), ElementsAre("Node 24.21.0", "Install stopped failed"));
+  EXPECT_EQ(steps[1]["output"],
+            "Cancelled. Nothing half done is marked installed; install again to finish.");
+  EXPECT_EQ(desk.next_event("video-tools:steps"), steps);
+
+  const auto after = desk.call("get_video_tools");
+  EXPECT_FALSE(after["installing"].get<bool>());
+  EXPECT_FALSE(after["components"][1]["found"].get<bool>());
+  EXPECT_TRUE(after["dir_used"].get<bool>());
+  EXPECT_FALSE(fs::exists(marker(test::Desk::data_folder(), "hyperframes")));
+
+  EXPECT_EQ(desk.call("remove_video_tools"), nullptr);
+  EXPECT_FALSE(fs::exists(tools_dir(test::Desk::data_folder())));
+  EXPECT_EQ(desk.call("remove_video_tools"), nullptr);
+}
+
+}  // namespace
+}  // namespace reva::video::tools
