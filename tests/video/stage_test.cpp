@@ -93,7 +93,7 @@ class Stages : public test::WithDatabase {
 
   /// An orphan that nobody has reaped yet is dead all the same.
   static bool gone(std::string_view pid_file) {
-    const auto pid = text::trim(noted(pid_file));
+    const auto pid = text::trimmed(noted(pid_file));
     return test::eventually(
         [&] {
           const auto stat = files::try_read(fs::path{"/proc"} / pid / "stat");

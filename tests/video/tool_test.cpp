@@ -63,7 +63,7 @@ TEST_F(Tools, StopsASilentToolAndWhatItLeftBehind) {
       }));
   EXPECT_EQ(result.stopped, agents::StopKind::Idle);
   EXPECT_EQ(result.failure("Tool"), "Tool wrote nothing for too long, so it was stopped.");
-  const auto left = text::trim(files::read(reva::test::home() / "left"));
+  const auto left = text::trimmed(files::read(reva::test::home() / "left"));
   EXPECT_TRUE(reva::test::eventually(
       [&] {
         const auto stat = files::try_read(fs::path{"/proc"} / left / "stat");
