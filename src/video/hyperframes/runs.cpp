@@ -5,22 +5,13 @@
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "video/failed.hpp"
-#include "video/tools/layout.hpp"
+#include "video/tools/runner.hpp"
 
 namespace reva::video::hyperframes {
 
 run::ToolSpec spec(const tools::Toolchain& toolchain, std::string_view command,
                    const fs::path& folder, std::vector<std::string> arguments, Limits limits) {
-  std::vector<std::string> all{toolchain.entry.string(), std::string(command)};
-  all.insert(all.end(), std::make_move_iterator(arguments.begin()),
-             std::make_move_iterator(arguments.end()));
-  auto made = run::ToolSpec::make("HyperFrames " + std::string(command), toolchain.node, folder)
-                  .args(std::move(all));
-  const auto path = [](const std::optional<fs::path>& tool) {
-    return tool ? std::optional<std::string>(tool->string()) : std::nullopt;
-  };
-  made.env = tools::hyperframes_env(toolchain.home.string(), toolchain.chrome.string(),
-                                    path(toolchain.ffmpeg), path(toolchain.ffprobe));
+  auto made = tools::hyperframes_run(toolchain, command, std::move(arguments), folder);
   made.overall = limits.overall;
   made.silence = limits.silence;
   made.grace = limits.grace;
