@@ -1,7 +1,7 @@
 // Draws a video's Mermaid diagrams into SVG files, offline, in the headless shell of the video
 // tools. Its one argument is the job file; its answer is one JSON line on standard output.
 import { createRequire } from 'node:module';
-import { readFile, writeFile } from 'node:fs/promises';
+import { readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -50,7 +50,11 @@ async function draw(job) {
         request.abort();
       }
     });
-    await tab.setContent(page(job), { waitUntil: 'load' });
+    // A page of its own folder, so that the fonts load as files of the same origin.
+    const sheet = join(job.out, '.drawing.html');
+    await writeFile(sheet, page(job));
+    await tab.goto(pathToFileURL(sheet).href, { waitUntil: 'load' });
+    await rm(sheet, { force: true });
     await tab.addScriptTag({ content: await readFile(job.mermaid, 'utf8') });
     await tab.evaluate(async () => {
       await document.fonts.load('22px Inter');
