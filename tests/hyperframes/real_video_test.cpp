@@ -109,12 +109,17 @@ TEST_F(RealVideo, ChecksShootsAndRendersASevenTemplatePlanOffline) {
     EXPECT_TRUE(fs::is_regular_file(take / shots.mid)) << shots.mid;
     EXPECT_TRUE(fs::is_regular_file(take / shots.end)) << shots.end;
   }
-  EXPECT_THAT(progress, Contains(HasSubstr("Rendering the draft: frame ")));
+  // This HyperFrames streams its frames to the encoder and says "Streaming frame", which is no
+  // capture line, so the render reports no frames of its own.
+  EXPECT_THAT(progress, Not(Contains(HasSubstr("Rendering the draft: frame "))));
   EXPECT_EQ(progress.back(), "The draft is ready.");
   EXPECT_TRUE(assemble::current(take, inputs.words, changes));
   EXPECT_FALSE(fs::exists(take / "assemble/.shots"));
   EXPECT_FALSE(fs::exists(take / "assemble/.work"));
-  if (const auto* keep = std::getenv("REVA_KEEP_STILLS")) fs::copy(take / "assemble/checks", keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  if (const auto* keep = std::getenv("REVA_KEEP_STILLS")) {
+    fs::copy(take / "assemble/checks", keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy_file(take / "out/draft.mp4", fs::path(keep) / "draft.mp4", fs::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace
