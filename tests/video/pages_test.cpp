@@ -34,8 +34,9 @@ TEST_F(Pages, FillsEveryTemplateOfTheKitFromAPlanThatUsesThemAll) {
     EXPECT_THAT(page, HasSubstr("data-composition-id=\"" + plan.storyboard.frames[i].id + "\""));
     EXPECT_THAT(page, Not(HasSubstr("{{")));
   }
-  EXPECT_THAT(frame_html(templates, context, 0, {}), HasSubstr("vf-title vf-still"));
-  EXPECT_THAT(frame_html(templates, context, 1, {}), HasSubstr("class=\"vf-frame vf-chapter\""));
+  EXPECT_THAT(frame_html(templates, context, 0, {}), HasSubstr("vf-page-title vf-still"));
+  EXPECT_THAT(frame_html(templates, context, 1, {}),
+              HasSubstr("class=\"vf-frame vf-page-chapter\""));
 }
 
 TEST_F(Pages, ShowsEachTemplatesContent) {

@@ -26,24 +26,28 @@ auto refused_as_failed(Step&& step) {
   }
 }
 
-hyperframes::CheckReport checked(const frames::SketchInputs& inputs, const std::vector<frames::FrameTime>& times,
-                                 const agents::job::StopReceiver& stop, const agents::job::Sink& sink) {
+hyperframes::CheckReport checked(const frames::SketchInputs& inputs,
+                                 const std::vector<frames::FrameTime>& times,
+                                 const agents::job::StopReceiver& stop,
+                                 const agents::job::Sink& sink) {
   FontRecord found;
   hyperframes::CheckReport report;
   try {
-    report = hyperframes::check_with(inputs.toolchain, inputs.take / "project", frames::check_options(times), stop,
-                                     watching(found, sink));
+    report = hyperframes::check_with(inputs.toolchain, inputs.take / "project",
+                                     frames::check_options(times), stop, watching(found, sink));
   } catch (const Failed& failed) {
     throw Failed(failed.what(), Failed::settling(failed.stop));
   }
   if (auto fetch = fetched(found)) throw *fetch;
   const auto blocking = hyperframes::blocking_texts(report);
   if (report.errors == 0 && blocking.empty()) return report;
-  const auto detail = blocking.empty() ? fmt::format("{} errors", report.errors) : text::join(blocking, "; ");
+  const auto detail =
+      blocking.empty() ? fmt::format("{} errors", report.errors) : text::join(blocking, "; ");
   throw Failed("HyperFrames' check found what would spoil the video: " + detail + ".");
 }
 
-std::vector<FrameShots> shot(const frames::SketchInputs& inputs, const std::vector<frames::FrameTime>& times,
+std::vector<FrameShots> shot(const frames::SketchInputs& inputs,
+                             const std::vector<frames::FrameTime>& times,
                              const agents::job::StopReceiver& stop, const agents::job::Sink& sink) {
   const auto shots_folder = inputs.take / "assemble" / ".shots";
   std::error_code error;
@@ -58,7 +62,8 @@ std::vector<FrameShots> shot(const frames::SketchInputs& inputs, const std::vect
   std::optional<hyperframes::Snapshots> snaps;
   std::optional<Failed> failure;
   try {
-    snaps = hyperframes::snapshot(inputs.take / "project", moments, shots_folder, stop, watching(found, sink), inputs.toolchain);
+    snaps = hyperframes::snapshot(inputs.take / "project", moments, shots_folder, stop,
+                                  watching(found, sink), inputs.toolchain);
   } catch (const Failed& failed) {
     failure = failed;
   }
@@ -74,7 +79,8 @@ std::vector<FrameShots> shot(const frames::SketchInputs& inputs, const std::vect
     const auto& id = times[i].id;
     const std::string mid = "assemble/checks/" + id + "-mid.png";
     const std::string end = "assemble/checks/" + id + "-end.png";
-    for (const auto& [still, name] : {std::pair{snaps->stills[2 * i], mid}, std::pair{snaps->stills[2 * i + 1], end}}) {
+    for (const auto& [still, name] :
+         {std::pair{snaps->stills[2 * i], mid}, std::pair{snaps->stills[2 * i + 1], end}}) {
       fs::rename(still, inputs.take / name, error);
       if (error) throw Failed(OsError(error).what());
     }
@@ -87,7 +93,9 @@ std::vector<FrameShots> shot(const frames::SketchInputs& inputs, const std::vect
 
 void locked(const frames::SketchInputs& inputs) {
   if (frames::words_of(inputs.plan.script) != inputs.words) {
-    throw Failed("The script in the take's folder isn't the one whose words were approved. Start a new take.");
+    throw Failed(
+        "The script in the take's folder isn't the one whose words were approved. Start a new "
+        "take.");
   }
 }
 
@@ -97,7 +105,8 @@ bool current(const fs::path& take, const std::string& words, const frames::Chang
   try {
     const auto record = json::read<Assembly>(*bytes);
     std::error_code error;
-    return record.words == words && record.changes == changes && fs::is_regular_file(take / "out" / "draft.mp4", error);
+    return record.words == words && record.changes == changes &&
+           fs::is_regular_file(take / "out" / "draft.mp4", error);
   } catch (const std::exception&) {
     return false;
   }
@@ -112,7 +121,8 @@ Assembly assemble(const frames::SketchInputs& inputs, const agents::job::StopRec
   const double seconds = frames::composition_seconds(times);
 
   progress("Mixing the narration to its loudness.", 0, 4);
-  const auto narration = mix(inputs.take, inputs.manifest, inputs.toolchain, times, seconds, stop, sink);
+  const auto narration =
+      mix(inputs.take, inputs.manifest, inputs.toolchain, times, seconds, stop, sink);
   refused_as_failed([&] {
     frames::write_index(inputs, true);
     return 0;
@@ -122,8 +132,9 @@ Assembly assemble(const frames::SketchInputs& inputs, const agents::job::StopRec
   progress("Checking every frame at its middle and its end.", 2, 4);
   auto shots = shot(inputs, times, stop, sink);
   progress("Rendering the draft.", 3, 4);
-  auto draft = render({inputs.take, inputs.manifest, inputs.toolchain}, "draft", hyperframes::Quality::Draft,
-                      {progress, "Rendering the draft", 3, 4}, stop, sink);
+  auto draft =
+      render({inputs.take, inputs.manifest, inputs.toolchain}, "draft", hyperframes::Quality::Draft,
+             {progress, "Rendering the draft", 3, 4}, stop, sink);
 
   Assembly record{.words = inputs.words,
                   .changes = inputs.changes,
@@ -134,7 +145,9 @@ Assembly assemble(const frames::SketchInputs& inputs, const agents::job::StopRec
                   .draft = std::move(draft),
                   .built_at = time::rfc3339(time::now()),
                   .elapsed_ms = static_cast<std::uint64_t>(
-                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count())};
+                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - began)
+                          .count())};
   try {
     files::write_whole(inputs.take / "assemble" / "assembly.json", json::pretty(record));
   } catch (const std::exception& error) {

@@ -33,7 +33,9 @@ struct Assembly {
   std::string built_at;
   std::uint64_t elapsed_ms = 0;
 };
-BOOST_DESCRIBE_STRUCT(Assembly, (), (words, changes, seconds, narration, check, shots, draft, built_at, elapsed_ms))
+BOOST_DESCRIBE_STRUCT(Assembly, (),
+                      (words, changes, seconds, narration, check, shots, draft, built_at,
+                       elapsed_ms))
 
 /// Throws `Failed`.
 Assembly assemble(const frames::SketchInputs& inputs, const agents::job::StopReceiver& stop,
