@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "base/files.hpp"
+#include "base/log.hpp"
 #include "base/text.hpp"
 #include "video/failed.hpp"
 #include "video/frames/pages.hpp"
+#include "video/frames/sketch_check.hpp"
 #include "video/script/length.hpp"
 
 namespace reva::video::frames {
@@ -100,6 +102,11 @@ std::optional<std::string> template_refuses(const script::Plan& plan, std::size_
 void write_frame(const fs::path& project, const Templates& templates, const FrameContext& context,
                  std::size_t index, const Plates& plates) {
   const auto& frame = context.plan.storyboard.frames.at(index);
+  if (frame.template_ == script::Template::Diagram && !plates.contains(frame.id)) {
+    if (const auto note = plate_note(project, frame.id, shows_words(context.plan, frame), false)) {
+      log::info("frame {}: {}", frame.id, *note);
+    }
+  }
   std::string page;
   try {
     page = frame_html(templates, context, index, plates);
