@@ -18,10 +18,6 @@ namespace reva::video::assemble {
 namespace {
 
 constexpr double target_lufs = -16;
-constexpr std::string_view needs_ffmpeg =
-    "Assembling the video needs FFmpeg and its ffprobe, and this machine doesn't have both. "
-    "Settings, on "
-    "the Voices tab, says how to install them; then resume the video.";
 
 std::uint64_t frames_of(double value) {
   const double rounded = std::round(value);

@@ -17,10 +17,6 @@ namespace reva::video::assemble {
 namespace {
 
 constexpr double tolerance_seconds = 0.5;
-constexpr std::string_view needs_ffmpeg =
-    "Assembling the video needs FFmpeg and its ffprobe, and this machine doesn't have both. "
-    "Settings, on "
-    "the Voices tab, says how to install them; then resume the video.";
 
 bool shows_font_fetch(std::string_view line) {
   return line.contains("Injected deterministic @font-face") || line.contains("Unresolved fonts") ||
