@@ -1,6 +1,7 @@
 #include "agents/configuration.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "agents/api/provider.hpp"
@@ -64,12 +65,15 @@ std::string last_model_key(RunnerId runner) { return "model_" + id(runner); }
 RunnerConfiguration read(Connection& db, RunnerId runner) {
   if (const auto stored = db::get_config(db, setup_key(runner))) {
     try {
-      return json::read<RunnerConfiguration>(*stored);
+      auto setup = json::read<RunnerConfiguration>(*stored);
+      std::erase_if(setup.models, std::not_fn(valid_model));
+      return setup;
     } catch (const json::Error& error) {
       throw Refusal("could not read runner setup: {}", error.what());
     }
   }
-  const auto model = db::get_config(db, last_model_key(runner)).value_or("");
+  auto model = db::get_config(db, last_model_key(runner)).value_or("");
+  if (!valid_model(model)) model.clear();
   RunnerConfiguration setup{runner, {effective_model(runner, model)}};
   if (runner == RunnerId::CustomCli) {
     setup.custom_command = db::get_config(db, "custom_agent_bin").value_or("");

@@ -73,7 +73,8 @@ std::string effective_model(RunnerId runner, std::string_view model) {
 }
 
 bool valid_model(std::string_view model) {
-  return !model.empty() && model.size() <= max_model_bytes &&
+  // A program would read a name that begins with "-" as one of its options ("--model --yolo").
+  return !model.empty() && model.size() <= max_model_bytes && !model.starts_with('-') &&
          std::ranges::none_of(unicode::decode(model), [](char32_t character) {
            return unicode::is_whitespace(character) || unicode::is_control(character);
          });

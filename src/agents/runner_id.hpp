@@ -57,7 +57,8 @@ inline constexpr std::string_view openrouter_free_router = "openrouter/free";
 std::string default_model(RunnerId runner);
 /// The model to send: the runner's default, where `model` means nothing to this runner.
 std::string effective_model(RunnerId runner, std::string_view model);
-/// 1 to 160 bytes, with no white space or control character.
+/// 1 to 160 bytes, with no white space or control character, and not beginning with "-". Checked
+/// where a model is set and where a stored one is read back.
 bool valid_model(std::string_view model);
 /// Whether its name alone says that an OpenRouter model costs nothing.
 bool named_as_free(std::string_view model);

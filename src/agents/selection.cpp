@@ -32,6 +32,10 @@ Selection Selection::load(Connection& db) {
   read_setting(db, "agent", choice.agent);
   read_setting(db, "model", choice.model);
   read_setting(db, "custom_agent_bin", choice.custom_bin);
+  if (!valid_model(choice.model)) {
+    log::warn("the stored model \"{}\" is no model name; using {}", choice.model, Choice{}.model);
+    choice.model = Choice{}.model;
+  }
   return Selection{std::move(choice)};
 }
 
@@ -55,7 +59,8 @@ void Selection::switch_runner(Connection& db, std::string agent, std::string cus
   const RunnerId runner = parse_runner(agent).value();
   Transaction write{db};
   remember_model(db, chosen());
-  const auto last_model = db::get_config(db, configuration::last_model_key(runner));
+  auto last_model = db::get_config(db, configuration::last_model_key(runner));
+  if (last_model && !valid_model(*last_model)) last_model.reset();
   Choice choice{std::move(agent), last_model.value_or(default_model(runner)),
                 std::move(custom_bin)};
   write_choice(db, choice);

@@ -8,6 +8,8 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
+#include "desktop/media_server.hpp"
+#include "desktop/page_policy.hpp"
 #include "desktop/wx/wx_desktop.hpp"
 #include "platform/folders.hpp"
 #include "platform/single_instance.hpp"
@@ -31,14 +33,20 @@ platform::Exit run_desk(Flags flags, const Configuration& configuration) {
     return platform::Exit::Quit;
   }
 
-  desktop::WxDesktop desktop{desktop::Assets{embedded::interface_files().front().content},
-                             configuration.page_script};
+  desktop::MediaServer media{platform::data_folder()};
+  desktop::WxDesktop desktop{
+      desktop::Assets{
+          embedded::interface_files().front().content,
+          desktop::page_policy({.media_origin = media.origin(),
+                                .script_origin = configuration.page_script_origin,
+                                .messages_pass_eval = desktop::WxDesktop::messages_pass_eval()})},
+      configuration.page_script};
   const auto state = setup(flags, desktop,
                            {.origin = configuration.update_origin,
                             .public_key = configuration.update_key,
                             .program = platform::program_path()},
                            configuration.clock);
-  desktop::Bridge bridge{*state};
+  desktop::Bridge bridge{*state, media};
   const auto launches = instance->listen([&] { shell::on_second_launch(*state); });
   log_windows(desktop);
   return desktop.run(bridge);

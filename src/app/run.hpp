@@ -21,6 +21,8 @@ struct Configuration {
   std::string update_key;
   /// Runs in every page, after the bridge is in place.
   std::string page_script;
+  /// Where `page_script` fetches more scripts to run; the pages' policy lets them reach it.
+  std::string page_script_origin;
   const SteadyClock& clock = SteadyClock::system();
 };
 

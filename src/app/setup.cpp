@@ -32,6 +32,7 @@
 #include "storage/execution_log.hpp"
 #include "storage/open.hpp"
 #include "storage/seed.hpp"
+#include "system/group_records.hpp"
 
 namespace reva::app {
 
@@ -57,6 +58,8 @@ Connection open_database(const fs::path& file) try {
   throw;
 }
 
+fs::path running_children(const fs::path& data_dir) { return data_dir / "children"; }
+
 /// Clears what the last run left behind. No failure here keeps the desk from starting.
 void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Warn, "could not prune the runner log", [&] {
@@ -81,6 +84,11 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Warn, "could not remove the runner calls' leftover folders", [&] {
     if (const auto swept = agents::sweep_scratch(data_dir)) {
       log::info("removed {} folder(s) of runner calls the last run left behind", swept);
+    }
+  });
+  log::on_failure(log::Level::Warn, "could not end the programs the last run left running", [&] {
+    if (const auto ended = process::end_orphaned_groups(running_children(data_dir))) {
+      log::warn("ended {} process group(s) the last run left running", ended);
     }
   });
   log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {
@@ -121,8 +129,14 @@ struct StudyData {
 StudyData open_study_data() {
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
-  files::make_folders(data_dir);
+  // It holds the escape phrase and all study data, which no other user of the machine may read.
+  if (const auto wider = files::make_private_folder(data_dir)) {
+    log::warn("narrowed the data folder {} from {:04o} to 0700", data_dir.string(),
+              std::to_underlying(*wider));
+  }
   keychain::set_profile_dir(data_dir);
+  log::on_failure(log::Level::Warn, "could not write down the running programs",
+                  [&] { process::record_groups_in(running_children(data_dir)); });
   adopt_earlier_profile(data_dir);
   scheduler::retire_legacy();
   Connection db = open_database(data_dir / db::file_name);

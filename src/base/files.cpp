@@ -15,6 +15,17 @@
 namespace reva::files {
 namespace {
 
+/// Takes away every right beyond `allowed`, and gives those it took away.
+std::optional<fs::perms> narrow(const fs::path& path, fs::perms allowed) {
+  std::error_code failure;
+  const auto rights = fs::status(path, failure).permissions() & fs::perms::mask;
+  if (failure) throw OsError(failure);
+  if ((rights & ~allowed) == fs::perms::none) return std::nullopt;
+  fs::permissions(path, rights & allowed, fs::perm_options::replace, failure);
+  if (failure) throw OsError(failure);
+  return rights;
+}
+
 Descriptor open(const fs::path& file, int flags, mode_t mode = 0) {
   Descriptor opened{::open(file.c_str(), flags | O_CLOEXEC, mode)};
   if (!opened) throw OsError(errno);
@@ -117,6 +128,21 @@ void make_folders(const fs::path& folder) {
   std::error_code failure;
   fs::create_directories(folder, failure);
   if (failure) throw OsError(failure);
+}
+
+std::optional<fs::perms> make_private_folder(const fs::path& folder) {
+  if (folder.has_parent_path()) make_folders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) == 0) return std::nullopt;
+  if (errno != EEXIST) throw OsError(errno);
+  return narrow(folder, owner_only_folder);
+}
+
+std::optional<fs::perms> make_private_file(const fs::path& file, bool create) {
+  if (create && Descriptor{::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)}) {
+    return std::nullopt;
+  }
+  if (!files::exists(file)) return std::nullopt;
+  return narrow(file, owner_only_file);
 }
 
 void rename(const fs::path& from, const fs::path& to) {

@@ -37,6 +37,17 @@ bool exists(const fs::path& path);
 /// The entries of a folder in byte order; none when it cannot be listed.
 std::vector<std::string> names_in(const fs::path& folder);
 void make_folders(const fs::path& folder);
+
+/// Rights that the owner alone has: reading, writing and, for a folder, entering.
+inline constexpr fs::perms owner_only_folder = fs::perms::owner_all;
+inline constexpr fs::perms owner_only_file = fs::perms::owner_read | fs::perms::owner_write;
+
+/// Makes the folder if need be, and narrows it to `owner_only_folder`. Gives the rights it had
+/// if they were wider.
+std::optional<fs::perms> make_private_folder(const fs::path& folder);
+/// Narrows a file that exists to `owner_only_file`, and gives the rights it had if they were
+/// wider. With `create`, a missing file is made empty, with those rights from the start.
+std::optional<fs::perms> make_private_file(const fs::path& file, bool create = false);
 void rename(const fs::path& from, const fs::path& to);
 /// Removes a file or a whole folder. What is not there is already removed.
 void remove(const fs::path& path);

@@ -30,11 +30,11 @@ void report(AppState& state, const InstallEvent& happened) {
   std::visit(
       [&](const auto& record) {
         using Kind = std::decay_t<decltype(record)>;
-        if constexpr (std::is_same_v<Kind, event::Begin>) {
+        if constexpr (std::is_same_v<Kind, InstallBegin>) {
           state.feed.say(record.step + "…");
-        } else if constexpr (std::is_same_v<Kind, event::Line>) {
+        } else if constexpr (std::is_same_v<Kind, InstallLine>) {
           state.feed.say("  " + record.line);
-        } else if constexpr (std::is_same_v<Kind, event::End>) {
+        } else if constexpr (std::is_same_v<Kind, InstallEnd>) {
           state.feed.say(record.step.ok
                              ? fmt::format("{}: done", record.step.step)
                              : fmt::format("{}: failed\n{}", record.step.step, record.step.output));
@@ -60,8 +60,7 @@ std::vector<pyenv::Step> install_video_tools(AppState& state, std::stop_token st
     Install install{state.data_dir, receiver,
                     [&state](const InstallEvent& happened) { report(state, happened); },
                     [&guard](std::optional<std::int32_t> group) { guard.step_group(group); }};
-    const auto halt =
-        install::all(install, Machine::current(), pin(), install::NodeSource::built_in());
+    const auto halt = install.all(Machine::current(), pin(), NodeSource::built_in());
     if (halt && halt->stopped) {
       install.end("Install stopped", false,
                   *halt->stopped == agents::StopKind::Quit

@@ -53,6 +53,10 @@ Request read_request(std::string_view message) {
   const auto unreadable = [](const json::Error& error) {
     return std::unexpected(fmt::format("unreadable call: {}", error.what()));
   };
+  if (message.size() > max_message_bytes) {
+    return {nullptr, std::unexpected(fmt::format("unreadable call: longer than {} MiB",
+                                                 max_message_bytes >> 20))};
+  }
   json::Node node;
   try {
     node = json::Node::parse(message);

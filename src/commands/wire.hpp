@@ -21,6 +21,9 @@ struct Request {
   std::expected<Call, std::string> call;
 };
 
+/// A longer message is refused unread, as a reader of the wire keeps no more of it.
+inline constexpr std::size_t max_message_bytes = 64 << 20;
+
 Request read_request(std::string_view message);
 std::string answer_message(const Json& id, const Answer& answer);
 std::string event_message(std::string_view event, std::string_view payload_json);

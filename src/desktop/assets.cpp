@@ -6,6 +6,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "desktop/page_policy.hpp"
 #include "system/url.hpp"
 
 namespace reva::desktop {
@@ -51,7 +52,7 @@ std::string_view media_type(std::string_view name) {
   return "application/octet-stream";
 }
 
-Assets::Assets(std::string_view pack) {
+Assets::Assets(std::string_view pack, std::string policy) : policy_(std::move(policy)) {
   while (!pack.empty()) {
     const auto [head, rest] = text::split_once(pack, "\n").value();
     const auto [digits, path] = text::split_once(head, " ").value();
@@ -66,7 +67,11 @@ Asset Assets::find(std::string_view url) const {
   const auto path = http::percent_decode(url.substr(0, url.find_first_of("?#")));
   for (const auto& name : {path, path + ".html", std::string{"/index.html"}}) {
     if (const auto found = compressed_.find(name); found != compressed_.end()) {
-      return {decompress(found->second), media_type(name)};
+      Asset asset{decompress(found->second), media_type(name)};
+      if (asset.type == "text/html" && !policy_.empty()) {
+        asset.content = with_policy(asset.content, policy_);
+      }
+      return asset;
     }
   }
   throw Refusal("asset not found: {}", path);

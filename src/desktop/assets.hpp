@@ -23,14 +23,15 @@ struct Asset {
 /// The interface's files, as ui/scripts/pack.ts packed them.
 class Assets {
  public:
-  /// The pack must outlive this.
-  explicit Assets(std::string_view pack);
+  /// The pack must outlive this. Each page is given the content policy, unless it is empty.
+  explicit Assets(std::string_view pack, std::string policy = {});
 
   /// The file at the address's path, else that page, else the start page, whose router knows more.
   Asset find(std::string_view url) const;
 
  private:
   std::map<std::string_view, std::string_view> compressed_;
+  std::string policy_;
 };
 
 }  // namespace reva::desktop

@@ -54,7 +54,8 @@ std::string bridge_script(std::string_view window_label) {
   return script;
 }
 
-Bridge::Bridge(AppState& state) : state_(state), commands_(commands::all_commands()) {}
+Bridge::Bridge(AppState& state, const MediaServer& media)
+    : state_(state), commands_(commands::all_commands()), media_(media) {}
 
 Bridge::Handler Bridge::granted(std::string_view command, std::string_view window_label) {
   static constexpr struct Grant {
@@ -109,8 +110,7 @@ Bridge::Outcome Bridge::resolve_directory(const json::Node&) {
 }
 
 Bridge::Outcome Bridge::media_url(const json::Node& args) {
-  if (!media_) media_.emplace(state_.data_dir);
-  return json::write(media_->url_for(json::read_node<PathArgument>(args).path));
+  return json::write(media_.url_for(json::read_node<PathArgument>(args).path));
 }
 
 Bridge::Outcome Bridge::open_url(const json::Node& args) {
@@ -123,16 +123,21 @@ Bridge::Outcome Bridge::open_url(const json::Node& args) {
   return nothing;
 }
 
-Bridge::Outcome Bridge::open_path(const json::Node& args) {
+fs::path Bridge::openable(const json::Node& args) const {
   const auto path = json::read_node<PathArgument>(args).path;
-  const auto file = resolve_in_scope(state_.data_dir, opener_scope, path);
+  auto file = resolve_in_scope(state_.data_dir, opener_scope, path);
   if (!file) throw Refusal("Not allowed to open path {}", path);
-  platform::open_path(*file);
+  return std::move(*file);
+}
+
+Bridge::Outcome Bridge::open_path(const json::Node& args) {
+  platform::open_path(openable(args));
   return nothing;
 }
 
+/// Within the same scope as opening, or a page could learn which paths exist.
 Bridge::Outcome Bridge::reveal_item_in_dir(const json::Node& args) {
-  platform::reveal(json::read_node<PathArgument>(args).path);
+  platform::reveal(openable(args));
   return nothing;
 }
 

@@ -18,7 +18,7 @@ std::string bridge_script(std::string_view window_label);
 /// commands. Those of the host ("plugin:opener|open_url") are granted window by window.
 class Bridge {
  public:
-  explicit Bridge(AppState& state);
+  Bridge(AppState& state, const MediaServer& media);
 
   /// Answers exactly once: before returning, or later and from any thread.
   void dispatch(std::string_view window_label, commands::Call call, commands::Responder respond);
@@ -43,10 +43,12 @@ class Bridge {
   Outcome speak(const json::Node& args);
   Outcome cancel_speech(const json::Node& args);
 
+  /// The path in `args`, if the pages may have the system open it.
+  fs::path openable(const json::Node& args) const;
+
   AppState& state_;
   const commands::Table commands_;
-  /// Started when a page first wants a file.
-  std::optional<MediaServer> media_;
+  const MediaServer& media_;
   std::stop_source speech_;
 };
 

@@ -131,15 +131,25 @@ MediaServer::MediaServer(fs::path data_folder)
 
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ < 0) throw Refusal("Local media cannot be played: {}", OsError(errno).what());
+}
+
+MediaServer::~MediaServer() {
+  // The library closes the port only when it stops a server that is running.
+  std::call_once(listening_, &MediaServer::listen, this);
+  server_->stop();
+}
+
+std::string MediaServer::origin() const { return fmt::format("http://127.0.0.1:{}", port_); }
+
+std::string MediaServer::url_for(std::string_view path) const {
+  std::call_once(listening_, &MediaServer::listen, this);
+  return fmt::format("{}{}{}", origin(), secret_path_, http::percent_encode(path));
+}
+
+void MediaServer::listen() const {
   listener_ = std::jthread{[this] { server_->listen_after_bind(); }};
   // A server that is not yet running ignores `stop`.
   while (!server_->is_running()) std::this_thread::yield();
-}
-
-MediaServer::~MediaServer() { server_->stop(); }
-
-std::string MediaServer::url_for(std::string_view path) const {
-  return fmt::format("http://127.0.0.1:{}{}{}", port_, secret_path_, http::percent_encode(path));
 }
 
 }  // namespace reva::desktop

@@ -2,8 +2,11 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
+#include "base/time.hpp"
 #include "catalog/catalog.hpp"
 #include "domain/sessions/lifecycle.hpp"
+#include "storage/config.hpp"
 #include "subjects/lifecycle.hpp"
 
 namespace reva::enforcement {
@@ -32,6 +35,32 @@ std::optional<std::string> interrupted_hold(Connection& db) {
   return takes_desk(session) && session.lesson_version_id ? id : std::nullopt;
 }
 
+constexpr std::string_view hold_key = "focus_hold";
+
+/// When the session took the desk, stored as "<session id> <instant>".
+struct StoredHold {
+  std::string session_id;
+  Instant since;
+};
+
+std::optional<StoredHold> stored_hold(Connection& db) {
+  const auto value = db::get_config(db, hold_key);
+  const auto pieces = value ? text::split_once(*value, " ") : std::nullopt;
+  const auto since = pieces ? time::parse_rfc3339(pieces->second) : std::nullopt;
+  if (!since) return std::nullopt;
+  return StoredHold{std::string{pieces->first}, *since};
+}
+
+/// A hold of the same session goes on from when it began: after a restart, or when the kiosk
+/// that let go by itself is engaged again.
+Instant hold_began(Connection& db, std::string_view session_id, Instant now) {
+  if (const auto hold = stored_hold(db); hold && hold->session_id == session_id) {
+    return hold->since;
+  }
+  db::set_config(db, hold_key, fmt::format("{} {}", session_id, time::rfc3339(now)));
+  return now;
+}
+
 }  // namespace
 
 std::optional<FocusView> Coordinator::view() const {
@@ -58,7 +87,7 @@ void Coordinator::activate(std::string_view session_id, Instant now) {
   if (session.status != sessions::Status::Active) {
     sessions::activate_inner(db_.lock(), session_id, session.revision, now, /*native_focus=*/true);
   }
-  take(owner_of(session));
+  take(owner_of(session), now);
 }
 
 void Coordinator::restore(Instant now) {
@@ -98,15 +127,20 @@ bool Coordinator::admit(const Session& session) const {
   return takes_desk(session);
 }
 
-void Coordinator::take(FocusOwner owner) {
+void Coordinator::take(FocusOwner owner, Instant now) {
   const bool strict = owner.policy == FocusPolicy::Strict;
+  Instant began = now;
+  log::on_failure(log::Level::Warn, "could not read when the hold began",
+                  [&] { began = hold_began(db_.lock(), owner.session_id, now); });
   holder_.replace(std::move(owner));
-  kiosk_.engage_at(strict ? kiosk::KioskLevel::Hard : kiosk::KioskLevel::Firm);
+  kiosk_.engage_at(strict ? kiosk::KioskLevel::Hard : kiosk::KioskLevel::Firm, now - began);
 }
 
 void Coordinator::free_desk() {
   holder_.replace(std::nullopt);
   kiosk_.release();
+  log::on_failure(log::Level::Warn, "could not forget the hold",
+                  [&] { db::remove_config(db_.lock(), hold_key); });
 }
 
 }  // namespace reva::enforcement

@@ -19,8 +19,9 @@ struct FocusOwner {
   domain::enrollment::FocusPolicy policy{};
 };
 
-/// Knows which class session holds the desk, and engages the kiosk for it. The hold is never
-/// stored, and it outlasts a kiosk that has let go by itself. Call it with the database unlocked.
+/// Knows which class session holds the desk, and engages the kiosk for it. The hold outlasts a
+/// kiosk that has let go by itself. When it began is stored, so that the kiosk's three hours count
+/// across a restart. Call it with the database unlocked.
 class Coordinator {
  public:
   Coordinator(db::Database& db, kiosk::Kiosk& kiosk) : db_(db), kiosk_(kiosk) {}
@@ -45,7 +46,7 @@ class Coordinator {
  private:
   /// Whether the session, which may be activated, must also take the desk.
   bool admit(const domain::sessions::Session& session) const;
-  void take(FocusOwner owner);
+  void take(FocusOwner owner, Instant now);
   void free_desk();
 
   db::Database& db_;

@@ -1,5 +1,6 @@
 #include "research/readable.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -68,11 +69,15 @@ std::optional<char32_t> referenced_character(std::string_view name) {
       {"nbsp", U' '}, {"ndash", U'–'}, {"mdash", U'—'}, {"hellip", U'…'}};
   if (const auto known = named.find(name); known != named.end()) return known->second;
 
-  const auto number = text::strip_prefix(name, "#").and_then(text::parse<std::uint32_t>);
-  if (!number || *number > 0x10FFFF || (*number >= 0xD800 && *number <= 0xDFFF)) {
+  const auto digits = text::strip_prefix(name, "#");
+  if (!digits || digits->empty() || !std::ranges::all_of(*digits, ascii::is_digit)) {
     return std::nullopt;
   }
-  return *number;
+  // As a browser reads it: no character that a text may not hold, so no NUL in a prompt.
+  const auto number = text::parse<std::uint32_t>(*digits);
+  const bool is_character =
+      number && *number != 0 && *number <= 0x10FFFF && (*number < 0xD800 || *number > 0xDFFF);
+  return is_character ? *number : unicode::replacement;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "research/addresses.hpp"
 #include "research/client.hpp"
 #include "research/excerpt.hpp"
+#include "system/outward.hpp"
 #include "system/tasks.hpp"
 
 namespace reva::research {
@@ -19,10 +20,25 @@ constexpr std::size_t max_page_bytes = 4 * max_page_chars;
 constexpr std::size_t min_page_words = 120;
 constexpr std::size_t max_excerpt_words = 700;
 
+/// A page that goes into a prompt comes from a source host, and over https, at every hop.
+void require_source(const std::string& url, const std::string& hop) {
+  const auto address = http::Url::parse(text::trim(hop));
+  const bool is_secure = address && (address->scheme == "https" || http::is_web_stand_in(*address));
+  if (hop == url) {
+    if (!is_credible_source(url)) throw Refusal("{} is not on the credible-source allowlist", url);
+    if (!is_secure) throw Refusal("{} is not read: sources are read over https only", url);
+  } else {
+    if (!is_credible_source(hop)) throw Refusal("{} redirected off the allowlist to {}", url, hop);
+    if (!is_secure) throw Refusal("{} redirected to {}, which is not https", url, hop);
+  }
+}
+
 http::Response download(const std::string& url, const std::stop_token& stop) {
   std::string body;
   auto request = web_request(normalize_fetch_url(url), stop);
   request.max_body_bytes = max_page_bytes;
+  request.outward_only = true;
+  request.on_redirect = [&](const std::string& target) { require_source(url, target); };
   request.on_chunk = [&](const http::Response&, std::string_view chunk) { body += chunk; };
   try {
     auto response = http::send(request);
@@ -47,7 +63,9 @@ Readable read_body(const std::string& url, const http::Response& response) {
       !type.contains("markdown")) {
     throw Refusal("{} is not a readable document ({})", url, type);
   }
-  const auto decoded = unicode::lossy(response.body);
+  // A NUL would end the prompt of a tutor that takes it as an argument.
+  const auto decoded = text::replace_all(unicode::lossy(response.body), std::string_view{"\0", 1},
+                                         unicode::encode(std::u32string{unicode::replacement}));
   const auto body = text::first_chars(decoded, max_page_chars);
   const bool is_html =
       type.empty() ? text::ascii_lower(body).contains("<html") : type.contains("html");
@@ -55,12 +73,9 @@ Readable read_body(const std::string& url, const http::Response& response) {
 }
 
 Readable read_page(const std::string& url, const std::stop_token& stop) {
-  if (!is_credible_source(url)) throw Refusal("{} is not on the credible-source allowlist", url);
+  require_source(url, url);
   const auto response = download(url, stop);
   if (!response.ok()) throw Refusal("{} returned {}", url, response.status_text());
-  if (!is_credible_source(response.url)) {
-    throw Refusal("{} redirected off the allowlist to {}", url, response.url);
-  }
   auto page = read_body(url, response);
   if (const auto words = text::word_count(page.text); words < min_page_words) {
     throw Refusal("{} yielded only {} readable words", url, words);
@@ -103,6 +118,8 @@ bool Researcher::url_resolves(std::string_view url, const std::stop_token& stop)
 
   auto request = web_request(normalize_fetch_url(url), stop);
   request.max_body_bytes = 0;
+  // A tutor names the link, so it must not reach into this machine or its network.
+  request.outward_only = true;
   const auto answers_to = [&](const char* method) {
     request.method = method;
     return http::send(request).ok();

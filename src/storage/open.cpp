@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "base/log.hpp"
 #include "storage/migrations.hpp"
 
 namespace reva::db {
@@ -27,10 +28,22 @@ void add_indexes(Connection& db) {
   write.commit();
 }
 
+/// The study data is for its learner's eyes alone, and SQLite gives each journal file the rights
+/// of the database.
+void keep_private(const fs::path& file) {
+  for (const auto* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path path = file.string() + suffix;
+    if (const auto wider = files::make_private_file(path, /*create=*/path == file)) {
+      log::warn("narrowed {} from {:04o} to 0600", path.string(), std::to_underlying(*wider));
+    }
+  }
+}
+
 }  // namespace
 
 Connection open(const fs::path& file) {
   if (file.has_parent_path()) on_disk([&] { files::make_folders(file.parent_path()); });
+  on_disk([&] { keep_private(file); });
   Connection db{file};
   // Reading it would leave read-only journal files, which go on failing once the file is writable.
   if (sqlite3_db_readonly(db.handle(), "main") == 1) {

@@ -15,6 +15,7 @@
 #include "base/lists.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
+#include "system/group_records.hpp"
 #include "system/programs.hpp"
 
 extern char** environ;
@@ -140,6 +141,7 @@ Child::Child(const Command& command, Streams streams) {
           posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data())) {
     throw os_failure(failure);
   }
+  record_group(pid_);
 }
 
 Child::~Child() {
@@ -148,6 +150,7 @@ Child::~Child() {
   signal_group(SIGKILL);
   ::kill(pid_, SIGKILL);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) continue;
+  forget_group(pid_);
 }
 
 void Child::signal_group(int signal) const {
@@ -168,6 +171,7 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
 }
 
 pid_t Child::release() {
+  forget_group(pid_);
   reap_detached();
   detached.lock()->push_back(pid_);
   return std::exchange(pid_, 0);

@@ -10,6 +10,7 @@
 #include "base/lists.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
+#include "system/outward.hpp"
 #include "system/tasks.hpp"
 
 namespace reva::http {
@@ -41,7 +42,9 @@ Error::Kind kind_of(CURLcode code) {
 class Exchange {
  public:
   explicit Exchange(const Request& request) : request_(request), response_{.url = request.url} {
-    if (address_of(request).is_loopback()) set(CURLOPT_PROXY, "");
+    const Url address = address_of(request);
+    if (address.is_loopback()) set(CURLOPT_PROXY, "");
+    if (request.outward_only) pin(address, resolve_outward(address));
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_TIMEOUT_MS, std::max<long>(request.timeout.count(), 1));
@@ -83,6 +86,15 @@ class Exchange {
   template <class Value>
   void set(CURLoption option, Value value) {
     curl_easy_setopt(easy_.get(), option, value);
+  }
+
+  /// So that the name server cannot answer otherwise when the connection is made.
+  void pin(const Url& address, const std::vector<std::string>& addresses) {
+    if (address.is_address_literal() || addresses.empty()) return;
+    const auto entry =
+        fmt::format("{}:{}:{}", address.host, address.port, text::join(addresses, ","));
+    resolved_.reset(curl_slist_append(nullptr, entry.c_str()));
+    set(CURLOPT_RESOLVE, resolved_.get());
   }
 
   void add_header(std::string_view name, std::string_view value) {
@@ -151,6 +163,7 @@ class Exchange {
   std::size_t received_bytes_ = 0;
   std::exception_ptr thrown_;
   Handle<curl_slist, curl_slist_free_all> headers_;
+  Handle<curl_slist, curl_slist_free_all> resolved_;
   Handle<CURL, curl_easy_cleanup> easy_{curl_easy_init()};
 };
 
@@ -191,6 +204,7 @@ Response send(const Request& request) {
                   fmt::format("too many redirects for url ({})", request.url),
                   "too many redirects");
     }
+    if (request.on_redirect) request.on_redirect(*target);
     follow(hop, response.status, std::move(*target));
     hop.timeout = request.timeout - floor<milliseconds>(steady_clock::now() - started);
   }

@@ -20,7 +20,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 /// No answer came. An answer with a bad status is a `Response` like any other.
 class Error : public std::runtime_error {
  public:
-  enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer };
+  enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer, Refused };
   Error(Kind kind, const std::string& message) : Error(kind, message, message) {}
   Error(Kind kind, const std::string& message, std::string cause, int status = 0)
       : runtime_error(message), kind_(kind), cause_(std::move(cause)), status_(status) {}
@@ -65,6 +65,12 @@ struct Request {
   /// With 0, a redirect is returned as it came.
   int max_redirects = 10;
   std::size_t max_body_bytes = std::numeric_limits<std::size_t>::max();
+  /// For an address that outside input named: each hop must resolve to addresses outside this
+  /// machine and its networks (`resolve_outward`), and connects to those it was checked with.
+  bool outward_only = false;
+  /// Called with the target of each redirect before it is followed; what it throws ends the
+  /// exchange.
+  std::function<void(const std::string& target)> on_redirect;
   /// Gets the body of a successful answer as it arrives, in place of `Response::body`.
   std::function<void(const Response& head, std::string_view chunk)> on_chunk;
   std::stop_token stop;

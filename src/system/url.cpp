@@ -46,6 +46,18 @@ bool Url::is_loopback() const {
          (host.starts_with("127.") && ::inet_pton(AF_INET, host.c_str(), &address) == 1);
 }
 
+bool Url::is_address_literal() const {
+  in6_addr address{};
+  const auto bare = bare_host();
+  return ::inet_pton(AF_INET, bare.c_str(), &address) == 1 ||
+         ::inet_pton(AF_INET6, bare.c_str(), &address) == 1;
+}
+
+std::string Url::bare_host() const {
+  if (host.starts_with('[') && host.ends_with(']')) return host.substr(1, host.size() - 2);
+  return host;
+}
+
 bool Url::same_origin(const Url& other) const {
   return scheme == other.scheme && host == other.host && port == other.port;
 }

@@ -14,6 +14,10 @@ struct Url {
   static std::optional<Url> parse(std::string_view text);
 
   bool is_loopback() const;
+  /// Whether the host is written as an IPv4 or IPv6 address rather than a name.
+  bool is_address_literal() const;
+  /// Without an IPv6 address's brackets.
+  std::string bare_host() const;
   bool same_origin(const Url& other) const;
 
   std::string scheme;

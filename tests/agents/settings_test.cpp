@@ -2,6 +2,7 @@
 #include "base/text.hpp"
 #include "fixture.hpp"
 #include "support/bus.hpp"
+#include "system/child.hpp"
 
 namespace reva::agents {
 namespace {
@@ -46,6 +47,31 @@ TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpenAndRemovesTheirFol
   EXPECT_FALSE(files::exists(run_folder));
 }
 
+TEST_F(RunnerSettings, NoProgramOfACallOutlivesAKilledDesk) {
+  test::install_script("claude", R"(sleep 600 & echo $! > "$HOME/helper"; echo $$ > "$HOME/started"
+                                    wait)");
+  const auto pid_in = [](std::string_view file) {
+    return text::parse<pid_t>(text::trim(files::try_read(test::home() / file).value_or("")));
+  };
+  test::Desk desk;
+  desk.send("test_agent_connection");
+  ASSERT_TRUE(test::eventually([&] { return pid_in("started") && pid_in("helper"); }));
+  desk.kill();
+  const pid_t tutor = *pid_in("started");
+  const pid_t helper = *pid_in("helper");
+  EXPECT_TRUE(process::is_running(tutor) && process::is_running(helper));
+
+  // A group whose first process is not the one written down belongs to someone else by now.
+  const process::Child stranger{{"sleep", {"600"}}, {}};
+  files::write_whole(test::Desk::data_folder() / "children" / std::to_string(stranger.pid()),
+                     fmt::format("1 0\n{} 0\n", stranger.pid()));
+
+  desk.restart();
+  EXPECT_TRUE(test::eventually(
+      [&] { return !process::is_running(tutor) && !process::is_running(helper); }));
+  EXPECT_EQ(stranger.wait_for(std::chrono::milliseconds{0}), std::nullopt);
+}
+
 TEST_F(RunnerSettings, StartUpFindsTheAgentsOfThisHomeOnly) {
   test::unset_env("VELLACORD_CLAUDE_BIN");
   test::unset_env("VELLACORD_CODEX_BIN");
@@ -74,6 +100,7 @@ TEST_F(RunnerSettings, ASelectionIsUsedAtOnceAndAfterARestart) {
   const std::pair<Json, std::string> refused[]{
       {choice("nobody", "m2"), "unknown runner"},
       {choice("groq", ""), "enter a valid model ID"},
+      {choice("claude", "--dangerously-skip-permissions"), "enter a valid model ID"},
       {choice("custom", "m2"), "agent binary not found"},
       {choice("ollama", "m2"),
        "provider API error: Ollama is not running. Start it under On this machine."}};
@@ -82,6 +109,21 @@ TEST_F(RunnerSettings, ASelectionIsUsedAtOnceAndAfterARestart) {
   desk.restart();
   EXPECT_EQ(desk.call("test_agent_connection")["ok"], true);
   EXPECT_EQ(last_call().purpose, "connection-test");
+}
+
+TEST_F(RunnerSettings, AStoredModelThatWouldPassForAnOptionIsNotSent) {
+  test::install_script("tutor", R"(case "$1" in -*) exit 1;; esac; echo ' PONG')");
+  db::set_config(db, "agent", "custom");
+  db::set_config(db, "custom_agent_bin", "tutor {model}");
+  db::set_config(db, "model", "--yolo");
+  db::set_config(db, "model_custom-cli", "--yolo");
+  db::set_config(db, "runner_setup_groq-api",
+                 R"({"runner": "groq-api", "models": ["-x", "m1"], "custom_command": ""})");
+  test::Desk desk;
+  EXPECT_EQ(desk.call("get_app_state")["model"], "opus");
+  EXPECT_EQ(desk.call("test_agent_connection")["ok"], true);
+  EXPECT_EQ(desk.call("get_runner_configuration", {{"runner", "groq"}})["models"],
+            Json::array({"m1"}));
 }
 
 TEST_F(RunnerSettings, AFailedConnectionTestIsAnAnswerWithAdvice) {

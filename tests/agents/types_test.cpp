@@ -36,7 +36,8 @@ TEST(Models, ANameThatMeansNothingToTheRunnerBecomesItsDefault) {
 TEST(Models, ANameIsOneShortWord) {
   EXPECT_TRUE(valid_model(std::string(160, 'm')));
   EXPECT_TRUE(valid_model("équipe/model:3b"));
-  for (const auto& name : Words{"", "a b", "a\u00A0b", "a\x7F", std::string(161, 'm')}) {
+  for (const auto& name :
+       Words{"", "a b", "a\u00A0b", "a\x7F", std::string(161, 'm'), "--yolo", "-m"}) {
     EXPECT_FALSE(valid_model(name)) << name;
   }
 }

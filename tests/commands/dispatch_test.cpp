@@ -4,6 +4,7 @@
 
 #include "app/setup.hpp"
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "commands/table.hpp"
 #include "commands/wire.hpp"
 #include "support/desk.hpp"
@@ -131,6 +132,23 @@ TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {
     EXPECT_EQ(answer["id"], id) << reason;
     EXPECT_THAT(json::text_at(answer, "/error").value_or(""), HasSubstr(reason));
   }
+}
+
+/// The most memory that the process has held, in MiB.
+std::size_t peak_mib(pid_t pid) {
+  const auto status = files::read(fmt::format("/proc/{}/status", pid));
+  const auto line = status.substr(status.find("VmHWM:") + 6);
+  return text::parse<std::size_t>(text::trim(line.substr(0, line.find("kB")))).value() >> 10;
+}
+
+TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
+  test::Desk desk;
+  const std::size_t before = peak_mib(desk.pid());
+  const Json answer =
+      desk.exchange(R"({"id":7,"command":"x","args":")" + std::string(200 << 20, 'x') + R"("})");
+  EXPECT_EQ(answer, Json::parse(R"({"id":null,"error":"unreadable call: longer than 64 MiB"})"));
+  EXPECT_LT(peak_mib(desk.pid()) - before, 128);
+  EXPECT_THAT(desk.exchange(R"({"id":8,"command":"x"})").at("error"), HasSubstr("not found"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/setup.hpp"
 #include "desktop/assets.hpp"
+#include "desktop/page_policy.hpp"
 #include "support/events.hpp"
 #include "support/headless_desktop.hpp"
 #include "support/sandbox.hpp"
@@ -31,7 +32,8 @@ class Grants : public testing::Test {
   test::RecordedEvents events;
   test::HeadlessDesktop desktop{events};
   std::unique_ptr<AppState> state = app::setup({.debug_day = true}, desktop);
-  Bridge bridge{*state};
+  MediaServer media{state->data_dir};
+  Bridge bridge{*state, media};
 };
 
 TEST_F(Grants, EveryWindowMayCallTheDeskButOnlySomeTheHost) {
@@ -54,15 +56,18 @@ TEST_F(Grants, OnlyWebMailAndTelephoneAddressesAreOpened) {
   EXPECT_TRUE(opens("https://example.org/a"));
 }
 
-TEST_F(Grants, OnlyATakesFinalVideoIsOpened) {
+TEST_F(Grants, OnlyATakesFinalVideoIsOpenedOrRevealed) {
   const auto out = state->data_dir / "video/session/take/out";
   files::make_folders(out);
   files::write_whole(out / "final.mp4", "");
-  for (const std::string path :
-       {out / "draft.mp4", state->data_dir / "video/../../out/final.mp4"}) {
-    EXPECT_EQ(ask("main", "plugin:opener|open_path", {{"path", path}}),
-              "Not allowed to open path " + path);
+  for (const std::string& path :
+       {std::string{out / "draft.mp4"}, std::string{state->data_dir / "video/../../out/final.mp4"},
+        std::string{"/etc/passwd"}, std::string{"/no/such/file"}}) {
+    for (const auto* command : {"plugin:opener|open_path", "plugin:opener|reveal_item_in_dir"}) {
+      EXPECT_EQ(ask("main", command, {{"path", path}}), "Not allowed to open path " + path);
+    }
   }
+  EXPECT_FALSE(files::try_read(test::home() / "opened"));
   const std::string video = out / "final.mp4";
   EXPECT_EQ(ask("main", "plugin:opener|open_path", {{"path", video}}), "null");
   EXPECT_TRUE(opens(video));
@@ -89,6 +94,14 @@ TEST(Assets, AnUnknownPathGetsTheStartPage) {
   }
   EXPECT_EQ(test::error_of([] { Assets{""}.find("/tray"); }), "asset not found: /tray");
   EXPECT_FALSE(is_own_page("desk://localhost.example.org/") || is_own_page("desk://localhost@a/"));
+}
+
+TEST(Assets, APagesPolicyComesBeforeAllThatItBinds) {
+  EXPECT_EQ(with_policy("<!doctype html><HTML><Head lang=\"en\"><script>", "img-src 'self'"),
+            "<!doctype html><HTML><Head lang=\"en\"><meta http-equiv=\"Content-Security-Policy\" "
+            "content=\"img-src &apos;self&apos;\"><script>");
+  EXPECT_EQ(with_policy("<p>no head</p>", "a"),
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"a\"><p>no head</p>");
 }
 
 }  // namespace

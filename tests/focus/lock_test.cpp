@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "base/text.hpp"
+#include "base/time.hpp"
+#include "storage/config.hpp"
+#include "support/desk.hpp"
 #include "support/focus.hpp"
 #include "support/sandbox.hpp"
 #include "support/skipping_clock.hpp"
@@ -178,6 +181,27 @@ TEST_F(Lock, ThreeHoursCountFromEachEngagement) {
   SkippingClock::skip(1h);
   expect_free();
   EXPECT_EQ(focus().at("locked"), false);
+}
+
+TEST_F(Lock, ThreeHoursCountAcrossARestart) {
+  start();
+  expect_locked();
+  desk.kill();
+  {
+    // Almost all of the three hours had passed when the desk went down.
+    Connection db{Desk::database_file()};
+    const auto stored = db::get_config(db, "focus_hold").value();
+    const auto hold = text::split_once(stored, " ").value();
+    const auto began = time::parse_rfc3339(hold.second).value() - 2h - 59min;
+    db::set_config(db, "focus_hold", fmt::format("{} {}", hold.first, time::rfc3339(began)));
+  }
+  desk.restart();
+  desk.call("mark_frontend_ready");
+  expect_locked();
+  SkippingClock::skip(90s);
+  // The sound stays as the killed desk left it, so only the screen is looked at.
+  EXPECT_TRUE(eventually([&] { return held().empty(); }));
+  EXPECT_EQ(focus().at("session_id"), lesson.at("session_id"));
 }
 
 TEST_F(Lock, TheSoundEndsAsItBeganHoweverQuicklyTheLockComesAndGoes) {

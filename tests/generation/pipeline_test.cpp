@@ -160,6 +160,7 @@ TEST_F(Pipeline, TheReadingListKeepsOnlyLinksThatAnswerOrThatTheCurriculumNames)
   const test::Loopback site{[](const auto& asked) {
     return test::Loopback::Reply{.status = asked.path == "/gone" ? 404 : 200};
   }};
+  test::set_env("VELLACORD_WEB_ORIGIN", site.origin());
   const auto live = site.origin() + "/live";
   const auto gone = site.origin() + "/gone";
   const std::vector<Resource> links{{"First", " " + live},

@@ -25,7 +25,9 @@ TEST(Readable, KeepsTheProseAndDropsTheFurniture) {
       {"<navbar>is no nav</navbar><br>kept as well <script>never closed at all",
        "is no nav\nkept as well"},
       {"a<!-- gone -->b c <!-- never closed at all", "a b c"},
-      {"1 &lt; 2&nbsp;&amp;lt; &#65;&#x41;&AMP; a < b", "1 < 2 &lt; A&#x41;&AMP; a < b"}};
+      {"1 &lt; 2&nbsp;&amp;lt; &#65;&#x41;&AMP; a < b", "1 < 2 &lt; A&#x41;&AMP; a < b"},
+      {"nul &#0; surrogate &#55296; beyond &#1114112; last &#1114111; &#; &#1a;",
+       "nul \uFFFD surrogate \uFFFD beyond \uFFFD last \U0010FFFF &#; &#1a;"}};
   for (const auto& [html, prose] : cases) EXPECT_EQ(extract_readable(html).text, prose);
 
   EXPECT_EQ(extract_readable("<title>\nA &amp;\nB</title><h1>C</h1>").title, "A & B");

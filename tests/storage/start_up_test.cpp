@@ -30,6 +30,37 @@ TEST(StartUp, TheFirstStartSeedsTheDatabaseAndTheSecondChangesNothing) {
   EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
 }
 
+TEST(StartUp, TheStudyDataIsForItsLearnerAlone) {
+  const auto rights = [](const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+  };
+  const auto expect_private = [&] {
+    EXPECT_EQ(rights(Desk::data_folder()), fs::perms::owner_all);
+    for (const auto* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(rights(Desk::database_file().string() + suffix),
+                fs::perms::owner_read | fs::perms::owner_write)
+          << suffix;
+    }
+  };
+  {
+    Desk desk;
+    desk.call("get_app_state");
+    expect_private();
+  }
+
+  // As an earlier build left them, open to every user of the machine.
+  constexpr auto open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+  fs::permissions(Desk::data_folder(), open_to_all);
+  fs::permissions(Desk::database_file(), open_to_all & ~fs::perms::owner_exec);
+  files::write_whole(Desk::database_file().string() + "-wal", "");
+  fs::permissions(Desk::database_file().string() + "-wal", fs::perms::all);
+  Desk desk;
+  desk.call("get_app_state");
+  expect_private();
+}
+
 TEST(StartUp, AnEarlierProfileIsAdoptedUpgradedAndSeeded) {
   files::make_folders(Desk::data_folder());
   {

@@ -22,8 +22,10 @@ struct Gesture {
 BOOST_DESCRIBE_STRUCT(Gesture, (), (label, id, x, y))
 
 /// What can be read without waiting; nothing at the end of the input.
+constexpr std::size_t read_bytes = 65536;
+
 std::string read_some(int descriptor) {
-  std::array<char, 65536> buffer;
+  std::array<char, read_bytes> buffer;
   const auto count = ::read(descriptor, buffer.data(), buffer.size());
   return {buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))};
 }
@@ -43,14 +45,23 @@ Json HeadlessWindow::describe() const {
           {"frame", {frame_.x, frame_.y, frame_.width, frame_.height}}};
 }
 
-void HeadlessDesktop::run(const std::function<void(std::string_view)>& on_line) {
+void HeadlessDesktop::run(const std::function<void(std::string_view)>& on_line,
+                          std::size_t longest_line_bytes) {
   std::string unread;
+  // Once, so that a long line is never copied to grow; pages that are not written cost nothing.
+  unread.reserve(longest_line_bytes + read_bytes + 1);
+  // Where to look for the end of the line; what lies before holds none.
+  std::size_t scanned = 0;
   for (run_posted(); running_; run_posted()) {
-    if (const auto end = unread.find('\n'); end != std::string::npos) {
+    if (const auto end = unread.find('\n', scanned); end != std::string::npos) {
       on_line(std::string_view{unread}.substr(0, end));
       unread.erase(0, end + 1);
+      scanned = 0;
       continue;
     }
+    // Of a line that is too long, only enough is kept to show that it is.
+    if (unread.size() > longest_line_bytes) unread.resize(longest_line_bytes + 1);
+    scanned = unread.size();
     std::array<pollfd, 2> sources{{{STDIN_FILENO, POLLIN}, {wake_.read.get(), POLLIN}}};
     if (::poll(sources.data(), sources.size(), -1) < 0) continue;
     if (sources[1].revents != 0) read_some(wake_.read.get());

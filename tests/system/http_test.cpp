@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
+#include "system/outward.hpp"
 #include "system/services.hpp"
 
 namespace reva::http {
@@ -73,6 +74,59 @@ TEST(Http, AWaitEndsAtItsTimeoutOrWhenStopped) {
   EXPECT_THROW(send({.url = server.origin() + "/stop", .timeout = 1h, .stop = source.get_token()}),
                Stopped);
   release.set_value();
+}
+
+TEST(Outward, NoAddressOfThisMachineOrItsNetworksIsReached) {
+  const auto resolved = [](std::string_view url) { return resolve_outward(*Url::parse(url)); };
+  for (const auto* inward :
+       {"http://0.0.0.0/", "http://127.8.0.1/", "http://10.1.2.3/", "http://172.16.0.1/",
+        "http://172.31.255.255/", "http://192.168.1.1/", "http://169.254.169.254/", "http://[::]/",
+        "http://[::1]/", "http://[fe80::1]/", "http://[fd12::1]/", "http://[::ffff:10.0.0.1]/",
+        "http://localhost/", "http://a.localhost/", "http://2130706433/"}) {
+    EXPECT_THAT(error_of([&] { resolved(inward); }), HasSubstr("an address of this machine"))
+        << inward;
+  }
+  EXPECT_THAT(resolved("http://172.32.0.1/"), testing::ElementsAre("172.32.0.1"));
+  EXPECT_THAT(resolved("https://[2001:db8::1]/"), testing::ElementsAre("[2001:db8::1]"));
+
+  // A name is resolved where the desk connects itself, and left to a proxy that it goes through.
+  using Variables = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<Variables, bool> environments[] = {
+      {{}, false},
+      {{{"HTTPS_PROXY", "http://proxy:3128"}}, true},
+      {{{"HTTP_PROXY", "http://proxy:3128"}}, false},
+      {{{"all_proxy", "http://proxy:3128"}, {"no_proxy", "example.org"}}, false},
+      {{{"all_proxy", "http://proxy:3128"}, {"NO_PROXY", ".org"}}, false},
+      {{{"all_proxy", "http://proxy:3128"}, {"no_proxy", "ample.org"}}, true}};
+  for (const auto& [variables, proxied] : environments) {
+    for (const auto* name : {"HTTPS_PROXY", "HTTP_PROXY", "all_proxy", "no_proxy", "NO_PROXY"}) {
+      test::unset_env(name);
+    }
+    for (const auto& [name, value] : variables) test::set_env(name, value);
+    EXPECT_EQ(goes_through_proxy(*Url::parse("https://www.example.org/")), proxied)
+        << testing::PrintToString(variables);
+  }
+  EXPECT_THAT(resolved("https://www.example.org/"), testing::IsEmpty());
+
+  // Only the loopback origin that a test names stands in for the web.
+  test::set_env("VELLACORD_WEB_ORIGIN", "http://127.0.0.1:5000");
+  EXPECT_THAT(resolved("http://127.0.0.1:5000/a"), testing::IsEmpty());
+  EXPECT_THAT(error_of([&] { resolved("http://127.0.0.1:5001/"); }), HasSubstr("127.0.0.1"));
+  test::set_env("VELLACORD_WEB_ORIGIN", "http://10.0.0.1");
+  EXPECT_THAT(error_of([&] { resolved("http://10.0.0.1/"); }), HasSubstr("10.0.0.1"));
+}
+
+TEST(Outward, EveryHopIsChecked) {
+  const Loopback server{[](auto&) { return redirect_to("http://127.0.0.2:9/"); }};
+  test::set_env("VELLACORD_WEB_ORIGIN", server.origin());
+  std::vector<std::string> targets;
+  const auto refused = error_of([&] {
+    send({.url = server.origin(),
+          .outward_only = true,
+          .on_redirect = [&](const std::string& target) { targets.push_back(target); }});
+  });
+  EXPECT_EQ(refused, "127.0.0.2 leads to 127.0.0.2, an address of this machine or its network");
+  EXPECT_THAT(targets, testing::ElementsAre("http://127.0.0.2:9/"));
 }
 
 TEST(Services, OnlyALoopbackAddressReplacesAnOrigin) {

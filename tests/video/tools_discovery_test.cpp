@@ -182,7 +182,7 @@ TEST_F(Discovery, NothingInstalledNeedsEverythingAndTheRoomForIt) {
   EXPECT_EQ(tools.download_bytes, 184'703'979u);
   EXPECT_EQ(tools.disk_bytes, 514'000'000u);
   EXPECT_EQ(tools.room_needed_bytes, 1'611'500'000u);
-  EXPECT_EQ(tools.components[3].guide, "brew install ffmpeg");
+  EXPECT_EQ(tools.components[3].guide, "sudo apt install ffmpeg");
   EXPECT_THAT(tools.components[0].why,
               StartsWith("Node 20.11.1 on this machine is too old: HyperFrames needs 22.12 or "
                          "newer. The desk downloads its own Node 24.21.0 from nodejs.org"));

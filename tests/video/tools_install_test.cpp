@@ -39,6 +39,30 @@ TEST(Installs, OneAtATimeAndTheFirstStopWins) {
   EXPECT_EQ(second.second.current(), agents::StopKind::Quit);
 }
 
+TEST(Installs, AQuitKillsTheToolThatRunsAtOnce) {
+  Installs installs;
+  auto begun = std::get<0>(installs.begin());
+  auto& guard = begun.first;
+  Install install{test::sandbox(), begun.second, [](const InstallEvent&) {},
+                  [&guard](std::optional<std::int32_t> group) { guard.step_group(group); }};
+  // It ignores the soft stop, so only the kill ends it before its grace runs out.
+  auto spec = run::ToolSpec::make(
+      "Stubborn",
+      test::install_script("stubborn", "trap '' INT; touch \"$HOME/started\"; sleep 30"),
+      test::sandbox());
+  std::jthread quit{[&] {
+    if (test::eventually([] { return fs::exists(test::home() / "started"); })) {
+      installs.stop_for_quit();
+    }
+  }};
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = install.tool(spec, "Stubborn");
+  ASSERT_TRUE(std::holds_alternative<InstallHalt>(result))
+      << std::get<run::ToolRun>(result).failure("Stubborn");
+  EXPECT_EQ(std::get<InstallHalt>(result).stopped, agents::StopKind::Quit);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 /// A Node release archive that holds a Node which answers its version, and npm beside it.
 std::string node_archive(std::string_view version_said) {
   const auto root = test::sandbox() / "release";
@@ -69,7 +93,7 @@ struct NodeDownload : Test {
                     [](std::optional<std::int32_t>) {}};
     install.download_silence = silence;
     auto result =
-        install::node(install, Found{}, {.origin = server.origin(), .list_sha256 = trusted()});
+        install.node(Found{}, {.origin = server.origin() + prefix, .list_sha256 = trusted()});
     steps = install.steps();
     return result;
   }
@@ -83,6 +107,7 @@ struct NodeDownload : Test {
   std::string archive;
   std::string list;
   std::optional<std::string> pinned;
+  std::string prefix;
   std::atomic<int> silent_seconds = 0;
   bool streamed = false;
   std::chrono::milliseconds silence = 1s;
@@ -118,15 +143,15 @@ TEST_F(NodeDownload, ACheckedArchiveBecomesTheDesksOwnNode) {
   EXPECT_TRUE(steps[1].ok) << steps[1].output;
   EXPECT_FALSE(fs::exists(downloads_dir(data_dir)));
   const auto downloads = lists::filter(events, [](const InstallEvent& happened) {
-    return std::holds_alternative<event::Download>(happened);
+    return std::holds_alternative<InstallDownload>(happened);
   });
   ASSERT_FALSE(downloads.empty());
-  EXPECT_EQ(std::get<event::Download>(downloads.back()).done, archive.size());
+  EXPECT_EQ(std::get<InstallDownload>(downloads.back()).done, archive.size());
 }
 
 TEST_F(NodeDownload, AListOtherThanTheTrustedOneStopsBeforeTheArchive) {
   pinned = "";
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output,
             fmt::format("nodejs.org's list of checksums for Node 24.21.0 isn't the one this desk "
                         "was built with ({}), so nothing from it is trusted.",
@@ -136,15 +161,23 @@ TEST_F(NodeDownload, AListOtherThanTheTrustedOneStopsBeforeTheArchive) {
   pinned.reset();
   list = "b  node-v24.21.0-linux-x64.tar.gz\n" + std::string(63, 'c') +
          " node-v24.21.0-linux-x64.tar.gz\n";
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output, "nodejs.org's checksums list no node-v24.21.0-linux-x64.tar.gz.");
+}
+
+TEST_F(NodeDownload, AnAddressThatIsNotThereIsNamed) {
+  prefix = "/mirror";
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
+  EXPECT_EQ(last().output,
+            fmt::format("{}/mirror/dist/v24.21.0/SHASUMS256.txt answered 404 Not Found",
+                        server.origin()));
 }
 
 TEST_F(NodeDownload, AnArchiveThatDoesNotMatchIsDeleted) {
   const auto wrong = std::string(64, 'F');
   list = fmt::format("{}\tnode-v24.21.0-linux-x64.tar.gz\r\n", wrong);
   files::make_folders(node_dir(data_dir));
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output,
             fmt::format("The download of node-v24.21.0-linux-x64.tar.gz doesn't match the checksum "
                         "nodejs.org publishes for it ({} instead of {}), so it was deleted. Try "
@@ -156,7 +189,7 @@ TEST_F(NodeDownload, AnArchiveThatDoesNotMatchIsDeleted) {
 
 TEST_F(NodeDownload, AServerThatStaysSilentIsGivenUp) {
   silent_seconds = 3;
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(
       last().output,
       fmt::format("{}/dist/v24.21.0/node-v24.21.0-linux-x64.tar.gz sent nothing for 1 seconds.",
@@ -171,7 +204,7 @@ TEST_F(NodeDownload, ACancelReachesADownloadStillWaitingForItsAnswer) {
     signal.first.offer(agents::StopKind::Learner);
   }};
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(std::get<Halted>(download()).stopped, agents::StopKind::Learner);
+  EXPECT_EQ(std::get<InstallHalt>(download()).stopped, agents::StopKind::Learner);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
 }
 
@@ -181,7 +214,7 @@ TEST_F(NodeDownload, ACancelEndsTheDownloadAndLeavesTheOldNode) {
   files::make_folders(node_dir(data_dir));
   files::write_whole(node_dir(data_dir) / "old", "");
   const auto started = std::chrono::steady_clock::now();
-  const auto halt = std::get<Halted>(download());
+  const auto halt = std::get<InstallHalt>(download());
   EXPECT_EQ(halt.stopped, agents::StopKind::Learner) << (steps.empty() ? "" : last().output);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
   EXPECT_TRUE(fs::exists(node_dir(data_dir) / "old"));
@@ -191,8 +224,8 @@ TEST_F(NodeDownload, WithoutALengthTheReleasesOwnSizeIsTheTotal) {
   streamed = true;
   ASSERT_TRUE(std::holds_alternative<NodeFound>(download())) << last().output;
   const auto& first =
-      std::get<event::Download>(*std::ranges::find_if(events, [](const InstallEvent& happened) {
-        return std::holds_alternative<event::Download>(happened);
+      std::get<InstallDownload>(*std::ranges::find_if(events, [](const InstallEvent& happened) {
+        return std::holds_alternative<InstallDownload>(happened);
       }));
   EXPECT_EQ(first.total, 58'088'022u);
 }
@@ -200,7 +233,7 @@ TEST_F(NodeDownload, WithoutALengthTheReleasesOwnSizeIsTheTotal) {
 TEST_F(NodeDownload, ANodeThatAnswersAnotherVersionIsNotTaken) {
   archive = node_archive("24.20.0");
   list = fmt::format("{}  node-v24.21.0-linux-x64.tar.gz\n", crypto::sha256_hex(archive));
-  EXPECT_TRUE(std::holds_alternative<Halted>(download()));
+  EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));
   EXPECT_EQ(last().output, fmt::format("Node 24.21.0 was unpacked to {} but doesn't run there.",
                                        node_dir(data_dir).string()));
 }

@@ -140,8 +140,8 @@ TEST_F(Page, LinksLeaveForTheBrowserAndNeverTakeTheWindow) {
   click_on(fmt::format("<a href='{}/plain'></a>", elsewhere.origin()));
   desk.evaluate(fmt::format("document.body.innerHTML = `<iframe src='{}/framed'></iframe>`",
                             elsewhere.origin()));
-  EXPECT_TRUE(
-      eventually([&] { return desk.log().contains("/plain") && desk.log().contains("/framed"); }));
+  // The pages' policy stops the frame before the window is asked to show it.
+  EXPECT_TRUE(eventually([&] { return desk.log().contains("/plain"); }));
 
   click_on(fmt::format("<a target='_blank' href='{}/apart'></a>", elsewhere.origin()));
   EXPECT_TRUE(eventually(

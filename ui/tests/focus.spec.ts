@@ -37,11 +37,14 @@ test('a locked lesson comes back after a crash, and the phrase releases it', asy
   );
   expect(refused).toEqual([true, true, true]);
 
+  // What is typed goes wherever the focus is, which the field takes once it has been drawn.
+  await expect(phrase).toBeFocused();
   await page.keyboard.type('let me out\n');
   await expect(page.getByText('phrase does not match')).toBeVisible();
   await expect(phrase).toHaveValue('');
   await expectAccessible(page);
 
+  await expect(phrase).toBeFocused();
   await page.keyboard.type(`${ESCAPE_PHRASE}\n`);
   await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
   await expect(hatch(page)).toBeHidden();

@@ -30,6 +30,7 @@ test('a cover loses its traffic while the load balancer is down', async ({ page,
   await expect(page.getByText(/DLQ: [1-9]/)).toBeVisible();
   await expectAccessible(page);
 
+  await expect(page.getByRole('button', { name: 'load-balancer' })).toBeFocused();
   await page.keyboard.press('Enter');
   await expect(page.getByText('breaker: closed')).toBeVisible();
 });

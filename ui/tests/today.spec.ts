@@ -86,6 +86,7 @@ test('pausing the appointments empties the ring and the agenda', async ({ page, 
   await expect(page.getByRole('img', { name: 'No upcoming class' })).toContainText('PAUSED');
   await expect(page.getByText('Appointments are paused.')).toBeVisible();
 
+  await expect(page.getByRole('button', { name: 'Resume appointments' })).toBeFocused();
   await page.keyboard.press('Enter');
   await expect(page.getByRole('button', { name: 'Start German' })).toBeVisible();
 });

@@ -18,6 +18,11 @@ void after_toolkit_started();
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style);
 /// What the page posts to this message handler arrives as the web view's script-message events.
 void open_message_port(wxWebView& page, const std::string& name);
+/// Runs a script in the page, which then reports the end as a script-result event.
+void run_script(wxWebView& page, const std::string& script);
+/// Whether `run_script` hands the script to the page's own `eval`, which the page's content
+/// policy must then allow.
+extern const bool scripts_run_through_eval;
 bool has_focus(wxTopLevelWindow& window);
 void take_focus(wxTopLevelWindow& window);
 void show_on_all_workspaces(wxTopLevelWindow& window, bool everywhere);

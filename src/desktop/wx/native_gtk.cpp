@@ -122,6 +122,21 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* messag
   page->HandleWindowEvent(event);
 }
 
+void on_script_done(GObject* view, GAsyncResult* result, gpointer page) {
+  GError* failure = nullptr;
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &failure)) {
+    g_object_unref(value);
+  }
+  if (failure != nullptr) {
+    log::debug("a script in the page failed: {}", failure->message);
+    g_error_free(failure);
+  }
+  auto* web = static_cast<wxWebView*>(page);
+  wxWebViewEvent event{wxEVT_WEBVIEW_SCRIPT_RESULT, web->GetId(), {}, {}};
+  web->HandleWindowEvent(event);
+}
+
 bool has_graphics_card() {
   return !files::names_in("/dev/dri").empty() || files::exists("/dev/nvidiactl");
 }
@@ -177,6 +192,15 @@ void open_message_port(wxWebView& page, const std::string& name) {
                    G_CALLBACK(on_script_message), &page);
   webkit_user_content_manager_register_script_message_handler(scripts, name.c_str());
 }
+
+/// Straight to the page, where the toolkit's own way would wrap the script in a call of `eval`.
+void run_script(wxWebView& page, const std::string& script) {
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(page.GetNativeBackend()), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      on_script_done, &page);
+}
+
+const bool scripts_run_through_eval = false;
 
 bool has_focus(wxTopLevelWindow& window) {
   if (x_display() == nullptr) return window.IsActive();

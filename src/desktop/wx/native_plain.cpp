@@ -12,6 +12,11 @@ void prepare(wxTopLevelWindow&, wxWebView&, platform::WindowStyle) {}
 void open_message_port(wxWebView& page, const std::string& name) {
   page.AddScriptMessageHandler(name);
 }
+/// The toolkit wraps each script in a call of `eval`.
+void run_script(wxWebView& page, const std::string& script) {
+  page.RunScriptAsync(wxString::FromUTF8(script));
+}
+const bool scripts_run_through_eval = true;
 bool has_focus(wxTopLevelWindow& window) { return window.IsActive(); }
 void take_focus(wxTopLevelWindow& window) { window.Raise(); }
 void show_on_all_workspaces(wxTopLevelWindow&, bool) {}

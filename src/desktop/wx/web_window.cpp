@@ -128,7 +128,7 @@ void WebWindow::load(const std::string& path, Page page) {
 void WebWindow::send(std::string_view message) {
   if (!page_has_called_) return;
   ++scripts_running_;
-  view_->RunScriptAsync(to_wx(fmt::format("window.desk.receive({})", json::write(message))));
+  native::run_script(*view_, fmt::format("window.desk.receive({})", json::write(message)));
 }
 
 bool WebWindow::has_focus() const { return native::has_focus(const_cast<WebWindow&>(*this)); }

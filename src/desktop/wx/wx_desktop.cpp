@@ -35,6 +35,8 @@ platform::Exit WxDesktop::run(Bridge& bridge) {
   return exit_;
 }
 
+bool WxDesktop::messages_pass_eval() { return native::scripts_run_through_eval; }
+
 void WxDesktop::exit(platform::Exit how) {
   exit_ = how;
   bridge_ = nullptr;

@@ -26,6 +26,8 @@ class WxDesktop final : public platform::Desktop {
 
   /// Handles events and the pages' calls, until `exit`.
   platform::Exit run(Bridge& bridge);
+  /// Whether a page gets its messages through its own `eval`, which its policy must then allow.
+  static bool messages_pass_eval();
 
   void post(std::function<void()> work) override;
   void set_handlers(platform::DesktopHandlers handlers) override {

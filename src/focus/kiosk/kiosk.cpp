@@ -1,5 +1,7 @@
 #include "focus/kiosk/kiosk.hpp"
 
+#include <algorithm>
+
 #include "base/log.hpp"
 #include "focus/kiosk/release_token.hpp"
 #include "focus/kiosk/screen.hpp"
@@ -39,7 +41,7 @@ bool must_let_go(Moment::duration held) {
 
 }  // namespace
 
-void Kiosk::engage_at(KioskLevel level) {
+void Kiosk::engage_at(KioskLevel level, std::chrono::nanoseconds held_already) {
   if (around_.debug_day) {
     log::info("debug-day: kiosk engagement skipped");
     engaged_ = true;
@@ -57,7 +59,9 @@ void Kiosk::engage_at(KioskLevel level) {
   log::info("kiosk engaging at level {}", enums::name(level));
   around_.desktop.post([this, level] { lock_screen(level); });
   silence_.start(std::bind_front(keep_silent, std::cref(around_.sound)));
-  watcher_.start(std::bind_front(&Kiosk::watch, this, around_.clock.now()));
+  const auto since =
+      around_.clock.now() - std::clamp<std::chrono::nanoseconds>(held_already, {}, longest_hold);
+  watcher_.start(std::bind_front(&Kiosk::watch, this, since));
 }
 
 void Kiosk::release() {

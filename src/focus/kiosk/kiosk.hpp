@@ -24,8 +24,9 @@ class Kiosk {
         std::atomic<bool>& engaged)
       : around_(around), frontend_ready_(frontend_ready), engaged_(engaged) {}
 
-  /// Does nothing when it is engaged already. On a debug day, only the flag is raised.
-  void engage_at(KioskLevel level);
+  /// Does nothing when it is engaged already. On a debug day, only the flag is raised. A hold that
+  /// began before the desk last stopped has `held_already` of its three hours behind it.
+  void engage_at(KioskLevel level, std::chrono::nanoseconds held_already = {});
   void release();
   bool engaged() const { return engaged_; }
 

@@ -66,14 +66,23 @@ std::optional<FfmpegFound> find_ffmpeg(const Machine& machine) {
   return std::nullopt;
 }
 
+/// The file's bytes; nothing when it is absent or cannot be read.
+std::optional<std::string> bytes_of(const fs::path& file) {
+  try {
+    return files::try_read(file);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 template <class Record>
 std::optional<Record> read_marker(const fs::path& file) {
-  const auto bytes = files::try_read(file);
+  const auto bytes = bytes_of(file);
   return bytes ? json::try_read<Record>(*bytes) : std::nullopt;
 }
 
 std::optional<std::string> installed_version(const fs::path& data_dir) {
-  const auto bytes = files::try_read(hyperframes_package(data_dir) / "package.json");
+  const auto bytes = bytes_of(hyperframes_package(data_dir) / "package.json");
   if (!bytes) return std::nullopt;
   try {
     const auto value = Json::parse(*bytes);
@@ -205,7 +214,7 @@ std::optional<Pin> Pin::locate(const std::optional<fs::path>& resources) {
 }
 
 std::optional<std::string> Pin::lock_sha() const {
-  const auto bytes = files::try_read(dir / "package-lock.json");
+  const auto bytes = bytes_of(dir / "package-lock.json");
   return bytes ? std::optional{crypto::sha256_hex(*bytes)} : std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 #include "video/tools/layout.hpp"
 #include "video/tools/summary.hpp"
 
-namespace reva::video::tools::install {
+namespace reva::video::tools {
 namespace {
 
 std::uint64_t whole_mb_up(std::uint64_t bytes) { return (bytes + 999'999) / 1'000'000; }
@@ -40,29 +40,31 @@ bool room_for(Install& install, const VideoTools& summary) {
 
 }  // namespace
 
-std::optional<Halted> all(Install& install, const Machine& machine, const std::optional<Pin>& pin,
-                          const NodeSource& source) {
-  if (!prepared(install)) return Halted::failed();
+std::optional<InstallHalt> Install::all(const Machine& machine, const std::optional<Pin>& pin,
+                                        const NodeSource& source) {
+  auto& install = *this;
+  if (!prepared(install)) return InstallHalt::failed();
   std::error_code ignored;
   fs::remove_all(downloads_dir(install.profile), ignored);
 
   const auto found = discover(install.profile, machine, pin);
   if (auto halt = install.stopped()) return halt;
-  if (!room_for(install, summarize(install.profile, found))) return Halted::failed();
+  if (!room_for(install, summarize(install.profile, found))) return InstallHalt::failed();
 
-  auto node = install::node(install, found, source);
-  if (auto* halt = std::get_if<Halted>(&node)) return *halt;
+  auto node = install.node(found, source);
+  if (auto* halt = std::get_if<InstallHalt>(&node)) return *halt;
   if (auto halt = install.stopped()) return halt;
   const auto& runtime = std::get<NodeFound>(node);
-  if (auto halt = hyperframes(install, found, runtime, pin)) return halt;
+  if (auto halt = install.hyperframes(found, runtime, pin)) return halt;
   if (auto halt = install.stopped()) return halt;
-  if (auto halt = chrome(install, found, runtime)) return halt;
+  if (auto halt = install.chrome(found, runtime)) return halt;
 
   if (!found.ffmpeg) {
     install.end("FFmpeg", false,
-                "FFmpeg isn't on this machine, and the desk doesn't download it: common builds "
-                "are GPL. Install it with\n\n  brew install ffmpeg\n\nthen refresh. Checks and "
-                "snapshots work without it; rendering needs it.");
+                fmt::format("FFmpeg isn't on this machine, and the desk doesn't download it: "
+                            "common builds are GPL. Install it with\n\n  {}\n\nthen refresh. "
+                            "Checks and snapshots work without it; rendering needs it.",
+                            ffmpeg_guide));
     return std::nullopt;
   }
   install.end("FFmpeg", true,
@@ -71,4 +73,4 @@ std::optional<Halted> all(Install& install, const Machine& machine, const std::o
   return std::nullopt;
 }
 
-}  // namespace reva::video::tools::install
+}  // namespace reva::video::tools

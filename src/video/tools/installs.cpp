@@ -51,16 +51,16 @@ bool Installs::installing() const {
   return current_.has_value();
 }
 
-void Install::begin(std::string_view step) const { sink_(event::Begin{std::string{step}}); }
+void Install::begin(std::string_view step) const { sink_(InstallBegin{std::string{step}}); }
 
 void Install::end(std::string_view step, bool ok, std::string output) {
   pyenv::Step recorded{.step = std::string{step}, .ok = ok, .output = std::move(output)};
-  sink_(event::End{recorded});
+  sink_(InstallEnd{recorded});
   steps_.push_back(std::move(recorded));
 }
 
-std::optional<Halted> Install::stopped() const {
-  if (const auto kind = stop.current()) return Halted{kind};
+std::optional<InstallHalt> Install::stopped() const {
+  if (const auto kind = stop.current()) return InstallHalt{kind};
   return std::nullopt;
 }
 
@@ -85,12 +85,12 @@ OrHalt<run::ToolRun> Install::tool(const run::ToolSpec& spec, std::string_view s
   group_(std::nullopt);
   if (auto* refusal = std::get_if<std::string>(&result)) {
     end(step, false, std::move(*refusal));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   auto& finished = std::get<run::ToolRun>(result);
-  if (finished.stopped == StopKind::Learner || finished.stopped == StopKind::Quit) {
-    return Halted{finished.stopped};
-  }
+  // The quit kills the tool at once, and the run may see it die before it sees the stop.
+  const auto kind = finished.stopped ? finished.stopped : stop.current();
+  if (kind == StopKind::Learner || kind == StopKind::Quit) return InstallHalt{kind};
   return std::move(finished);
 }
 

@@ -23,31 +23,29 @@ namespace reva::video::tools {
 using agents::StopKind;
 using agents::job::StopReceiver;
 
-namespace event {
-struct Begin {
+struct InstallBegin {
   std::string step;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "begin"};
 };
-BOOST_DESCRIBE_STRUCT(Begin, (), (step))
-struct Line {
+BOOST_DESCRIBE_STRUCT(InstallBegin, (), (step))
+struct InstallLine {
   std::string line;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "line"};
 };
-BOOST_DESCRIBE_STRUCT(Line, (), (line))
-struct Download {
+BOOST_DESCRIBE_STRUCT(InstallLine, (), (line))
+struct InstallDownload {
   std::string step;
   std::uint64_t done = 0;
   std::optional<std::uint64_t> total;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "download"};
 };
-BOOST_DESCRIBE_STRUCT(Download, (), (step, done, total))
-struct End {
+BOOST_DESCRIBE_STRUCT(InstallDownload, (), (step, done, total))
+struct InstallEnd {
   pyenv::Step step;
   static constexpr json::Rules json_rules{.tag_key = "kind", .tag = "end"};
 };
-BOOST_DESCRIBE_STRUCT(End, (), (step))
-}  // namespace event
-using InstallEvent = std::variant<event::Begin, event::Line, event::Download, event::End>;
+BOOST_DESCRIBE_STRUCT(InstallEnd, (), (step))
+using InstallEvent = std::variant<InstallBegin, InstallLine, InstallDownload, InstallEnd>;
 
 inline constexpr Event<InstallEvent> video_tools_progress{"video-tools:progress"};
 inline constexpr Event<std::vector<pyenv::Step>> video_tools_steps{"video-tools:steps"};
@@ -104,14 +102,23 @@ class Installs {
 };
 
 /// Why an install ended before its last step.
-struct Halted {
+struct InstallHalt {
   /// A stop came: `Learner` or `Quit`.
   std::optional<StopKind> stopped;
-  static Halted failed() { return {}; }
+  static InstallHalt failed() { return {}; }
 };
 
 template <class T>
-using OrHalt = std::variant<T, Halted>;
+using OrHalt = std::variant<T, InstallHalt>;
+
+/// Where the desk's own Node comes from, and the digest of the checksum list it trusts.
+struct NodeSource {
+  /// Of the build; an empty digest trusts no list.
+  static NodeSource built_in();
+
+  std::string origin;
+  std::string list_sha256;
+};
 
 /// One running install, owned by its command.
 class Install {
@@ -128,13 +135,25 @@ class Install {
   void begin(std::string_view step) const;
   void end(std::string_view step, bool ok, std::string output);
   /// The stop, when one has come; it never waits.
-  std::optional<Halted> stopped() const;
+  std::optional<InstallHalt> stopped() const;
   OrHalt<run::ToolRun> tool(const run::ToolSpec& spec, std::string_view step);
   /// Runs the desk's HyperFrames with the Node.
   OrHalt<run::ToolRun> hyperframes_says(const NodeFound& node, std::vector<std::string> arguments,
                                         std::string_view step);
-  void say(std::string_view line) const { sink_(event::Line{std::string{line}}); }
-  void progress(event::Download download) const { sink_(download); }
+  /// The whole install, in order: the desk's folders, the room it needs, Node, HyperFrames, the
+  /// headless shell and FFmpeg. A failed step is recorded; a stop is answered. Nothing half done
+  /// counts as installed: a tool's marker is removed before it is touched and written once the
+  /// tool was checked.
+  std::optional<InstallHalt> all(const Machine& machine, const std::optional<Pin>& pin,
+                                 const NodeSource& source);
+  /// The Node to run HyperFrames with: one that is there, or the desk's own, downloaded.
+  OrHalt<NodeFound> node(const Found& found, const NodeSource& source);
+  std::optional<InstallHalt> hyperframes(const Found& found, const NodeFound& node,
+                                         const std::optional<Pin>& pin);
+  std::optional<InstallHalt> chrome(const Found& found, const NodeFound& node);
+
+  void say(std::string_view line) const { sink_(InstallLine{std::string{line}}); }
+  void progress(InstallDownload download) const { sink_(download); }
 
   const std::vector<pyenv::Step>& steps() const { return steps_; }
 

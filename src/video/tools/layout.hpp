@@ -23,6 +23,10 @@ inline constexpr unsigned oldest_node_minor = 12;
 /// The one HyperFrames that the desk installs and accepts. The pinned package list holds it too.
 inline constexpr std::string_view hyperframes_release = "0.8.78";
 
+/// How the learner installs FFmpeg on this system.
+inline constexpr std::string_view ffmpeg_guide =
+    platform::is_macos ? "brew install ffmpeg" : "sudo apt install ffmpeg";
+
 /// The build of Chrome's headless shell that the desk installs and accepts.
 std::string chrome_build();
 /// The build for a Darwin kernel release: older kernels get an older build. Nothing reads as the

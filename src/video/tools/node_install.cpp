@@ -18,7 +18,7 @@
 #include "video/tools/install.hpp"
 #include "video/tools/layout.hpp"
 
-namespace reva::video::tools::install {
+namespace reva::video::tools {
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,7 +40,12 @@ class Watch {
               source_.request_stop();
               return;
             }
-            stop.wait_for(50ms);
+            // Without its sender the signal answers at once, so the wait is a sleep instead.
+            if (stop.sender_alive()) {
+              stop.wait_for(50ms);
+            } else {
+              std::this_thread::sleep_for(50ms);
+            }
           }
         }) {}
 
@@ -62,9 +67,9 @@ std::string base_url(const NodeSource& source) {
 std::string error_text(const std::error_code& code) { return code.message(); }
 
 /// The checksum list, read whole; the failure's sentence, or a stop.
-std::variant<std::string, Halted, std::monostate> fetch_small(const std::string& url,
-                                                              const StopReceiver& stop,
-                                                              std::string& failure) {
+std::variant<std::string, InstallHalt, std::monostate> fetch_small(const std::string& url,
+                                                                   const StopReceiver& stop,
+                                                                   std::string& failure) {
   Watch watch{stop, std::nullopt};
   try {
     const auto response = http::send({.url = url,
@@ -78,7 +83,7 @@ std::variant<std::string, Halted, std::monostate> fetch_small(const std::string&
     }
     return response.body;
   } catch (const Stopped&) {
-    return Halted{stop.current()};
+    return InstallHalt{stop.current()};
   } catch (const http::Error& error) {
     failure = fmt::format("{}: {}", url, error.cause());
     return std::monostate{};
@@ -95,7 +100,7 @@ OrHalt<std::string> fetch(Install& install, const std::string& url, const fs::pa
     install.end(
         step, false,
         fmt::format("{}: {}", target.string(), error_text({errno, std::generic_category()})));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   const ScopeExit close_file{[&] { ::close(file); }};
   Watch watch{install.stop, install.download_silence};
@@ -132,29 +137,29 @@ OrHalt<std::string> fetch(Install& install, const std::string& url, const fs::pa
          .stop = watch.token()});
     if (!response.ok()) {
       install.end(step, false, fmt::format("{} answered {}", url, response.status_text()));
-      return Halted::failed();
+      return InstallHalt::failed();
     }
   } catch (const Stopped&) {
     if (write_failure) {
       install.end(step, false, fmt::format("{}: {}", target.string(), *write_failure));
-      return Halted::failed();
+      return InstallHalt::failed();
     }
     if (watch.quiet()) {
       const auto seconds =
           std::chrono::duration_cast<std::chrono::seconds>(install.download_silence).count();
       install.end(step, false, fmt::format("{} sent nothing for {} seconds.", url, seconds));
-      return Halted::failed();
+      return InstallHalt::failed();
     }
-    return Halted{install.stop.current()};
+    return InstallHalt{install.stop.current()};
   } catch (const http::Error& error) {
     install.end(step, false, fmt::format("{}: {}", url, error.cause()));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   if (::fsync(file) != 0) {
     install.end(
         step, false,
         fmt::format("{}: {}", target.string(), error_text({errno, std::generic_category()})));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   return digest.hex();
 }
@@ -220,7 +225,8 @@ std::string expected_node_hash(std::string_view list, std::string_view archive,
   throw Refusal(fmt::format("{}'s checksums list no {}.", node_site, archive));
 }
 
-OrHalt<NodeFound> node(Install& install, const Found& found, const NodeSource& source) {
+OrHalt<NodeFound> Install::node(const Found& found, const NodeSource& source) {
+  auto& install = *this;
   if (found.node) {
     const auto& usable = *found.node;
     install.end(fmt::format("Node {}", usable.version), true,
@@ -232,18 +238,18 @@ OrHalt<NodeFound> node(Install& install, const Found& found, const NodeSource& s
   auto step = fmt::format("Downloading Node {} (55 MB)", node_release);
   if (!release) {
     install.end(step, false, "The desk has no Node of its own for this kind of computer.");
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   install.begin(step);
   const auto downloads = downloads_dir(install.profile);
-  if (!make_folder(install, step, downloads)) return Halted::failed();
+  if (!make_folder(install, step, downloads)) return InstallHalt::failed();
 
   std::string failure;
   auto list = fetch_small(base_url(source) + "/SHASUMS256.txt", install.stop, failure);
-  if (auto* halt = std::get_if<Halted>(&list)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&list)) return *halt;
   if (std::holds_alternative<std::monostate>(list)) {
     install.end(step, false, failure);
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   std::string expected;
   try {
@@ -251,13 +257,13 @@ OrHalt<NodeFound> node(Install& install, const Found& found, const NodeSource& s
         expected_node_hash(std::get<std::string>(list), release->archive, source.list_sha256);
   } catch (const Refusal& refusal) {
     install.end(step, false, refusal.what());
-    return Halted::failed();
+    return InstallHalt::failed();
   }
 
   const auto archive = downloads / release->archive;
   auto fetched =
       fetch(install, base_url(source) + "/" + release->archive, archive, step, release->bytes);
-  if (auto* halt = std::get_if<Halted>(&fetched)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&fetched)) return *halt;
   if (const auto& digest = std::get<std::string>(fetched); digest != expected) {
     std::error_code ignored;
     fs::remove(archive, ignored);
@@ -266,23 +272,23 @@ OrHalt<NodeFound> node(Install& install, const Found& found, const NodeSource& s
                             "instead of {}), so it was deleted. Try again; if it happens again, a "
                             "network filter may be changing downloads.",
                             release->archive, node_site, digest, expected));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   install.end(step, true, fmt::format("{} checked against SHASUMS256.txt", release->archive));
 
   step = fmt::format("Unpacking Node {}", node_release);
   install.begin(step);
   const auto unpack = downloads / "unpacked";
-  if (!make_folder(install, step, unpack)) return Halted::failed();
+  if (!make_folder(install, step, unpack)) return InstallHalt::failed();
   auto tar = run::ToolSpec::make("tar", tar_program(), unpack)
                  .args({"-xf", archive.string(), "-C", unpack.string()});
   tar.overall = agents::job::Seconds{600};
   tar.silence = agents::job::Seconds{300};
   auto unpacked = install.tool(tar, step);
-  if (auto* halt = std::get_if<Halted>(&unpacked)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&unpacked)) return *halt;
   if (const auto& ran = std::get<run::ToolRun>(unpacked); !ran.succeeded()) {
     install.end(step, false, ran.failure("tar"));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   auto folder_name = release->archive;
   for (const std::string_view ending : {".tar.gz", ".zip"}) {
@@ -290,7 +296,7 @@ OrHalt<NodeFound> node(Install& install, const Found& found, const NodeSource& s
   }
   if (auto placed = place_node(unpack / folder_name, node_dir(install.profile))) {
     install.end(step, false, std::move(*placed));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   std::error_code ignored;
   fs::remove_all(downloads, ignored);
@@ -309,7 +315,7 @@ OrHalt<NodeFound> node(Install& install, const Found& found, const NodeSource& s
   install.end(step, false,
               fmt::format("Node {} was unpacked to {} but doesn't run there.", node_release,
                           node_dir(install.profile).string()));
-  return Halted::failed();
+  return InstallHalt::failed();
 }
 
-}  // namespace reva::video::tools::install
+}  // namespace reva::video::tools

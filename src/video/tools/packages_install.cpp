@@ -9,7 +9,7 @@
 #include "video/tools/install.hpp"
 #include "video/tools/layout.hpp"
 
-namespace reva::video::tools::install {
+namespace reva::video::tools {
 namespace {
 
 /// In double quotes, with quotes, backslashes and control characters escaped.
@@ -29,8 +29,9 @@ std::string last_answer(const run::ToolRun& ran) {
 
 }  // namespace
 
-std::optional<Halted> hyperframes(Install& install, const Found& found, const NodeFound& node,
-                                  const std::optional<Pin>& pin) {
+std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFound& node,
+                                                const std::optional<Pin>& pin) {
+  auto& install = *this;
   const auto& profile = install.profile;
   const auto named = fmt::format("HyperFrames {}", hyperframes_release);
   if (std::holds_alternative<hyperframes::Installed>(found.hyperframes)) {
@@ -41,7 +42,7 @@ std::optional<Halted> hyperframes(Install& install, const Found& found, const No
     install.end(named, false,
                 "This build of the desk is missing its pinned list of HyperFrames' packages "
                 "(video-tools/package-lock.json), so HyperFrames can't be installed.");
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   const auto step = fmt::format("Installing HyperFrames {} (about 33 MB)", hyperframes_release);
   install.begin(step);
@@ -52,7 +53,7 @@ std::optional<Halted> hyperframes(Install& install, const Found& found, const No
                   failure);
     if (failure) {
       install.end(step, false, fmt::format("Could not copy {}: {}", name, failure.message()));
-      return Halted::failed();
+      return InstallHalt::failed();
     }
   }
 
@@ -63,14 +64,14 @@ std::optional<Halted> hyperframes(Install& install, const Found& found, const No
   npm.overall = agents::job::Seconds{7200};
   npm.silence = agents::job::Seconds{600};
   auto installed = install.tool(npm, step);
-  if (auto* halt = std::get_if<Halted>(&installed)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&installed)) return *halt;
   if (const auto& ran = std::get<run::ToolRun>(installed); !ran.succeeded()) {
     install.end(step, false, ran.failure("npm ci"));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
 
   auto asked = install.hyperframes_says(node, {"--version"}, step);
-  if (auto* halt = std::get_if<Halted>(&asked)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&asked)) return *halt;
   const auto& version_run = std::get<run::ToolRun>(asked);
   const auto answer = last_answer(version_run);
   if (!version_run.succeeded() || answer != hyperframes_release) {
@@ -78,11 +79,11 @@ std::optional<Halted> hyperframes(Install& install, const Found& found, const No
                 fmt::format("HyperFrames was installed at {} but answers {} instead of {}.\n{}",
                             hyperframes_entry(profile).string(), in_quotes(answer),
                             hyperframes_release, version_run.failure("HyperFrames")));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
 
   auto telemetry = install.hyperframes_says(node, {"telemetry", "disable"}, step);
-  if (auto* halt = std::get_if<Halted>(&telemetry)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&telemetry)) return *halt;
   if (const auto& ran = std::get<run::ToolRun>(telemetry); !ran.succeeded()) {
     log::warn("{}", ran.failure("hyperframes telemetry disable"));
   }
@@ -91,7 +92,7 @@ std::optional<Halted> hyperframes(Install& install, const Found& found, const No
                                  .lock_sha256 = pin->lock_sha()};
   if (auto failure = write_marker(marker(profile, "hyperframes"), record)) {
     install.end(step, false, std::move(*failure));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   std::error_code ignored;
   fs::remove_all(npm_cache(profile), ignored);
@@ -99,7 +100,8 @@ std::optional<Halted> hyperframes(Install& install, const Found& found, const No
   return std::nullopt;
 }
 
-std::optional<Halted> chrome(Install& install, const Found& found, const NodeFound& node) {
+std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& node) {
+  auto& install = *this;
   const auto& profile = install.profile;
   const auto build = chrome_build();
   if (found.chrome) {
@@ -120,7 +122,7 @@ std::optional<Halted> chrome(Install& install, const Found& found, const NodeFou
       install.end(
           step, false,
           fmt::format("Could not clear {}: {}", (cache / name).string(), failure.message()));
-      return Halted::failed();
+      return InstallHalt::failed();
     }
   }
 
@@ -133,11 +135,11 @@ std::optional<Halted> chrome(Install& install, const Found& found, const NodeFou
   ensure.silence = agents::job::Seconds{300};
   ensure.changed_only = true;
   auto fetched = install.tool(ensure, step);
-  if (auto* halt = std::get_if<Halted>(&fetched)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&fetched)) return *halt;
   const auto& fetch_run = std::get<run::ToolRun>(fetched);
   if (!fetch_run.succeeded()) {
     install.end(step, false, fetch_run.failure("hyperframes browser ensure"));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   const auto shell = chrome_in(desk_chrome_cache(profile), build);
   if (!shell) {
@@ -145,28 +147,28 @@ std::optional<Halted> chrome(Install& install, const Found& found, const NodeFou
         step, false,
         fmt::format("HyperFrames finished, but Chrome {} isn't in {}. Its last words:\n{}", build,
                     desk_chrome_cache(profile).string(), text::join(fetch_run.lines, "\n")));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
 
   auto start = run::ToolSpec::make("Chrome", *shell, tools_home(profile)).args({"--version"});
   start.overall = agents::job::Seconds{60};
   start.silence = agents::job::Seconds{60};
   auto started = install.tool(start, step);
-  if (auto* halt = std::get_if<Halted>(&started)) return *halt;
+  if (auto* halt = std::get_if<InstallHalt>(&started)) return *halt;
   if (const auto& ran = std::get<run::ToolRun>(started);
       !ran.succeeded() || last_answer(ran).empty()) {
     install.end(step, false,
                 fmt::format("Chrome was downloaded to {} but doesn't start there.\n{}",
                             shell->string(), ran.failure("Chrome")));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   if (auto failure =
           write_marker(marker(profile, "chrome"), ChromeMarker{build, shell->string()})) {
     install.end(step, false, std::move(*failure));
-    return Halted::failed();
+    return InstallHalt::failed();
   }
   install.end(step, true, shell->string());
   return std::nullopt;
 }
 
-}  // namespace reva::video::tools::install
+}  // namespace reva::video::tools

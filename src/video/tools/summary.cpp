@@ -19,7 +19,7 @@ std::string download_sentence() {
   return fmt::format(
       "The desk downloads its own Node {} from {}, about 55 MB, and checks it against the "
       "release's published checksums.",
-      node_release, install::node_site);
+      node_release, node_site);
 }
 
 Component missing(std::string id, std::string label, std::string required, std::uint64_t download,
@@ -111,7 +111,7 @@ Component ffmpeg_row(const Found& found) {
   auto row = missing("ffmpeg", "FFmpeg", required, 0, 0, "system",
                      "HyperFrames encodes the video with FFmpeg. Common FFmpeg builds are GPL, so "
                      "the desk doesn't download one: install it on this machine, then refresh.");
-  row.guide = "brew install ffmpeg";
+  row.guide = std::string{ffmpeg_guide};
   return row;
 }
 

@@ -45,18 +45,21 @@ void serve(app::Flags flags) {
   test::HeadlessDesktop desktop{output};
   const test::SkippingClock clock;
   const auto state = app::setup(flags, desktop, update_source(), clock);
-  desktop::Bridge bridge{*state};
+  desktop::MediaServer media{state->data_dir};
+  desktop::Bridge bridge{*state, media};
   output.say(R"({"ready":true})");
 
-  desktop.run([&](std::string_view line) {
-    auto [id, call] = wire::read_request(line);
-    const auto respond = [&output, id = id](const commands::Answer& answer) {
-      output.say(wire::answer_message(id, answer));
-    };
-    if (!call) return respond(std::unexpected(call.error()));
-    if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
-    bridge.dispatch(platform::windows::main, std::move(*call), respond);
-  });
+  desktop.run(
+      [&](std::string_view line) {
+        auto [id, call] = wire::read_request(line);
+        const auto respond = [&output, id = id](const commands::Answer& answer) {
+          output.say(wire::answer_message(id, answer));
+        };
+        if (!call) return respond(std::unexpected(call.error()));
+        if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
+        bridge.dispatch(platform::windows::main, std::move(*call), respond);
+      },
+      wire::max_message_bytes);
 }
 
 }  // namespace

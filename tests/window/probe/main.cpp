@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
   const test::SkippingClock clock;
   return app::run({argv, argv + argc}, {.update_key = env::get("VELLACORD_UPDATE_KEY").value_or(""),
                                         .page_script = text::fill(probe, {{"origin", origin}}),
+                                        .page_script_origin = origin,
                                         .clock = clock});
 }

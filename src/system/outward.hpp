@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+
+#include "system/url.hpp"
+
+/// Keeps requests made for what a tutor or a page names off this machine and its networks.
+namespace reva::http {
+
+/// Whether the address is loopback, private, link-local or unspecified, in IPv4 or IPv6 (an
+/// IPv4 address mapped into IPv6 included).
+bool is_inward(const sockaddr& address);
+
+/// The addresses that the host of `url` resolves to, as a connection names them ("[::1]"
+/// with brackets). Throws `Error` when the name does not resolve, or when one address is inward:
+/// a request must go to the addresses checked, never to a second answer of the name server.
+/// Nothing is resolved, and nothing given, for a name that a proxy of the environment reaches:
+/// the proxy resolves it. The loopback origin that a test names in `VELLACORD_WEB_ORIGIN`
+/// passes, as a stand-in for the web.
+std::vector<std::string> resolve_outward(const Url& url);
+
+/// Whether libcurl sends a request for `url` through a proxy that the environment names.
+bool goes_through_proxy(const Url& url);
+
+/// Whether `url` is on the origin that a test named to stand in for the web.
+bool is_web_stand_in(const Url& url);
+
+}  // namespace reva::http

@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+
+#include "base/crypto.hpp"
+#include "support/sandbox.hpp"
+#include "video/tools/installs.hpp"
+#include "video/tools/layout.hpp"
+
+namespace reva::video::tools {
+namespace {
+
+using namespace testing;
+
+/// A Node that stands in for npm and HyperFrames: `npm ci` lays out the package, the entry answers
+/// the version in the file `says`, and `browser ensure` puts a shell in the cache when `ensure` is
+/// there.
+struct Packages : Test {
+  Packages() {
+    const auto here = test::sandbox();
+    const auto package = hyperframes_package(data_dir);
+    const auto shell = chrome_places(desk_chrome_cache(data_dir), chrome_build())[0];
+    files::write_whole(here / "says", std::string{hyperframes_release});
+    files::make_folders(here / "node/bin");
+    files::write_whole(here / "node/bin/node",
+                       fmt::format(R"sh(#!/bin/sh
+[ "$1" = --version ] && echo v24.21.0 && exit 0
+case "$2" in
+  ci) mkdir -p "{0}/bin" && echo '{{"version":"'"$(cat "{1}/says")"'"}}' > "{0}/package.json" &&
+      touch "{0}/bin/hyperframes.mjs" && mkdir -p npm-cache && echo "added 124 packages" ;;
+  --version) cat "{1}/says" ;;
+  telemetry) echo "no telemetry here" >&2; exit 1 ;;
+  browser) [ -f "{1}/ensure" ] || {{ echo "Downloading (1 MB / 2 MB)"; exit 0; }}
+      mkdir -p "$(dirname "{2}")" && printf '#!/bin/sh\necho Chrome 152\n' > "{2}" && chmod +x "{2}" ;;
+esac
+)sh",
+                                   package.string(), here.string(), shell.string()),
+                       files::executable);
+    files::make_folders(tools_home(data_dir));
+    files::make_folders(tools_dir(data_dir) / "state");
+    files::make_folders(pin_dir);
+    files::write_whole(pin_dir / "package.json", "{}");
+    files::write_whole(pin_dir / "package-lock.json", "the lock");
+  }
+
+  Install install() {
+    return {data_dir, signal.second,
+            [this](const InstallEvent& happened) { events.push_back(happened); },
+            [](std::optional<std::int32_t>) {}};
+  }
+
+  const fs::path data_dir = test::sandbox() / "data";
+  const fs::path pin_dir = test::sandbox() / "resources/video-tools";
+  const NodeFound node{.node = test::sandbox() / "node/bin/node",
+                       .version = "24.21.0",
+                       .npm = test::sandbox() / "npm-cli.js",
+                       .source = "found"};
+  std::pair<agents::job::StopSender, StopReceiver> signal = agents::job::StopSignal::make();
+  std::vector<InstallEvent> events;
+};
+
+TEST_F(Packages, HyperframesIsMarkedOnlyOnceItAnswersItsVersion) {
+  auto running = install();
+  EXPECT_EQ(running.hyperframes(Found{}, node, Pin{pin_dir}), std::nullopt);
+  ASSERT_EQ(running.steps().size(), 1u);
+  EXPECT_EQ(running.steps()[0].output, "Installed at " + hyperframes_package(data_dir).string());
+  EXPECT_EQ(files::read(tools_dir(data_dir) / "package-lock.json"), "the lock");
+  EXPECT_FALSE(fs::exists(npm_cache(data_dir)));
+  EXPECT_TRUE(
+      std::holds_alternative<hyperframes::Installed>(hyperframes_state(data_dir, Pin{pin_dir})));
+  EXPECT_THAT(files::read(marker(data_dir, "hyperframes")),
+              HasSubstr(crypto::sha256_hex("the lock")));
+}
+
+TEST_F(Packages, AHyperframesThatAnswersAnotherVersionIsNotMarked) {
+  files::write_whole(test::sandbox() / "says", "0.8.77");
+  auto running = install();
+  EXPECT_TRUE(running.hyperframes(Found{}, node, Pin{pin_dir}));
+  EXPECT_THAT(
+      running.steps().back().output,
+      StartsWith(fmt::format("HyperFrames was installed at {} but answers \"0.8.77\" instead "
+                             "of {}.\nHyperFrames exited with status 0.",
+                             hyperframes_entry(data_dir).string(), hyperframes_release)));
+  EXPECT_FALSE(fs::exists(marker(data_dir, "hyperframes")));
+
+  auto unpinned = install();
+  EXPECT_TRUE(unpinned.hyperframes(Found{}, node, std::nullopt));
+  EXPECT_THAT(unpinned.steps().back().output, HasSubstr("missing its pinned list"));
+}
+
+TEST_F(Packages, TheShellCountsOnlyOnceItIsThereAndStarts) {
+  auto running = install();
+  EXPECT_TRUE(running.chrome(Found{}, node));
+  EXPECT_THAT(running.steps().back().output,
+              StartsWith(fmt::format("HyperFrames finished, but Chrome {} isn't in {}. Its last "
+                                     "words:\nDownloading (1 MB / 2 MB)",
+                                     chrome_build(), desk_chrome_cache(data_dir).string())));
+  EXPECT_THAT(events,
+              Contains(VariantWith<InstallDownload>(Field(&InstallDownload::done, 1'048'576u))));
+  EXPECT_FALSE(fs::exists(marker(data_dir, "chrome")));
+
+  files::write_whole(test::sandbox() / "ensure", "");
+  auto again = install();
+  EXPECT_EQ(again.chrome(Found{}, node), std::nullopt);
+  const auto found = find_chrome(data_dir, std::nullopt);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->source, "desk");
+  EXPECT_EQ(again.steps().back().output, found->path.string());
+}
+
+TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {
+  files::write_whole(test::sandbox() / "ensure", "");
+  auto running = install();
+  const Machine machine{.search_dirs = {test::sandbox() / "node/bin"}, .home = std::nullopt};
+  files::make_folders(test::sandbox() / "node/lib/node_modules/npm/bin");
+  files::write_whole(test::sandbox() / "node/lib/node_modules/npm/bin/npm-cli.js", "");
+  EXPECT_EQ(running.all(machine, Pin{pin_dir}, {}), std::nullopt);
+  std::vector<std::string> names;
+  for (const auto& step : running.steps()) names.push_back(step.step + (step.ok ? "" : " failed"));
+  EXPECT_THAT(
+      names,
+      ElementsAre("Node 24.21.0",
+                  fmt::format("Installing HyperFrames {} (about 33 MB)", hyperframes_release),
+                  fmt::format("Downloading Chrome headless shell {} (about 98 MB)", chrome_build()),
+                  "FFmpeg failed"));
+  EXPECT_THAT(running.steps().back().output, HasSubstr("\n\n  sudo apt install ffmpeg\n\n"));
+  const auto found = discover(data_dir, machine, Pin{pin_dir});
+  EXPECT_TRUE(std::holds_alternative<hyperframes::Installed>(found.hyperframes));
+  EXPECT_TRUE(found.chrome);
+}
+
+}  // namespace
+}  // namespace reva::video::tools
