@@ -1,4 +1,6 @@
 // What the desk reads back from HyperFrames and FFmpeg, and the guards of half-made outputs.
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
@@ -182,6 +184,35 @@ TEST(Loudness, ReadsTheLastReportAndWritesItsCorrection) {
             "alimiter=limit=0.7943:level=false:latency=true:attack=5:release=50");
   EXPECT_THAT(assemble::gained(-16 + 12.3), testing::HasSubstr("volume=-3.70dB"));
   EXPECT_EQ(assemble::measuring(), "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json");
+}
+
+}  // namespace
+}  // namespace reva::video
+
+namespace reva::video {
+namespace {
+
+TEST(Measuring, KeepsTheLearnersStopWhileFfprobeRuns) {
+  tools::Toolchain toolchain{
+      .ffprobe = reva::test::install_script("ffprobe", "echo started >&2\nsleep 30")};
+  auto signal = agents::job::StopSignal::make();
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    signal.first.offer(agents::StopKind::Learner);
+  });
+  try {
+    assemble::measure(toolchain, reva::test::sandbox() / "draft.mp4", signal.second,
+                      [](const auto&) {});
+    ADD_FAILURE() << "a stopped measurement came back";
+  } catch (const Failed& failed) {
+    EXPECT_EQ(failed.stop, agents::StopKind::Learner);
+    EXPECT_THAT(failed.what(), testing::StartsWith("ffprobe was cancelled."));
+  }
+  const auto fresh = agents::job::StopSignal::make();
+  const tools::Toolchain silent{.ffprobe = reva::test::install_script("ffprobe", "echo N/A")};
+  EXPECT_EQ(assemble::measure(silent, reva::test::sandbox() / "draft.mp4", fresh.second,
+                              [](const auto&) {}),
+            std::nullopt);
 }
 
 }  // namespace
