@@ -1,0 +1,35 @@
+# The video template kit lies beside the program: its pages, stylesheet and diagram script from
+# resources/, its fonts and the Mermaid script from the interface's packages.
+set(kit_source ${PROJECT_SOURCE_DIR}/resources/video-templates)
+set(kit ${PROJECT_BINARY_DIR}/resources/video-templates)
+set(packages ${PROJECT_SOURCE_DIR}/ui/node_modules)
+
+file(GLOB kit_files CONFIGURE_DEPENDS ${kit_source}/*)
+set(kit_fonts
+  @fontsource-variable/fraunces/files/fraunces-latin-standard-normal.woff2
+  @fontsource-variable/fraunces/files/fraunces-latin-ext-standard-normal.woff2
+  @fontsource-variable/inter/files/inter-latin-wght-normal.woff2
+  @fontsource-variable/inter/files/inter-latin-ext-wght-normal.woff2
+  @fontsource-variable/jetbrains-mono/files/jetbrains-mono-latin-wght-normal.woff2
+  @fontsource-variable/jetbrains-mono/files/jetbrains-mono-latin-ext-wght-normal.woff2)
+
+set(kit_outputs)
+foreach(file IN LISTS kit_files)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${kit}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${kit}/${name} DEPENDS ${file})
+  list(APPEND kit_outputs ${kit}/${name})
+endforeach()
+foreach(font IN LISTS kit_fonts)
+  get_filename_component(name ${font} NAME)
+  add_custom_command(OUTPUT ${kit}/fonts/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${packages}/${font} ${kit}/fonts/${name}
+    DEPENDS ${packages}/${font})
+  list(APPEND kit_outputs ${kit}/fonts/${name})
+endforeach()
+add_custom_command(OUTPUT ${kit}/vendor/mermaid.min.js
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${packages}/mermaid/dist/mermaid.min.js
+    ${kit}/vendor/mermaid.min.js
+  DEPENDS ${packages}/mermaid/dist/mermaid.min.js)
+list(APPEND kit_outputs ${kit}/vendor/mermaid.min.js)
+add_custom_target(video_templates ALL DEPENDS ${kit_outputs})

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "agents/error.hpp"
+
+namespace reva::video {
+
+/// A step of the sketch or the assembly that did not go through. `what()` is the learner's
+/// sentence; `stop` is there only when the learner stopped the stage or the desk is quitting.
+class Failed : public std::runtime_error {
+ public:
+  explicit Failed(const std::string& message, std::optional<agents::StopKind> stop = std::nullopt,
+                  std::optional<std::int32_t> exit_code = std::nullopt)
+      : runtime_error(message), stop(stop), exit_code(exit_code) {}
+
+  /// The stop, when it is one the flow settles a take by: the learner's or the quit.
+  static std::optional<agents::StopKind> settling(std::optional<agents::StopKind> kind) {
+    if (kind == agents::StopKind::Learner || kind == agents::StopKind::Quit) return kind;
+    return std::nullopt;
+  }
+
+  std::optional<agents::StopKind> stop;
+  std::optional<std::int32_t> exit_code;
+};
+
+}  // namespace reva::video

@@ -1,0 +1,110 @@
+#include "video/frames/pages.hpp"
+
+#include <gmock/gmock.h>
+
+#include "base/error.hpp"
+#include "support/sandbox.hpp"
+#include "video/fixture.hpp"
+
+namespace reva::video::frames {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+voice::Manifest voiced(const script::Plan& plan) {
+  voice::Manifest manifest;
+  for (const auto& line : plan.script.lines)
+    manifest.clips.push_back({.line_id = line.id, .seconds = 3.0});
+  return manifest;
+}
+
+struct Pages : testing::Test {
+  script::Plan plan = test::plan();
+  lesson::LessonSource lesson = test::lesson();
+  std::vector<FrameTime> times = timing(plan, voiced(plan));
+  FrameContext context{plan, lesson, times};
+  Templates templates =
+      Templates::load(Kit::required(reva::test::build_folder() / "resources").dir);
+};
+
+TEST_F(Pages, FillsEveryTemplateOfTheKitFromAPlanThatUsesThemAll) {
+  for (std::size_t i = 0; i < plan.storyboard.frames.size(); ++i) {
+    const auto page = frame_html(templates, context, i, {});
+    EXPECT_THAT(page, HasSubstr("data-composition-id=\"" + plan.storyboard.frames[i].id + "\""));
+    EXPECT_THAT(page, Not(HasSubstr("{{")));
+  }
+  EXPECT_THAT(frame_html(templates, context, 0, {}), HasSubstr("vf-page-title vf-still"));
+  EXPECT_THAT(frame_html(templates, context, 1, {}),
+              HasSubstr("class=\"vf-frame vf-page-chapter\""));
+}
+
+TEST_F(Pages, ShowsEachTemplatesContent) {
+  const auto title = frame_html(templates, context, 0, {});
+  EXPECT_THAT(title,
+              HasSubstr(R"(<span id="f1-l1" class="vf-hook vf-in vf-cue" style="--at: 0.95s">)"));
+  EXPECT_THAT(title, HasSubstr(R"(<i class="vf-now"></i><i></i>)"));
+  EXPECT_THAT(title, HasSubstr("--seg: 28px; --gap: 6px"));
+  EXPECT_THAT(frame_html(templates, context, 1, {}), HasSubstr("Chapter 2 of 3"));
+  const auto card = frame_html(templates, context, 2, {});
+  EXPECT_THAT(card, HasSubstr("vf-ink-amber"));
+  EXPECT_THAT(card, HasSubstr("<span>Key idea</span>"));
+  EXPECT_THAT(frame_html(templates, context, 3, {}),
+              HasSubstr("HTTP caching · developer.example.org"));
+  const auto diagram = frame_html(templates, context, 4, {});
+  EXPECT_THAT(diagram, HasSubstr("<pre>graph LR; Client--&gt;Cache</pre>"));
+  EXPECT_THAT(diagram, HasSubstr("vf-side"));
+  const auto drawn = frame_html(
+      templates, context, 4,
+      {{"f5",
+        {R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:x="y" id="m"><g/></svg>)", 1800, 300}}});
+  EXPECT_THAT(drawn, HasSubstr(R"(<svg id="m"><g/><style>)"));
+  EXPECT_THAT(drawn, HasSubstr("vf-wide"));
+  const auto code = frame_html(templates, context, 5, {});
+  EXPECT_THAT(code, HasSubstr(R"(<span class="vf-ln">1</span><code>def get(key):</code>)"));
+  EXPECT_THAT(code, HasSubstr("vf-solo"));
+  const auto list = frame_html(templates, context, 6, {});
+  EXPECT_THAT(list, HasSubstr("Key takeaways"));
+  EXPECT_THAT(list, HasSubstr(R"(<span class="vf-num">02</span><p>Misses cost</p>)"));
+}
+
+TEST_F(Pages, PlacesEveryFrameOnTheRootsTimeLine) {
+  const auto root = index_html(templates, context, "  <audio id=\"narration\"></audio>");
+  EXPECT_THAT(
+      root,
+      HasSubstr(
+          R"(<div id="f2-slot" class="clip" data-composition-id="f2" data-composition-src="frames/f2.html" data-start="4" data-duration="4")"));
+  EXPECT_THAT(root, HasSubstr(R"(data-duration="32")"));
+  EXPECT_THAT(root, HasSubstr("<audio id=\"narration\">"));
+  const std::vector<FrameTime> none;
+  EXPECT_THAT(index_html(templates, {plan, lesson, none}, ""), HasSubstr(R"(data-duration="0")"));
+}
+
+TEST_F(Pages, RefusesAFrameBeyondTheStoryboardOrWithoutATime) {
+  EXPECT_THROW(frame_html(templates, context, 7, {}), Refusal);
+  const std::vector<FrameTime> none;
+  EXPECT_THROW(frame_html(templates, {plan, lesson, none}, 0, {}), Refusal);
+}
+
+TEST(Kit, IsFoundOnlyWhenWhole) {
+  EXPECT_FALSE(Kit::locate(std::nullopt));
+  const auto resources = reva::test::sandbox() / "resources";
+  fs::create_directories(resources);
+  fs::copy(reva::test::build_folder() / "resources/video-templates", resources / "video-templates",
+           fs::copy_options::recursive);
+  EXPECT_TRUE(Kit::locate(resources));
+  fs::remove(resources / "video-templates/code.html");
+  try {
+    Templates::load(resources / "video-templates");
+    ADD_FAILURE();
+  } catch (const Refusal& refused) {
+    EXPECT_THAT(refused.what(), HasSubstr("template code.html can't be read (No such file"));
+  }
+  fs::remove(resources / "video-templates/fonts/jetbrains-mono-latin-ext-wght-normal.woff2");
+  fs::create_directory(resources /
+                       "video-templates/fonts/jetbrains-mono-latin-ext-wght-normal.woff2");
+  EXPECT_FALSE(Kit::locate(resources));
+}
+
+}  // namespace
+}  // namespace reva::video::frames
