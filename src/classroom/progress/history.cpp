@@ -46,7 +46,7 @@ constexpr std::string_view study_lessons = R"sql(
            IIF(s.status IN ('completed', 'skipped'), s.status, 'in_progress') AS status,
            (SELECT COALESCE(json_extract(outcome_json, '$.result.score'),
                             json_extract(outcome_json, '$.legacy.quiz_score'))
-            FROM study_results WHERE session_id = s.id) AS score,
+            FROM study_results INDEXED BY study_result_scores WHERE session_id = s.id) AS score,
            EXISTS (SELECT 1 FROM lesson_versions WHERE id = s.lesson_version_id
                    AND json_extract(content_json, '$.body.markdown') IS NOT NULL) AS can_read,
            json_extract(s.context_json, '$.kind') IS 'retrieval' AS review,
