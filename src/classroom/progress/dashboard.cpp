@@ -61,11 +61,10 @@ void add_history_page(DashboardView& view, Connection& db, const ProgressQuery& 
           " ORDER BY date DESC, started_at DESC, source, owner_id DESC LIMIT ?5 OFFSET ?4",
       query.subject_id, query.status, search, view.page * view.page_size, view.page_size);
 
-  const auto entry =
-      select_history("source, owner_id, date, subject_id, title, status, score, can_read, review",
-                     "source = ?1 AND owner_id = ?2");
   for (const auto& [source, owner_id] : on_page) {
-    view.history.push_back(db.one<ProgressEntry>(entry, source, owner_id));
+    const auto entry = select_lesson(
+        "source, owner_id, date, subject_id, title, status, score, can_read, review", source);
+    view.history.push_back(db.one<ProgressEntry>(entry, owner_id));
   }
 }
 
