@@ -14,6 +14,11 @@ set(REVA_SEARXNG_COMMIT 9fea41204fdfa7a5cfa15b0ebd12904c520478ce
 set(REVA_SEARXNG_TREE_SHA256 5231927c7db46e815fbd0f51073309d5c0a968b7e526c7d3e8fdea7a1100435b
     CACHE STRING "find requirements.txt searx -type f | LC_ALL=C sort | xargs sha256sum | sha256sum")
 
+# No commit of VibeVoice is pinned yet. Until one is, with the SHA-256 of its archive, installing
+# VibeVoice stops at its package step, since the desk runs nothing that it has not checked.
+set(REVA_VIBEVOICE_COMMIT "" CACHE STRING "The commit of VibeVoice that the desk installs")
+set(REVA_VIBEVOICE_ZIP_SHA256 "" CACHE STRING "The SHA-256 of that commit's zip archive")
+
 string(REPLACE arm64 aarch64 processor ${CMAKE_SYSTEM_PROCESSOR})
 if(APPLE)
   set(uv_target ${processor}-apple-darwin)
@@ -26,4 +31,6 @@ set_property(SOURCE src/research/pins.cpp PROPERTY COMPILE_DEFINITIONS
   REVA_UV_TARGET="${uv_target}"
   REVA_UV_SHA256="${REVA_UV_SHA256_${uv_target}}"
   REVA_SEARXNG_COMMIT="${REVA_SEARXNG_COMMIT}"
-  REVA_SEARXNG_TREE_SHA256="${REVA_SEARXNG_TREE_SHA256}")
+  REVA_SEARXNG_TREE_SHA256="${REVA_SEARXNG_TREE_SHA256}"
+  REVA_VIBEVOICE_COMMIT="${REVA_VIBEVOICE_COMMIT}"
+  REVA_VIBEVOICE_ZIP_SHA256="${REVA_VIBEVOICE_ZIP_SHA256}")

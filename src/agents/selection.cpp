@@ -78,11 +78,8 @@ void Selection::switch_model(Connection& db, std::string model) {
   choice_->lock()->model = std::move(model);
 }
 
-void Selection::store(Connection& db, Choice choice) {
-  Transaction write{db};
-  write_choice(db, choice);
-  write.commit();
-  choice_->replace(std::move(choice));
-}
+void Selection::write(Connection& db, const Choice& choice) { write_choice(db, choice); }
+
+void Selection::take_up(Choice choice) { choice_->replace(std::move(choice)); }
 
 }  // namespace reva::agents

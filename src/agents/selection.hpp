@@ -38,8 +38,10 @@ class Selection {
   void switch_runner(Connection& db, std::string agent, std::string custom_bin);
   /// The same for another model of the runner in use.
   void switch_model(Connection& db, std::string model);
-  /// Stores a choice and takes it up, but remembers no model for any runner.
-  void store(Connection& db, Choice choice);
+  /// Stores a choice in the caller's transaction, remembering no model for any runner.
+  static void write(Connection& db, const Choice& choice);
+  /// Takes up a choice once it is stored.
+  void take_up(Choice choice);
 
  private:
   std::shared_ptr<Guarded<Choice>> choice_;

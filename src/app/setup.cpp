@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "agents/installed.hpp"
+#include "agents/job/sweep.hpp"
 #include "agents/store/ledger.hpp"
+#include "audio/record.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
@@ -65,6 +67,15 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
       log::info("pruned {} runner log line(s) past retention", pruned);
     }
   });
+  log::on_failure(log::Level::Error, "could not sweep video jobs the last run left running", [&] {
+    const auto swept = agents::job::sweep_video_jobs(db);
+    if (swept.killed != 0 || swept.interrupted != 0) {
+      log::warn(
+          "stopped {} video stage(s) the last run left running; {} video job(s) marked "
+          "interrupted",
+          swept.killed, swept.interrupted);
+    }
+  });
   log::on_failure(log::Level::Error, "could not close runner calls the last run left open", [&] {
     if (const auto closed = agents::store::sweep_interrupted(data_dir / db::file_name)) {
       log::warn("closed {} runner call(s) the last run left open as interrupted", closed);
@@ -83,6 +94,11 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {
     if (const auto released = domain::sessions::fail_orphaned_preparations(db, time::now())) {
       log::warn("released {} preparation lease(s) orphaned by the last run", released);
+    }
+  });
+  log::on_failure(log::Level::Error, "could not close narrations the last run left open", [&] {
+    if (const auto failed = audio::fail_interrupted(db)) {
+      log::warn("failed {} narration(s) the last run left unfinished", failed);
     }
   });
 }

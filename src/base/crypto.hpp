@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,23 @@ std::optional<std::string> from_base64(std::string_view text);
 
 /// 64 lower-case hex digits. Of a record's compact JSON text, this is its fingerprint.
 std::string sha256_hex(std::string_view bytes);
+
+/// The same digest, taken piece by piece of bytes too many to hold at once.
+class Sha256 {
+ public:
+  Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  ~Sha256();
+
+  void add(std::string_view bytes);
+  /// 64 lower-case hex digits, of all that was added.
+  std::string hex();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 std::string random_bytes(std::size_t count);
 /// Uniform in [0, 1).

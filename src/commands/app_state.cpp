@@ -65,6 +65,7 @@ AppStateView get_app_state(AppState& state) {
   AppStateView view{
       .debug_day = state.debug_day,
       .enforcement_disarmed = kiosk::release_token().has_value(),
+      .wakeups_unavailable = state.wakeups_unavailable,
       .model = choice.model,
       .agent = choice.agent,
       .custom_agent_bin = choice.custom_bin,

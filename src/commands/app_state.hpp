@@ -30,6 +30,8 @@ struct AppStateView {
   /// Whether a release token keeps the kiosk from engaging.
   bool enforcement_disarmed = false;
   bool schedule_paused = false;
+  /// No service manager can wake the desk, so classes ring only while it runs.
+  bool wakeups_unavailable = false;
   std::string kiosk_level;
   std::string model;
   std::string agent;
@@ -50,9 +52,9 @@ struct AppStateView {
 };
 BOOST_DESCRIBE_STRUCT(AppStateView, (),
                       (onboarded, schedule_hour, schedule_minute, agent_ok, debug_day,
-                       enforcement_disarmed, schedule_paused, kiosk_level, model, agent,
-                       custom_agent_bin, selected_focus, deepseek_key_configured, alarm, blocks,
-                       classroom_programs, classroom_slots, classroom_due_count,
+                       enforcement_disarmed, schedule_paused, wakeups_unavailable, kiosk_level,
+                       model, agent, custom_agent_bin, selected_focus, deepseek_key_configured,
+                       alarm, blocks, classroom_programs, classroom_slots, classroom_due_count,
                        active_classroom_sessions, appointments, focus))
 
 /// Brings the day's appointments up to date on the way. It runs on the window thread, so nothing

@@ -6,6 +6,7 @@ Table all_commands() {
   Table table;
   add_agents(table);
   add_app_state(table);
+  add_audio(table);
   add_builder(table);
   add_catalog(table);
   add_chat(table);
@@ -24,6 +25,7 @@ Table all_commands() {
   add_search(table);
   add_setup(table);
   add_shell(table);
+  add_video(table);
   return table;
 }
 

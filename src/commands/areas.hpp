@@ -7,6 +7,7 @@ namespace reva::commands {
 
 void add_agents(Table& table);
 void add_app_state(Table& table);
+void add_audio(Table& table);
 void add_builder(Table& table);
 void add_catalog(Table& table);
 void add_chat(Table& table);
@@ -25,6 +26,7 @@ void add_schedule(Table& table);
 void add_search(Table& table);
 void add_setup(Table& table);
 void add_shell(Table& table);
+void add_video(Table& table);
 
 /// The whole table.
 Table all_commands();

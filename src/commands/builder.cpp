@@ -2,15 +2,12 @@
 
 #include <fmt/core.h>
 
-#include "base/text.hpp"
 #include "base/time.hpp"
 #include "builder/bank.hpp"
 #include "builder/drafting.hpp"
 #include "builder/fix.hpp"
-#include "builder/heartbeat.hpp"
 #include "builder/practice.hpp"
 #include "builder/review.hpp"
-#include "builder/route.hpp"
 #include "builder/sources.hpp"
 #include "commands/areas.hpp"
 #include "commands/custom.hpp"
@@ -86,13 +83,12 @@ CustomCourseView review_custom_course(AppState& state, const std::string& id) {
 }
 
 /// Saves the tutor's change on the draft as it is stored now, which the learner may have edited
-/// while the tutor worked, and marks the finding fixed.
+/// while the tutor worked, and marks the finding fixed. A change that those edits make worse is
+/// the tutor's failure, and nothing is saved.
 CustomCourseView settle(AppState& state, const std::string& id, std::size_t index,
                         const builder::Change& change) {
   auto db = state.db.lock();
-  const auto stored = custom_store::get(db, id).draft;
-  const auto draft = by_tutor(state, "the tutor could not make the change: ", "the change failed: ",
-                              [&] { return builder::reapplied(stored, change.patch); });
+  const auto draft = builder::reapplied(custom_store::get(db, id).draft, change.patch);
   custom_store::save_draft(db, id, draft);
   return custom_store::resolve_finding(db, id, index, "fixed", builder::tutor_note(change.note));
 }
@@ -104,11 +100,11 @@ CustomCourseView fix_custom_course_finding(AppState& state, const std::string& i
   const auto finding = view.review[index];
   const BuilderRun run{state, id, "fix"};
   state.builder_jobs.focus(id, index);
-  const auto change =
-      by_tutor(state, "the tutor could not make the change: ", "the change failed: ", [&] {
-        return builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
-      });
-  return settle(state, id, index, change);
+  return by_tutor(state, "the tutor could not make the change: ", "the change failed: ", [&] {
+    const auto change =
+        builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
+    return settle(state, id, index, change);
+  });
 }
 
 CustomCourseView fix_all_custom_course_findings(AppState& state, const std::string& id) {
@@ -136,12 +132,6 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
       state.feed.say(
           fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
                       open.size(), error.what()));
-    } catch (const Refusal& refusal) {
-      // A change that the learner's edits made worse stays unapplied, like a failed one.
-      ++failures;
-      state.feed.say(
-          fmt::format("class builder: finding {} of {} stays open; the change failed: {}", k,
-                      open.size(), refusal.what()));
     }
     custom::tell(state);
   }
@@ -231,9 +221,7 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
   custom_store::CourseDraft draft;
   {
     auto db = state.db.lock();
-    for (const auto& question : domain::banks::view(db, course_id).questions) {
-      if (question.entry_point == stage) held.push_back(question.prompt);
-    }
+    // A class that was never published has no bank to read, so it is refused first.
     if (catalog::is_custom(course_id)) {
       auto view = custom_store::get(db, course_id);
       if (view.status != custom_store::published) {
@@ -247,6 +235,9 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
       brief.model = program.model;
       brief.custom_agent_bin = program.custom_agent_bin;
       draft = builder::draft_of_bundled(db, course_id);
+    }
+    for (const auto& question : domain::banks::view(db, course_id).questions) {
+      if (question.entry_point == stage) held.push_back(question.prompt);
     }
   }
   const BuilderRun run{state, course_id, "practice"};

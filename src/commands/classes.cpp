@@ -2,6 +2,7 @@
 #include "domain/challenges/challenges.hpp"
 #include "domain/classes/accept.hpp"
 #include "domain/classes/changes.hpp"
+#include "domain/schedule/changes.hpp"
 #include "shell/notices.hpp"
 #include "shell/state.hpp"
 #include "shell/wakeups.hpp"
@@ -18,7 +19,13 @@ std::optional<AcceptedPath> get_class_path(AppState& state, const std::string& c
 }
 
 AcceptedPath accept_class_path(AppState& state, const classes::AcceptPath& input) {
-  AcceptedPath path = classes::accept(state.db.lock(), input, state.today(), time::now());
+  const AcceptedPath path = [&] {
+    auto db = state.db.lock();
+    schedule::ScheduleChange change{db, state.today(), time::now(), state.debug_day};
+    auto accepted = classes::accept(db, input, state.today(), time::now());
+    change.settle();
+    return accepted;
+  }();
   shell::refresh_os_schedule(state);
   shell::announce(state, path.summary());
   return path;

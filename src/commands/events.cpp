@@ -1,6 +1,7 @@
 // Every event that the back end sends, by its name on the wire. An event that is not listed here
 // has no type in the interface.
 
+#include "audio/narration.hpp"
 #include "commands/areas.hpp"
 #include "focus/alarm/alarm.hpp"
 #include "research/searxng/install.hpp"
@@ -16,12 +17,14 @@ namespace reva::commands {
 
 void add_events(Table& table) {
   table.event(alarm::alarm_state);
+  table.event(audio::audio_state);
   table.event(execution_log::gen_log);
   table.event(readiness::preparation_state);
   table.event(searxng::install_steps);
   table.event(shell::classroom_owed);
   table.event(shell::classroom_state);
   table.event(tray::tray_leave);
+  table.event(tray::tray_open);
   table.event(tray::tray_refresh);
   table.event(tray::tray_start);
   table.event(updater::update_available);

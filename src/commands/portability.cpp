@@ -48,15 +48,14 @@ namespace {
 std::string path_text(const fs::path& path) { return unicode::lossy(path.string()); }
 
 ExportResult export_profile(AppState& state) {
-  const auto archive =
-      domain::portability::export_archive(state.db.lock(), product::version, time::now());
-  const auto text = domain::portability::canonical_text(archive);
+  auto [text, summary] =
+      domain::portability::export_text(state.db.lock(), product::version, time::now());
   const auto folder = export_directory(state);
   files::make_folders(folder);
   const auto name =
       fmt::format("vellacord-desk-{}.json", time::format(time::local_now(), "%Y%m%d-%H%M%S"));
   const auto written = files::write_new(folder / name, text);
-  return {path_text(written), domain::portability::summarize(archive)};
+  return {path_text(written), std::move(summary)};
 }
 
 ArchiveSummary inspect_archive(const std::string& document) {

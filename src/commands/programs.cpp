@@ -4,6 +4,7 @@
 #include "classroom/views/plan.hpp"
 #include "commands/areas.hpp"
 #include "domain/classes/settings.hpp"
+#include "domain/schedule/changes.hpp"
 #include "shell/notices.hpp"
 #include "shell/wakeups.hpp"
 
@@ -31,8 +32,17 @@ void require_starting_point(Connection& db, std::string_view subject_id) {
       "stage. Then activate it.");
 }
 
+/// A change of the study times or of the classes that meet, under one lock.
+template <class Change>
+void change_schedule(AppState& state, Change change) {
+  auto db = state.db.lock();
+  domain::schedule::ScheduleChange schedule{db, state.today(), time::now(), state.debug_day};
+  change(*db);
+  schedule.settle();
+}
+
 SlotViews upsert_classroom_slot(AppState& state, const classroom::UpsertClassroomSlotInput& input) {
-  classroom::upsert_slot(state.db.lock(), input);
+  change_schedule(state, [&](Connection& db) { classroom::upsert_slot(db, input); });
   shell::refresh_os_schedule(state);
   return announce_slots(state);
 }
@@ -45,21 +55,24 @@ SlotViews delete_classroom_slot(AppState& state, std::int64_t id) {
 
 ClassroomProgramView configure_classroom_program(AppState& state,
                                                  const classroom::ConfigureClassroomInput& input) {
-  {
-    auto db = state.db.lock();
+  change_schedule(state, [&](Connection& db) {
     if (input.enabled && !classroom::program_row(db, input.subject_id).enabled) {
       require_starting_point(db, input.subject_id);
     }
     classroom::configure_program(db, input, state.today(), time::now());
-  }
+  });
   shell::refresh_os_schedule(state);
   return announce_program(state, input.subject_id);
 }
 
 classroom::ClassroomPlanView plan_classroom_schedule(
     AppState& state, const classroom::PlanClassroomScheduleInput& input) {
-  auto plan = classroom::plan_schedule(state.db.lock(), input, state.today(), time::now());
-  if (!input.commit) return plan;
+  if (!input.commit)
+    return classroom::plan_schedule(state.db.lock(), input, state.today(), time::now());
+  classroom::ClassroomPlanView plan;
+  change_schedule(state, [&](Connection& db) {
+    plan = classroom::plan_schedule(db, input, state.today(), time::now());
+  });
   shell::refresh_os_schedule(state);
   return shell::announce(state, std::move(plan));
 }

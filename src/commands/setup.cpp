@@ -38,33 +38,45 @@ void check_runner(std::string_view agent, std::string_view custom_bin) {
   if (agent == "custom" && custom_bin.empty()) throw Refusal("custom agent needs a binary path");
 }
 
-/// Each value is kept as soon as it has passed, and setup counts as finished with the last.
-void store_setup(Connection& db, agents::Selection& selection, const SetupInput& input) {
-  const auto phrase = text::trim(input.escape_phrase);
-  if (text::char_count(phrase) < min_escape_phrase_chars) {
+/// The answers of setup, each checked.
+struct SetupChoice {
+  std::string escape_phrase;
+  std::string kiosk_level;
+  agents::Choice tutor;
+};
+
+/// Checks every answer before anything is stored, so that a refused setup changes nothing.
+SetupChoice check_setup(const SetupInput& input) {
+  SetupChoice setup{.escape_phrase = text::trimmed(input.escape_phrase),
+                    .kiosk_level = input.kiosk_level.value_or(std::string{default_kiosk_level})};
+  if (text::char_count(setup.escape_phrase) < min_escape_phrase_chars) {
     throw Refusal("escape phrase must be at least {} characters", min_escape_phrase_chars);
   }
-  db::set_config(db, "escape_phrase", phrase);
-
-  const auto level = input.kiosk_level.value_or(std::string{default_kiosk_level});
-  check_kiosk_level(level);
-  db::set_config(db, "kiosk_level", level);
+  check_kiosk_level(setup.kiosk_level);
 
   const agents::Choice defaults;
-  agents::Choice choice = selection.chosen();
-  choice.model = input.model.value_or(defaults.model);
-  check_model(choice.model);
-  selection.store(db, choice);
+  setup.tutor.model = input.model.value_or(defaults.model);
+  check_model(setup.tutor.model);
+  setup.tutor.agent = input.agent.value_or(defaults.agent);
+  setup.tutor.custom_bin = text::trimmed(input.custom_agent_bin.value_or(""));
+  check_runner(setup.tutor.agent, setup.tutor.custom_bin);
+  return setup;
+}
 
-  choice.agent = input.agent.value_or(defaults.agent);
-  choice.custom_bin = text::trimmed(input.custom_agent_bin.value_or(""));
-  check_runner(choice.agent, choice.custom_bin);
-  selection.store(db, choice);
+/// All of it or nothing, and setup counts as finished with it.
+void store_setup(Connection& db, const SetupChoice& setup) {
+  Transaction write{db};
+  db::set_config(db, "escape_phrase", setup.escape_phrase);
+  db::set_config(db, "kiosk_level", setup.kiosk_level);
+  agents::Selection::write(db, setup.tutor);
   db::set_config(db, "onboarded", "1");
+  write.commit();
 }
 
 AppStateView complete_setup(AppState& state, const SetupInput& input) {
-  store_setup(state.db.lock(), state.selection, input);
+  auto setup = check_setup(input);
+  store_setup(state.db.lock(), setup);
+  state.selection.take_up(std::move(setup.tutor));
   shell::refresh_os_schedule(state);
   shell::announce_refresh(state);
   return get_app_state(state);

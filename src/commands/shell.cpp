@@ -16,9 +16,11 @@ void start_from_tray(AppState& state, const std::string& occurrence_id) {
   tray::start_from_outside(state, state.alarm.current(), occurrence_id);
 }
 
-void show_desk(AppState& state) {
+/// With a destination ("settings"), the main window opens that screen.
+void show_desk(AppState& state, const std::optional<std::string>& destination) {
   tray::hide_panel(state);
   tray::show_window(state);
+  if (destination) state.events.emit(tray::tray_open, *destination);
 }
 
 updater::UpdateStatus get_update_status(AppState& state) { return state.updates.status.copy(); }
@@ -27,7 +29,7 @@ updater::UpdateStatus get_update_status(AppState& state) { return state.updates.
 
 void add_shell(Table& table) {
   table.sync("mark_frontend_ready", mark_frontend_ready);
-  table.sync("show_desk", show_desk);
+  table.sync("show_desk", show_desk, {"destination"});
   table.sync("hide_tray_panel", tray::hide_panel);
   table.sync("size_tray_panel", tray::size_panel, {"height"});
   table.sync("start_from_tray", start_from_tray, {"occurrenceId"});

@@ -21,8 +21,9 @@ struct Request {
   std::expected<Call, std::string> call;
 };
 
-/// A longer message is refused unread, as a reader of the wire keeps no more of it.
-inline constexpr std::size_t max_message_bytes = 64 << 20;
+/// A longer message is refused unread, as a reader of the wire keeps no more of it. The longest
+/// that the interface sends is a profile archive to restore: five years of study make 105 MB.
+inline constexpr std::size_t max_message_bytes = 256 << 20;
 
 Request read_request(std::string_view message);
 std::string answer_message(const Json& id, const Answer& answer);

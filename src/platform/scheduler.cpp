@@ -26,16 +26,24 @@ ClassTimes normalize_times(ClassTimes times) {
   return times;
 }
 
-void install_many(ClassTimes times) {
-  if (times.empty()) return uninstall();
-  wakeups().install(platform::program_path(), normalize_times(std::move(times)));
+bool install_many(ClassTimes times) {
+  if (times.empty()) {
+    uninstall();
+    return true;
+  }
+  return wakeups().install(platform::program_path(), normalize_times(std::move(times)));
 }
 
-void ensure_current_many(ClassTimes times) {
-  if (times.empty()) return uninstall();
+bool ensure_current_many(ClassTimes times) {
+  if (times.empty()) {
+    uninstall();
+    return true;
+  }
+  bool wakes = true;
   log::on_failure(log::Level::Warn, "invalid scheduler interval set", [&] {
-    wakeups().ensure_current(platform::program_path(), normalize_times(std::move(times)));
+    wakes = wakeups().ensure_current(platform::program_path(), normalize_times(std::move(times)));
   });
+  return wakes;
 }
 
 void uninstall() { wakeups().remove(); }

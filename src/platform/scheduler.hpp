@@ -21,9 +21,10 @@ using ClassTimes = std::vector<ClassTime>;
 ClassTimes normalize_times(ClassTimes times);
 
 /// After a change of the schedule: rewrites and reloads the wake-ups. No times remove them.
-void install_many(ClassTimes times);
-/// At start-up: installs only when what is there differs. Problems are logged.
-void ensure_current_many(ClassTimes times);
+/// False where the system has no service manager of this user to wake the desk.
+bool install_many(ClassTimes times);
+/// At start-up: installs only when what is there differs. Problems are logged. False as above.
+bool ensure_current_many(ClassTimes times);
 /// Never fails.
 void uninstall();
 /// Removes the wake-ups of the earlier product.

@@ -6,23 +6,25 @@
 
 namespace reva::platform {
 
-void Wakeups::install(const fs::path& program, const scheduler::ClassTimes& times) const {
+bool Wakeups::install(const fs::path& program, const scheduler::ClassTimes& times) const {
   for (const auto& [path, content] : files(program, times)) {
     files::make_folders(path.parent_path());
     files::write_whole(path, content);
   }
-  load();
+  return load();
 }
 
-void Wakeups::ensure_current(const fs::path& program, const scheduler::ClassTimes& times) const {
+bool Wakeups::ensure_current(const fs::path& program, const scheduler::ClassTimes& times) const {
   const auto is_current = [](const File& file) {
     return files::try_read(file.path) == file.content;
   };
+  bool wakes = true;
   log::on_failure(log::Level::Warn, fmt::format("{} self-heal failed", name()), [&] {
     if (std::ranges::all_of(files(program, times), is_current)) return;
     log::info("{} {} missing/stale; reinstalling for {}", name(), file_kind(), program.string());
-    install(program, times);
+    wakes = install(program, times);
   });
+  return wakes;
 }
 
 }  // namespace reva::platform

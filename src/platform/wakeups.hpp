@@ -25,14 +25,16 @@ class Wakeups {
   /// Throws "no HOME" when they have nowhere to lie.
   virtual std::vector<File> files(const fs::path& program,
                                   const scheduler::ClassTimes& times) const = 0;
-  /// Has the manager read the files, once they are written.
-  virtual void load() const = 0;
+  /// Has the manager read the files, once they are written. False, and logged, where no manager
+  /// runs for this user: then nothing wakes the desk.
+  virtual bool load() const = 0;
   /// Unloads and deletes them. Never fails.
   virtual void remove() const = 0;
   virtual void retire_legacy() const {}
 
-  void install(const fs::path& program, const scheduler::ClassTimes& times) const;
-  void ensure_current(const fs::path& program, const scheduler::ClassTimes& times) const;
+  /// These two answer whether the manager will wake the desk, as `load` does.
+  bool install(const fs::path& program, const scheduler::ClassTimes& times) const;
+  bool ensure_current(const fs::path& program, const scheduler::ClassTimes& times) const;
 };
 
 const Wakeups& launchd();

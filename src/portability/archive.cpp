@@ -49,28 +49,34 @@ void write_cell(json::Writer& out, const Cell& cell) {
       cell.content);
 }
 
-void write_table(json::Writer& out, const Table& table) {
-  out.open('{');
-  out.key("columns");
-  out.open('[');
-  for (const auto& column : table.columns) out.item(), out.string(column);
-  out.close(']');
-  out.key("rows");
-  out.open('[');
-  for (const auto& row : table.rows) {
-    out.item();
-    out.open('[');
-    for (const auto& cell : row) out.item(), write_cell(out, cell);
-    out.close(']');
+/// The canonical text of the tables in pieces of at most one row, so that a digest of it never
+/// needs it whole.
+template <class Sink>
+void stream_tables(const Tables& tables, Sink&& sink) {
+  sink("{");
+  bool first_table = true;
+  for (const auto& [name, table] : tables) {
+    json::Writer head{json::Writer::Layout::Compact};
+    if (!std::exchange(first_table, false)) head.verbatim(",");
+    head.string(name);
+    head.verbatim(R"(:{"columns":)");
+    head.open('[');
+    for (const auto& column : table.columns) head.item(), head.string(column);
+    head.close(']');
+    head.verbatim(R"(,"rows":[)");
+    sink(head.take());
+    bool first_row = true;
+    for (const auto& row : table.rows) {
+      json::Writer line{json::Writer::Layout::Compact};
+      if (!std::exchange(first_row, false)) line.verbatim(",");
+      line.open('[');
+      for (const auto& cell : row) line.item(), write_cell(line, cell);
+      line.close(']');
+      sink(line.take());
+    }
+    sink("]}");
   }
-  out.close(']');
-  out.close('}');
-}
-
-void write_tables(json::Writer& out, const Tables& tables) {
-  out.open('{');
-  for (const auto& [name, table] : tables) out.key(name), write_table(out, table);
-  out.close('}');
+  sink("}");
 }
 
 int hex_digit(char digit) {
@@ -167,11 +173,6 @@ Archive archive_of(json::Node& node) {
   return archive;
 }
 
-std::uint64_t rows_of(const Archive& archive, std::string_view table) {
-  const auto found = archive.tables.find(table);
-  return found == archive.tables.end() ? 0 : found->second.rows.size();
-}
-
 }  // namespace
 
 Cell cell(const db::Row& row, int column) {
@@ -198,6 +199,25 @@ Cell cell(const db::Row& row, int column) {
   return cell;
 }
 
+void write_cell(json::Writer& out, const db::Row& row, int column) {
+  switch (row.type(column)) {
+    case db::Row::Type::Integer: return out.integer(row.get<std::int64_t>(column));
+    // The writer writes an infinite real as null, as a cell holds it.
+    case db::Row::Type::Real: return out.real(row.get<double>(column));
+    case db::Row::Type::Text: {
+      // Stored text is nearly always whole UTF-8, and then needs no copy.
+      const auto bytes = row.bytes(column);
+      return unicode::is_valid(bytes) ? out.string(bytes) : out.string(unicode::lossy(bytes));
+    }
+    case db::Row::Type::Blob:
+      out.open('{');
+      out.key(blob_key);
+      out.string(crypto::hex(row.bytes(column)));
+      return out.close('}');
+    case db::Row::Type::Null: return out.verbatim("null");
+  }
+}
+
 Value bind(const Cell& cell) {
   return std::visit(
       []<class T>(const T& value) -> Value {
@@ -208,9 +228,10 @@ Value bind(const Cell& cell) {
         } else if constexpr (std::same_as<T, std::uint64_t>) {
           if (std::in_range<std::int64_t>(value)) return static_cast<std::int64_t>(value);
           return static_cast<double>(value);
-        } else if constexpr (std::same_as<T, std::int64_t> || std::same_as<T, double> ||
-                             std::same_as<T, std::string>) {
+        } else if constexpr (std::same_as<T, std::int64_t> || std::same_as<T, double>) {
           return value;
+        } else if constexpr (std::same_as<T, std::string>) {
+          return std::string_view{value};
         } else if constexpr (std::same_as<T, json::Node::Object>) {
           const auto blob = std::ranges::find(value, blob_key, &json::Node::Member::key);
           const auto* digits =
@@ -225,12 +246,16 @@ Value bind(const Cell& cell) {
 }
 
 std::string canonical_text(const Tables& tables) {
-  json::Writer out{json::Writer::Layout::Compact};
-  write_tables(out, tables);
-  return out.take();
+  std::string text;
+  stream_tables(tables, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::string canonical_text(const Archive& archive) {
+  return canonical_text(archive, canonical_text(archive.tables));
+}
+
+std::string canonical_text(const Archive& archive, std::string_view tables_text) {
   json::Writer out{json::Writer::Layout::Compact};
   out.open('{');
   out.key("format"), out.string(archive.format);
@@ -239,12 +264,16 @@ std::string canonical_text(const Archive& archive) {
   out.key("database_version"), out.integer(std::uint64_t{archive.database_version});
   out.key("exported_at"), out.string(archive.exported_at);
   out.key("checksum"), out.string(archive.checksum);
-  out.key("tables"), write_tables(out, archive.tables);
+  out.key("tables"), out.verbatim(tables_text);
   out.close('}');
   return out.take();
 }
 
-std::string checksum(const Tables& tables) { return crypto::sha256_hex(canonical_text(tables)); }
+std::string checksum(const Tables& tables) {
+  crypto::Sha256 digest;
+  stream_tables(tables, [&](std::string_view piece) { digest.add(piece); });
+  return digest.hex();
+}
 
 Archive read(std::string_view text) {
   Archive archive;
@@ -272,15 +301,25 @@ Archive read(std::string_view text) {
 }
 
 ArchiveSummary summarize(const Archive& archive) {
+  RowCounts rows;
+  for (const auto& [name, table] : archive.tables) rows.emplace(name, table.rows.size());
+  return summarize(archive, rows);
+}
+
+ArchiveSummary summarize(const Archive& archive, const RowCounts& rows) {
+  const auto rows_of = [&](std::string_view table) -> std::uint64_t {
+    const auto found = rows.find(table);
+    return found == rows.end() ? 0 : found->second;
+  };
   ArchiveSummary summary{.exported_at = archive.exported_at,
                          .app_version = archive.app_version,
                          .database_version = archive.database_version,
                          .tables = archive.tables.size()};
-  for (const auto& [name, table] : archive.tables) summary.rows += table.rows.size();
-  summary.classes = rows_of(archive, "classroom_programs");
-  summary.lessons = rows_of(archive, "study_sessions") + rows_of(archive, "classroom_sessions") +
-                    rows_of(archive, "language_sessions");
-  summary.schedules = rows_of(archive, "classroom_schedule_slots");
+  for (const auto& [name, count] : rows) summary.rows += count;
+  summary.classes = rows_of("classroom_programs");
+  summary.lessons =
+      rows_of("study_sessions") + rows_of("classroom_sessions") + rows_of("language_sessions");
+  summary.schedules = rows_of("classroom_schedule_slots");
   return summary;
 }
 

@@ -56,23 +56,31 @@ BOOST_DESCRIBE_STRUCT(ArchiveSummary, (),
                       (exported_at, app_version, database_version, tables, rows, classes, lessons,
                        schedules))
 
-/// A value of the database bound back into it.
-using Value = std::variant<std::nullopt_t, std::int64_t, double, std::string, db::Blob>;
+/// A value of the database bound back into it. Its text is the cell's own, not a copy.
+using Value = std::variant<std::nullopt_t, std::int64_t, double, std::string_view, db::Blob>;
 
 /// The value of one column of a result row as a cell.
 Cell cell(const db::Row& row, int column);
-/// A cell as the value to insert.
+/// Writes that cell's canonical text without making it first.
+void write_cell(json::Writer& out, const db::Row& row, int column);
+/// A cell as the value to insert, valid while the cell is.
 Value bind(const Cell& cell);
 
 /// The canonical compact text of the tables, which the checksum is taken of.
 std::string canonical_text(const Tables& tables);
 /// The canonical compact text of the whole archive: the file's entire content.
 std::string canonical_text(const Archive& archive);
+/// The same, around the canonical text of its tables, which the caller has written already.
+std::string canonical_text(const Archive& archive, std::string_view tables_text);
 /// 64 lower-case hex digits.
 std::string checksum(const Tables& tables);
 
 /// Parses and checks the whole text of an archive file.
 Archive read(std::string_view text);
 ArchiveSummary summarize(const Archive& archive);
+/// Rows by table name.
+using RowCounts = std::map<std::string, std::uint64_t, std::less<>>;
+/// The summary of an archive whose rows were counted apart from it.
+ArchiveSummary summarize(const Archive& archive, const RowCounts& rows);
 
 }  // namespace reva::domain::portability

@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
+#include "storage/migrations.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -124,6 +125,58 @@ std::uint32_t user_version(Connection& db) {
   return static_cast<std::uint32_t>(db.one<std::int64_t>("PRAGMA user_version"));
 }
 
+ExportedText export_text(Connection& db, std::string_view app_version, Instant now) {
+  // An archive of the tables' names and columns alone: their rows go straight into the text.
+  Archive archive{.app_version = std::string{app_version},
+                  .database_version = user_version(db),
+                  .exported_at = time::rfc3339_seconds(now)};
+  // The whole file is written into one buffer, its checksum filled in once the tables follow it.
+  archive.checksum = std::string(64, '0');
+  std::string header = canonical_text(archive, "");
+  header.pop_back();
+  constexpr std::string_view after_checksum = "\",\"tables\":";
+  const std::size_t checksum_at = header.size() - after_checksum.size() - archive.checksum.size();
+
+  RowCounts rows;
+  json::Writer out{json::Writer::Layout::Compact};
+  out.verbatim(header);
+  out.open('{');
+  for (const auto& name : exportable_tables(db)) {
+    auto columns = columns_of(db, name);
+    if (columns.empty()) continue;
+    out.key(name);
+    out.open('{');
+    out.key("columns");
+    out.open('[');
+    for (const auto& column : columns) out.item(), out.string(column);
+    out.close(']');
+    out.key("rows");
+    out.open('[');
+    auto select =
+        db.prepare(fmt::format("SELECT {} FROM {}", column_list(columns), identifier(name)));
+    const int count = static_cast<int>(columns.size());
+    auto& counted = rows[name];
+    while (select.step()) {
+      const auto row = select.row();
+      out.item();
+      out.open('[');
+      for (int column = 0; column < count; ++column) out.item(), write_cell(out, row, column);
+      out.close(']');
+      ++counted;
+    }
+    out.close(']');
+    out.close('}');
+    archive.tables.emplace(name, Table{.columns = std::move(columns)});
+  }
+  out.close('}');
+  out.verbatim("}");
+  auto text = out.take();
+  const std::string_view tables_text{text.data() + header.size(), text.size() - header.size() - 1};
+  archive.checksum = crypto::sha256_hex(tables_text);
+  text.replace(checksum_at, archive.checksum.size(), archive.checksum);
+  return {std::move(text), summarize(archive, rows)};
+}
+
 Archive export_archive(Connection& db, std::string_view app_version, Instant now) {
   Archive archive{.app_version = std::string{app_version},
                   .database_version = user_version(db),
@@ -144,10 +197,13 @@ std::uint64_t restore(Connection& db, const Archive& archive, Instant now) {
         "matching build",
         archive.database_version, local);
   }
-  db.run("PRAGMA defer_foreign_keys = 1");
-  ScopeExit immediate{[&] {
+  // The keys are judged once, over the whole database, after the last insert and before the
+  // commit. Enforced on the way, they would look up every row that goes and comes, and carry out
+  // the schema's cascades into the tables that an archive leaves alone.
+  db.run("PRAGMA foreign_keys = 0");
+  ScopeExit enforced{[&] {
     try {
-      db.run("PRAGMA defer_foreign_keys = 0");
+      storage::migrations::enable_foreign_keys(db);
     } catch (const std::exception&) {
     }
   }};

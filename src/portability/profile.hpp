@@ -19,6 +19,14 @@ std::vector<std::string> columns_of(Connection& db, std::string_view table);
 std::uint32_t user_version(Connection& db);
 
 Archive export_archive(Connection& db, std::string_view app_version, Instant now);
+
+/// The same export as the archive file's text, written straight from the rows, with the
+/// archive's summary.
+struct ExportedText {
+  std::string text;
+  ArchiveSummary summary;
+};
+ExportedText export_text(Connection& db, std::string_view app_version, Instant now);
 /// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing.
 /// Answers the number of rows inserted.
 std::uint64_t restore(Connection& db, const Archive& archive, Instant now);

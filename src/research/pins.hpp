@@ -15,6 +15,9 @@ struct Pins {
   std::string searxng_commit;
   /// What `searxng::tree_digest` gives for that commit.
   std::string searxng_tree_sha256;
+  std::string vibevoice_commit;
+  /// Of the zip archive of that commit.
+  std::string vibevoice_zip_sha256;
 };
 
 }  // namespace reva::research

@@ -69,8 +69,26 @@ http::Response reach(const http::Request& request, std::string_view complaint) {
   }
 }
 
+/// What a refusal by a provider means for the learner, with the status it gave.
+std::string refusal_of(std::string_view provider, const http::Response& response) {
+  const auto status = response.status_text();
+  if (response.status == 401 || response.status == 403 || response.status == 422) {
+    return fmt::format("{} did not accept the key: check it, or paste it again (it answered {}).",
+                       provider, status);
+  }
+  if (response.status == 429) {
+    return fmt::format("{} has had too many searches for now: try again later (it answered {}).",
+                       provider, status);
+  }
+  if (response.status >= 500) {
+    return fmt::format("{} had a problem of its own: try again later (it answered {}).", provider,
+                       status);
+  }
+  return fmt::format("{} answered {}", provider, status);
+}
+
 Json answer_of(std::string_view provider, const http::Response& response) {
-  if (!response.ok()) throw Refusal("{} answered {}", provider, response.status_text());
+  if (!response.ok()) throw Refusal(refusal_of(provider, response));
   try {
     return json::parse(response.body);
   } catch (const json::Error& error) {

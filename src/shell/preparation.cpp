@@ -4,14 +4,23 @@
 #include "base/scope_exit.hpp"
 #include "classroom/readiness.hpp"
 #include "domain/schedule/occurrence.hpp"
+#include "shell/listening.hpp"
 #include "subjects/any_subject.hpp"
 
 namespace reva::shell {
 
 void prepare_lesson(AppState& state, const domain::sessions::Session& session,
                     const std::stop_token& stop) {
-  const auto run = state.feed.begin(session.id, session.context.course.course_id);
-  subjects::prepare_lesson(state.db, state.generator, session, stop);
+  const auto& course_id = session.context.course.course_id;
+  {
+    const auto run = state.feed.begin(session.id, course_id);
+    subjects::prepare_lesson(state.db, state.generator, session, stop);
+  }
+  // The audio follows the lesson and never delays it.
+  if (const auto* course = catalog::course(course_id);
+      course && course->kind == catalog::SubjectKind::Engineering) {
+    narrate(state, session.id, false);
+  }
 }
 
 }  // namespace reva::shell

@@ -11,8 +11,9 @@
 
 namespace reva::shell {
 
-/// Writes a planned session's lesson, with the execution log open under the session's id. The
-/// caller holds the preparation gate, and not the database.
+/// Writes a planned session's lesson, with the execution log open under the session's id, and
+/// then starts narrating an engineering lesson. The caller holds the preparation gate, and not
+/// the database.
 void prepare_lesson(AppState& state, const domain::sessions::Session& session,
                     const std::stop_token& stop);
 

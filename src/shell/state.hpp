@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/eligibility.hpp"
 #include "agents/installed.hpp"
 #include "agents/local/pulls.hpp"
 #include "agents/selection.hpp"
@@ -29,6 +30,7 @@
 #include "storage/sqlite.hpp"
 #include "system/gate.hpp"
 #include "system/tasks.hpp"
+#include "video/jobs/registry.hpp"
 
 namespace reva::state {
 
@@ -69,6 +71,8 @@ struct AppState {
   const Generator generator{runner, selection, researcher};
   /// Keeps installs and starts of SearXNG from overlapping.
   Gate searxng_gate;
+  /// Keeps installs and removals of speech engines and voices from overlapping.
+  Gate voices_gate;
 
   /// The conversations with the course tutor, by lesson. They are never stored.
   Guarded<std::map<std::string, std::vector<reva::generator::ChatTurn>>> chat_threads;
@@ -84,10 +88,17 @@ struct AppState {
   reva::kiosk::Kiosk kiosk{surroundings, frontend_ready, kiosk_engaged};
   enforcement::Coordinator focus{db, kiosk};
   std::atomic<bool> alarm_ringing = false;
+  /// Set when the last install of the wake-ups found no service manager to wake the desk.
+  std::atomic<bool> wakeups_unavailable = false;
   reva::alarm::Alarm alarm{surroundings, db, alarm_ringing};
   /// These two belong to the window thread.
   reva::kiosk::EscapeFailures escape_failures;
   reva::recovery::RecoveryState recovery;
+
+  /// The one video stage that may run, the take that holds the flow, and the quit and update holds.
+  video::jobs::JobRegistry jobs;
+  /// Which runners may make videos, as their last sign-in check found.
+  agents::eligibility::EligibilityCache eligibility;
 
   tray::PanelState panel;
   updater::Updates updates;

@@ -30,7 +30,7 @@ scheduler::ClassTimes wakeup_times(Connection& db, std::string_view today) {
 void refresh_os_schedule(AppState& state) {
   if (state.debug_day) return;
   const auto times = wakeup_times(state.db.lock(), state.today());
-  scheduler::install_many(times);
+  state.wakeups_unavailable = !scheduler::install_many(times);
 }
 
 void pause_schedule(AppState& state) { set_paused(state, true); }
@@ -40,7 +40,7 @@ void reconcile_wakeups(AppState& state) {
   log::on_failure(log::Level::Error, "could not reconcile class wakeups", [&] {
     if (state.debug_day || !db::config_flag(state.db.lock(), "onboarded")) return;
     const auto times = wakeup_times(state.db.lock(), state.today());
-    scheduler::ensure_current_many(times);
+    state.wakeups_unavailable = !scheduler::ensure_current_many(times);
   });
 }
 

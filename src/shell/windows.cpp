@@ -73,7 +73,13 @@ void hand_over_from_splash(AppState& state) {
 
 void request_exit(AppState& state, platform::Exit how) {
   state.desktop.post([&state, how] {
-    if (!kiosk_holds_desk(state)) state.desktop.exit(how);
+    if (kiosk_holds_desk(state)) {
+      // After an update the registry stays closed: the next start is the new version's.
+      if (how != platform::Exit::Restart) state.jobs.reopen();
+      return;
+    }
+    state.jobs.interrupt_all_for_quit();
+    state.desktop.exit(how);
   });
 }
 

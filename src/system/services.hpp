@@ -27,5 +27,9 @@ inline constexpr Service brave{"BRAVE", "https://api.search.brave.com"};
 inline constexpr Service tavily{"TAVILY", "https://api.tavily.com"};
 inline constexpr Service mdn{"MDN", "https://developer.mozilla.org"};
 inline constexpr Service github{"GITHUB", "https://github.com"};
+/// The raw files of the same repositories.
+inline constexpr Service github_files{"GITHUB_FILES", "https://raw.githubusercontent.com"};
+/// Where the Piper voices are published.
+inline constexpr Service voice_hub{"VOICE_HUB", "https://huggingface.co"};
 
 }  // namespace reva::services

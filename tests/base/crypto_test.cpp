@@ -9,6 +9,10 @@ TEST(Crypto, DigestsAndIdentifiersAreLowerCaseHex) {
   EXPECT_EQ(crypto::sha256_hex("abc"),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_THAT(crypto::identifier("study"), testing::MatchesRegex("study-[0-9a-f]{32}"));
+
+  crypto::Sha256 pieces;
+  for (const auto* piece : {"a", "", "bc"}) pieces.add(piece);
+  EXPECT_EQ(pieces.hex(), crypto::sha256_hex("abc"));
 }
 
 TEST(Crypto, Base64KeepsEveryLengthAndRefusesDamage) {

@@ -1,8 +1,13 @@
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
+#include "custom/publish.hpp"
 #include "custom/review.hpp"
+#include "custom/sources.hpp"
 #include "custom/store.hpp"
+#include "storage/concepts.hpp"
 #include "support/database.hpp"
+#include "support/loopback.hpp"
 #include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/tutor.hpp"
@@ -131,6 +136,97 @@ TEST_F(Builder, AChangeThatTheMeanwhileEditMakesWorseIsNotApplied) {
   const auto after = view(id);
   EXPECT_EQ(after.at("draft").at("topics").size(), 6);
   EXPECT_EQ(json::text_at(after, "/review/0/status"), "open");
+}
+
+TEST_F(Builder, FixingAllWorksThroughTheOpenFindingsAndGoesOnPastAFailure) {
+  const auto id = new_class();
+  save_draft(db, id, test::valid_draft(id));
+  save_review(db, id,
+              {{.severity = "high", .message = "first"},
+               {.severity = "high", .message = "second"},
+               {.severity = "high", .message = "third"}});
+  resolve_finding(db, id, 1, "fixed", "by hand");
+  tutor.answer("course-fix", 1, R"({"note": "Said who it is for."})");
+  tutor.answer("course-fix", 2, "no patch at all");
+  tutor.answer("json-repair", "still no patch");
+
+  const Json fixed = desk.call("fix_all_custom_course_findings", {{"id", id}});
+  EXPECT_EQ(json::text_at(fixed, "/review/0/status"), "fixed");
+  EXPECT_EQ(json::text_at(fixed, "/review/0/note"), "by the tutor: Said who it is for.");
+  EXPECT_EQ(json::text_at(fixed, "/review/1/note"), "by hand");
+  EXPECT_EQ(json::text_at(fixed, "/review/2/status"), "open");
+  resolve_finding(db, id, 2, "dismissed", "");
+  EXPECT_EQ(desk.rejection("fix_all_custom_course_findings", {{"id", id}}),
+            "every finding is already settled");
+}
+
+TEST_F(Builder, AFailedSourceIsReplacedByACandidateThatAnswers) {
+  test::Loopback pages{[](const test::Loopback::Request& request) {
+    return test::Loopback::Reply{request.path.starts_with("/alive") ? 200 : 404, "page"};
+  }};
+  // The pages stand in for the web, which a tutor's addresses must lie on.
+  test::set_env("VELLACORD_WEB_ORIGIN", pages.origin());
+  desk.restart();
+  const auto id = new_class();
+  auto draft = test::valid_draft(id);
+  draft.source_hosts = {"127.0.0.1"};
+  for (auto& topic : draft.topics) {
+    topic.curriculum.primary_sources = {pages.origin() + "/alive/" + topic.slug,
+                                        pages.origin() + "/alive/" + topic.slug + "/more"};
+  }
+  const auto dead = pages.origin() + "/dead/one";
+  const auto lost = pages.origin() + "/dead/two";
+  draft.topics[0].curriculum.primary_sources[0] = dead;
+  draft.topics[1].curriculum.primary_sources[0] = lost;
+  save_draft(db, id, draft);
+  const Json verified = desk.call("verify_custom_course_sources", {{"id", id}});
+  EXPECT_EQ(verified.at("checks").at("pending_sources"), 2);
+
+  EXPECT_EQ(
+      desk.rejection("replace_custom_course_source", {{"id", id}, {"url", "https://x.example/"}}),
+      "that source is not one waiting to be settled");
+  tutor.answer("course-source", fmt::format(R"({{"candidates": [
+      {{"url": "https://elsewhere.example/page", "why": "off the hosts"}},
+      {{"url": "{0}/dead/three", "why": "gone too"}},
+      {{"url": " {0}/alive/new ", "why": "the reference"}}]}})",
+                                            pages.origin()));
+  const Json replaced = desk.call("replace_custom_course_source", {{"id", id}, {"url", dead}});
+  EXPECT_EQ(json::text_at(replaced, "/draft/topics/0/curriculum/primary_sources/0"),
+            pages.origin() + "/alive/new");
+  EXPECT_EQ(replaced.at("checks").at("pending_sources"), 1);
+
+  // The next one finds nothing that answers and stays as it was.
+  tutor.answer("course-source", R"({"candidates": []})");
+  const Json all = desk.call("replace_all_custom_course_sources", {{"id", id}});
+  EXPECT_EQ(all.at("checks").at("pending_sources"), 1);
+  EXPECT_EQ(json::text_at(all, "/draft/topics/1/curriculum/primary_sources/0"), lost);
+  EXPECT_THAT(tutor.prompts("course-source").at(0), HasSubstr("DEAD URL: " + dead + "\n"));
+}
+
+TEST_F(Builder, PracticeQuestionsFollowAPublishedClassOrABuiltInCourse) {
+  const auto id = new_class();
+  EXPECT_EQ(
+      desk.rejection("write_practice_questions", {{"courseId", id}, {"stage", "foundations"}}),
+      "publish the class first; practice questions follow its published topics");
+
+  std::string questions;
+  for (const auto& concept_row : db::all_concepts(db, "system-design")) {
+    if (concept_row.brief->phase != "foundations") continue;
+    if (!questions.empty()) questions += ",";
+    questions += fmt::format(R"({{"topic": "{}", "label": "Reading the basics",
+        "prompt": "Which comes first in {}?", "choices": ["a", "b", "c", "d"], "answer": "a",
+        "explanation": "a is first."}})",
+                             concept_row.slug, concept_row.slug);
+  }
+  tutor.answer("practice", R"({"questions": [)" + questions + "]}");
+  const Json practice = desk.call("write_practice_questions",
+                                  {{"courseId", "system-design"}, {"stage", "foundations"}});
+  EXPECT_GE(practice.at("usable").get<int>(), 4);
+  EXPECT_FALSE(practice.at("working").get<bool>());
+  EXPECT_THAT(json::text_at(practice, "/questions/0/id"),
+              Optional(StartsWith("system-design-practice-")));
+  EXPECT_THAT(tutor.prompts("practice").at(0),
+              HasSubstr("practice questions for the \"Foundations\" stage"));
 }
 
 }  // namespace

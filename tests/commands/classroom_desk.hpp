@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include "base/env.hpp"
 #include "base/lists.hpp"
+#include "base/time.hpp"
 #include "storage/config.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
@@ -79,12 +81,16 @@ class ClassroomDesk : public testing::Test {
               {"session_minutes", 30}}}};
   }
 
-  /// Finishes setup, and enrols in a class that meets on Wednesdays.
+  /// Finishes setup, and enrols in a class that meets on Wednesdays. That happens the day before,
+  /// since a time that has passed when its class is set up is let go rather than owed.
   void attend(const std::string& id, int hour, std::string_view more = "{}") {
+    const std::string day = *env::get("VELLACORD_DATE");
+    move_to_day(time::format_date(*time::parse_date(day) - std::chrono::days{1}));
     db::set_config(db, "onboarded", "1");
     book(id, hour, more);
     enrol(*desk, id);
     desk->call("configure_classroom_program", settings(id, true));
+    move_to_day(day);
   }
 
   Connection db = seeded_database();

@@ -8,6 +8,7 @@
 #include "support/desk.hpp"
 #include "support/enrolment.hpp"
 #include "support/own_class.hpp"
+#include "support/sandbox.hpp"
 #include "support/tutor.hpp"
 
 namespace reva::commands {
@@ -62,9 +63,13 @@ TEST_F(OwnClasses, SettlingAndPublishingSayWhatChanged) {
             "that finding is not in the review");
   EXPECT_THAT(desk.take_events("classroom:state"), IsEmpty());
 
-  std::vector<std::string> said;
-  for (const auto& line : desk.take_events("gen:log")) said.push_back(json::write(line));
-  EXPECT_THAT(said, Contains(HasSubstr("class builder: published Rust v1")));
+  // The log's lines reach the interface from a thread of their own.
+  const auto published_line = [&] {
+    return std::ranges::any_of(desk.take_events("gen:log"), [](const Json& line) {
+      return json::write(line).contains("class builder: published Rust v1");
+    });
+  };
+  EXPECT_TRUE(test::eventually(published_line));
 
   // A published class is taught after a restart like a built-in one.
   desk.restart();

@@ -145,9 +145,10 @@ TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
   test::Desk desk;
   const std::size_t before = peak_mib(desk.pid());
   const Json answer =
-      desk.exchange(R"({"id":7,"command":"x","args":")" + std::string(200 << 20, 'x') + R"("})");
-  EXPECT_EQ(answer, Json::parse(R"({"id":null,"error":"unreadable call: longer than 64 MiB"})"));
-  EXPECT_LT(peak_mib(desk.pid()) - before, 128);
+      desk.exchange(R"({"id":7,"command":"x","args":")" +
+                    std::string(wire::max_message_bytes + (1 << 20), 'x') + R"("})");
+  EXPECT_EQ(answer, Json::parse(R"({"id":null,"error":"unreadable call: longer than 256 MiB"})"));
+  EXPECT_LT(peak_mib(desk.pid()) - before, (wire::max_message_bytes >> 20) + 64);
   EXPECT_THAT(desk.exchange(R"({"id":8,"command":"x"})").at("error"), HasSubstr("not found"));
 }
 

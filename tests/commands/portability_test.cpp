@@ -1,6 +1,9 @@
 #include "base/crypto.hpp"
 #include "commands/classroom_desk.hpp"
+#include "custom/publish.hpp"
+#include "portability/profile.hpp"
 #include "support/desk.hpp"
+#include "support/own_class.hpp"
 
 namespace reva::test {
 namespace {
@@ -71,6 +74,23 @@ TEST_F(Portability, AnExportedProfileComesBackAfterLaterChanges) {
   // The desk as it now is, after a restart: nothing was only in memory.
   desk->restart();
   EXPECT_EQ(app_state()["classroom_slots"], before);
+}
+
+TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {
+  std::string archive;
+  {
+    auto other = seeded_database(sandbox() / "other.db");
+    add_programs(other);
+    domain::custom::publish(other, ready_class(other).id);
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  const auto listed = [&] {
+    return std::ranges::count(call("get_catalog"), "custom-rust",
+                              [](const Json& course) { return course.at("id"); });
+  };
+  ASSERT_EQ(listed(), 0);
+  call("import_profile", json::write(Json{{"document", archive}}));
+  EXPECT_EQ(listed(), 1);
 }
 
 TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {

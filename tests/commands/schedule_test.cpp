@@ -80,6 +80,28 @@ TEST_F(ScheduleCommands, AMissedAppointmentIsOfferedAsAMakeUp) {
             R"(["2024-03-13","2024-03-06"])");
 }
 
+TEST_F(ScheduleCommands, ATimePastWhenItsClassWasSetUpIsNotOwed) {
+  db::set_config(db, "onboarded", "1");
+  book("german", 7, R"({"weekdays": [3, 4]})");
+  enrol(*desk, "german");
+  desk->call("configure_classroom_program", settings("german", true));
+  EXPECT_THAT(app_state(), Has(R"({"classroom_due_count": 0})"));
+  EXPECT_THAT(slot(), Has(R"({"owed": false, "disposition": "skipped"})"));
+
+  attend("javascript", 9);
+  const auto javascript = [&] { return app_state()["classroom_slots"][1]; };
+  EXPECT_EQ(javascript()["owed"], true);
+  book("javascript", 9,
+       R"({"id": )" + json::write(javascript()["id"]) + R"(, "weekdays": [3, 5]})");
+  EXPECT_EQ(javascript()["owed"], true) << "an edit keeps what was owed already";
+  desk->call("delete_classroom_slot", {{"id", javascript()["id"]}});
+  book("javascript", 9);
+  EXPECT_EQ(javascript()["owed"], false) << "a time put back after the fact";
+
+  move_to_day("2024-03-07");
+  EXPECT_EQ(slot()["owed"], true) << "the next day is owed as the clock says";
+}
+
 TEST_F(ScheduleCommands, OnlyADebugDayOwesALessonBeforeItsTime) {
   move_to_day("2199-03-06");
   attend("german", 7);
@@ -172,6 +194,20 @@ TEST_F(ScheduleCommands, TheWakeUpsFollowEveryChange) {
   start({"--debug-day"});
   call("pause_schedule");
   EXPECT_THAT(installed_times(), ElementsAre("20:00:00"));
+}
+
+TEST_F(ScheduleCommands, WithoutAUserManagerAClassRingsOnlyWhileTheDeskRuns) {
+  if (platform::is_macos) GTEST_SKIP() << "stands in for systemd";
+  install_script("systemctl", R"([ "$2" != is-system-running ] || { echo offline; exit 1; }
+      echo 'Failed to reload daemon: Unit dbus-org.freedesktop.systemd1.service not found.' >&2
+      exit 1)");
+  attend("german", 7);
+  EXPECT_THAT(app_state(), Has(R"({"wakeups_unavailable": true})"));
+  EXPECT_EQ(program("german")["enabled"], true);
+
+  install_script("systemctl", "exit 0");
+  book("german", 8);
+  EXPECT_THAT(app_state(), Has(R"({"wakeups_unavailable": false})"));
 }
 
 }  // namespace

@@ -54,19 +54,31 @@ TEST_F(FirstRun, SetupIsKeptAcrossARestart) {
   EXPECT_EQ(app_state()["model"], "opus");
 }
 
-TEST_F(FirstRun, ARefusedSetupIsNotFinished) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
+TEST_F(FirstRun, ARefusedSetupChangesNothing) {
+  const std::string other_phrase = R"({"escape_phrase": ")" + std::string(41, 'y') + R"(", )";
+  const std::pair<std::string, std::string_view> cases[] = {
       {R"({"escape_phrase": " ääääääääääääääääääääääääääääääääääääääa "})",
        "escape phrase must be at least 40 characters"},
-      {R"({"kiosk_level": "Hard"})", "unknown kiosk level: Hard"},
-      {R"({"model": "two words"})", "unknown model: two words"},
-      {R"({"agent": "oracle"})", "unknown agent: oracle"},
-      {R"({"agent": "custom", "custom_agent_bin": " "})", "custom agent needs a binary path"},
+      {other_phrase + R"("kiosk_level": "Hard", "agent": "oracle"})", "unknown kiosk level: Hard"},
+      {other_phrase + R"("kiosk_level": "advisory", "model": "two words"})",
+       "unknown model: two words"},
+      {other_phrase + R"("model": "sonnet", "agent": "oracle"})", "unknown agent: oracle"},
+      {other_phrase + R"("model": "sonnet", "agent": "custom", "custom_agent_bin": " "})",
+       "custom agent needs a binary path"},
   };
   for (const auto& [input, refusal] : cases) {
     EXPECT_EQ(desk->rejection("complete_setup", setup_input(input)), refusal);
     EXPECT_THAT(app_state(), Has(R"({"onboarded": false, "agent": "claude"})"));
   }
+
+  const Json before = desk->call("complete_setup", setup_input(R"({"kiosk_level": "firm"})"));
+  for (const auto& [input, refusal] : cases) {
+    EXPECT_EQ(desk->rejection("complete_setup", setup_input(input)), refusal);
+    EXPECT_EQ(app_state(), before) << refusal;
+  }
+  desk->restart();
+  EXPECT_EQ(app_state(), before);
+  EXPECT_EQ(call("get_escape_phrase"), phrase);
 }
 
 TEST_F(FirstRun, EachRunnerComesBackWithItsLastModel) {

@@ -117,8 +117,17 @@ TEST_F(Placement, ALanguageIsCheckedAndPlacedNoHigherThanItsTarget) {
   const DiagnosticView check = begin("german");
   EXPECT_THAT(lists::map(check.stages, &StageSample::id), ElementsAre("A1", "A2"));
   EXPECT_EQ(check.estimated_minutes, 8);
+  EXPECT_EQ(
+      check.scope_note,
+      "6 short questions on A1 · First interactions to A2 · Everyday situations, the stages up to "
+      "your goal, so the check can place you at any of them.");
 
   const Recommendation plan = conclude(sit(check));
+  EXPECT_THAT(plan.explanation,
+              testing::StartsWith("The check sampled A1 · First interactions to A2 · Everyday "
+                                  "situations. Your lessons begin"));
+  EXPECT_THAT(conclude(sit(begin("linux-bash"))).explanation,
+              testing::StartsWith("The check sampled every stage of this course."));
   EXPECT_EQ(plan.entry_point, "A2");
   ASSERT_THAT(ids(plan.earlier_topics), ElementsAre("A1"));
   EXPECT_EQ(plan.earlier_topics[0].label, "A1 · First interactions introductory material");

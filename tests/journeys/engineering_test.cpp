@@ -147,7 +147,7 @@ TEST_F(EngineeringJourney, AFailedCheckProposesABridgeThatIsTaughtNext) {
 
   const Json proposal = curriculum().at("bridge_proposals").at(0);
   EXPECT_EQ(proposal["before"]["id"], failed["concept_slug"]);
-  EXPECT_EQ(proposal["topic"]["id"], failed["prerequisites"][0]);
+  EXPECT_EQ(proposal["topic"]["label"], failed["prerequisites"][0]);
   const Json change{{"kind", "accept_bridge"},
                     {"topic", proposal["topic"]["id"]},
                     {"before", proposal["before"]["id"]}};

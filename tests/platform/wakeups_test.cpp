@@ -31,7 +31,7 @@ fs::path unit(std::string_view kind) {
 
 TEST(Systemd, AScheduleChangeRestartsOnlyTheTimer) {
   install_recorder("systemctl");
-  scheduler::install_many({{18, 30}, {7, 5}, {18, 30}});
+  EXPECT_TRUE(scheduler::install_many({{18, 30}, {7, 5}, {18, 30}}));
   const auto timer = files::read(unit("timer"));
   EXPECT_THAT(timer, HasSubstr("]\nOnCalendar=*-*-* 07:05:00\nOnCalendar=*-*-* 18:30:00\nAcc"));
   EXPECT_EQ(take_calls(), fmt::format("--user daemon-reload\n--user enable {0}.timer {0}.service\n"
@@ -69,9 +69,18 @@ TEST(Systemd, AcceptsTheUnitsWhereverTheProgramLies) {
 }
 
 TEST(Systemd, AFailedLoadIsReportedAndTriedAgainAtTheNextStart) {
-  EXPECT_NO_THROW(scheduler::install_many({{9, 0}})) << "a machine may have no systemd at all";
+  EXPECT_FALSE(scheduler::install_many({{9, 0}})) << "a machine may have no systemd at all";
 
-  install_recorder("systemctl", "[ $2 != enable ] || { echo denied >&2; exit 1; }");
+  // A session bus, but no manager of this user behind it: each call fails in its own words.
+  install_recorder("systemctl", R"([ $2 != is-system-running ] || { echo offline; exit 1; }
+      echo 'Reload daemon failed: Process org.freedesktop.systemd1 exited with status 1' >&2
+      exit 1)");
+  EXPECT_FALSE(scheduler::install_many({{9, 0}}));
+  EXPECT_FALSE(files::exists(unit("timer")));
+  take_calls();
+
+  install_recorder("systemctl", R"([ $2 != is-system-running ] || { echo degraded; exit 1; }
+      [ $2 != enable ] || { echo denied >&2; exit 1; })");
   EXPECT_EQ(error_of([] { scheduler::install_many({{9, 0}}); }), "systemctl enable failed: denied");
 
   install_recorder("systemctl");

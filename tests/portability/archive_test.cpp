@@ -25,6 +25,16 @@ std::string text_of(const Cell& cell) {
   return canonical_text(Tables{{"t", {.columns = {"v"}, .rows = {{cell}}}}});
 }
 
+/// The cell's text as the export writes it straight from the row.
+std::string written_from_row(std::string_view literal) {
+  Connection db{test::sandbox() / "values.db"};
+  auto query = db.prepare(fmt::format("SELECT {}", literal));
+  EXPECT_TRUE(query.step());
+  json::Writer out{json::Writer::Layout::Compact};
+  write_cell(out, query.row(), 0);
+  return out.take();
+}
+
 std::string written(std::string_view literal) {
   const auto text = text_of(cell_of(literal));
   const std::string_view prefix = R"({"t":{"columns":["v"],"rows":[[)";
@@ -62,7 +72,10 @@ TEST(ProfileArchive, EveryValueKeepsItsTypeThereAndBack) {
       {"CAST(x'61ff' AS TEXT)", "\"a\uFFFD\""},
       {"9e999", "null"},
   };
-  for (const auto& [literal, form] : forms) EXPECT_EQ(written(literal), form) << literal;
+  for (const auto& [literal, form] : forms) {
+    EXPECT_EQ(written(literal), form) << literal;
+    EXPECT_EQ(written_from_row(literal), form) << literal;
+  }
 
   for (const auto& [literal, back] :
        std::vector<std::pair<std::string_view, std::string_view>>{{"NULL", "null NULL"},

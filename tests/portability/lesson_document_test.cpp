@@ -5,6 +5,7 @@
 #include "domain/assessments/engine.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
+#include "portability/names.hpp"
 #include "support/database.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
@@ -147,6 +148,43 @@ TEST_F(LessonDocuments, AnEarlierClassroomLessonReadsItsStoredAnswers) {
   ASSERT_EQ(lesson.questions.size(), 4);
   EXPECT_EQ(lesson.questions[0].your_answer, "b");
   for (std::size_t at = 1; at < 4; ++at) EXPECT_EQ(lesson.questions[at].your_answer, std::nullopt);
+}
+
+TEST_F(LessonDocuments, ADailyRoutineLessonOfTheEarlierDatabaseKeepsItsGrading) {
+  const auto topic = test::concept_id(db, "load-balancing");
+  db.run("INSERT INTO sessions (date, concept_id, status) VALUES ('2024-01-08', ?1, 'completed')",
+         topic);
+  // The schema names the day's session as it is stored.
+  const auto owner = db.one<std::string>(
+      "SELECT session_id FROM primary_session_ids WHERE legacy_date = '2024-01-08'");
+  db.run(R"sql(
+      INSERT INTO courses (id, session_date, concept_id, markdown, resources_json, source,
+                           generated_at)
+      VALUES (3, '2024-01-08', ?1, 'Text', 'not json', 'codex', '2024-01-08'))sql",
+         topic);
+  db.run(R"sql(
+      INSERT INTO questions (id, course_id, prompt, kind, choices_json, correct_answer, explanation)
+      VALUES (1, 3, 'Which?', 'mcq', '["a", "b"]', 'b', 'Because'),
+             (2, 3, 'Why?', 'free', '[1, 2]', 'It keeps', 'Scope'))sql");
+  // Graded by the tutor: its verdict stands, whatever the texts say.
+  db.run(R"sql(
+      INSERT INTO attempts (question_id, session_date, user_answer, correct)
+      VALUES (1, '2024-01-08', 'a', 1))sql");
+
+  const auto lesson = document(db, "primary", owner);
+  EXPECT_EQ(lesson.file_stem, "system-design-2024-01-08-" + slug(lesson.title));
+  EXPECT_EQ(lesson.class_label, "System Design");
+  EXPECT_EQ(lesson.status, "completed");
+  EXPECT_EQ(lesson.tutor, "codex");
+  EXPECT_TRUE(lesson.answer_key);
+  EXPECT_TRUE(lesson.resources.empty());
+  ASSERT_EQ(lesson.questions.size(), 2);
+  EXPECT_EQ(lesson.questions[0].section, "mcq");
+  EXPECT_EQ(lesson.questions[0].your_answer, "a");
+  EXPECT_EQ(lesson.questions[0].result, "correct");
+  EXPECT_TRUE(lesson.questions[1].choices.empty());
+  EXPECT_EQ(lesson.questions[1].correct_answer, "It keeps");
+  EXPECT_EQ(lesson.questions[1].result, std::nullopt);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class Profile : public testing::Test {
   void expect_normal(Connection& on) {
     EXPECT_FALSE(on.in_transaction());
     EXPECT_EQ(on.one<std::int64_t>("PRAGMA defer_foreign_keys"), 0);
+    EXPECT_EQ(on.one<std::int64_t>("PRAGMA foreign_keys"), 1);
     EXPECT_EQ(test::error_of([&] { on.run("INSERT INTO config VALUES ('quiz_round:1', '')"); }),
               "sqlite error: quiz writes must use the shared assessment runtime");
   }
@@ -51,6 +52,10 @@ TEST_F(Profile, AStudiedProfileComesBackWholeOnItsOwnDeskAndOnAFreshOne) {
   EXPECT_FALSE(archive.tables.contains("schema_migrations"));
   const auto before = canonical_text(archive.tables);
   const auto text = canonical_text(archive);
+  // Written straight from the rows, the file is the same, and so is what it is said to hold.
+  const auto exported = export_text(db, "0.3.0", now);
+  EXPECT_EQ(exported.text, text);
+  EXPECT_EQ(json::write(exported.summary), json::write(summarize(archive)));
 
   // Work done after the export goes; the archive's comes back, row for row and type for type.
   sessions::plan(db, test::lesson_request(db, "typescript", "ts"), now);

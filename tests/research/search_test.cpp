@@ -61,10 +61,16 @@ TEST_F(Search, EachProviderIsAskedInItsOwnWay) {
 TEST_F(Search, FailuresNameTheProvider) {
   const std::tuple<Provider, int, std::string> cases[] = {
       {Provider::Searxng, 403, "SearXNG refused the JSON API (403)."},
-      {Provider::Searxng, 500, "SearXNG answered 500 Internal Server Error"},
+      {Provider::Searxng, 500,
+       "SearXNG had a problem of its own: try again later (it answered 500 Internal Server "
+       "Error)."},
+      {Provider::Searxng, 404, "SearXNG answered 404 Not Found"},
       {Provider::Searxng, 200, "SearXNG returned unreadable JSON: "},
-      {Provider::Brave, 403, "Brave Search answered 403 Forbidden"},
-      {Provider::Tavily, 429, "Tavily answered 429 Too Many Requests"}};
+      {Provider::Brave, 422,
+       "Brave Search did not accept the key: check it, or paste it again (it answered 422 "
+       "Unprocessable Entity)."},
+      {Provider::Tavily, 401, "Tavily did not accept the key: check it, or paste it again"},
+      {Provider::Tavily, 429, "Tavily has had too many searches for now: try again later"}};
   for (const auto& [provider, status, text] : cases) {
     reply.replace({status, "<html>"});
     EXPECT_THAT(error_of([&] { ask(provider); }), StartsWith(text));

@@ -31,6 +31,12 @@ TEST(Menu, NamesTheNextClassThatIsStillAhead) {
   facts.slots.push_back(
       {.label = "German", .enabled = true, .next_fire_at = "2026-03-01T18:30:00Z"});
   EXPECT_EQ(shown(facts)[0], "[Next: German · today 19:30]");
+
+  // As the study times give it: a wall time of the machine, with no offset.
+  facts.slots.push_back({.label = "Bash", .enabled = true, .next_fire_at = "2026-03-01T14:05:00"});
+  EXPECT_EQ(shown(facts)[0], "[Next: Bash · today 14:05]");
+  facts.slots = {{.label = "Bash", .enabled = true, .next_fire_at = "2026-03-02T07:30:00"}};
+  EXPECT_EQ(shown(facts)[0], "[Next: Bash · Mon 07:30]");
 }
 
 TEST(Menu, ListsAtMostSixAppointments) {

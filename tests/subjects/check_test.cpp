@@ -178,7 +178,8 @@ TEST_F(EarlierLesson, IsShownAndCompletedOnce) {
   EXPECT_EQ(shown.lifecycle, "in_progress");
   EXPECT_EQ(shown.level, "standard");
   EXPECT_EQ(shown.agent_used, "codex");
-  EXPECT_THAT(shown.prerequisites, testing::ElementsAre("lb-terminal-model"));
+  EXPECT_THAT(shown.prerequisites,
+              testing::ElementsAre("The terminal, the shell and command execution"));
   db::save_exercise_draft(db, {.classroom_session_id = id}, "cd east");
   EXPECT_EQ(classroom::classroom_exercise(db, id)->draft, "cd east");
 

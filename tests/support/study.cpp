@@ -31,7 +31,12 @@ std::int64_t book_daily(Desk& desk, std::string_view course_id, std::int64_t min
   desk.call("upsert_classroom_slot", {{"input", slot}});
   settings["enabled"] = true;
   desk.call("configure_classroom_program", {{"input", settings}});
-  return db.one<std::int64_t>("SELECT MAX(id) FROM classroom_schedule_slots");
+  const auto slot_id = db.one<std::int64_t>("SELECT MAX(id) FROM classroom_schedule_slots");
+  // As if the class had been set up the day before: midnight has passed, and a time that had
+  // passed when its class was set up is let go rather than owed.
+  Connection{Desk::database_file()}.run("DELETE FROM schedule_occurrences WHERE rule_id = ?1",
+                                        slot_id);
+  return slot_id;
 }
 
 Json start_lesson(Desk& desk, std::string_view course_id, const Json& arguments) {

@@ -65,6 +65,15 @@ TEST_F(Life, TheMenuBarItemOpensItsPanelAndItsMenu) {
   }));
 
   ASSERT_TRUE(eventually([&] { return screen.focused() == "tray"; }));
+  // The panel's page has drawn once its head says how the desk stands.
+  ASSERT_TRUE(eventually([&] {
+    return desk.evaluate("return document.querySelector('h1')?.textContent ?? ''", "tray") != "";
+  }));
+  screen.press("Escape");
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+
+  screen.click_tray();
+  ASSERT_TRUE(eventually([&] { return screen.focused() == "tray"; }));
   const auto main = screen.frame("main");
   screen.click(main.x + 2, main.y + 2);
   ASSERT_TRUE(screen.comes_to_show({"main"}));

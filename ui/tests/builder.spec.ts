@@ -1,8 +1,9 @@
-import { expect, finishSetup, goTo, test, Tutor } from './support';
+import { expect, expectAccessible, finishSetup, goTo, test, Tutor } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
 test('a class is drafted from a brief, checked and published', async ({ page, desk }, info) => {
+  test.slow();
   const tutor = new Tutor(desk);
   await finishSetup(desk);
   await desk.open();
@@ -29,6 +30,10 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByRole('heading', { name: 'Edit until it reads right' })).toBeVisible();
   const rail = builder.getByRole('complementary', { name: 'What still needs work' });
   await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
+  await builder.getByRole('button', { name: /^01 Values and names/ }).click();
+  await expect(builder.getByLabel('Learner outcome')).toBeVisible();
+  await builder.getByLabel('Learner outcome').scrollIntoViewIfNeeded();
+  await page.screenshot({ path: info.outputPath('topic.png') });
   // An edit the editor objects to shows at once, and goes when it is undone.
   const summary = builder.getByLabel('Summary');
   const written = await summary.inputValue();
@@ -36,7 +41,20 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(rail.getByText('the summary needs a sentence')).toBeVisible();
   await summary.fill(written);
   await expect(builder.getByText('draft saved')).toBeVisible();
+
+  // A topic dragged by its grip into the electives leaves the core.
+  const electives = builder.getByRole('region', { name: 'Electives' });
+  const packaging = builder.locator('article', { hasText: 'Packaging the tool' });
+  await packaging.getByRole('button', { name: 'Drag to reorder' }).dragTo(electives);
+  await expect(electives.locator('article', { hasText: 'Packaging the tool' })).toContainText(
+    'elective',
+  );
+  const capstone = builder.getByRole('region', { name: 'Stage The capstone' });
+  await packaging.getByRole('button', { name: 'Drag to reorder' }).dragTo(capstone);
+  await expect(capstone.locator('article', { hasText: 'Packaging the tool' })).toBeVisible();
+  await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
   await page.screenshot({ path: info.outputPath('editor.png'), fullPage: true });
+  await expectAccessible(page);
   await builder.getByRole('button', { name: 'Continue' }).click();
 
   await builder.getByRole('button', { name: 'Read it back' }).click();
@@ -50,15 +68,20 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
 
   await builder.getByRole('button', { name: 'Fetch sources' }).click();
   await expect(builder.getByText(/0 reachable · 16 did not answer, 16 to settle/)).toBeVisible();
-  for (let left = 16; left > 0; left--) {
-    await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
-    await expect(builder.getByRole('button', { name: 'Keep anyway' })).toHaveCount(left - 1);
+  // Fifteen are kept through the desk; the last, kept here, brings the screen up to date.
+  const { id } = (await desk.call('list_custom_courses'))[0]!;
+  const stored = await desk.call('get_custom_course', { id });
+  for (const { url } of stored.sources.slice(1)) {
+    await desk.call('accept_custom_course_source', { id, url, accepted: true });
   }
+  await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
+  await expect(builder.getByText(/16 did not answer, all kept knowingly/)).toBeVisible();
   await builder.getByLabel('I have read every topic and the course header of this version').check();
   await expect(builder.getByText('confirmed for this version')).toBeVisible();
   await builder.getByRole('button', { name: 'Write the bank' }).click();
   await expect(builder.getByText('12 usable')).toBeVisible();
   await page.screenshot({ path: info.outputPath('checks.png'), fullPage: true });
+  await expectAccessible(page);
 
   await builder.getByRole('button', { name: 'Continue' }).last().click();
   await expect(builder.getByText('all pass')).toBeVisible();

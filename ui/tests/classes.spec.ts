@@ -33,6 +33,7 @@ test('classes are found, filtered and browsed, and each keeps its tab', async ({
 
   await rows.first().press('ArrowUp');
   await expect(rows.last()).toBeFocused();
+  await expect(rows.last()).toHaveAttribute('aria-current', 'true');
   await rows.filter({ hasText: 'German' }).click();
   const tab = page.getByRole('tablist', { name: 'sections' }).getByRole('tab', { selected: true });
   await expect(tab).toHaveText('Overview');

@@ -102,6 +102,10 @@ test('a paused lesson comes back at the same line, with its answers', async ({ p
   await resumeLesson(page);
   await expectDiagrams(page, 2);
   await expect.poll(() => place.boundingBox()).toEqual(before);
+  // The map follows the restored place without a scroll.
+  await expect(page.locator('[aria-current=location]:visible')).toHaveAccessibleName(
+    /What you will build/,
+  );
   await expect(page.getByLabel('Implementation reflection')).toHaveValue('Measure stale reads.');
   await expect(questions(page).first().getByRole('radio').nth(3)).toBeChecked();
 
@@ -165,7 +169,9 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await composer.press('Enter');
   await expect(composer).toHaveValue('And with five replicas?');
   tutor.release('chat');
-  await expect(chat.getByText('grounded in: Core mechanics')).toBeVisible(PATIENTLY);
+  // The lesson is a beginner's, and names that section so.
+  await expect(page.getByRole('heading', { name: /How it works/ })).toBeVisible();
+  await expect(chat.getByText('grounded in: How it works')).toBeVisible(PATIENTLY);
   await expect(button(page, 'Why can West not simply answer 0?')).toBeVisible();
   await expectAccessible(page);
 
@@ -175,7 +181,7 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await expect(chat.getByText('KEEP EXPLORING')).toBeHidden();
   tutor.release('chat');
   await button(page, 'retry').click();
-  await expect(chat.getByText('grounded in: Core mechanics')).toHaveCount(2, PATIENTLY);
+  await expect(chat.getByText('grounded in: How it works')).toHaveCount(2, PATIENTLY);
   await expect(chat.getByText('And with five replicas?')).toHaveCount(1);
 
   await page.keyboard.press('Escape');

@@ -47,7 +47,8 @@ test('a placement check, resumed after a crash, decides where lessons start', as
   const { questions } = await savedCheck(desk);
   for (const question of questions.slice(0, 3)) await answerSample(page, question, 'right');
   await expect(page.getByRole('region', { name: 'placement-check · 4/12' })).toBeVisible();
-  await page.getByRole('radio').first().focus();
+  // Saved, the keys go on to the next question's choices.
+  await expect(page.getByRole('radio').first()).toBeFocused();
   await page.keyboard.press('ArrowUp');
   await expect(page.getByRole('radio').last()).toBeChecked();
   await expectAccessible(page);
@@ -60,6 +61,9 @@ test('a placement check, resumed after a crash, decides where lessons start', as
   for (const question of questions.slice(4)) await answerSample(page, question, 'skip');
   await page.getByRole('button', { name: 'See results' }).click();
 
+  await expect(
+    page.getByText('1 sample did not hold up and 8 samples were skipped, so the suggested route'),
+  ).toBeVisible();
   const evidence = page.getByRole('region', { name: 'entry-evidence' });
   await expect(evidence.getByRole('heading')).toHaveText([
     'Demonstrated · 3',
@@ -121,7 +125,7 @@ test('a follow-up samples again what was missed', async ({ page, desk }) => {
     await answerSample(page, question, 'skip');
   }
   await page.getByRole('button', { name: 'See results' }).click();
-  await expect(page.getByText('No sample held up')).toBeVisible();
+  await expect(page.getByText('No sample was demonstrated')).toBeVisible();
 
   await page.getByRole('button', { name: 'Try prerequisite follow-up' }).click();
   await expect(page.getByRole('region', { name: 'placement-check · 1/2' })).toContainText(
@@ -176,4 +180,18 @@ test('a language learner declares a band and a goal, and later starts over', asy
   await view.getByRole('tab', { name: 'Curriculum' }).click();
   await expect(view.getByText('Current band: A1')).toBeVisible();
   await expectAccessible(page);
+});
+
+test('a check up to the goal says how many questions it asks, and on which stages', async ({
+  page,
+}) => {
+  await openClass(page, 'German', 'Starting point');
+  await page.getByRole('radio', { name: 'Help me find my level' }).check();
+  await expect(page.getByText('A few questions on each stage up to your goal')).toBeVisible();
+  await page.getByRole('button', { name: 'Start / resume check' }).click();
+  const intro = page.getByRole('region', { name: 'what-to-expect' });
+  await expect(intro).toContainText('6 questions · ~8 min');
+  await expect(intro).toContainText(
+    '6 short questions on A1 · First interactions to A2 · Everyday situations, the stages up to your goal',
+  );
 });

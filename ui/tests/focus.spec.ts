@@ -79,7 +79,10 @@ test('a ringing alarm is snoozed on Today, and started from the panel', async ({
   context,
   desk,
 }) => {
+  // Set up the day before: a time that has passed when its class is set up does not ring.
+  desk.sandbox.env.VELLACORD_DATE = new Date(Date.now() - 86_400_000).toISOString().slice(0, 10);
   await arrangeClass(desk, 'german', {}, { hour: 0 });
+  delete desk.sandbox.env.VELLACORD_DATE;
   // Woken for a class, the desk prepares its lesson without waiting for the next tick.
   desk.flags.push('--triggered');
   await desk.restart();

@@ -19,6 +19,9 @@ test('the panel follows the desk, and pauses its appointments', async ({ page, c
   await panel.getByRole('button', { name: 'Pause' }).click();
   await expect(panel.getByRole('heading', { level: 1 })).toHaveText('Reva: Paused');
   await expect(page.getByRole('button', { name: 'Resume appointments' })).toBeVisible();
+
+  await panel.getByRole('button', { name: 'Open settings' }).click();
+  await expect(page.locator('nav [aria-current=page]')).toContainText('Settings');
 });
 
 test('a cover loses its traffic while the load balancer is down', async ({ page, desk }) => {

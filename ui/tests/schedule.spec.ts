@@ -4,6 +4,7 @@ import {
   enrol,
   expect,
   expectAccessible,
+  finishSetup,
   openClass,
   test,
   type Desk,
@@ -38,14 +39,20 @@ test('a study time is booked around another class, and activates its own', async
   await view.getByRole('button', { name: 'Thu' }).click();
   await view.getByLabel('Lengths for Friday').getByRole('button', { name: '1 h 30' }).click();
   await view.getByLabel('Minutes on Monday').fill('4');
+  await page.keyboard.press('Tab');
+  await expect(view.getByText('Raised to 10 min, the shortest day.')).toBeVisible();
+  await view.getByLabel('Minutes on Tuesday').fill('');
+  await page.keyboard.press('Tab');
+  await expect(view.getByText('No number of minutes, so it stays 30 min.')).toBeVisible();
   await view.getByRole('button', { name: 'Save study time' }).click();
   await expect(view.getByText('Study time saved.')).toBeVisible();
   expect(await studyTimes(desk, 'system-design')).toMatchObject([
-    { hour: 19, minute: 5, weekdays: [1, 2, 3, 5], durations: { 1: 10, 5: 90 } },
+    { hour: 19, minute: 5, weekdays: [1, 2, 3, 5], durations: { 1: 10, 2: 30, 5: 90 } },
   ]);
 
   await view.getByRole('button', { name: 'Activate class' }).click();
   await expect(view.getByRole('button', { name: 'Pause class' })).toBeVisible();
+  await expect(view.getByText('Study time saved.')).toBeHidden();
   await expect(view.getByText(/^(Due now|Next: \w{3}\b.* · 19:05)$/)).toBeVisible();
   await view.getByRole('tab', { name: 'Overview' }).click();
   await expect(view.getByRole('group', { name: 'Session length' })).toContainText('10–90');
@@ -66,7 +73,12 @@ test('editing a study time keeps the own starts of the days still chosen', async
   const view = await openClass(page, 'German', 'Schedule');
   await expect(view.getByText('Mon 09:00 · Tue 18:00 · Wed 20:15')).toBeVisible();
 
-  await view.getByRole('button', { name: 'Edit Mon, Tue, Wed at 09:00' }).click();
+  const edit = view.getByRole('button', { name: 'Edit Mon, Tue, Wed at 09:00' });
+  await edit.click();
+  await page.keyboard.press('Escape');
+  await expect(view.getByRole('heading', { name: 'Edit study time' })).toBeHidden();
+  await expect(edit).toBeFocused();
+  await edit.click();
   await view.getByRole('button', { name: 'Wed', exact: true }).click();
   await view.getByRole('button', { name: 'Save study time' }).click();
   await expect(view.getByText('Study time saved.')).toBeVisible();
@@ -116,4 +128,28 @@ test('a week is planned, and saved only as it was previewed', async ({ page, des
   const saved = view.getByRole('list', { name: 'Study times' }).getByRole('listitem');
   await expect(saved.first()).toContainText(/07:00.*Weekdays.*Planned/s);
   await expect(saved.last()).toContainText(/20:00.*Sun.*Manual/s);
+});
+
+test('without a systemd user session a class still activates, and rings while the desk runs', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.length = 0;
+  desk.sandbox.installProgram(
+    'systemctl',
+    `#!/bin/sh
+[ "$2" != is-system-running ] || { echo offline; exit 1; }
+echo 'Failed to reload daemon: Unit dbus-org.freedesktop.systemd1.service not found.' >&2
+exit 1
+`,
+  );
+  await finishSetup(desk);
+  await enrol(desk, 'german');
+  await addStudyTime(desk, 'german');
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('button', { name: 'Activate class' }).click();
+  await expect(view.getByRole('button', { name: 'Pause class' })).toBeVisible();
+  await expect(view.getByText('a class rings only while the desk is running')).toBeVisible();
+  await expect(page.getByRole('alert')).toBeHidden();
 });

@@ -61,13 +61,38 @@ test('a search key is kept for its own provider, and cleared', async ({
   await page.getByLabel('TAVILY API KEY').fill('tvly-for-the-test');
   await page.getByRole('button', { name: 'save key' }).click();
   await expect(page.getByLabel('TAVILY API KEY · set')).toBeEmpty();
+  const card = page.getByRole('region', { name: 'web-search' });
+  await expect(card).toContainText('not tried yet');
   await page.getByRole('button', { name: 'search', exact: true }).click();
   await expect(page.getByText('No results came back for that query.')).toBeVisible();
+  await expect(card).toContainText('working');
   expect(service.asked.at(-1)?.body).toContain('tvly-for-the-test');
   await expectAccessible(page);
 
   await page.getByRole('button', { name: 'clear key' }).click();
   await expect(page.getByRole('region', { name: 'web-search' })).toContainText('setup needed');
+});
+
+test('a key that the engine refuses is not working, and the failure says why', async ({
+  page,
+  desk,
+  service,
+  keyring,
+}) => {
+  void keyring;
+  desk.sandbox.env.VELLACORD_TAVILY_ORIGIN = service.origin;
+  service.on('/search', (_, response) => {
+    response.writeHead(401).end('{"detail": {"error": "Unauthorized"}}');
+  });
+  await openSettings(page, desk, 'Web search');
+  await page.getByRole('radio', { name: 'Tavily' }).click();
+  await page.getByLabel('TAVILY API KEY').fill('tvly-made-up');
+  await page.getByRole('button', { name: 'save key' }).click();
+  await page.getByRole('button', { name: 'search', exact: true }).click();
+  await expect(page.getByRole('alert')).toContainText(
+    'Tavily did not accept the key: check it, or paste it again (it answered 401 Unauthorized).',
+  );
+  await expect(page.getByRole('region', { name: 'web-search' })).toContainText('search failed');
 });
 
 test('usage counts each call, and an unknown cost shuts the budget until accepted', async ({
@@ -139,7 +164,8 @@ test('the tabs wrap by keyboard, fit the smallest window and are remembered', as
   await openSettings(page, desk);
   await page.getByRole('button', { name: 'Configure' }).click();
   await page.getByRole('tab', { name: 'Tutor' }).focus();
-  for (const name of ['Recovery', 'Web search', 'Usage', 'Tutor', 'Recovery']) {
+  const leftwards = ['Updates', 'Your data', 'Recovery', 'Voices', 'Web search', 'Usage', 'Tutor'];
+  for (const name of [...leftwards, 'Updates', 'Your data', 'Recovery']) {
     await page.keyboard.press('ArrowLeft');
     await expect(page.getByRole('tab', { name, selected: true })).toBeFocused();
     expect(

@@ -34,6 +34,8 @@ test('a new learner chooses and tests a tutor, sets a phrase and reaches Today',
   await expectAccessible(page);
 
   await button(page, 'Continue').click();
+  await expect(button(page, 'Continue')).toBeFocused();
+  await expect(page.getByRole('status').filter({ hasText: 'Step 2 of 4: Search' })).toBeVisible();
   await page.getByRole('radio', { name: 'Tavily' }).click();
   await expect(steps).toContainText('Tavily · setup needed');
   await expectAccessible(page);
@@ -100,4 +102,24 @@ test('a refused deploy keeps every choice, and a custom command mends it', async
     agent: 'custom',
     custom_agent_bin: command,
   });
+});
+
+test('a tutor counts as working only once its test has passed', async ({ page, desk }) => {
+  await desk.open();
+  const steps = page.getByRole('list', { name: 'Setup steps' });
+  await button(page, 'Test connection').click();
+  await expect(page.getByRole('status', { name: 'Connection failed' })).toBeVisible();
+  await button(page, 'Continue').click();
+  await expect(steps.getByRole('button', { name: /Tutor/ })).toContainText('not working yet');
+  await expect(steps).toContainText('Claude Code · opus · test failed');
+
+  await button(page, 'Continue').click();
+  await setPhrase(page, ESCAPE_PHRASE);
+  await button(page, 'Continue').click();
+  const manifest = page.getByRole('list', { name: 'What the desk starts with' });
+  await expect(manifest).toContainText('its test failed: engineering lessons need a tutor');
+
+  // German needs no tutor, so the desk can still be deployed.
+  await button(page, 'deploy to prod').click();
+  await expect(button(page, 'Today')).toHaveAttribute('aria-current', 'page');
 });

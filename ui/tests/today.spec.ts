@@ -36,7 +36,7 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   const preparation = page.getByRole('region', { name: 'Lesson preparation' });
   await preparation.getByRole('button', { name: 'Show activity' }).click();
   await expect(preparation).toContainText(/\d\d:\d\d:\d\d {2}\S/);
-  await expect(page.getByRole('button', { name: 'Retry' })).toBeDisabled();
+  await expect(page.getByRole('button', { name: 'Retry', exact: true })).toBeDisabled();
   await expect(page.getByText('preparation did not finish')).toBeHidden();
   await expectAccessible(page);
 
@@ -60,7 +60,7 @@ test('a preparation that failed says why, and can be tried again', async ({ page
   await expect(page.getByText('preparation did not finish')).toBeVisible();
 
   tutor.release('lesson');
-  await page.getByRole('button', { name: 'Retry' }).click();
+  await page.getByRole('button', { name: 'Retry', exact: true }).click();
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
   await expect(page.getByRole('alert')).toBeHidden();
 });
@@ -141,4 +141,19 @@ test('the heat map is one stop for the keyboard', async ({ page, desk }) => {
   await expect(page.getByRole('tooltip')).toContainText('No study');
   await page.keyboard.press('Tab');
   await expect(page.getByRole('button', { name: 'Manage class schedules' })).toBeFocused();
+});
+
+test('a lesson whose tutor is not installed names the way out', async ({ page, desk }) => {
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  const failure = page.getByRole('alert');
+  await expect(failure).toContainText('agent binary not found');
+  await expect(failure).toContainText('Set up a working tutor in Settings');
+
+  // The lesson stays to be prepared again, and says so.
+  await expect(page.getByRole('button', { name: 'Retry System Design' })).toBeVisible();
+  await failure.getByRole('button', { name: 'Set up a tutor' }).click();
+  await expect(page.locator('nav [aria-current=page]')).toContainText('Settings');
+  await expect(page.getByRole('tab', { name: /Tutor/, selected: true })).toBeVisible();
 });

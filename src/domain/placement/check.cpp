@@ -3,6 +3,7 @@
 #include "base/lists.hpp"
 #include "domain/enrollment/options.hpp"
 #include "domain/placement/attempt.hpp"
+#include "domain/placement/stages.hpp"
 
 namespace reva::domain::placement {
 namespace {
@@ -58,6 +59,22 @@ std::vector<StageSample> stage_samples(std::string_view course_id, const Round& 
   return stages;
 }
 
+/// The bank's own note speaks of the whole bank. A check that asks only the stages up to the
+/// learner's goal says so.
+std::string scope_note(const Frozen& frozen, const Round& entry) {
+  const auto asked = questions_of(entry);
+  const auto whole = std::ranges::count_if(
+      frozen.bank.questions, [](const Question& question) { return !question.followup_for; });
+  if (std::cmp_equal(asked.size(), whole)) return frozen.bank.scope_note;
+  std::set<std::string> stages;
+  for (const auto& question : asked) stages.insert(question.entry_point);
+  return fmt::format(
+      "{} short questions on {}, the stages up to your goal, so the check can place you at any of "
+      "them.",
+      asked.size(),
+      sampled_stages(enrollment::known_course(frozen.draft.course.course_id), stages));
+}
+
 DiagnosticView view(Connection& db, const Attempt& attempt) {
   const Frozen frozen = context(attempt);
   const Round& entry = attempt.rounds.front();
@@ -75,7 +92,7 @@ DiagnosticView view(Connection& db, const Attempt& attempt) {
           .can_follow_up = !followups(attempt, frozen.bank).empty(),
           .matches_draft = matches_draft(enrollment::existing_draft(db, attempt.owner.key), frozen),
           .course = frozen.draft.course,
-          .scope_note = frozen.bank.scope_note,
+          .scope_note = scope_note(frozen, entry),
           .estimated_minutes = std::min(frozen.bank.estimated_minutes, minutes),
           .stages = stage_samples(frozen.draft.course.course_id, entry)};
 }

@@ -6,6 +6,7 @@
 #include "base/lists.hpp"
 #include "domain/enrollment/options.hpp"
 #include "domain/placement/attempt.hpp"
+#include "domain/placement/stages.hpp"
 
 namespace reva::domain::placement {
 namespace {
@@ -22,18 +23,23 @@ struct Start {
   std::optional<std::string> attempt_id;
 };
 
-std::string explanation_of(Route route) {
-  switch (route) {
+std::string explanation_of(const CourseDefinition& course, const Start& start) {
+  switch (start.route) {
     case Route::Foundations:
       return "Begin with the introductory material. Familiar topics can be revisited or checked "
              "later.";
     case Route::Manual:
       return "Your declared starting point sets this provisional route. Earlier material remains "
              "available; this choice does not award grades or mastery.";
-    case Route::Diagnostic:
-      return "The check sampled every stage of this course. Your lessons begin at the first stage "
-             "you did not fully demonstrate, and anything missed earlier becomes a refresher "
-             "before the work that depends on it.";
+    case Route::Diagnostic: {
+      std::set<std::string> sampled;
+      for (const auto& result : start.criteria) sampled.insert(result.entry_point);
+      return fmt::format(
+          "The check sampled {}. Your lessons begin at the first stage you did not fully "
+          "demonstrate, and anything missed earlier becomes a refresher before the work that "
+          "depends on it.",
+          sampled_stages(course, sampled));
+    }
   }
   std::unreachable();
 }
@@ -135,7 +141,7 @@ Recommendation recommend_in_transaction(Connection& db, std::string_view draft_i
                       .route = start.route,
                       .entry_point = course.entry_points[start.stage].id,
                       .entry_label = course.entry_points[start.stage].label,
-                      .explanation = explanation_of(start.route),
+                      .explanation = explanation_of(course, start),
                       .criteria = start.criteria,
                       .required_outcome = course.outcome,
                       .assessment_attempt_id = start.attempt_id};

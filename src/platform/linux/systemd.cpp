@@ -49,19 +49,31 @@ std::string calendar_entry(scheduler::ClassTime time) {
   return fmt::format("OnCalendar=*-*-* {:02}:{:02}:00", time.hour, time.minute);
 }
 
-void systemctl(std::vector<std::string> args) {
-  const std::string verb = args.front();
+process::Captured run_systemctl(std::vector<std::string> args) {
   args.insert(args.begin(), "--user");
   try {
-    const auto done = process::run({"systemctl", std::move(args), {}, {{"LC_ALL", "C"}}});
-    if (done.ok()) return;
-    const auto reason = text::trimmed(unicode::lossy(done.errors));
-    if (reason.contains("Failed to connect to")) throw NoManager(reason);
-    throw Refusal("systemctl {} failed: {}", verb, reason);
+    return process::run({"systemctl", std::move(args), {}, {{"LC_ALL", "C"}}});
   } catch (const process::Error& failure) {
     if (failure.kind() == process::Error::Kind::NotFound) throw NoManager(failure.what());
     throw;
   }
+}
+
+/// A session bus without a user manager fails each call in its own words; the manager's own
+/// verdict on itself tells that apart from a real refusal.
+bool manager_runs() {
+  const auto verdict = run_systemctl({"is-system-running"});
+  return text::trimmed(verdict.output) != "offline" &&
+         !verdict.errors.contains("Failed to connect to");
+}
+
+void systemctl(std::vector<std::string> args) {
+  const std::string verb = args.front();
+  const auto done = run_systemctl(std::move(args));
+  if (done.ok()) return;
+  const auto reason = text::trimmed(unicode::lossy(done.errors));
+  if (reason.contains("Failed to connect to") || !manager_runs()) throw NoManager(reason);
+  throw Refusal("systemctl {} failed: {}", verb, reason);
 }
 
 void delete_units() {
@@ -84,7 +96,7 @@ class Systemd : public Wakeups {
                         {{"calendar", text::join(lists::map(times, calendar_entry), "\n")}})}};
   }
 
-  void load() const override {
+  bool load() const override {
     // Units that were not loaded must not pass for current at the next start.
     ScopeExit take_back{delete_units};
     try {
@@ -92,8 +104,11 @@ class Systemd : public Wakeups {
       systemctl({"enable", timer, service});
       systemctl({"restart", timer});
       take_back.dismiss();
+      return true;
     } catch (const NoManager& absent) {
-      log::warn("without systemd, classes ring only while the desk runs: {}", absent.what());
+      log::warn("no systemd user manager, so classes ring only while the desk runs: {}",
+                absent.what());
+      return false;
     }
   }
 

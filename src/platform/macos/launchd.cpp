@@ -52,11 +52,11 @@ class Launchd : public Wakeups {
                          {"calendar", text::join(lists::map(times, calendar_entry), "\n")}})}};
   }
 
-  void load() const override {
+  bool load() const override {
     boot_out(product::identifier);
     const auto done =
         process::run({"launchctl", {"bootstrap", domain(), plist_path(product::identifier)}});
-    if (done.ok() || done.errors.contains(already_loaded)) return;
+    if (done.ok() || done.errors.contains(already_loaded)) return true;
     throw Refusal("launchctl bootstrap failed: {}", unicode::lossy(done.errors));
   }
 

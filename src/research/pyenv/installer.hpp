@@ -38,6 +38,8 @@ class Installer {
   /// A step that has already happened.
   bool push(std::string_view name, bool ok, std::string output = {});
 
+  void say(std::string_view line) const { feed_.say(line); }
+
   /// For use within `attempt`: a program's output, and the body at an address.
   std::string capture(process::Command command) const;
   std::string download(const std::string& url) const;

@@ -43,10 +43,19 @@ Menu alarm_section(const AlarmView& alarm, const time::Zone& zone) {
   return menu;
 }
 
+/// A study time's next start is a wall time of this machine ("2026-03-02T07:30:00"); an instant
+/// with its offset is read as well.
+std::optional<LocalTime> local_start(const std::string& stored, const time::Zone& zone) {
+  if (const auto instant = time::parse_rfc3339(stored)) return zone.to_local(*instant);
+  const auto wall = time::parse_rfc3339(stored + "Z");
+  if (!wall) return std::nullopt;
+  return LocalTime{std::chrono::floor<std::chrono::seconds>(wall->time_since_epoch())};
+}
+
 std::string when(const std::string& stored, const time::Zone& zone, Instant now) {
-  const auto instant = time::parse_rfc3339(stored);
-  if (!instant) return stored;
-  const LocalTime local = zone.to_local(*instant);
+  const auto start = local_start(stored, zone);
+  if (!start) return stored;
+  const LocalTime local = *start;
   const bool today = time::date_of(local) == time::date_of(zone.to_local(now));
   return time::format(local, today ? "today %H:%M" : "%a %H:%M");
 }

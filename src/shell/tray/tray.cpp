@@ -54,6 +54,13 @@ void handle(AppState& state, const std::string& id) {
   }
 }
 
+void refuse_quit_while_held(const AppState& state) {
+  if (state.alarm_ringing) throw Refusal("The study alarm is ringing. Start the lesson first.");
+  if (state.kiosk_engaged) {
+    throw Refusal("A focused session holds the desk. Finish or break the glass first.");
+  }
+}
+
 }  // namespace
 
 void refresh(AppState& state, std::optional<alarm::AlarmView> alarm) {
@@ -84,11 +91,19 @@ void start_from_outside(AppState& state, const std::optional<alarm::AlarmView>& 
 }
 
 void quit(AppState& state) {
-  if (state.alarm_ringing) throw Refusal("The study alarm is ringing. Start the lesson first.");
-  if (state.kiosk_engaged) {
-    throw Refusal("A focused session holds the desk. Finish or break the glass first.");
-  }
-  shell::request_exit(state, platform::Exit::Quit);
+  refuse_quit_while_held(state);
+  // Stopping a video stage takes up to its grace and a kill, which no command may wait for.
+  state.tasks.start("quit", [&state](const std::stop_token&) {
+    state.jobs.interrupt_all_for_quit();
+    try {
+      refuse_quit_while_held(state);
+    } catch (const Refusal& refused) {
+      state.jobs.reopen();
+      log::info("quit refused: {}", refused.what());
+      return;
+    }
+    shell::request_exit(state, platform::Exit::Quit);
+  });
 }
 
 }  // namespace reva::tray

@@ -18,6 +18,8 @@ struct TrayStart {
 BOOST_DESCRIBE_STRUCT(TrayStart, (), (course_id, occurrence_id))
 
 inline constexpr Event<TrayStart> tray_start{"tray:start"};
+/// The screen of the main window that the panel asked for.
+inline constexpr Event<std::string> tray_open{"tray:open"};
 
 /// Puts the item there, or brings its menu and tooltip up to date. It never fails. From any thread,
 /// with the database unlocked.

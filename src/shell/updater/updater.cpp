@@ -27,6 +27,8 @@ void install_newer(AppState& state, const std::stop_token& stop) {
   if (state.focus.holder()) {
     throw Refusal("Finish, pause or skip the active session before updating.");
   }
+  auto hold = state.jobs.hold_for_update();
+  if (const auto* refused = std::get_if<std::string>(&hold)) throw Refusal(*refused);
   const auto release = find_newer(state.updates.source, stop);
   if (!release) throw Refusal("the desk is already on the latest version");
   const auto report = [&](std::uint64_t downloaded, std::optional<std::uint64_t> total) {
@@ -35,6 +37,7 @@ void install_newer(AppState& state, const std::stop_token& stop) {
   const auto program = download(*release, report, stop);
   state.events.emit(update_downloaded);
   verify_and_install(state.updates.source, *release, program);
+  std::move(std::get<video::jobs::UpdateHold>(hold)).until_restart();
 }
 
 }  // namespace
@@ -76,6 +79,7 @@ void install(AppState& state, const std::stop_token& stop) {
     throw;
   }
   state.events.emit(update_installed);
+  state.jobs.interrupt_all_for_quit();
   shell::request_exit(state, platform::Exit::Restart);
 }
 

@@ -1,5 +1,6 @@
 #include "subjects/engineering/view.hpp"
 
+#include "base/lists.hpp"
 #include "domain/programs/lesson_history.hpp"
 #include "subjects/engineering/planning.hpp"
 
@@ -13,12 +14,15 @@ classroom::ClassroomQuestionView without_answer(const classroom::StoredQuestion&
           question.learning_objective};
 }
 
-/// A damaged list shows as none, and never keeps a lesson from opening.
+/// The topics this one builds on, by the titles that the learner knows them by. A damaged list
+/// shows as none, and never keeps a lesson from opening.
 std::vector<std::string> prerequisites_of(Connection& db, const db::Concept& topic) {
   using Slugs = std::vector<std::string>;
   const auto stored =
       db.one<std::string>("SELECT prereqs_json FROM concepts WHERE id = ?1", topic.id);
-  return json::try_read<Slugs>(stored).value_or(Slugs{});
+  return lists::map(json::try_read<Slugs>(stored).value_or(Slugs{}), [&](const std::string& slug) {
+    return db.first<std::string>("SELECT title FROM concepts WHERE slug = ?1", slug).value_or(slug);
+  });
 }
 
 }  // namespace

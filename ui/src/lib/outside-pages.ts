@@ -13,3 +13,6 @@ export const SEARCH_KEY_PAGES = {
   brave: 'https://api-dashboard.search.brave.com/app/keys',
   tavily: 'https://app.tavily.com/home',
 };
+
+/** The desk's own installers, for a machine that cannot update itself. */
+export const DESK_DOWNLOAD_PAGE = 'https://vellacord-reva.example/download';

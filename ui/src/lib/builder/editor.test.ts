@@ -2,7 +2,15 @@ import { describe, expect, it } from 'vitest';
 
 import type { CourseDraft } from '$lib/api/generated';
 
-import { addTopic, moveTopic, prerequisiteChoices, removeTopic, setSlug, setStage } from './editor';
+import {
+  addTopic,
+  dropTopic,
+  moveTopic,
+  prerequisiteChoices,
+  removeTopic,
+  setSlug,
+  setStage,
+} from './editor';
 import { checkDraft } from './editor-check';
 
 function course(): CourseDraft {
@@ -62,5 +70,28 @@ describe('the draft editor', () => {
     expect(messages).toContain('learner outcome is too vague');
     expect(messages).toContain('at least two named mechanisms are required');
     expect(messages).toContain('at least two absolute primary-source URLs are required');
+  });
+});
+
+describe('dragging a topic', () => {
+  const order = (draft: CourseDraft) => draft.topics.map((topic) => topic.slug);
+
+  it('lands before or after a slot, counted without the dragged topic', () => {
+    const draft = course();
+    dropTopic(draft, 0, { index: 1, after: false });
+    expect(order(draft)).toEqual(['topic-1', 'topic-2', 'topic-3']);
+    dropTopic(draft, 0, { index: 1, after: true });
+    expect(order(draft)).toEqual(['topic-2', 'topic-1', 'topic-3']);
+    expect(draft.topics[1]!.curriculum.phase).toBe('mechanisms');
+  });
+
+  it('lands at the end of a stage, and out of the core in the electives', () => {
+    const draft = course();
+    dropTopic(draft, 0, { stage: 'elective' });
+    expect(order(draft)).toEqual(['topic-2', 'topic-3', 'topic-1']);
+    expect(draft.topics[2]!.curriculum.core).toBe(false);
+    dropTopic(draft, 2, { stage: 'mechanisms' });
+    expect(order(draft)).toEqual(['topic-2', 'topic-1', 'topic-3']);
+    expect(draft.topics[1]!.curriculum).toMatchObject({ phase: 'mechanisms', core: false });
   });
 });

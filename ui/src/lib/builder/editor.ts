@@ -93,3 +93,29 @@ export function counts(draft: CourseDraft) {
     hosts: draft.source_hosts.length,
   };
 }
+
+export type DropTarget = { index: number; after: boolean } | { stage: string };
+
+/**
+ * Moves the dragged topic to a position (counted in the list without it) or to the end of a
+ * stage. It takes the stage it lands in; landing in the electives also makes it not core.
+ */
+export function dropTopic(draft: CourseDraft, from: number, target: DropTarget): void {
+  const [topic] = draft.topics.splice(from, 1);
+  if (!topic) return;
+  let at: number;
+  let phase: string;
+  if ('stage' in target) {
+    phase = target.stage;
+    const last = draft.topics.findLastIndex((one) => one.curriculum.phase === phase);
+    at = last < 0 ? draft.topics.length : last + 1;
+  } else {
+    const index = target.index > from ? target.index - 1 : target.index;
+    at = Math.min(index + (target.after ? 1 : 0), draft.topics.length);
+    phase =
+      draft.topics[Math.min(index, draft.topics.length - 1)]?.curriculum.phase ??
+      topic.curriculum.phase;
+  }
+  draft.topics.splice(at, 0, topic);
+  setStage(topic, phase);
+}

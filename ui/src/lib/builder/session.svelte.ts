@@ -2,7 +2,7 @@ import type { CourseBrief, CourseDraft, CustomCourseView, RunnerInfo } from '$li
 import { call, errorText } from '$lib/api';
 import { store } from '$lib/store';
 
-import { isWritten, jobKinds, openingStep, takeReply, withHost, type Step } from './builder';
+import { isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
 
 const SAVE_DELAY_MS = 700;
 const POLL_MS = 4000;
@@ -28,7 +28,6 @@ export class BuilderSession {
   /** Bound to the editor; a deep copy of the class's draft. */
   draft = $state<CourseDraft | null>(null);
   brief = $state<CourseBrief>(blankBrief());
-  host = $state('');
   runners = $state.raw<RunnerInfo[]>([]);
   busy = $state<Busy>('');
   /** While sources are worked on: fetching them all, or replacing one (or every) address. */
@@ -162,7 +161,6 @@ export class BuilderSession {
 
   async continueBrief(): Promise<void> {
     if (this.busy) return;
-    this.addHost();
     this.busy = 'create';
     this.error = '';
     try {
@@ -177,11 +175,6 @@ export class BuilderSession {
     } finally {
       this.busy = '';
     }
-  }
-
-  addHost(): void {
-    this.brief.trusted_hosts = withHost(this.brief.trusted_hosts, this.host);
-    this.host = '';
   }
 
   async importFile(text: string): Promise<void> {
@@ -228,7 +221,10 @@ export class BuilderSession {
     this.busy = 'export';
     try {
       const written = await call('export_custom_course', { id: this.view.id });
-      store.notify(`Class file written: ${written.file_name}`);
+      store.notify(`Class file written: ${written.file_name}`, {
+        label: 'Show file',
+        run: () => void call('reveal_export', { path: written.path }).catch(() => {}),
+      });
     } catch (failure) {
       this.error = errorText(failure);
     } finally {

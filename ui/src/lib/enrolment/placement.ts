@@ -31,14 +31,20 @@ export function countPassed(criteria: CriterionResult[]): number {
 }
 
 export function scoreReading(criteria: CriterionResult[]): string {
-  const missed = criteria.length - countPassed(criteria);
-  if (missed === 0) {
+  const passed = countPassed(criteria);
+  if (passed === criteria.length) {
     return 'Every sample held up, so the suggested route starts after the material they cover.';
   }
-  if (missed === criteria.length) {
-    return 'No sample held up, so the suggested route starts from the foundations.';
+  if (passed === 0) {
+    return 'No sample was demonstrated, so the suggested route starts from the foundations.';
   }
-  return `${plural(missed, 'sample')} did not hold up, so the suggested route starts at the first stage you did not fully demonstrate.`;
+  const skipped = criteria.filter(({ verdict }) => verdict === 'unknown').length;
+  const wrong = criteria.length - passed - skipped;
+  const misses = [
+    wrong > 0 ? `${plural(wrong, 'sample')} did not hold up` : '',
+    skipped > 0 ? `${plural(skipped, 'sample')} ${skipped === 1 ? 'was' : 'were'} skipped` : '',
+  ];
+  return `${misses.filter(Boolean).join(' and ')}, so the suggested route starts at the first stage you did not fully demonstrate.`;
 }
 
 export function byVerdict(criteria: CriterionResult[]) {

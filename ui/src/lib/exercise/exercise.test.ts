@@ -70,6 +70,18 @@ test('what is typed during a save keeps its copy, and is there when the exercise
   expect([stored.draft, copy(), (await reopened).draft]).toEqual(['one two', null, 'one two']);
 });
 
+test('a missing reflection holds back the completion until all three are filled', async () => {
+  const { open } = slowDesk('reflecting');
+  const practice = await open();
+  practice.answers.fill('an answer');
+  practice.answers[2] = ' ';
+  void practice.setCompleted(true);
+  await vi.runAllTimersAsync();
+  expect(practice.completionError).toMatch(/^Fill in all three/);
+  practice.answers[2] = 'it falls over';
+  expect(practice.completionError).toBe('');
+});
+
 test('a draft that cannot be saved is retained, and holds back the completion', async () => {
   const { stored, copy, open } = slowDesk('refusing');
   const practice = await open();

@@ -5,6 +5,9 @@ import { Action } from '$lib/state';
 import { draftSaver, type DraftSaver } from './draft.svelte';
 import { joinReflection, splitReflection } from './reflection';
 
+const FILL_IN_ALL =
+  'Fill in all three: what proves it works, the trade-off you chose, and what breaks at 10×.';
+
 /** The learner's work on one exercise: the draft, the three reflections and the completion. */
 export class Practice {
   readonly owner: LessonOwner;
@@ -47,13 +50,17 @@ export class Practice {
     this.saver.schedule(text);
   }
 
+  /** Why the last completion failed, for as long as that still holds. */
+  get completionError(): string {
+    const { error } = this.completion;
+    return error === FILL_IN_ALL && this.answers.every((answer) => answer.trim()) ? '' : error;
+  }
+
   async setCompleted(completed: boolean): Promise<void> {
     this.recorded = false;
     this.recorded = await this.completion.run(async () => {
       if (completed && this.answers.some((answer) => !answer.trim())) {
-        throw new Error(
-          'Fill in all three: what proves it works, the trade-off you chose, and what breaks at 10×.',
-        );
+        throw new Error(FILL_IN_ALL);
       }
       const reflection = joinReflection(this.answers);
       await this.saver.send();

@@ -10,6 +10,6 @@ export { ownerKey, ownerOf, type LessonOwner } from './owner';
 export { default as ReadingGrid } from './ReadingGrid.svelte';
 export { default as SectionHead } from './SectionHead.svelte';
 export type { StageMinutes, StageStep } from './stages';
-export type { Level } from './vocabulary';
+export { shownTitle, type Level } from './vocabulary';
 export { LessonWork, UNANSWERED } from './work.svelte';
 export type { Anchors, OpenLesson, Stage, Work } from './work.svelte';

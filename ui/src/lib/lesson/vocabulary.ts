@@ -50,6 +50,12 @@ export function knownSection(heading: string): KnownSection | undefined {
   return SECTIONS.find((known) => known.title.toLowerCase() === title);
 }
 
+/** A section's heading as the lesson shows it, which a beginner's lesson words more plainly. */
+export function shownTitle(heading: string, level: Level): string {
+  const known = knownSection(heading);
+  return known && level === 'beginner' ? known.beginnerTitle : heading.trim();
+}
+
 export interface Callout {
   kind: 'key' | 'warn' | 'try' | 'example' | 'decision' | 'evidence';
   icon: IconName;

@@ -1,7 +1,21 @@
+import { SvelteMap } from 'svelte/reactivity';
 import { call } from '$lib/api';
 import type { Provider, SearchResult, SearchSettingsView } from '$lib/api/generated';
 import { Action, Reading } from '$lib/state';
 import type { Status, Steps } from './searxng';
+
+/** How the last test search of each set of settings ended, for as long as the window is open. */
+const verdicts = new SvelteMap<string, boolean>();
+
+const settingsKey = (settings: SearchSettingsView | undefined) =>
+  settings
+    ? JSON.stringify([
+        settings.provider,
+        settings.searxng_url,
+        settings.brave_key_set,
+        settings.tavily_key_set,
+      ])
+    : '';
 
 /** The search settings, the SearXNG of this machine, and what the learner does with them. */
 export class WebSearch {
@@ -9,6 +23,8 @@ export class WebSearch {
   /** The address field, which may differ from the saved address. */
   address = $state('');
   results = $state.raw<SearchResult[] | null>(null);
+  /** Whether a search through these settings came back, or null before one was tried. */
+  verdict = $state<boolean | null>(null);
   steps = $state.raw<Steps>([]);
   readonly engine = new Reading<Status>();
   readonly action = new Action();
@@ -54,15 +70,18 @@ export class WebSearch {
   /** An empty value clears the key. */
   saveKey(value: string): Promise<boolean> {
     return this.#run('key', async () => {
-      this.settings = await call('set_search_key', { provider: this.provider, value });
+      this.#settle(await call('set_search_key', { provider: this.provider, value }), true);
     });
   }
 
   async test(query: string): Promise<void> {
-    await this.#run('test', async () => {
+    const tried = settingsKey(this.settings);
+    const passed = await this.#run('test', async () => {
       this.results = null;
       this.results = await call('test_search', { query });
     });
+    verdicts.set(tried, passed);
+    if (tried === settingsKey(this.settings)) this.verdict = passed;
   }
 
   async install(): Promise<void> {
@@ -96,9 +115,16 @@ export class WebSearch {
   }
 
   async #take(settings: SearchSettingsView): Promise<void> {
-    this.settings = settings;
+    this.#settle(settings, false);
     this.address = settings.searxng_url;
     await this.#readEngine();
+  }
+
+  /** New settings, with what is known of them. A new key has not been tried. */
+  #settle(settings: SearchSettingsView, newKey: boolean): void {
+    if (newKey) verdicts.delete(settingsKey(settings));
+    this.settings = settings;
+    this.verdict = verdicts.get(settingsKey(settings)) ?? null;
   }
 
   async #readEngine(): Promise<void> {

@@ -8,6 +8,14 @@ import { modelName } from '$lib/tutor';
 import { DEFAULT_PHRASE, phraseProblem } from './phrase';
 import { DEPLOY, RECOVERY, SEARCH, TUTOR } from './steps';
 
+export type TutorState = 'works' | 'failed' | 'untested';
+
+const TUTOR_WORDS: Record<TutorState, string> = {
+  works: 'tested',
+  failed: 'test failed',
+  untested: 'not tested',
+};
+
 /** The choices of a first start. The tutor and the phrase are stored only at deploy. */
 export class Setup {
   step = $state(TUTOR);
@@ -15,15 +23,37 @@ export class Setup {
   model = $state('opus');
   customCommand = $state('');
   phrase = $state(DEFAULT_PHRASE);
+  /** The last connection test, and the choice it was made for. */
+  tested = $state.raw<{ choice: string; passed: boolean } | null>(null);
   repeat = $state('');
 
   readonly runners = new Reading<RunnerInfo[]>();
   readonly search = new Reading<SearchSettingsView>();
+  /** How the last test search of these settings ended, or null before one. */
+  searchVerdict = $state<boolean | null>(null);
   readonly recovery = new Reading<RecoveryStatus>();
   readonly deployment = new Action();
 
   readonly phraseProblem = $derived(phraseProblem(this.phrase, this.repeat));
   readonly blocked = $derived(this.step === RECOVERY && this.phraseProblem !== '');
+
+  get #choice(): string {
+    return JSON.stringify([
+      this.agent,
+      this.model,
+      this.agent === 'custom' ? this.customCommand : '',
+    ]);
+  }
+
+  /** Whether the tutor, as chosen now, passed its test, failed it, or has not been tested. */
+  get tutorState(): TutorState {
+    if (this.tested?.choice !== this.#choice) return 'untested';
+    return this.tested.passed ? 'works' : 'failed';
+  }
+
+  noteTest(passed: boolean): void {
+    this.tested = { choice: this.#choice, passed };
+  }
 
   get tutorLabel(): string {
     return this.runners.value?.find(({ provider }) => provider === this.agent)?.label ?? this.agent;
@@ -37,8 +67,10 @@ export class Setup {
   get summaries(): string[] {
     const searching = this.search.value && this.search.value.provider !== 'none';
     return [
-      `${this.tutorLabel} · ${modelName(this.model)}`,
-      searching ? `${this.searchName} · ${searchState(this.search.value).word}` : this.searchName,
+      `${this.tutorLabel} · ${modelName(this.model)} · ${TUTOR_WORDS[this.tutorState]}`,
+      searching
+        ? `${this.searchName} · ${searchState(this.search.value, this.searchVerdict).word}`
+        : this.searchName,
       this.phraseProblem ? 'phrase pending' : 'phrase confirmed',
       'ready',
     ];

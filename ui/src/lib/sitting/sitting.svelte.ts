@@ -31,7 +31,7 @@ export class Sitting<Outcome extends Marked = Marked> {
 
   readonly #subject: Subject<Outcome>;
   readonly #action = new Action();
-  #placed = false;
+  #placed = $state(false);
 
   constructor(
     lesson: OpenLesson & { status: LessonStatus; outcome: Outcome | null },
@@ -54,6 +54,11 @@ export class Sitting<Outcome extends Marked = Marked> {
 
   get submitting(): boolean {
     return this.#action.doing === 'submit';
+  }
+
+  /** The reader's saved place is restored, on a page whose drawings have arrived. */
+  get placed(): boolean {
+    return this.#placed;
   }
 
   get stage(): Stage {

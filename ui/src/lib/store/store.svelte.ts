@@ -6,6 +6,7 @@ import type {
   EngineeringLessonView,
   LanguageLessonView,
   ProgressEntry,
+  UpdateInfo,
 } from '$lib/api/generated';
 import { formatTimeWithSeconds } from '$lib/format';
 import { sessionPreferences } from '$lib/state';
@@ -56,6 +57,9 @@ export class Store {
   /** The newest lines of agent output, each after its time of arrival. */
   genLog = $state.raw<string[]>([]);
 
+  /** A newer version of the desk, when one is known. */
+  update = $state.raw<UpdateInfo | null>(null);
+
   /** The window's one error line. It stays until it is cleared or replaced. */
   error = $state('');
   notice = $state.raw<Notice | null>(null);
@@ -98,7 +102,14 @@ export class Store {
       this.navigate('today');
       void this.startClass(course_id, null, false, occurrence_id);
     });
+    await listen('tray:open', (destination) => {
+      if (destination === 'settings') this.navigate('settings');
+    });
     await listen('gen:log', (line) => this.#log(line));
+    await listen('update:available', (update) => (this.update = update));
+    void call('get_update_status')
+      .then(({ available }) => (this.update = available ?? null))
+      .catch(() => {});
     // The ready report re-arms the lock of an interrupted session, when nobody listens yet.
     await this.refresh();
   }

@@ -95,9 +95,10 @@ export function todayTile(appointments: { disposition: string }[]): Tile {
 export function streakTile(dashboard: DashboardView | null): Tile {
   const week = dashboard?.activity.slice(-7) ?? [];
   const lessons = week.reduce((sum, day) => sum + day.completed, 0);
+  const streak = dashboard?.streak ?? 0;
   return {
-    value: String(dashboard?.streak ?? 0),
-    unit: ' days',
+    value: String(streak),
+    unit: streak === 1 ? ' day' : ' days',
     detail: `${plural(lessons, 'session')} this week`,
   };
 }

@@ -69,6 +69,14 @@ export function enteredMinutes(entered: number): number | null {
   return clamp(Math.round(entered), DAY_MINUTES.min, DAY_MINUTES.max);
 }
 
+/** What became of an entry that could not stand as it was typed, or "" when it stood. */
+export function lengthAdjustment(entered: number, length: number): string {
+  if (Number.isNaN(entered)) return `No number of minutes, so it stays ${length} min.`;
+  if (entered < DAY_MINUTES.min) return `Raised to ${length} min, the shortest day.`;
+  if (entered > DAY_MINUTES.max) return `Lowered to ${length} min, the longest day.`;
+  return entered === length ? '' : `Rounded to ${length} min.`;
+}
+
 /** What is saved of a pattern: a length for each chosen day, and those days' own starts. */
 export function forChosenDays(pattern: Pattern, classMinutes: number): Pattern {
   const { weekdays, starts } = pattern;

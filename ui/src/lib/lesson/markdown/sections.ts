@@ -5,6 +5,7 @@ import {
   knownSection,
   parseHint,
   sectionId,
+  shownTitle,
   type Level,
   type ReadingHint,
 } from '../vocabulary';
@@ -45,7 +46,7 @@ export function learnMinutes(sections: readonly LessonSection[]): number {
 function dressSection(heading: HTMLElement, index: number, level: Level): LessonSection {
   const title = heading.textContent.trim();
   const known = knownSection(title);
-  const display = known && level === 'beginner' ? known.beginnerTitle : title;
+  const display = shownTitle(title, level);
   heading.id = sectionId(title, index);
   heading.classList.add('lesson-heading');
   if (known) {

@@ -1,0 +1,148 @@
+#include "audio/record.hpp"
+
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/time.hpp"
+#include "base/unicode.hpp"
+#include "domain/classes/settings.hpp"
+
+namespace reva::audio {
+namespace {
+
+constexpr std::string_view interrupted = "the narration did not survive an app restart";
+
+struct StoredAudio {
+  std::string engine;
+  std::string teacher_voice;
+  std::string student_voice;
+  std::string lines_json;
+  std::optional<std::string> audio_dir;
+  std::string status;
+  std::optional<std::string> error;
+  std::string updated_at;
+};
+BOOST_DESCRIBE_STRUCT(StoredAudio, (),
+                      (engine, teacher_voice, student_voice, lines_json, audio_dir, status, error,
+                       updated_at))
+
+/// Fills in the segments that exist, and counts them.
+std::size_t attach_segments(std::vector<ScriptLine>& lines, const fs::path& folder) {
+  std::size_t found = 0;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const auto segment = folder / segment_name(index);
+    std::error_code unreadable;
+    if (!fs::exists(segment, unreadable)) continue;
+    lines[index].file = path_text(segment);
+    ++found;
+  }
+  return found;
+}
+
+bool speaks(const StoredAudio& stored, const std::vector<ScriptLine>& lines, std::size_t found) {
+  if (stored.engine == "system") return true;
+  if (stored.status == "ready") return found < lines.size();
+  return stored.status == "failed" && !lines.empty();
+}
+
+}  // namespace
+
+void begin(Connection& db, std::string_view session_id, std::string_view engine,
+           std::string_view teacher_voice, std::string_view student_voice) {
+  db.run(R"sql(
+      INSERT INTO lesson_audio (session_id, engine, teacher_voice, student_voice, lines_json,
+                                audio_dir, status, error, created_at, updated_at)
+      VALUES (?1, ?2, ?3, ?4, '[]', NULL, 'writing', NULL, ?5, ?5)
+      ON CONFLICT (session_id) DO UPDATE SET
+        engine = excluded.engine, teacher_voice = excluded.teacher_voice,
+        student_voice = excluded.student_voice, lines_json = '[]', audio_dir = NULL,
+        status = 'writing', error = NULL, updated_at = excluded.updated_at)sql",
+         session_id, engine, teacher_voice, student_voice, now());
+}
+
+void set_lines(Connection& db, std::string_view session_id, const std::vector<ScriptLine>& lines,
+               std::string_view status) {
+  db.run(
+      "UPDATE lesson_audio SET lines_json = ?2, status = ?3, updated_at = ?4 WHERE session_id = ?1",
+      session_id, json::write(lines), status, now());
+}
+
+void finish(Connection& db, std::string_view session_id, const std::optional<fs::path>& folder,
+            const std::optional<std::string>& error) {
+  const auto folder_text = folder ? std::optional<std::string>{path_text(*folder)} : std::nullopt;
+  db.run(R"sql(
+      UPDATE lesson_audio SET status = ?2, audio_dir = ?3, error = ?4, updated_at = ?5
+      WHERE session_id = ?1)sql",
+         session_id, error ? "failed" : "ready", folder_text, error, now());
+}
+
+std::optional<LessonAudio> lesson_audio(Connection& db, std::string_view session_id) {
+  const auto stored = db.first<StoredAudio>(R"sql(
+      SELECT engine, teacher_voice, student_voice, lines_json, audio_dir, status, error, updated_at
+      FROM lesson_audio WHERE session_id = ?1)sql",
+                                            session_id);
+  if (!stored) return std::nullopt;
+
+  auto lines = json::try_read<std::vector<ScriptLine>>(stored->lines_json)
+                   .value_or(std::vector<ScriptLine>{});
+  const auto found = stored->audio_dir ? attach_segments(lines, *stored->audio_dir) : 0;
+  const bool speak = speaks(*stored, lines, found);
+  return LessonAudio{.session_id = std::string{session_id},
+                     .status = stored->status,
+                     .engine = stored->engine,
+                     .teacher_voice = stored->teacher_voice,
+                     .student_voice = stored->student_voice,
+                     .lines = std::move(lines),
+                     .error = stored->error,
+                     .updated_at = stored->updated_at,
+                     .speak = speak};
+}
+
+std::optional<std::string> status_of(Connection& db, std::string_view session_id) {
+  return db.first<std::string>("SELECT status FROM lesson_audio WHERE session_id = ?1", session_id);
+}
+
+std::size_t fail_interrupted(Connection& db) {
+  return static_cast<std::size_t>(db.run(R"sql(
+      UPDATE lesson_audio SET status = 'failed', error = ?1, audio_dir = NULL, updated_at = ?2
+      WHERE status IN ('writing', 'rendering'))sql",
+                                         interrupted, now()));
+}
+
+std::string segment_name(std::size_t index) { return fmt::format("seg_{:03}.wav", index); }
+
+std::optional<std::string> check_segments(const std::vector<ScriptLine>& lines,
+                                          const fs::path& folder) {
+  std::size_t missing = 0;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    std::error_code unreadable;
+    if (!fs::exists(folder / segment_name(index), unreadable)) ++missing;
+  }
+  if (missing == 0) return std::nullopt;
+  return fmt::format("{} of {} lines did not render", missing, lines.size());
+}
+
+fs::path audio_dir(const fs::path& data_dir, std::string_view session_id) {
+  return data_dir / "audio" / session_id;
+}
+
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos &&
+         name.find('\\') == name.npos && name.find('\0') == name.npos;
+}
+
+std::string path_text(const fs::path& path) { return unicode::lossy(path.string()); }
+
+std::string now() { return time::rfc3339_seconds(time::now()); }
+
+AudioPreference preference_for(Connection& db, std::string_view course_id) {
+  try {
+    if (const auto configuration = domain::classes::current_configuration(db, course_id)) {
+      return configuration->audio;
+    }
+  } catch (const std::exception& failure) {
+    log::debug("the listening choice of {} could not be read: {}", course_id, failure.what());
+  }
+  return {};
+}
+
+}  // namespace reva::audio

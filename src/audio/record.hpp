@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/describe.hpp>
+
+#include "base/files.hpp"
+#include "domain/enrollment/configuration.hpp"
+#include "storage/sqlite.hpp"
+
+/// The two-host dialogue of a study session: what was written, where it was voiced, how far it
+/// has come. Every operation runs on the caller's connection and takes no lock of its own.
+namespace reva::audio {
+
+/// One spoken turn. `file` is the voiced segment's full path, filled in as the record is read.
+struct ScriptLine {
+  std::string speaker;
+  std::string text;
+  std::optional<std::string> file;
+
+  bool operator==(const ScriptLine&) const = default;
+  static constexpr json::Rules json_rules{.defaulted = "file"};
+};
+BOOST_DESCRIBE_STRUCT(ScriptLine, (), (speaker, text, file))
+
+/// The record as the interface reads it. `speak` says that the interface reads the lines aloud
+/// itself instead of playing segments.
+struct LessonAudio {
+  std::string session_id;
+  std::string status;
+  std::string engine;
+  std::string teacher_voice;
+  std::string student_voice;
+  std::vector<ScriptLine> lines;
+  std::optional<std::string> error;
+  std::string updated_at;
+  bool speak = false;
+};
+BOOST_DESCRIBE_STRUCT(LessonAudio, (),
+                      (session_id, status, engine, teacher_voice, student_voice, lines, error,
+                       updated_at, speak))
+
+using domain::enrollment::AudioPreference;
+
+/// Starts the record afresh as "writing", keeping only when it was first begun.
+void begin(Connection& db, std::string_view session_id, std::string_view engine,
+           std::string_view teacher_voice, std::string_view student_voice);
+void set_lines(Connection& db, std::string_view session_id, const std::vector<ScriptLine>& lines,
+               std::string_view status);
+/// "failed" with an error, "ready" without one. The lines stay as they are.
+void finish(Connection& db, std::string_view session_id, const std::optional<fs::path>& folder,
+            const std::optional<std::string>& error);
+std::optional<LessonAudio> lesson_audio(Connection& db, std::string_view session_id);
+/// The status alone, without looking at any segment.
+std::optional<std::string> status_of(Connection& db, std::string_view session_id);
+
+/// Fails the records that a quit or a crash left half done, keeping their lines, and says how
+/// many there were.
+std::size_t fail_interrupted(Connection& db);
+
+/// "seg_000.wav" for the first line; four digits from the thousandth on.
+std::string segment_name(std::size_t index);
+/// Nothing when every line has its segment in the folder.
+std::optional<std::string> check_segments(const std::vector<ScriptLine>& lines,
+                                          const fs::path& folder);
+fs::path audio_dir(const fs::path& data_dir, std::string_view session_id);
+/// Whether a text can name one folder or file: not empty, no separator, not "." or "..".
+bool is_plain_name(std::string_view name);
+
+/// A path as text, with bytes that are not UTF-8 replaced.
+std::string path_text(const fs::path& path);
+
+/// The current UTC time, to the second.
+std::string now();
+
+/// The class's choice, or the default (off, no engine) when it has none or it cannot be read.
+AudioPreference preference_for(Connection& db, std::string_view course_id);
+
+}  // namespace reva::audio

@@ -1,0 +1,212 @@
+#include "audio/render.hpp"
+
+#include <regex>
+
+#include "audio/discovery.hpp"
+#include "audio/engine.hpp"
+#include "base/embedded.hpp"
+#include "base/error.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+
+namespace reva::audio {
+namespace {
+
+constexpr std::string_view kokoro_repository = "hexgrad/Kokoro-82M";
+constexpr std::string_view kokoro_mlx = "mlx-community/Kokoro-82M-bf16";
+constexpr std::string_view vibevoice_mlx = "mlx-community/VibeVoice-Realtime-0.5B-8bit";
+constexpr std::string_view vibevoice_torch = "microsoft/VibeVoice-Realtime-0.5B";
+constexpr std::size_t piper_report_every = 10;
+constexpr std::string_view preview_sentence =
+    "A cache is a sticky note on the fridge; the database is the filing cabinet in the basement. "
+    "Deleting the note makes the next reader walk downstairs.";
+
+struct PlanLine {
+  std::size_t index;
+  std::string text;
+  std::string voice;
+};
+BOOST_DESCRIBE_STRUCT(PlanLine, (), (index, text, voice))
+
+/// Any text that the system or a child gave, as the one kind of failure a render has.
+template <class Step>
+void as_render_error(Step step) {
+  try {
+    step();
+  } catch (const Stopped&) {
+    throw;
+  } catch (const RenderError&) {
+    throw;
+  } catch (const std::exception& failure) {
+    throw RenderError(failure.what());
+  }
+}
+
+void refuse_odd_voices(const Voices& voices) {
+  for (const auto* voice : {&voices.teacher, &voices.student}) {
+    if (!voice->empty() && !is_plain_name(*voice)) {
+      throw RenderError(fmt::format("unknown voice {}", *voice));
+    }
+  }
+}
+
+/// Leaves no segment of an earlier dialogue that an engine might not write over.
+void clear_segments(const fs::path& folder) {
+  static const std::regex segment{"seg_[0-9]+\\.wav"};
+  for (const auto& name : files::names_in(folder)) {
+    if (std::regex_match(name, segment)) files::remove(folder / name);
+  }
+}
+
+void render_piper(const fs::path& data_dir, const FoundEngine& piper, const Voices& voices,
+                  const std::vector<ScriptLine>& lines, const fs::path& folder,
+                  const execution_log::Feed& feed, const std::stop_token& stop) {
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const auto& voice = voices.of(lines[index].speaker);
+    if (voice.empty()) throw RenderError("no voice chosen");
+    const auto model = piper_voice_path(data_dir, voice);
+    if (!model) throw RenderError(fmt::format("the voice {} is not downloaded", voice));
+
+    const auto segment = folder / segment_name(index);
+    try {
+      run_piper(piper_command(piper, *model, segment), lines[index].text, stop);
+    } catch (const Stopped&) {
+      throw;
+    } catch (const std::exception& failure) {
+      throw RenderError(fmt::format("line {} did not render: {}", index + 1, failure.what()));
+    }
+    if (!files::exists(segment))
+      throw RenderError(fmt::format("line {} did not render", index + 1));
+    if ((index + 1) % piper_report_every == 0 || index + 1 == lines.size()) {
+      feed.say(fmt::format("voiced {} of {} lines", index + 1, lines.size()));
+    }
+  }
+}
+
+struct Script {
+  std::string_view name;
+  std::string_view model;
+};
+
+void render_script(const fs::path& data_dir, const FoundEngine& engine, const Script& script,
+                   const Voices& voices, const std::vector<ScriptLine>& lines,
+                   const fs::path& folder, const execution_log::Feed& feed,
+                   const std::stop_token& stop) {
+  const auto file = folder / "render.py";
+  as_render_error([&] {
+    const auto form = embedded::file(fmt::format("resources/audio/{}.py", script.name));
+    const auto plan = python_literal(plan_json(lines, voices));
+    const auto out = python_literal(path_text(folder));
+    const auto model = python_literal(script.model);
+    const auto source =
+        script.name == "vibevoice"
+            ? text::fill(form,
+                         {{"PLAN", plan},
+                          {"OUT", out},
+                          {"PRESETS", python_literal(path_text(vibevoice_voices_dir(data_dir)))},
+                          {"MODEL", model}})
+            : text::fill(form, {{"PLAN", plan}, {"OUT", out}, {"MODEL", model}});
+    files::write_whole(file, source);
+    run_render_script(feed, script_command(engine.path, file), stop);
+  });
+  if (auto missing = check_segments(lines, folder)) throw RenderError(*missing);
+}
+
+void require_presets(const fs::path& data_dir, const Voices& voices) {
+  for (const auto* voice : {&voices.teacher, &voices.student}) {
+    if (!voice->empty() && !files::exists(vibevoice_preset(data_dir, *voice))) {
+      throw RenderError(fmt::format(
+          "the VibeVoice voice {} is not on this machine; install VibeVoice again to fetch the "
+          "presets",
+          *voice));
+    }
+  }
+}
+
+}  // namespace
+
+const std::string& Voices::of(std::string_view speaker) const {
+  if (speaker == "student" && !student.empty()) return student;
+  return teacher.empty() ? student : teacher;
+}
+
+std::string plan_json(const std::vector<ScriptLine>& lines, const Voices& voices) {
+  std::vector<PlanLine> plan;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    plan.push_back({index, lines[index].text, voices.of(lines[index].speaker)});
+  }
+  return json::write(plan);
+}
+
+std::string python_literal(std::string_view value) {
+  std::string literal = "\"";
+  for (const char byte : value) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (byte == '\\' || byte == '"') {
+      literal += '\\';
+      literal += byte;
+    } else if (byte == '\n') {
+      literal += "\\n";
+    } else if (code < 0x20 || code == 0x7f) {
+      literal += fmt::format("\\x{:02x}", code);
+    } else {
+      // Text beyond ASCII goes in as it is: the script is UTF-8, as Python reads it.
+      literal += byte;
+    }
+  }
+  return literal + '"';
+}
+
+void render(const fs::path& data_dir, std::string_view engine, const Voices& voices,
+            const std::vector<ScriptLine>& lines, const fs::path& folder,
+            const execution_log::Feed& feed, const std::stop_token& stop) {
+  refuse_odd_voices(voices);
+  as_render_error([&] {
+    files::make_folders(folder);
+    clear_segments(folder);
+  });
+  const auto found = discover(data_dir, stop);
+
+  if (engine == "piper") {
+    if (!found.piper) throw RenderError("Piper is not on this machine.");
+    render_piper(data_dir, *found.piper, voices, lines, folder, feed, stop);
+  } else if (engine == "kokoro") {
+    if (!found.kokoro) throw RenderError("Kokoro is not on this machine.");
+    const bool mlx = found.kokoro->runtime == EngineRuntime::Mlx;
+    render_script(data_dir, *found.kokoro,
+                  mlx ? Script{"mlx", kokoro_mlx} : Script{"kokoro", kokoro_repository}, voices,
+                  lines, folder, feed, stop);
+  } else if (engine == "vibevoice") {
+    if (!found.vibevoice) throw RenderError("VibeVoice is not on this machine.");
+    const bool mlx = found.vibevoice->runtime == EngineRuntime::Mlx;
+    if (!mlx) require_presets(data_dir, voices);
+    render_script(data_dir, *found.vibevoice,
+                  mlx ? Script{"mlx", vibevoice_mlx} : Script{"vibevoice", vibevoice_torch}, voices,
+                  lines, folder, feed, stop);
+  } else if (engine == "system") {
+    throw RenderError("the system voice is read by the interface, not rendered");
+  } else {
+    throw RenderError(fmt::format("unknown engine {}", engine));
+  }
+}
+
+std::string preview(const fs::path& data_dir, std::string_view engine, std::string_view voice,
+                    const execution_log::Feed& feed, const std::stop_token& stop) {
+  if (!is_plain_name(engine) || !is_plain_name(voice)) {
+    throw Refusal("There is no voice {} of {} to hear.", voice, engine);
+  }
+  const auto run = feed.begin(fmt::format("voices:{}", voice), "desk");
+  const auto folder = data_dir / "audio/preview" / engine / voice;
+  const auto file = folder / segment_name(0);
+  if (files::exists(file)) return path_text(file);
+
+  // A render that fails or is stopped half way must not leave a cut-off preview to be reused.
+  as_render_error([&] { files::make_folders(folder); });
+  const files::Scratch scratch{folder.parent_path(), fmt::format(".{}.rendering", voice)};
+  render(data_dir, engine, {std::string{voice}, std::string{voice}},
+         {{"teacher", std::string{preview_sentence}, {}}}, scratch.path(), feed, stop);
+  as_render_error([&] { files::rename(scratch.path() / segment_name(0), file); });
+  return path_text(file);
+}
+
+}  // namespace reva::audio

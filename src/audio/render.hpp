@@ -1,0 +1,45 @@
+#pragma once
+
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/record.hpp"
+#include "storage/feed.hpp"
+
+/// Voicing lines into one WAV file each, seg_000.wav and on, with a local speech engine.
+namespace reva::audio {
+
+/// Why lines were not voiced, in the words that the record keeps.
+class RenderError : public std::runtime_error {
+ public:
+  using runtime_error::runtime_error;
+};
+
+struct Voices {
+  std::string teacher;
+  std::string student;
+
+  /// A student line takes the student's voice; every other line, or one without it, the
+  /// teacher's, and failing that the student's.
+  const std::string& of(std::string_view speaker) const;
+};
+
+/// Throws `RenderError` or `Stopped`. Earlier segments in the folder are removed first, so every
+/// segment there afterwards is of these lines.
+void render(const fs::path& data_dir, std::string_view engine, const Voices& voices,
+            const std::vector<ScriptLine>& lines, const fs::path& folder,
+            const execution_log::Feed& feed, const std::stop_token& stop);
+
+/// What a script engine is handed: one object of index, text and voice for each line.
+std::string plan_json(const std::vector<ScriptLine>& lines, const Voices& voices);
+/// A Python string literal that reads back as exactly `value`.
+std::string python_literal(std::string_view value);
+
+/// The preview of a voice, made once and kept: the path of its file.
+std::string preview(const fs::path& data_dir, std::string_view engine, std::string_view voice,
+                    const execution_log::Feed& feed, const std::stop_token& stop);
+
+}  // namespace reva::audio

@@ -1,0 +1,39 @@
+#include "domain/schedule/changes.hpp"
+
+#include "domain/schedule/daily_pass.hpp"
+
+namespace reva::domain::schedule {
+namespace {
+
+std::set<std::string> due_ids(const std::vector<Occurrence>& agenda, std::string_view today) {
+  std::set<std::string> ids;
+  for (const auto& appointment : agenda) {
+    if (appointment.local_date == today && appointment.disposition == Disposition::Due) {
+      ids.insert(appointment.id);
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
+ScheduleChange::ScheduleChange(Connection& db, std::string_view today, Instant now, bool debug_day)
+    : db_(db), today_(today), now_(now), debug_day_(debug_day) {
+  if (!debug_day_) due_before_ = due_ids(refresh_day(db, today, now), today);
+}
+
+void ScheduleChange::settle() {
+  if (debug_day_) return;
+  Transaction write{db_, Transaction::Mode::Join};
+  const auto stamp = time::rfc3339_millis(now_);
+  for (const auto& id : due_ids(refresh_day(db_, today_, now_), today_)) {
+    if (due_before_.contains(id)) continue;
+    db_.run(R"sql(
+        UPDATE schedule_occurrences SET disposition = 'skipped', resolved_at = ?2, updated_at = ?2
+        WHERE id = ?1)sql",
+            id, stamp);
+  }
+  write.commit();
+}
+
+}  // namespace reva::domain::schedule

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "audio/narration.hpp"
+#include "shell/state.hpp"
+
+namespace reva::shell {
+
+/// What narration uses of the desk's state.
+audio::Desk narration_desk(AppState& state);
+
+/// Writes and voices a session's dialogue on a task of its own, which quitting stops. What fails
+/// is logged, as the listening record tells the learner.
+void narrate(AppState& state, std::string session_id, bool requested);
+
+}  // namespace reva::shell

@@ -1,0 +1,410 @@
+#include "video/run/tool.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <set>
+#include <thread>
+
+#include <fmt/format.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "agents/job/processes.hpp"
+#include "base/text.hpp"
+#include "base/unicode.hpp"
+#include "system/process.hpp"
+#include "system/programs.hpp"
+
+namespace reva::video::run {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kept_lines = 80;
+constexpr std::size_t longest_line_bytes = 16384;
+constexpr std::size_t chunk_bytes = 8192;
+
+Clock::duration to_clock(Seconds seconds) {
+  return std::chrono::duration_cast<Clock::duration>(seconds);
+}
+
+void kill_group(pid_t pgid) {
+  // Groups 0 and 1 would reach the desk's own group or every process there is.
+  if (pgid >= 2) ::kill(-pgid, SIGKILL);
+}
+
+std::string_view without_full_stops(std::string_view line) {
+  while (line.ends_with('.')) line.remove_suffix(1);
+  return line;
+}
+
+std::vector<ProcessRow> process_table() {
+  const auto ps =
+      fs::exists("/bin/ps") ? std::optional<std::string>{"/bin/ps"} : process::resolve("ps");
+  if (!ps) return {};
+  try {
+    const auto listed =
+        process::run({.program = *ps, .args = {"-A", "-o", "pid=,ppid=,pgid="}}, {.limit = 5s});
+    if (!listed.ok()) return {};
+    std::vector<ProcessRow> rows;
+    for (const auto line : text::lines(listed.output)) {
+      const auto fields = text::words(line);
+      if (fields.size() != 3) continue;
+      const auto pid = text::parse<pid_t>(fields[0]);
+      const auto parent = text::parse<pid_t>(fields[1]);
+      const auto group = text::parse<pid_t>(fields[2]);
+      if (pid && parent && group) rows.push_back({*pid, *parent, *group});
+    }
+    return rows;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+/// Descendants that left the tool's group, remembered with their start times.
+class Tree {
+ public:
+  explicit Tree(pid_t root) : root_(root) {}
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+  ~Tree() { end(); }
+
+  void look() {
+    const auto table = process_table();
+    for (const pid_t pid : descendants(table, root_)) {
+      const auto row = std::ranges::find(table, pid, &ProcessRow::pid);
+      if (row == table.end() || row->group == root_) continue;
+      if (std::ranges::any_of(remembered_, [&](const auto& entry) { return entry.first == pid; }))
+        continue;
+      if (const auto started = agents::job::process_start_time(pid))
+        remembered_.emplace_back(pid, *started);
+    }
+  }
+
+  void end() {
+    for (const auto& [pid, started] : std::exchange(remembered_, {})) {
+      if (pid < 2) continue;
+      const auto now = agents::job::process_start_time(pid);
+      if (!now || (*now > started ? *now - started : started - *now) > 2s) continue;
+      if (::getpgid(pid) == pid && pid != ::getpgrp()) kill_group(pid);
+      ::kill(pid, SIGKILL);
+    }
+  }
+
+ private:
+  pid_t root_;
+  std::vector<std::pair<pid_t, Instant>> remembered_;
+};
+
+struct Stopper {
+  Seconds grace;
+  std::optional<Clock::time_point> kill_at;
+  std::optional<Clock::time_point> abandon_at;
+  pid_t pgid;
+  std::optional<StopKind> kind;
+
+  void stop(StopKind why, Tree& tree) {
+    if (kind) return;
+    kind = why;
+    tree.look();
+    if (pgid >= 2) ::kill(-pgid, SIGINT);
+    kill_at = Clock::now() + to_clock(grace);
+  }
+
+  void kill(Tree& tree) {
+    tree.look();
+    kill_group(pgid);
+    tree.end();
+    kill_at.reset();
+    if (!abandon_at) abandon_at = Clock::now() + 2s;
+  }
+};
+
+/// Cuts one stream into lines, as they arrive.
+struct Reader {
+  int fd;
+  bool from_stdout;
+  std::size_t keep;
+  std::string raw;
+  bool truncated = false;
+  std::string line;
+  bool open = true;
+
+  template <class Send>
+  void take(std::string_view bytes, Send&& send) {
+    if (keep > 0) {
+      const auto room = keep - raw.size();
+      raw.append(bytes.substr(0, room));
+      if (bytes.size() > room) truncated = true;
+    }
+    for (const char c : bytes) {
+      if (c == '\n' || c == '\r') {
+        send(std::exchange(line, {}));
+        continue;
+      }
+      if (line.size() < longest_line_bytes) line += c;
+      if (line.ends_with("\x1b[1G") || line.ends_with("\x1b[G")) {
+        line.erase(line.rfind('\x1b'));
+        send(std::exchange(line, {}));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+ToolSpec ToolSpec::make(std::string label, fs::path program, fs::path folder) {
+  return {.label = std::move(label), .program = std::move(program), .folder = std::move(folder)};
+}
+
+ToolSpec&& ToolSpec::args(std::vector<std::string> more) && {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return std::move(*this);
+}
+
+std::string ToolRun::failure(std::string_view label) const {
+  std::string head;
+  using enum StopKind;
+  if (stopped == Idle) {
+    head = fmt::format("{} wrote nothing for too long, so it was stopped.", label);
+  } else if (stopped == Timeout) {
+    head = fmt::format("{} ran past its time limit, so it was stopped.", label);
+  } else if (stopped == Learner) {
+    head = fmt::format("{} was cancelled.", label);
+  } else if (stopped == Quit) {
+    head = fmt::format("{} was stopped because the desk is quitting.", label);
+  } else if (stopped) {
+    head = fmt::format("{} was stopped ({}).", label, enums::name(*stopped));
+  } else if (code) {
+    head = fmt::format("{} exited with status {}.", label, *code);
+  } else {
+    head = fmt::format("{} was ended by a signal.", label);
+  }
+  if (lines.empty()) return head;
+  const auto from = lines.size() > 12 ? lines.end() - 12 : lines.begin();
+  return head + "\n" + text::join(std::vector<std::string>(from, lines.end()), "\n");
+}
+
+std::optional<std::string> ToolRun::last_line(std::string_view needle) const {
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->contains(needle)) return *line;
+  }
+  return std::nullopt;
+}
+
+agents::job::Environment tool_env(const fs::path& program, const agents::job::Environment& pairs) {
+  auto env = agents::job::stage_env(program);
+  for (const auto& pair : pairs) {
+    std::erase_if(env, [&](const auto& earlier) { return earlier.first == pair.first; });
+    env.push_back(pair);
+  }
+  return env;
+}
+
+std::string clean(std::string_view text) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\x1b') {
+      ++at;
+      if (at >= text.size()) break;
+      if (text[at] == '[') {
+        ++at;
+        while (at < text.size() && !(text[at] >= 64 && text[at] <= 126)) ++at;
+        ++at;
+      } else if (text[at] == ']') {
+        ++at;
+        while (at < text.size() && text[at] != '\x07' && text[at] != '\x1b') ++at;
+        at += at < text.size() && text[at] == '\x1b' ? 2 : 1;
+      } else {
+        std::size_t next = at;
+        unicode::next(text, next);
+        at = next;
+      }
+      continue;
+    }
+    const char32_t character = unicode::next(text, at);
+    if ((character < 32 && character != '\t') || (character >= 127 && character <= 159)) continue;
+    unicode::append(kept, character);
+  }
+  return text::trimmed(kept);
+}
+
+bool Shown::fresh(std::string_view line) {
+  const auto bare = without_full_stops(line);
+  if (bare == last) return false;
+  std::optional<std::uint32_t> found;
+  if (const auto sign = line.find('%'); sign != std::string_view::npos) {
+    auto start = sign;
+    while (start > 0 && ascii::is_digit(line[start - 1])) --start;
+    if (const auto digits = sign - start; digits >= 1 && digits <= 3) {
+      found = text::parse<std::uint32_t>(line.substr(start, digits));
+    }
+  }
+  if (found && had_percent && *found == percent) return false;
+  last = std::string{bare};
+  had_percent = found.has_value();
+  percent = found.value_or(0);
+  return true;
+}
+
+std::vector<pid_t> descendants(const std::vector<ProcessRow>& table, pid_t root) {
+  std::set<pid_t> found;
+  std::vector<pid_t> ordered;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& row : table) {
+      if (row.pid == root || found.contains(row.pid)) continue;
+      if (row.parent == root || found.contains(row.parent)) {
+        found.insert(row.pid);
+        ordered.push_back(row.pid);
+        grew = true;
+      }
+    }
+  }
+  return ordered;
+}
+
+std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::StopReceiver& stop,
+                                       const agents::job::Sink& sink) {
+  if (const auto waiting = stop.current()) return ToolRun{.stopped = waiting};
+  std::error_code failed;
+  if (!fs::is_directory(spec.folder, failed)) {
+    return fmt::format("{} can't start: the folder {} is missing.", spec.label,
+                       spec.folder.string());
+  }
+  process::Command command{.program = spec.program.string(),
+                           .args = spec.arguments,
+                           .folder = spec.folder,
+                           .inherit_environment = false};
+  for (const auto& [name, value] : tool_env(spec.program, spec.env))
+    command.environment[name] = value;
+  process::Pipe output;
+  process::Pipe errors;
+  const auto start = Clock::now();
+  std::optional<process::Child> child;
+  try {
+    child.emplace(command, process::Streams{-1, output.write.get(), errors.write.get()});
+  } catch (const process::Error& failure) {
+    if (failure.kind() == process::Error::Kind::NotFound) {
+      return fmt::format("{} is missing: {}", spec.label, spec.program.string());
+    }
+    return fmt::format("{} can't start: {}", spec.label, failure.what());
+  }
+  output.write.close();
+  errors.write.close();
+  const pid_t pid = child->pid();
+  Stopper stopper{.grace = spec.grace, .pgid = pid};
+  Tree tree{pid};
+  sink(agents::job::Started{
+      agents::job::stamp(agents::job::process_start_time(pid).value_or(time::now())), pid});
+
+  ToolRun result;
+  std::deque<std::string> lines;
+  Shown shown;
+  std::string last_changed;
+  auto last_output = Clock::now();
+  const auto overall = start + to_clock(spec.overall);
+  auto next_look = Clock::now();
+  std::optional<Clock::time_point> drain;
+  bool ended = false;
+  bool watching_stop = true;
+  Reader readers[] = {{output.read.get(), true, spec.keep_stdout}, {errors.read.get(), false, 0}};
+
+  const auto send = [&](bool from_stdout, const std::string& raw) {
+    const auto line = clean(unicode::lossy(raw));
+    if (line.empty()) return;
+    if (spec.changed_only) {
+      const auto bare = std::string{without_full_stops(line)};
+      if (bare != last_changed) {
+        last_changed = bare;
+        last_output = Clock::now();
+      }
+    }
+    if (lines.empty() || lines.back() != line) {
+      lines.push_back(line);
+      if (lines.size() > kept_lines) lines.pop_front();
+    }
+    if ((!from_stdout || spec.show_stdout) && shown.fresh(line)) {
+      sink(agents::job::Note{spec.label + " \u00b7 " + line});
+    }
+  };
+
+  while (true) {
+    const bool output_open = readers[0].open || readers[1].open;
+    if (ended && !output_open) break;
+    const auto now = Clock::now();
+    if (!ended) {
+      if (const auto code = child->wait_for(0ms)) {
+        ended = true;
+        if (*code >= 0) result.code = *code;
+        drain = now + 5s;
+      }
+    }
+    const bool quiet = !ended && !stopper.kind;
+    if (quiet && now - last_output >= to_clock(spec.silence)) stopper.stop(StopKind::Idle, tree);
+    if (quiet && now >= overall) stopper.stop(StopKind::Timeout, tree);
+    if (quiet && watching_stop) {
+      if (const auto kind = stop.current()) {
+        stopper.stop(*kind, tree);
+      } else if (!stop.sender_alive()) {
+        watching_stop = false;
+      }
+    }
+    if (!ended && now >= next_look) {
+      tree.look();
+      next_look = now + 3s;
+    }
+    if (stopper.kill_at && now >= *stopper.kill_at) stopper.kill(tree);
+    if (drain && !stopper.abandon_at && now >= *drain) stopper.kill(tree);
+    if (stopper.abandon_at && now >= *stopper.abandon_at) {
+      if (!ended && !child->wait_for(2s)) {
+        kill_group(pid);
+        child->wait_for(2s);
+      }
+      break;
+    }
+
+    std::vector<pollfd> watched;
+    for (const auto& reader : readers) {
+      if (reader.open) watched.push_back({reader.fd, POLLIN, 0});
+    }
+    if (watched.empty()) {
+      std::this_thread::sleep_for(20ms);
+      continue;
+    }
+    if (::poll(watched.data(), watched.size(), 50) <= 0) continue;
+    for (auto& reader : readers) {
+      if (!reader.open) continue;
+      const auto got = [&] {
+        char chunk[chunk_bytes];
+        pollfd one{reader.fd, POLLIN, 0};
+        if (::poll(&one, 1, 0) <= 0) return std::string{};
+        const auto count = ::read(reader.fd, chunk, sizeof chunk);
+        if (count <= 0) {
+          reader.open = false;
+          return std::string{};
+        }
+        return std::string(chunk, static_cast<std::size_t>(count));
+      }();
+      if (got.empty()) continue;
+      if (!spec.changed_only) last_output = Clock::now();
+      reader.take(got, [&](const std::string& line) { send(reader.from_stdout, line); });
+    }
+  }
+  for (auto& reader : readers) {
+    if (!reader.line.empty()) send(reader.from_stdout, reader.line);
+  }
+  tree.end();
+  result.stdout_text = unicode::lossy(readers[0].raw);
+  result.truncated = readers[0].truncated;
+  result.lines.assign(lines.begin(), lines.end());
+  result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  result.stopped = stopper.kind;
+  kill_group(pid);
+  return result;
+}
+
+}  // namespace reva::video::run

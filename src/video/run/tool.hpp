@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "agents/job/spec.hpp"
+#include "agents/job/stop_signal.hpp"
+#include "agents/job/watch.hpp"
+
+/// Runs the outside tools of video lessons in process groups of their own, with an overall and a
+/// silence limit, a stop the desk can give at any time, and a hunt for what they leave behind.
+namespace reva::video::run {
+
+using agents::StopKind;
+using agents::job::Seconds;
+
+struct ToolSpec {
+  static ToolSpec make(std::string label, fs::path program, fs::path folder);
+  ToolSpec&& args(std::vector<std::string> more) &&;
+
+  std::string label;
+  fs::path program;
+  std::vector<std::string> arguments;
+  fs::path folder;
+  /// Added after the stage environment.
+  agents::job::Environment env;
+  Seconds overall{600};
+  Seconds silence{300};
+  Seconds grace{10};
+  /// Raw bytes of standard output that the result keeps.
+  std::size_t keep_stdout = 0;
+  bool show_stdout = true;
+  /// Only a line that differs from the one before counts as output for the silence limit.
+  bool changed_only = false;
+};
+
+struct ToolRun {
+  std::string stdout_text;
+  /// The last 80 lines of both streams, cleaned, a repeated line kept once.
+  std::vector<std::string> lines;
+  std::optional<std::int32_t> code;
+  std::chrono::milliseconds elapsed{0};
+  bool truncated = false;
+  std::optional<StopKind> stopped;
+
+  bool succeeded() const { return !stopped && code == 0; }
+  /// The sentence for a run that did not succeed, with its last lines.
+  std::string failure(std::string_view label) const;
+  std::optional<std::string> last_line(std::string_view needle) const;
+};
+
+/// Gives the run, or the sentence saying why it could not start.
+std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::StopReceiver& stop,
+                                       const agents::job::Sink& sink);
+
+/// The stage environment of the program, then the pairs; a later name wins.
+agents::job::Environment tool_env(const fs::path& program, const agents::job::Environment& pairs);
+/// A line fit to show: no escape sequences, no control characters, trimmed.
+std::string clean(std::string_view text);
+
+/// Whether a progress line says something new.
+struct Shown {
+  bool fresh(std::string_view line);
+
+  std::string last;
+  bool had_percent = false;
+  std::uint32_t percent = 0;
+};
+
+struct ProcessRow {
+  pid_t pid;
+  pid_t parent;
+  pid_t group;
+};
+/// The processes below `root`.
+std::vector<pid_t> descendants(const std::vector<ProcessRow>& table, pid_t root);
+
+}  // namespace reva::video::run

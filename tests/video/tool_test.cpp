@@ -1,0 +1,92 @@
+#include "video/run/tool.hpp"
+
+#include <gmock/gmock.h>
+
+#include "base/text.hpp"
+#include "support/sandbox.hpp"
+
+namespace reva::video::run {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+struct Tools : Test {
+  std::variant<ToolRun, std::string> tool(std::string_view script,
+                                          std::function<void(ToolSpec&)> adjust = {}) {
+    auto spec =
+        ToolSpec::make("Tool", reva::test::install_script("tool", script), reva::test::sandbox());
+    if (adjust) adjust(spec);
+    return run(spec, signal.second, [&](const agents::job::JobEvent& event) {
+      if (const auto* note = std::get_if<agents::job::Note>(&event)) notes.push_back(note->text);
+    });
+  }
+  std::pair<agents::job::StopSender, agents::job::StopReceiver> signal =
+      agents::job::StopSignal::make();
+  std::vector<std::string> notes;
+};
+
+TEST_F(Tools, RunsAToolAndKeepsWhatItSaid) {
+  const auto result = std::get<ToolRun>(
+      tool("printf 'a 45%%\\na 45%%\\na 45%% at 2x\\n\\033[31mred\\033[0m\\nbar\\033[1Gbar2\\n'; "
+           "echo oops >&2; exit 3",
+           [](ToolSpec& spec) { spec.keep_stdout = 4; }));
+  EXPECT_EQ(result.code, 3);
+  EXPECT_FALSE(result.succeeded());
+  EXPECT_EQ(result.stdout_text, "a 45");
+  EXPECT_TRUE(result.truncated);
+  EXPECT_THAT(result.lines, Contains("red"));
+  EXPECT_THAT(result.lines, Contains("bar2"));
+  EXPECT_THAT(notes, Contains("Tool \u00b7 a 45%"));
+  EXPECT_THAT(notes, Not(Contains("Tool \u00b7 a 45% at 2x")));
+  EXPECT_THAT(result.failure("Tool"), StartsWith("Tool exited with status 3.\n"));
+  EXPECT_EQ(result.last_line("oo"), "oops");
+}
+
+TEST_F(Tools, RefusesWhatCannotStart) {
+  signal.first.offer(agents::StopKind::Learner);
+  EXPECT_EQ(std::get<ToolRun>(tool("exit 0")).stopped, agents::StopKind::Learner);
+  auto spec = ToolSpec::make("ffprobe", "/no/such/ffprobe", reva::test::sandbox());
+  auto fresh = agents::job::StopSignal::make();
+  EXPECT_EQ(std::get<std::string>(run(spec, fresh.second, [](const auto&) {})),
+            "ffprobe is missing: /no/such/ffprobe");
+  spec.folder = "/no/such/folder";
+  EXPECT_EQ(std::get<std::string>(run(spec, fresh.second, [](const auto&) {})),
+            "ffprobe can't start: the folder /no/such/folder is missing.");
+}
+
+TEST_F(Tools, StopsASilentToolAndWhatItLeftBehind) {
+  const auto result = std::get<ToolRun>(tool(
+      "sh -c 'sleep 60' & echo $! > \"$HOME/left\"; trap '' INT; sleep 60", [](ToolSpec& spec) {
+        spec.silence = 300ms;
+        spec.grace = 200ms;
+      }));
+  EXPECT_EQ(result.stopped, agents::StopKind::Idle);
+  EXPECT_EQ(result.failure("Tool"), "Tool wrote nothing for too long, so it was stopped.");
+  const auto left = text::trimmed(files::read(reva::test::home() / "left"));
+  EXPECT_TRUE(reva::test::eventually(
+      [&] {
+        const auto stat = files::try_read(fs::path{"/proc"} / left / "stat");
+        return !stat || stat->contains(") Z ");
+      },
+      5s));
+}
+
+TEST_F(Tools, ALineRepeatedWithoutEndStillMeetsTheSilenceLimit) {
+  const auto result =
+      std::get<ToolRun>(tool("while :; do echo same; sleep 0.05; done", [](ToolSpec& spec) {
+        spec.silence = 400ms;
+        spec.grace = 200ms;
+        spec.changed_only = true;
+      }));
+  EXPECT_EQ(result.stopped, agents::StopKind::Idle);
+}
+
+TEST(Cleaning, DropsEscapesAndControls) {
+  EXPECT_EQ(clean("\x1b[1;31mred\x1b[0m \x1b]0;title\x07ok\x01 "), "red ok");
+  const std::vector<ProcessRow> table{{10, 1, 10}, {11, 10, 10}, {12, 11, 12}, {13, 1, 13}};
+  EXPECT_THAT(descendants(table, 10), ElementsAre(11, 12));
+}
+
+}  // namespace
+}  // namespace reva::video::run

@@ -1,0 +1,82 @@
+import type { LessonDocument } from '$lib/api/generated';
+import { describe, expect, it } from 'vitest';
+import { linkable } from './inline';
+import { displayRuns, lessonPdf } from './lesson-pdf';
+
+const lesson: LessonDocument = {
+  file_stem: 'js-2026-03-02-closures',
+  class_label: 'JavaScript',
+  title: 'Closures → scope',
+  topic: 'Closures',
+  category: 'Functions',
+  date: '2026-03-02',
+  status: 'completed',
+  score: 0.8,
+  tutor: 'claude',
+  answer_key: true,
+  research_note: null,
+  review_notes: [],
+  level: 'standard',
+  markdown:
+    '## Why this matters\n[safe](https://example.com) and [not](javascript:alert(1)) ' +
+    'and [file](file:///etc/passwd)',
+  resources: [{ title: 'Docs', url: 'javascript:alert(1)', type: 'docs', why: '' }],
+  exercise: null,
+  questions: [
+    {
+      position: 1,
+      prompt: 'What does this print?\n\n```js\nconsole.log(counter());\n```',
+      section: 'closures',
+      objective: '',
+      choices: ['1', '2'],
+      correct_answer: '2',
+      explanation: 'It counts.\n\nThen it counts again.',
+      your_answer: '1',
+      result: 'incorrect',
+    },
+  ],
+  language: null,
+};
+
+/** Every string and link in the layout, in order. */
+function walk(node: unknown, found: { texts: string[]; links: string[] }) {
+  if (typeof node === 'string') found.texts.push(node);
+  else if (Array.isArray(node)) node.forEach((child) => walk(child, found));
+  else if (node && typeof node === 'object') {
+    const record = node as Record<string, unknown>;
+    if (typeof record.link === 'string') found.links.push(record.link);
+    for (const key of ['text', 'stack', 'columns', 'ul', 'ol', 'table', 'body'])
+      if (key in record) walk(record[key], found);
+  }
+  return found;
+}
+
+describe('the lesson PDF', () => {
+  it('links only addresses that open a page or a mail', async () => {
+    expect(['https://a.b', 'http://a.b', 'mailto:me@a.b'].every(linkable)).toBe(true);
+    expect(
+      ['javascript:alert(1)', 'file:///etc', 'data:text/html,x', 'relative'].some(linkable),
+    ).toBe(false);
+    const { links, texts } = walk((await lessonPdf(lesson)).content, { texts: [], links: [] });
+    expect(links).toEqual(['https://example.com']);
+    expect(texts).toContain('not');
+    expect(texts).toContain('javascript:alert(1)');
+  });
+
+  it('prints what a question holds after its first paragraph', async () => {
+    const { texts } = walk((await lessonPdf(lesson)).content, { texts: [], links: [] });
+    expect(texts).toContain('What does this print?');
+    expect(texts).toContain('console.log(counter());');
+    expect(texts).toContain('Then it counts again.');
+    expect(texts).toContain('your answer');
+    expect(texts).toContain('correct');
+  });
+
+  it('sets symbols that the display face lacks in Inter', () => {
+    expect(displayRuns('A → B ≈ C')).toEqual([
+      { text: 'A ' },
+      { text: '→', font: 'Inter' },
+      { text: ' B ≈ C' },
+    ]);
+  });
+});

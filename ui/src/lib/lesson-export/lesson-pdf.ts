@@ -1,0 +1,359 @@
+import type { LessonDocument, QuestionDocument } from '$lib/api/generated';
+import { twoDigits } from '$lib/format';
+import { Lexer, type Tokens } from 'marked';
+import type { Content, Style, TDocumentDefinitions } from 'pdfmake/interfaces';
+import { codePanel, markdownBlocks, PLAIN, rule, sectionHead } from './blocks';
+import { inlineRuns, linkable } from './inline';
+import { ACCENT, BAD, FAINT, GOOD, INK, MUTED, PAGE_MARGINS } from './palette';
+
+const SEPARATOR = '  ·  ';
+
+/** Symbols that the display face lacks are set in Inter. */
+export function displayRuns(text: string): Content[] {
+  const runs: { text: string; font?: string }[] = [];
+  for (const character of text) {
+    const symbol = character.codePointAt(0)! >= 0x2190 && character !== '≈';
+    const last = runs.at(-1);
+    if (last && (last.font === 'Inter') === symbol) last.text += character;
+    else runs.push(symbol ? { text: character, font: 'Inter' } : { text: character });
+  }
+  return runs;
+}
+
+export function boxedNote(label: string, text: string, colour: string): Content {
+  return {
+    table: {
+      widths: ['*'],
+      body: [
+        [
+          {
+            stack: [
+              {
+                text: label,
+                font: 'Mono',
+                fontSize: 7,
+                color: colour,
+                characterSpacing: 0.6,
+                margin: [0, 0, 0, 3],
+              },
+              { text, fontSize: 9, color: INK, lineHeight: 1.35 },
+            ],
+          },
+        ],
+      ],
+    },
+    layout: {
+      hLineWidth: () => 0.6,
+      vLineWidth: (index: number) => (index === 0 ? 2.5 : 0.6),
+      hLineColor: () => colour,
+      vLineColor: () => colour,
+      paddingLeft: () => 8,
+      paddingRight: () => 8,
+      paddingTop: () => 6,
+      paddingBottom: () => 6,
+    },
+    margin: [0, 12, 0, 4],
+  };
+}
+
+function titleBlock(lesson: LessonDocument): Content[] {
+  const kicker = [lesson.class_label, lesson.topic, lesson.category].filter(Boolean);
+  const facts = [
+    lesson.date,
+    lesson.level === 'beginner' ? 'written for a beginner' : '',
+    lesson.status,
+    lesson.score === null ? '' : `score ${Math.round(lesson.score * 100)}%`,
+    lesson.tutor ? `tutor ${lesson.tutor}` : '',
+  ].filter(Boolean);
+  const laid: Content[] = [
+    {
+      text: kicker.join(SEPARATOR).toUpperCase(),
+      font: 'Mono',
+      fontSize: 7.5,
+      color: ACCENT,
+      characterSpacing: 0.8,
+      margin: [0, 0, 0, 10],
+    },
+    {
+      text: displayRuns(lesson.title),
+      font: 'Display',
+      fontSize: 24,
+      lineHeight: 1.15,
+      margin: [0, 0, 0, 8],
+    },
+    { text: facts.join(SEPARATOR), font: 'Mono', fontSize: 8, color: MUTED, margin: [0, 0, 0, 14] },
+    rule(2, 10),
+  ];
+  if (lesson.research_note) {
+    laid.push(boxedNote('UNVERIFIED · NO DOCUMENTATION WAS RETRIEVED', lesson.research_note, BAD));
+  }
+  if (lesson.review_notes.length > 0) {
+    const notes = lesson.review_notes.map((note) => `• ${note}`).join('\n');
+    laid.push(boxedNote("EDITOR'S NOTES", notes, ACCENT));
+  }
+  return laid;
+}
+
+async function languagePart(language: NonNullable<LessonDocument['language']>) {
+  const laid: Content[] = [];
+  if (language.phrases.length > 0) {
+    laid.push(...sectionHead('Phrases'), {
+      table: {
+        widths: ['*', '*', 'auto'],
+        body: language.phrases.map((phrase) => [
+          { text: phrase.target, bold: true, fontSize: 9.5 },
+          { text: phrase.translation, fontSize: 9.5 },
+          { text: phrase.note, fontSize: 8, color: MUTED },
+        ]),
+      },
+      layout: 'lightHorizontalLines',
+      margin: [0, 0, 0, 10],
+    });
+  }
+  if (language.dialogue.length > 0) {
+    laid.push(...sectionHead('Dialogue'));
+    for (const line of language.dialogue) {
+      laid.push({
+        columns: [
+          { text: line.speaker.toUpperCase(), width: 70, font: 'Mono', fontSize: 7, color: ACCENT },
+          {
+            width: '*',
+            stack: [
+              { text: line.target, fontSize: 10 },
+              { text: line.translation, fontSize: 8.5, italics: true, color: MUTED },
+            ],
+          },
+        ],
+        margin: [0, 0, 0, 6],
+      });
+    }
+  }
+  for (const [title, text] of [
+    ['Speaking prompt', language.speaking_prompt],
+    ['Writing prompt', language.writing_prompt],
+    ['Listening text', language.listen_text],
+  ] as const) {
+    if (text.trim()) laid.push(...sectionHead(title), { text, margin: [0, 0, 0, 8] });
+  }
+  return laid;
+}
+
+function label(text: string): Content {
+  return { text, font: 'Mono', fontSize: 7, color: MUTED, margin: [0, 6, 0, 3] };
+}
+
+async function practicePart(exercise: NonNullable<LessonDocument['exercise']>) {
+  const laid: Content[] = [
+    ...sectionHead('Practice'),
+    { text: exercise.title, bold: true, fontSize: 12, margin: [0, 0, 0, 6] },
+  ];
+  if (exercise.deliverable) laid.push(boxedNote('DONE LOOKS LIKE', exercise.deliverable, GOOD));
+  laid.push(...(await markdownBlocks(exercise.instructions, PLAIN)));
+  if (exercise.starter_code) laid.push(label('STARTER CODE'), codePanel(exercise.starter_code));
+  if (exercise.hints.length > 0) {
+    laid.push(label('HINTS'), {
+      ol: exercise.hints.map((hint) => ({ text: hint, fontSize: 9 })),
+      markerColor: ACCENT,
+      margin: [2, 0, 0, 8],
+    });
+  }
+  if (exercise.draft?.trim()) laid.push(label('YOUR WORK'), codePanel(exercise.draft));
+  if (exercise.reflection?.trim()) {
+    laid.push(label('YOUR REFLECTION'), { text: exercise.reflection, fontSize: 9.5 });
+  }
+  if (exercise.completed) {
+    laid.push({
+      text: 'Practice marked complete.',
+      font: 'Mono',
+      fontSize: 8,
+      color: GOOD,
+      margin: [0, 6, 0, 0],
+    });
+  }
+  return laid;
+}
+
+/**
+ * A question's text: its first paragraph as runs, and whatever follows it (the code that a
+ * question is about, say) laid out as plain Markdown beneath.
+ */
+async function questionText(markdown: string, style: Style): Promise<Content[]> {
+  const tokens = new Lexer().lex(markdown);
+  const first = tokens.findIndex((token) => token.type === 'paragraph');
+  if (first < 0) return [{ ...style, text: markdown }];
+  const runs = inlineRuns((tokens[first] as Tokens.Paragraph).tokens);
+  const later = tokens
+    .slice(first + 1)
+    .map((token) => token.raw)
+    .join('');
+  const before = tokens
+    .slice(0, first)
+    .map((token) => token.raw)
+    .join('');
+  return [
+    ...(before.trim() ? await markdownBlocks(before, PLAIN) : []),
+    { ...style, text: runs },
+    ...(later.trim() ? await markdownBlocks(later, PLAIN) : []),
+  ];
+}
+
+const LETTERS = 'ABCDEFGH';
+
+async function question(item: QuestionDocument): Promise<Content> {
+  const about = [item.section, item.objective].filter(Boolean).join(SEPARATOR);
+  const heading: Content[] = await questionText(item.prompt, { bold: true, fontSize: 10.5 });
+  if (about) heading.push({ text: about, font: 'Mono', fontSize: 7, color: FAINT });
+  const choices: Content[] = [];
+  for (const [index, choice] of item.choices.entries()) {
+    const correct = item.correct_answer !== null && choice === item.correct_answer;
+    const yours = item.your_answer !== null && choice === item.your_answer;
+    const letterColour = correct ? GOOD : yours ? ACCENT : FAINT;
+    const textColour = correct ? GOOD : yours && item.result === 'incorrect' ? BAD : INK;
+    const tag =
+      yours && correct ? 'your answer · correct' : yours ? 'your answer' : correct ? 'correct' : '';
+    const text = await questionText(choice, { bold: correct, color: textColour });
+    if (tag) {
+      const mark: Content = {
+        text: tag,
+        font: 'Mono',
+        fontSize: 7,
+        bold: false,
+        color: correct ? GOOD : ACCENT,
+      };
+      // Beside the choice when it is one line of text, else under it.
+      const first = text[0] as { text?: unknown };
+      if (text.length === 1 && Array.isArray(first.text)) first.text.push({ text: '   ' }, mark);
+      else text.push(mark);
+    }
+    choices.push({
+      columns: [
+        { text: LETTERS[index] ?? '•', width: 16, font: 'Mono', fontSize: 8, color: letterColour },
+        { width: '*', stack: text },
+      ],
+      margin: [22, 2, 0, 0],
+    });
+  }
+  const explanation: Content[] = item.explanation
+    ? [
+        {
+          columns: [
+            {
+              text: 'Why',
+              width: 24,
+              font: 'Mono',
+              fontSize: 7,
+              color: MUTED,
+              margin: [0, 1.5, 0, 0],
+            },
+            {
+              width: '*',
+              stack: await questionText(item.explanation, { fontSize: 9, color: MUTED }),
+            },
+          ],
+          margin: [22, 4, 0, 0],
+        },
+      ]
+    : [];
+  return {
+    unbreakable: true,
+    stack: [
+      {
+        columns: [
+          { text: twoDigits(item.position), width: 22, font: 'Mono', fontSize: 8, color: ACCENT },
+          { width: '*', stack: heading },
+        ],
+      },
+      ...choices,
+      ...explanation,
+    ],
+    margin: [0, 0, 0, 14],
+  };
+}
+
+async function checkPart(lesson: LessonDocument): Promise<Content[]> {
+  const laid: Content[] = [
+    ...sectionHead('Check'),
+    {
+      text: lesson.answer_key
+        ? 'Correct answers and explanations are included: the check has been submitted.'
+        : 'The answer key is withheld until the check is submitted on the desk.',
+      fontSize: 8.5,
+      italics: true,
+      color: MUTED,
+      margin: [0, 0, 0, 10],
+    },
+  ];
+  for (const item of lesson.questions) laid.push(await question(item));
+  return laid;
+}
+
+function readingList(resources: LessonDocument['resources']): Content[] {
+  return [
+    ...sectionHead('Reading list'),
+    {
+      ul: resources.map((resource) => ({
+        stack: [
+          { text: resource.title || resource.url, bold: true, fontSize: 9.5 },
+          linkable(resource.url)
+            ? {
+                text: resource.url,
+                link: resource.url,
+                font: 'Mono',
+                fontSize: 7.5,
+                color: ACCENT,
+                decoration: 'underline',
+                decorationColor: '#d9d6cc',
+              }
+            : { text: resource.url, font: 'Mono', fontSize: 7.5, color: MUTED },
+          ...(resource.why ? [{ text: resource.why, fontSize: 8.5, color: MUTED }] : []),
+        ],
+        margin: [0, 0, 0, 6],
+      })),
+      markerColor: ACCENT,
+    },
+  ];
+}
+
+/** The whole lesson as the PDF writer lays it out on A4. */
+export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefinitions> {
+  const body: Content[] = [
+    ...titleBlock(lesson),
+    ...(await markdownBlocks(lesson.markdown, {
+      lesson: true,
+      level: lesson.level === 'beginner' ? 'beginner' : 'standard',
+    })),
+  ];
+  if (lesson.language) body.push(...(await languagePart(lesson.language)));
+  if (lesson.exercise) body.push(...(await practicePart(lesson.exercise)));
+  if (lesson.questions.length > 0) body.push(...(await checkPart(lesson)));
+  if (lesson.resources.length > 0) body.push(...readingList(lesson.resources));
+  const small = { font: 'Mono', fontSize: 7, color: FAINT };
+  return {
+    pageSize: 'A4',
+    pageMargins: PAGE_MARGINS,
+    info: {
+      title: lesson.title,
+      author: 'Vellacord Reva',
+      subject: `${lesson.class_label} · ${lesson.topic}`,
+    },
+    defaultStyle: { font: 'Inter', fontSize: 10, lineHeight: 1.35, color: INK },
+    header: (page) =>
+      page === 1
+        ? null
+        : {
+            columns: [
+              { ...small, text: lesson.title },
+              { ...small, text: lesson.class_label.toUpperCase(), alignment: 'right' },
+            ],
+            margin: [54, 28, 54, 0],
+          },
+    footer: (page, pages) => ({
+      columns: [
+        { ...small, text: 'Vellacord Reva' },
+        { ...small, text: `${page} / ${pages}`, alignment: 'right' },
+      ],
+      margin: [54, 24, 54, 0],
+    }),
+    content: body,
+  };
+}

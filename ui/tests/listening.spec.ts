@@ -1,0 +1,46 @@
+import { arrangeClass, expect, expectAccessible, openClass, openSettings, test } from './support';
+
+test('the Voices tab shows what this machine has, and offers uv when nothing can install', async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk, 'Voices');
+  const card = page.getByRole('region', { name: 'voices', exact: true });
+  await expect(card).toContainText('1 of 4 engines ready');
+  await card.getByRole('button', { name: /^Piper/ }).click();
+  const piper = card.getByRole('region', { name: 'Piper engine' });
+  await expect(piper).toContainText('NOT ON THIS MACHINE');
+  await expect(piper).toContainText('Needs uv or Python 3.10 to 3.13.');
+  await expect(piper.getByRole('button', { name: /^Lessac/ })).toBeDisabled();
+  await expect(piper).toContainText('11 voices');
+  await piper.getByRole('textbox', { name: 'Search voices' }).fill('german');
+  await expect(piper).toContainText('1 voices');
+  await expect(card.getByRole('button', { name: 'Install uv for me' })).toBeEnabled();
+  await expectAccessible(page);
+
+  await page.getByRole('button', { name: /^Tools for video lessons/ }).click();
+  await expect(page.locator('#settings-video-tools')).toBeFocused();
+});
+
+test('a class listens with the voices chosen for it', async ({ page, desk }) => {
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const view = await openClass(page, 'System Design', 'Settings');
+  const listening = view.getByRole('region', { name: 'Listening' });
+  await expect(listening.getByRole('status')).toHaveText('Off');
+
+  const always = listening.getByRole('switch', { name: /Write the audio with every lesson/ });
+  await always.check();
+  await expect(listening.getByRole('status')).toHaveText('Unsaved listening change');
+  await always.uncheck();
+  await expect(listening.getByRole('status')).toHaveText('Off');
+
+  await always.check();
+  await listening.getByRole('button', { name: 'Save listening' }).click();
+  await expect(listening.getByRole('status')).toHaveText('Listening saved');
+  expect(await desk.call('get_class_audio', { courseId: 'system-design' })).toMatchObject({
+    enabled: true,
+    engine: 'system',
+  });
+  await expectAccessible(page);
+});

@@ -1,0 +1,38 @@
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, expectAccessible, openSettings, test } from './support';
+
+test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
+  await openSettings(page, desk, 'Your data');
+  const card = page.getByRole('region', { name: 'profile' });
+  await card.getByRole('button', { name: 'Export' }).click();
+  const done = card.getByText(/vellacord-desk-\d{8}-\d{6}\.json · \d+ classes/);
+  await expect(done).toBeVisible();
+  const path = /(\/\S+\.json)/.exec((await done.textContent()) ?? '')![1]!;
+  await expect(page.getByRole('status')).toContainText(`Exported to ${path}`);
+  await expectAccessible(page);
+
+  // A damaged copy is refused before anything is asked.
+  const archive = JSON.parse(readFileSync(path, 'utf8'));
+  archive.tables.config.rows.push(['mine', 'edited']);
+  const damaged = join(desk.sandbox.env.TMPDIR!, 'damaged.json');
+  writeFileSync(damaged, JSON.stringify(archive));
+  const chooser = card.locator('input[type="file"]');
+  await chooser.setInputFiles(damaged);
+  await expect(card.getByRole('alert')).toContainText('this archive is damaged');
+  await expect(page.getByRole('alertdialog')).toHaveCount(0);
+
+  // Declining changes nothing; the same file can then be chosen again.
+  await chooser.setInputFiles(path);
+  const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
+  await expect(ask).toContainText(/The file holds \d+ classes, 0 lessons, 0 study times;/);
+  await ask.getByRole('button', { name: 'Cancel' }).click();
+  await expect(card.getByRole('alert')).toHaveCount(0);
+
+  await chooser.setInputFiles(path);
+  await ask.getByRole('button', { name: 'Replace the profile' }).click();
+  await expect(
+    card.getByText(/rows restored · the previous record is at \S+before-import/),
+  ).toBeVisible();
+  await expect(page.getByRole('status')).toContainText('Profile imported:');
+});
