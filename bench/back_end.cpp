@@ -126,13 +126,19 @@ void report_limit(std::string what, double fresh, double aged, int limit, std::s
           std::max(fresh, aged) <= limit});
 }
 
-/// What happens all the time must fit in a frame, and must not grow slower with the years.
-void report_frequent(std::string_view what, const Samples& on_new, const Samples& on_five_years) {
+/// Within the limit, and no slower with the years than twice the new profile's, or 5 ms.
+void report_lasting(std::string_view what, const Samples& on_new, const Samples& on_five_years,
+                    int limit_ms) {
   const double fresh = on_new.percentile(95);
   const double aged = on_five_years.percentile(95);
   report({fmt::format("{} (95th percentile)", what), as_time(fresh), as_time(aged),
-          "16 ms; after five years twice the new one's, or 5 ms",
-          std::max(fresh, aged) <= 16 && aged <= std::max(2 * fresh, 5.0)});
+          fmt::format("{} ms; after five years twice the new one's, or 5 ms", limit_ms),
+          std::max<double>(fresh, aged) <= limit_ms && aged <= std::max(2 * fresh, 5.0)});
+}
+
+/// What happens all the time must fit in a frame.
+void report_frequent(std::string_view what, const Samples& on_new, const Samples& on_five_years) {
+  report_lasting(what, on_new, on_five_years, 16);
 }
 
 TEST(Speed, BackEnd) {
@@ -151,10 +157,11 @@ TEST(Speed, BackEnd) {
   report_frequent("`get_app_state`", fresh.app_state, aged.app_state);
   report_frequent("saving an answer", fresh.saving, aged.saving);
   report_frequent("opening a lesson", fresh.opening, aged.opening);
-  report_slowest("dashboard", &Figures::dashboard, 50);
-  report_slowest("pulse", &Figures::pulse, 50);
+  // The views of the years read only what they show, so they keep to the new profile's pace.
+  report_lasting("dashboard", fresh.dashboard, aged.dashboard, 50);
+  report_lasting("pulse", fresh.pulse, aged.pulse, 50);
   report_slowest("curriculum map", &Figures::curriculum_map, 50);
-  report_slowest("log list", &Figures::log_list, 50);
+  report_lasting("log list", fresh.log_list, aged.log_list, 50);
   report_slowest("the desk's own share of preparing a lesson", &Figures::preparing, 250);
   report({fmt::format("idle: wake-ups of the back end in {} s", idle_time.count()),
           std::to_string(fresh.idle_wakeups), std::to_string(aged.idle_wakeups),

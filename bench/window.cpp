@@ -86,8 +86,8 @@ TEST(Speed, Window) {
             std::max(fresh.ratio(figure), aged.ratio(figure)) <= limit});
   };
 
-  report_ratio("launch to a usable main window", &Cost::launch, "ms", 1.3);
-  report_ratio("memory of the idle desk, all processes", &Cost::megabytes, "MB", 1.5);
+  report_ratio("launch to a usable main window", &Cost::launch, "ms", 1.1);
+  report_ratio("memory of the idle desk, all processes", &Cost::megabytes, "MB", 1.1);
 }
 
 }  // namespace

@@ -82,11 +82,15 @@ std::string format_date(Date date) {
 }
 
 std::optional<Date> parse_date(std::string_view text) {
-  const auto fields = text::split(text, "-");
-  if (fields.size() != 3) return std::nullopt;
-  const auto y = date_field(fields[0], 4);
-  const auto m = date_field(fields[1], 2);
-  const auto d = date_field(fields[2], 2);
+  // Read often, over every day of a history, so without a list of its fields.
+  const auto first = text.find('-');
+  const auto second = text.find('-', first == std::string_view::npos ? first : first + 1);
+  if (second == std::string_view::npos || text.find('-', second + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto y = date_field(text.substr(0, first), 4);
+  const auto m = date_field(text.substr(first + 1, second - first - 1), 2);
+  const auto d = date_field(text.substr(second + 1), 2);
   if (!y || !m || !d) return std::nullopt;
   const year_month_day date{year{static_cast<int>(*y)}, month{*m}, day{*d}};
   if (!date.ok()) return std::nullopt;

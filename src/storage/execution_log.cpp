@@ -75,12 +75,12 @@ std::vector<LogLine> recent(Connection& db, std::int64_t limit) {
 
 std::vector<RunSummary> runs(Connection& db, std::int64_t limit,
                              std::optional<std::string_view> current_run_id) {
-  // The runs are told apart in the index alone, so that only two lines of each are read.
+  // The runs and their counts are kept by the database as lines come and go, so that only two
+  // lines of each run are read.
   static constexpr std::string_view newest_runs = R"sql(
     SELECT l.run_id, l.course_id, opening.at, l.at, run.lines, j.status, j.error,
            COALESCE(p.label, json_extract(c.draft_json, '$.label'), l.course_id, 'desk'), l.line
-    FROM (SELECT run_id, COUNT(*) AS lines FROM execution_log_lines
-          WHERE run_id IS NOT NULL GROUP BY run_id) run
+    FROM execution_log_runs run
     JOIN execution_log_lines opening
       ON opening.id = (SELECT MIN(id) FROM execution_log_lines WHERE run_id = run.run_id)
     JOIN execution_log_lines l

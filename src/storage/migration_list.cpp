@@ -59,6 +59,7 @@ std::span<const Migration> all() {
       script(16, "course_banks"),
       script(17, "lesson_audio"),
       script(18, "agent_usage"),
+      script(19, "summaries"),
   };
   return list;
 }

@@ -41,5 +41,15 @@ TEST(Time, OnlyARealDateMovesTheStudyDay) {
   EXPECT_EQ(time::study_day(), time::format_date(time::local_today()));
 }
 
+TEST(Time, ADateIsThreeFieldsOfDigitsThatNameARealDay) {
+  EXPECT_EQ(time::parse_date("2024-02-29"), Date{std::chrono::year{2024} / 2 / 29});
+  EXPECT_EQ(time::parse_date("24-2-9"), Date{std::chrono::year{24} / 2 / 9});
+  for (const std::string_view text :
+       {"", "2024", "2024-02", "2024-02-29-1", "2024--02-29", "2024-02-", "-02-29", "2024-02-30",
+        "02024-02-29", "2024-002-29", "2024-02-2x", "2024-+2-29", "--"}) {
+    EXPECT_EQ(time::parse_date(text), std::nullopt) << text;
+  }
+}
+
 }  // namespace
 }  // namespace reva

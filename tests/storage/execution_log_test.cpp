@@ -1,5 +1,6 @@
 #include "storage/execution_log.hpp"
 
+#include <map>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -85,6 +86,43 @@ TEST_F(StoredLog, LinesAreKeptForThirtyDays) {
   append(db, std::nullopt, "a little newer", noon + 1ms);
   EXPECT_EQ(prune(db, noon + 30 * 24h), 1);
   EXPECT_THAT(texts(recent(db, 9)), ElementsAre("exactly as old", "a little newer"));
+}
+
+// The list takes each run's count from a summary that the database keeps as lines come and go.
+TEST_F(StoredLog, ARunsCountFollowsItsLinesThroughTrimmingAndPruning) {
+  const auto counted = [&] {
+    std::map<std::string, std::int64_t> listed;
+    for (const auto& run : runs(db, 200, std::nullopt)) listed[run.run_id] = run.lines;
+    return listed;
+  };
+  const auto actual = [&] {
+    return db.all<std::pair<std::string, std::int64_t>>(
+        "SELECT run_id, COUNT(*) FROM execution_log_lines WHERE run_id IS NOT NULL "
+        "GROUP BY run_id");
+  };
+  const auto as_map = [](const auto& rows) {
+    return std::map<std::string, std::int64_t>(rows.begin(), rows.end());
+  };
+
+  append(db, execution_log::Run{"old", "desk"}, "soon pruned", noon - 1ms);
+  append(db, execution_log::Run{"both", "desk"}, "soon pruned", noon - 1ms);
+  db.run(R"sql(
+    WITH RECURSIVE numbers (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM numbers WHERE n < 4000)
+    INSERT INTO execution_log_lines (at, run_id, course_id, line)
+    SELECT ?1, 'long', 'desk', n FROM numbers)sql",
+         time::rfc3339(noon));
+  for (int line = 0; line < 3; ++line) {
+    append(db, execution_log::Run{"long", "desk"}, "trimmed", noon);
+    append(db, execution_log::Run{"both", "desk"}, "kept", noon);
+    append(db, std::nullopt, "no run", noon);
+  }
+  EXPECT_EQ(counted(), as_map(actual()));
+  EXPECT_EQ(counted().at("long"), 4000);
+
+  EXPECT_EQ(prune(db, noon + 30 * 24h), 2);
+  const std::map<std::string, std::int64_t> left{{"both", 3}, {"long", 4000}};
+  EXPECT_EQ(counted(), left);
+  EXPECT_EQ(as_map(actual()), left);
 }
 
 TEST_F(StoredLog, ARunIsSummedUpFromItsJobOrItsLastLine) {

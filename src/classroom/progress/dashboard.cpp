@@ -1,7 +1,5 @@
 #include "classroom/progress/dashboard.hpp"
 
-#include <ranges>
-
 #include "base/text.hpp"
 #include "classroom/views/programs.hpp"
 #include "domain/schedule/daily_pass.hpp"
@@ -45,26 +43,28 @@ void add_classes(DashboardView& view, Connection& db, const Completions& days) {
   }
 }
 
-/// Finds the matching lessons by their keys, so that only those on the page are read whole.
+/// Counts the matching lessons by their keys, and reads whole only those on the page.
 void add_history_page(DashboardView& view, Connection& db, const ProgressQuery& query) {
   constexpr std::string_view filter = R"sql(
       (?1 IS NULL OR subject_id = ?1) AND (?2 IS NULL OR status = ?2)
       AND (instr(lower(subject_id), lower(?3)) > 0 OR instr(lower(title), lower(?3)) > 0))sql";
-  const auto matches = db.all<std::pair<LessonSource, std::string>>(
-      select_history("source, owner_id, date, started_at", filter) +
-          " ORDER BY date DESC, started_at DESC, source, owner_id DESC",
-      query.subject_id, query.status, text::trim(query.search));
-
-  view.history_total = std::ssize(matches);
+  const auto search = text::trim(query.search);
+  view.history_total =
+      db.one<std::int64_t>(fmt::format("SELECT COUNT(*) FROM ({})", select_history("1", filter)),
+                           query.subject_id, query.status, search);
   const auto last_page = std::max<std::int64_t>(view.history_total - 1, 0) / view.page_size;
   view.page = std::clamp<std::int64_t>(query.page, 0, last_page);
 
-  const auto entry =
-      select_history("source, owner_id, date, subject_id, title, status, score, can_read, review",
-                     "source = ?1 AND owner_id = ?2");
-  for (const auto& [source, owner_id] :
-       matches | std::views::drop(view.page * view.page_size) | std::views::take(view.page_size)) {
-    view.history.push_back(db.one<ProgressEntry>(entry, source, owner_id));
+  // SQLite merges the stores' lessons in this order and stops at the end of the page.
+  const auto on_page = db.all<std::pair<LessonSource, std::string>>(
+      select_history("source, owner_id, date, started_at", filter) +
+          " ORDER BY date DESC, started_at DESC, source, owner_id DESC LIMIT ?5 OFFSET ?4",
+      query.subject_id, query.status, search, view.page * view.page_size, view.page_size);
+
+  for (const auto& [source, owner_id] : on_page) {
+    const auto entry = select_lesson(
+        "source, owner_id, date, subject_id, title, status, score, can_read, review", source);
+    view.history.push_back(db.one<ProgressEntry>(entry, owner_id));
   }
 }
 

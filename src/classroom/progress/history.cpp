@@ -1,6 +1,8 @@
 #include "classroom/progress/history.hpp"
 
+#include <array>
 #include <set>
+#include <stdexcept>
 
 #include "base/lists.hpp"
 #include "base/text.hpp"
@@ -46,29 +48,48 @@ constexpr std::string_view study_lessons = R"sql(
            IIF(s.status IN ('completed', 'skipped'), s.status, 'in_progress') AS status,
            (SELECT COALESCE(json_extract(outcome_json, '$.result.score'),
                             json_extract(outcome_json, '$.legacy.quiz_score'))
-            FROM study_results WHERE session_id = s.id) AS score,
+            FROM study_results INDEXED BY study_result_scores WHERE session_id = s.id) AS score,
            EXISTS (SELECT 1 FROM lesson_versions WHERE id = s.lesson_version_id
                    AND json_extract(content_json, '$.body.markdown') IS NOT NULL) AS can_read,
            json_extract(s.context_json, '$.kind') IS 'retrieval' AS review,
            s.created_at AS started_at
-    FROM study_sessions s INDEXED BY study_sessions_by_day
+    FROM study_sessions s {}
     LEFT JOIN classes c ON c.id = s.class_id)sql";
+
+/// Over many lessons, the index of days holds all that most questions need.
+std::string study_store(bool by_day) {
+  return fmt::format(fmt::runtime(study_lessons), by_day ? "INDEXED BY study_sessions_by_day" : "");
+}
 
 }  // namespace
 
 std::string select_history(std::string_view columns, std::string_view condition) {
   // Each store is asked by itself: over a union, SQLite would work out the unused columns too.
-  constexpr std::array stores{primary_lessons, classroom_lessons, language_lessons, study_lessons};
+  const std::array<std::string, 4> stores{std::string{primary_lessons},
+                                          std::string{classroom_lessons},
+                                          std::string{language_lessons}, study_store(true)};
   const auto select = [&](std::string_view store) {
     return fmt::format("SELECT {} FROM ({}) WHERE {}", columns, store, condition);
   };
   return text::join(lists::map(stores, select), " UNION ALL ");
 }
 
+std::string select_lesson(std::string_view columns, LessonSource source) {
+  const auto store = [&]() -> std::string {
+    switch (source) {
+      case LessonSource::Primary: return std::string{primary_lessons};
+      case LessonSource::Classroom: return std::string{classroom_lessons};
+      case LessonSource::Language: return std::string{language_lessons};
+      case LessonSource::Study: return study_store(false);
+    }
+    throw std::logic_error("unknown lesson source");
+  };
+  return fmt::format("SELECT {} FROM ({}) WHERE owner_id = ?1", columns, store());
+}
+
 Completions completions(Connection& db, Date today) {
   const auto lessons = db.all<std::pair<std::string, std::string>>(
-      select_history("date, subject_id", "status = 'completed' AND date <= ?1"),
-      time::format_date(today));
+      select_history("date, subject_id", completed_up_to), time::format_date(today));
   Completions days;
   for (const auto& [date, subject_id] : lessons) ++days[date][subject_id];
   return days;

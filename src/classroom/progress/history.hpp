@@ -22,10 +22,16 @@ BOOST_DESCRIBE_ENUM(LessonSource, Classroom, Language, Primary, Study)
 /// `can_read` and `review` parse whole documents, so they are costly over many rows.
 std::string select_history(std::string_view columns, std::string_view condition);
 
+/// A query for `columns` of the one lesson of `source` whose owner id is `?1`, found by its key.
+std::string select_lesson(std::string_view columns, LessonSource source);
+
 /// Lessons by subject.
 using Counts = std::map<std::string, std::int64_t>;
 /// By the date as it is stored, which in old data may be any text.
 using Completions = std::map<std::string, Counts>;
+
+/// The condition of the lessons that were completed up to and including the day `?1`.
+inline constexpr std::string_view completed_up_to = "status = 'completed' AND date <= ?1";
 
 /// The lessons that were completed up to and including `today`.
 Completions completions(Connection& db, Date today);

@@ -47,14 +47,22 @@ std::int64_t week_target_minutes(Connection& db) {
   return sum;
 }
 
-std::optional<double> pass_rate(Connection& db, Date today) {
-  auto scores = db.all<std::optional<double>>(
-      select_history("score", "status = 'completed' AND date <= ?1"), time::format_date(today));
-  std::erase(scores, std::nullopt);
-  if (scores.empty()) return std::nullopt;
-  const auto passed =
-      std::ranges::count_if(scores, [](auto score) { return score >= mastery::pass_mark; });
-  return static_cast<double>(passed) / static_cast<double>(scores.size());
+/// The completed lessons by day, and the share of those with a score that passed, in one reading.
+std::pair<Completions, std::optional<double>> completions_and_pass_rate(Connection& db,
+                                                                        Date today) {
+  const auto lessons = db.all<std::tuple<std::string, std::string, std::optional<double>>>(
+      select_history("date, subject_id, score", completed_up_to), time::format_date(today));
+  Completions days;
+  std::int64_t scored = 0;
+  std::int64_t passed = 0;
+  for (const auto& [date, subject_id, score] : lessons) {
+    ++days[date][subject_id];
+    if (!score) continue;
+    ++scored;
+    if (*score >= mastery::pass_mark) ++passed;
+  }
+  if (scored == 0) return {std::move(days), std::nullopt};
+  return {std::move(days), static_cast<double>(passed) / static_cast<double>(scored)};
 }
 
 }  // namespace
@@ -62,7 +70,7 @@ std::optional<double> pass_rate(Connection& db, Date today) {
 StudyPulse pulse(Connection& db, std::string_view today) {
   const Date last = domain::schedule::parse_study_day(today);
   const Date monday = last - (std::chrono::weekday{last} - std::chrono::Monday);
-  const Completions days = completions(db, last);
+  const auto [days, pass_rate] = completions_and_pass_rate(db, last);
   const auto [current, longest] = streaks(days, last);
 
   StudyPulse found{.today = std::string{today},
@@ -70,7 +78,7 @@ StudyPulse pulse(Connection& db, std::string_view today) {
                    .longest_streak = longest,
                    .study_days = std::ssize(days),
                    .week_target_minutes = week_target_minutes(db),
-                   .pass_rate = pass_rate(db, last)};
+                   .pass_rate = pass_rate};
   for (const auto& [date, counts] : days) found.completed_sessions += total(counts);
   for (Date date = monday - earlier_weeks_shown; date <= last; date += std::chrono::days{1}) {
     const PulseDay& day = found.days.emplace_back(pulse_day(db, days, date));
