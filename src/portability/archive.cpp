@@ -12,7 +12,6 @@ namespace reva::domain::portability {
 namespace {
 
 constexpr std::string_view blob_key = "$blob";
-constexpr std::string_view not_an_archive = "this file is not a Vellacord Reva archive";
 
 void write_cell(json::Writer& out, const Cell& cell);
 
@@ -66,14 +65,14 @@ void stream_tables(const Tables& tables, Sink&& sink) {
     head.verbatim(R"(,"rows":[)");
     sink(head.take());
     bool first_row = true;
-    for (const auto& row : table.rows) {
+    for_each_row(table, [&](std::span<const Cell> row) {
       json::Writer line{json::Writer::Layout::Compact};
       if (!std::exchange(first_row, false)) line.verbatim(",");
       line.open('[');
       for (const auto& cell : row) line.item(), write_cell(line, cell);
       line.close(']');
       sink(line.take());
-    }
+    });
     sink("]}");
   }
   sink("}");
@@ -97,80 +96,6 @@ db::Blob blob_of(std::string_view digits) {
     blob.bytes.push_back(static_cast<char>(high * 16 + low));
   }
   return blob;
-}
-
-// Reading: any departure from the record's shape makes the file "not an archive".
-struct Unreadable {};
-
-json::Node::Object& members_of(json::Node& node) {
-  auto* members = std::get_if<json::Node::Object>(&node.content);
-  if (members == nullptr) throw Unreadable{};
-  return *members;
-}
-
-json::Node::Array& items_of(json::Node& node) {
-  auto* items = std::get_if<json::Node::Array>(&node.content);
-  if (items == nullptr) throw Unreadable{};
-  return *items;
-}
-
-std::string& text_of(json::Node& node) {
-  auto* text = std::get_if<std::string>(&node.content);
-  if (text == nullptr) throw Unreadable{};
-  return *text;
-}
-
-std::uint32_t version_of(const json::Node& node) {
-  const auto* number = std::get_if<std::uint64_t>(&node.content);
-  if (number == nullptr || *number > std::numeric_limits<std::uint32_t>::max()) {
-    throw Unreadable{};
-  }
-  return static_cast<std::uint32_t>(*number);
-}
-
-/// The members a record must have, each once; others are skipped.
-template <std::size_t Count>
-std::array<json::Node*, Count> fields(json::Node& node,
-                                      const std::array<std::string_view, Count>& keys) {
-  std::array<json::Node*, Count> found{};
-  for (auto& member : members_of(node)) {
-    const auto at = std::ranges::find(keys, member.key);
-    if (at == keys.end()) continue;
-    auto& slot = found[at - keys.begin()];
-    if (slot != nullptr) throw Unreadable{};
-    slot = &member.value;
-  }
-  if (std::ranges::find(found, nullptr) != found.end()) throw Unreadable{};
-  return found;
-}
-
-Table table_of(json::Node& node) {
-  const auto [columns, rows] = fields<2>(node, {"columns", "rows"});
-  Table table;
-  for (auto& column : items_of(*columns)) table.columns.push_back(std::move(text_of(column)));
-  auto& items = items_of(*rows);
-  table.rows.reserve(items.size());
-  for (auto& row : items) table.rows.push_back(std::move(items_of(row)));
-  return table;
-}
-
-Archive archive_of(json::Node& node) {
-  const auto [format, schema, app, database, exported, checksum, tables] =
-      fields<7>(node, {"format", "schema_version", "app_version", "database_version", "exported_at",
-                       "checksum", "tables"});
-  Archive archive;
-  archive.format = std::move(text_of(*format));
-  archive.schema_version = version_of(*schema);
-  archive.app_version = std::move(text_of(*app));
-  archive.database_version = version_of(*database);
-  archive.exported_at = std::move(text_of(*exported));
-  archive.checksum = std::move(text_of(*checksum));
-  for (auto& member : members_of(*tables)) {
-    if (!archive.tables.try_emplace(member.key, table_of(member.value)).second) {
-      throw Unreadable{};
-    }
-  }
-  return archive;
 }
 
 }  // namespace
@@ -275,34 +200,23 @@ std::string checksum(const Tables& tables) {
   return digest.hex();
 }
 
-Archive read(std::string_view text) {
-  Archive archive;
-  try {
-    auto document = json::Node::parse(text);
-    archive = archive_of(document);
-  } catch (const json::Error&) {
-    throw Refusal(std::string{not_an_archive});
-  } catch (const Unreadable&) {
-    throw Refusal(std::string{not_an_archive});
+std::uint64_t row_count(const Table& table) {
+  return table.rows_text.empty() ? table.rows.size() : table.rows_in_text;
+}
+
+void for_each_row(const Table& table, const std::function<void(std::span<const Cell>)>& each) {
+  if (table.rows_text.empty()) {
+    for (const auto& row : table.rows) each(row);
+    return;
   }
-  if (archive.format != format_tag) throw Refusal(std::string{not_an_archive});
-  if (archive.schema_version > archive_format) {
-    throw Refusal(
-        "this archive was written by a newer version of the app (archive format {}, this build "
-        "reads {})",
-        archive.schema_version, archive_format);
-  }
-  if (checksum(archive.tables) != archive.checksum) {
-    throw Refusal(
-        "this archive is damaged or was edited after it was written; its contents no longer "
-        "match its checksum");
-  }
-  return archive;
+  // The text was checked whole when it was read: each of its rows is a sequence.
+  json::Node::parse_items(table.rows_text,
+                          [&](json::Node& row) { each(std::get<json::Node::Array>(row.content)); });
 }
 
 ArchiveSummary summarize(const Archive& archive) {
   RowCounts rows;
-  for (const auto& [name, table] : archive.tables) rows.emplace(name, table.rows.size());
+  for (const auto& [name, table] : archive.tables) rows.emplace(name, row_count(table));
   return summarize(archive, rows);
 }
 

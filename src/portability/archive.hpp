@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,7 +29,15 @@ struct Table {
   std::vector<std::string> columns;
   /// One cell for each column, in the same order.
   std::vector<std::vector<Cell>> rows;
+  /// Of a table read from an archive's text, which leaves `rows` empty: the text of its rows, read
+  /// again a row at a time whenever they are wanted, and their number. Valid while that text is.
+  std::string_view rows_text;
+  std::uint64_t rows_in_text = 0;
 };
+
+std::uint64_t row_count(const Table& table);
+/// Hands each row of the table to `each` in turn, whether it is held or read from the text.
+void for_each_row(const Table& table, const std::function<void(std::span<const Cell>)>& each);
 
 /// By name, in byte order.
 using Tables = std::map<std::string, Table, std::less<>>;
@@ -75,7 +85,8 @@ std::string canonical_text(const Archive& archive, std::string_view tables_text)
 /// 64 lower-case hex digits.
 std::string checksum(const Tables& tables);
 
-/// Parses and checks the whole text of an archive file.
+/// Checks the whole text of an archive file, and answers its tables as pieces of that text: the
+/// answer is valid while the text is. No more than a row of it is ever parsed at once.
 Archive read(std::string_view text);
 ArchiveSummary summarize(const Archive& archive);
 /// Rows by table name.

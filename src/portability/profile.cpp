@@ -53,14 +53,14 @@ std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& 
     kept.push_back(*found);
     positions.push_back(at);
   }
-  if (kept.empty() || table.rows.empty()) return 0;
+  if (kept.empty() || row_count(table) == 0) return 0;
 
   std::vector<std::string> placeholders;
   for (std::size_t at = 1; at <= kept.size(); ++at) placeholders.push_back(fmt::format("?{}", at));
   auto insert = db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", identifier(name),
                                        column_list(kept), text::join(placeholders, ", ")));
   std::uint64_t inserted = 0;
-  for (const auto& row : table.rows) {
+  for_each_row(table, [&](std::span<const Cell> row) {
     if (row.size() != table.columns.size()) {
       throw Refusal("this archive holds a malformed row in {}", name);
     }
@@ -71,7 +71,7 @@ std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& 
     while (insert.step()) continue;
     insert.reset();
     ++inserted;
-  }
+  });
   return inserted;
 }
 

@@ -4,6 +4,7 @@
 #include "portability/profile.hpp"
 #include "support/desk.hpp"
 #include "support/own_class.hpp"
+#include "support/tutor.hpp"
 
 namespace reva::test {
 namespace {
@@ -107,6 +108,24 @@ TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {
             "this file is not a Vellacord Reva archive");
   EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
   EXPECT_EQ(app_state()["classroom_slots"].size(), 1);
+}
+
+TEST_F(Portability, NoProfileIsImportedWhileALessonHoldsTheDesk) {
+  const Tutor tutor;
+  desk->restart();
+  attend("javascript", 9);
+  call("set_class_focus_policy", R"({"subjectId": "javascript", "policy": "focused"})");
+  const auto archive = files::read(call("export_profile")["path"].get<std::string>());
+  book("javascript", 15);
+  call("start_classroom_session", R"({"subjectId": "javascript"})");
+  const Json booked = app_state()["classroom_slots"];
+  const auto sessions = db.one<std::int64_t>("SELECT COUNT(*) FROM classroom_sessions");
+
+  EXPECT_EQ(rejection("import_profile", json::write(Json{{"document", archive}})),
+            "Finish, pause or skip the active session before importing a profile.");
+  EXPECT_EQ(app_state()["classroom_slots"], booked);
+  EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM classroom_sessions"), sessions);
+  EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
 }
 
 TEST_F(Portability, ALessonSavedAgainNeverReplacesTheFirstFile) {

@@ -20,35 +20,15 @@ Error located(std::string_view message, std::string_view text, std::size_t offse
                            before.size() - line_start)};
 }
 
-/// Feeds the library's parser while telling us how far it has read, which its events don't.
-struct Cursor {
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = char;
-
-  // The library takes a NUL for the end of the text; any other control byte is refused.
-  char operator*() const { return *position == '\0' ? '\x01' : *position; }
-  Cursor& operator++() {
-    ++position;
-    ++*consumed;
-    return *this;
-  }
-  bool operator==(const Cursor& other) const { return position == other.position; }
-
-  const char* position;
-  std::size_t* consumed;
-};
-
 /// Builds a `Node` from the parser's events.
 class Builder {
  public:
-  explicit Builder(std::string_view text) : text_(text) {}
+  /// With `each`, every item of a sequence at the top is handed to it once whole, and dropped.
+  explicit Builder(std::string_view text, const std::function<void(Node&)>* each = nullptr)
+      : text_(text), each_(each) {}
 
   Node build() {
-    Json::sax_parse(Cursor{text_.data(), &consumed_},
-                    Cursor{text_.data() + text_.size(), &consumed_}, this);
+    parse_events(text_, consumed_, *this);
     return std::move(root_);
   }
 
@@ -91,6 +71,15 @@ class Builder {
   template <class T>
   bool add(T value) {
     next_place() = {std::move(value), consumed_};
+    return hand_over();
+  }
+
+  bool hand_over() {
+    if (each_ == nullptr || open_.size() != 1) return true;
+    if (auto* items = std::get_if<Node::Array>(&open_.front()->content)) {
+      (*each_)(items->back());
+      items->clear();
+    }
     return true;
   }
 
@@ -103,10 +92,11 @@ class Builder {
 
   bool close() {
     open_.pop_back();
-    return true;
+    return hand_over();
   }
 
   std::string_view text_;
+  const std::function<void(Node&)>* each_;
   std::size_t consumed_ = 0;
   Node root_;
   std::vector<Node*> open_;
@@ -127,6 +117,10 @@ std::string describe(const Node& node) {
 }  // namespace
 
 Node Node::parse(std::string_view text) { return Builder{text}.build(); }
+
+void Node::parse_items(std::string_view text, const std::function<void(Node&)>& each) {
+  if (!Builder{text, &each}.build().as<Array>()) throw Error{"expected a sequence"};
+}
 
 Node Node::from_value(const Json& value) { return parse(write(value)); }
 

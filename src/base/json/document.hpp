@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,36 @@ namespace reva::json {
 
 inline constexpr std::size_t max_depth = 127;
 
+/// Feeds the library's parser while counting how far it has read, which its events don't tell.
+struct Cursor {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  // The library takes a NUL for the end of the text; any other control byte is refused.
+  char operator*() const { return *position == '\0' ? '\x01' : *position; }
+  Cursor& operator++() {
+    ++position;
+    ++*consumed;
+    return *this;
+  }
+  bool operator==(const Cursor& other) const { return position == other.position; }
+
+  const char* position;
+  std::size_t* consumed;
+};
+
+/// Hands the events of a strict reading of the text to `handler`, which has the library's event
+/// interface. `consumed` counts the characters read so far: at the start or end of a sequence or
+/// map it stands just past its bracket.
+template <class Handler>
+void parse_events(std::string_view text, std::size_t& consumed, Handler& handler) {
+  Json::sax_parse(Cursor{text.data(), &consumed}, Cursor{text.data() + text.size(), &consumed},
+                  &handler);
+}
+
 /// A JSON value as it was written: members in their order, repeated keys and all. Records are
 /// read from this, because a `Json` has already forgotten what a strict reader must refuse.
 struct Node {
@@ -22,6 +54,10 @@ struct Node {
   using Object = std::vector<Member>;
 
   static Node parse(std::string_view text);
+  /// Reads a text that is one sequence an item at a time: each item is built, handed to `each`
+  /// and dropped, so that no more than one is ever held. Throws `Error` as `parse` does, and when
+  /// the text is not a sequence.
+  static void parse_items(std::string_view text, const std::function<void(Node&)>& each);
   static Node from_value(const Json& value);
   Json to_value() const;
 

@@ -1,7 +1,7 @@
 import { twoDigits } from '$lib/format';
 import { calloutOf, knownSection, parseHint, type Level } from '$lib/lesson/vocabulary';
 import { Lexer, type Token, type Tokens } from 'marked';
-import type { Content, TableCell } from 'pdfmake/interfaces';
+import type { Content, Node, TableCell } from 'pdfmake/interfaces';
 import { diagramImage } from './diagram';
 import { decodeEntities, inlineRuns } from './inline';
 import { ACCENT, CALLOUT_COLOURS, CONTENT_WIDTH, FAINT, INK, MUTED, PANEL, RULE } from './palette';
@@ -24,6 +24,16 @@ export function rule(above = 2, below = 10): Content {
 }
 
 /** A numbered head when it has a number, and a rule under it. */
+/** Room that a heading needs below where it starts: its own, and the first lines of its text. */
+const HEADING_ROOM = 96;
+
+/** Moves a heading that would end its page, alone or with a line under it, to the next page. */
+export function keepHeadingsWithText(node: Node): boolean {
+  if (node.headlineLevel !== 1) return false;
+  const { pageInnerHeight, verticalRatio } = node.startPosition;
+  return pageInnerHeight * (1 - verticalRatio) < HEADING_ROOM;
+}
+
 export function sectionHead(title: string, number?: string, anchor?: string): Content[] {
   const titleText: Content = { text: title, font: 'Display', fontSize: 16 };
   const head: Content = number
@@ -40,8 +50,9 @@ export function sectionHead(title: string, number?: string, anchor?: string): Co
           { ...titleText, width: '*' },
         ],
         margin: [0, 18, 0, 4],
+        headlineLevel: 1,
       }
-    : { ...titleText, margin: [0, 18, 0, 4] };
+    : { ...titleText, margin: [0, 18, 0, 4], headlineLevel: 1 };
   if (anchor) Object.assign(head, { id: anchor });
   return [head, rule(0, 8)];
 }
@@ -146,7 +157,9 @@ async function block(token: Token, mode: Mode, sections: { count: number }): Pro
       const { depth, tokens } = token as Tokens.Heading;
       if (depth === 1) return [];
       const fontSize = depth === 2 ? 13 : depth === 3 ? 11 : 10;
-      return [{ text: inlineRuns(tokens), bold: true, fontSize, margin: [0, 12, 0, 4] }];
+      return [
+        { text: inlineRuns(tokens), bold: true, fontSize, margin: [0, 12, 0, 4], headlineLevel: 1 },
+      ];
     }
     case 'paragraph':
       return [{ text: inlineRuns((token as Tokens.Paragraph).tokens), margin: [0, 0, 0, 7] }];

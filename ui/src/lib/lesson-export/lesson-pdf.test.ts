@@ -1,7 +1,10 @@
 import type { LessonDocument } from '$lib/api/generated';
 import { describe, expect, it } from 'vitest';
+import type { Node } from 'pdfmake/interfaces';
+import { keepHeadingsWithText } from './blocks';
 import { linkable } from './inline';
 import { displayRuns, lessonPdf } from './lesson-pdf';
+import { MUTED } from './palette';
 
 const lesson: LessonDocument = {
   file_stem: 'js-2026-03-02-closures',
@@ -70,6 +73,43 @@ describe('the lesson PDF', () => {
     expect(texts).toContain('Then it counts again.');
     expect(texts).toContain('your answer');
     expect(texts).toContain('correct');
+  });
+
+  it("prints an explanation's later paragraphs in the colour of its first", async () => {
+    /** The colour a text is printed in: its own, or the nearest one around it. */
+    function colourOf(node: unknown, wanted: string, around?: string): string | undefined {
+      if (typeof node === 'string') return node === wanted ? around : undefined;
+      if (Array.isArray(node)) {
+        for (const child of node) {
+          const found = colourOf(child, wanted, around);
+          if (found) return found;
+        }
+        return undefined;
+      }
+      if (!node || typeof node !== 'object') return undefined;
+      const record = node as Record<string, unknown>;
+      const colour = typeof record.color === 'string' ? record.color : around;
+      for (const key of ['text', 'stack', 'columns', 'table', 'body']) {
+        const found = key in record ? colourOf(record[key], wanted, colour) : undefined;
+        if (found) return found;
+      }
+      return undefined;
+    }
+    const { content } = await lessonPdf(lesson);
+    expect(colourOf(content, 'It counts.')).toBe(MUTED);
+    expect(colourOf(content, 'Then it counts again.')).toBe(MUTED);
+  });
+
+  it('moves a heading to the next page when too little of the page is left under it', () => {
+    const at = (headlineLevel: number | undefined, verticalRatio: number) =>
+      keepHeadingsWithText({
+        headlineLevel,
+        startPosition: { pageInnerHeight: 700, verticalRatio },
+      } as unknown as Node);
+    expect(at(1, 0.95)).toBe(true);
+    expect(at(1, 0.5)).toBe(false);
+    expect(at(1, 0)).toBe(false);
+    expect(at(undefined, 0.95)).toBe(false);
   });
 
   it('sets symbols that the display face lacks in Inter', () => {

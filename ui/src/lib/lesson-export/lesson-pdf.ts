@@ -2,7 +2,14 @@ import type { LessonDocument, QuestionDocument } from '$lib/api/generated';
 import { twoDigits } from '$lib/format';
 import { Lexer, type Tokens } from 'marked';
 import type { Content, Style, TDocumentDefinitions } from 'pdfmake/interfaces';
-import { codePanel, markdownBlocks, PLAIN, rule, sectionHead } from './blocks';
+import {
+  codePanel,
+  keepHeadingsWithText,
+  markdownBlocks,
+  PLAIN,
+  rule,
+  sectionHead,
+} from './blocks';
 import { inlineRuns, linkable } from './inline';
 import { ACCENT, BAD, FAINT, GOOD, INK, MUTED, PAGE_MARGINS } from './palette';
 
@@ -190,11 +197,19 @@ async function questionText(markdown: string, style: Style): Promise<Content[]> 
     .slice(0, first)
     .map((token) => token.raw)
     .join('');
-  return [
-    ...(before.trim() ? await markdownBlocks(before, PLAIN) : []),
-    { ...style, text: runs },
-    ...(later.trim() ? await markdownBlocks(later, PLAIN) : []),
-  ];
+  // The paragraphs around the first take its colour and size, though not its weight.
+  const around = async (text: string): Promise<Content[]> => {
+    if (!text.trim()) return [];
+    const stack = await markdownBlocks(text, PLAIN);
+    return [
+      {
+        stack,
+        ...(style.color && { color: style.color }),
+        ...(style.fontSize && { fontSize: style.fontSize }),
+      },
+    ];
+  };
+  return [...(await around(before)), { ...style, text: runs }, ...(await around(later))];
 }
 
 const LETTERS = 'ABCDEFGH';
@@ -355,5 +370,6 @@ export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefini
       margin: [54, 24, 54, 0],
     }),
     content: body,
+    pageBreakBefore: keepHeadingsWithText,
   };
 }
