@@ -1,6 +1,9 @@
 #include "audio/discovery.hpp"
 
+#include <map>
+
 #include "base/env.hpp"
+#include "base/guarded.hpp"
 #include "base/text.hpp"
 #include "research/pyenv/environment.hpp"
 #include "research/pyenv/interpreters.hpp"
@@ -23,16 +26,45 @@ FoundEngine desk(EngineRuntime runtime, fs::path path) {
   return {runtime, std::move(path), "desk"};
 }
 
+/// A program as it stands on the disk: while its file is unchanged, it answers as it did.
+struct Edition {
+  fs::file_time_type changed;
+  std::uintmax_t size = 0;
+  bool operator==(const Edition&) const = default;
+};
+
+std::optional<Edition> edition_of(const fs::path& program) {
+  std::error_code failure;
+  const auto changed = fs::last_write_time(program, failure);
+  if (failure) return std::nullopt;
+  const auto size = fs::file_size(program, failure);
+  if (failure) return std::nullopt;
+  return Edition{changed, size};
+}
+
+/// Programs that answered the probe below, each with the edition that gave the answer.
+Guarded<std::map<fs::path, std::pair<Edition, bool>>> probed;
+
 /// Another program called `piper` is common (a mouse tool on Linux), so one found on the search
-/// path counts only when it answers as the speech engine does.
+/// path counts only when it answers as the speech engine does. Its answer is kept until its file
+/// changes, so that each lesson does not start it once more.
 bool speaks_like_piper(const fs::path& program, const std::stop_token& stop) {
+  const auto edition = edition_of(program);
+  if (edition) {
+    const auto known = probed.lock();
+    const auto answer = known->find(program);
+    if (answer != known->end() && answer->second.first == *edition) return answer->second.second;
+  }
   try {
     const auto run = process::run(
         {.program = program,
          .args = {"--help"},
          .environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
         {.input = "", .limit = probe_limit, .stop = stop});
-    return (run.output + run.errors).find("--model") != std::string::npos;
+    const bool speaks = (run.output + run.errors).find("--model") != std::string::npos;
+    if (edition && edition_of(program) == edition)
+      probed.lock()->insert_or_assign(program, std::pair{*edition, speaks});
+    return speaks;
   } catch (const process::Error&) {
     return false;
   }

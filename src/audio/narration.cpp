@@ -65,17 +65,19 @@ std::optional<Lesson> read_lesson(Connection& db, std::string_view session_id, b
                 .preference = std::move(preference)};
 }
 
-/// The class's voices, or else the first two installed voices of its engine.
+/// The class's voices, or else the first two installed voices of its engine. Looking for those
+/// leaves what it found in `found`.
 Voices choose_voices(const fs::path& data_dir, std::string_view engine,
-                     const AudioPreference& preference, const std::stop_token& stop) {
+                     const AudioPreference& preference, std::optional<Found>& found,
+                     const std::stop_token& stop) {
   if (!preference.teacher_voice.empty() || !preference.student_voice.empty()) {
     return {preference.teacher_voice, preference.student_voice};
   }
   std::vector<std::string> installed;
   if (engine != "system") {
-    const auto found = discover(data_dir, stop);
+    found = discover(data_dir, stop);
     for (const auto& voice : voices()) {
-      if (voice.engine == engine && voice_installed(data_dir, found, voice)) {
+      if (voice.engine == engine && voice_installed(data_dir, *found, voice)) {
         installed.emplace_back(voice.id);
       }
     }
@@ -115,7 +117,7 @@ class Narration {
     const auto lesson = read_lesson(desk_.db.lock(), session_id_, requested);
     if (!lesson) return;
     const auto engine = lesson->preference.engine.empty() ? "system" : lesson->preference.engine;
-    const auto voices = choose_voices(desk_.data_dir, engine, lesson->preference, stop_);
+    const auto voices = choose_voices(desk_.data_dir, engine, lesson->preference, found_, stop_);
     if (!begin_record(engine, voices)) return;
 
     tell(NarrationStatus::Writing);
@@ -178,7 +180,11 @@ class Narration {
 
     const auto folder = audio_dir(desk_.data_dir, session_id_);
     try {
-      render(desk_.data_dir, engine, voices, lines, folder, desk_.feed, stop_);
+      if (found_) {
+        render(desk_.data_dir, *found_, engine, voices, lines, folder, desk_.feed, stop_);
+      } else {
+        render(desk_.data_dir, engine, voices, lines, folder, desk_.feed, stop_);
+      }
     } catch (const RenderError& failure) {
       const auto error =
           fmt::format("the voice failed, the desk reads the lines itself: {}", failure.what());
@@ -197,6 +203,8 @@ class Narration {
   const Desk& desk_;
   const std::string session_id_;
   const std::stop_token& stop_;
+  /// The engines found while choosing the voices, if that had to look for them.
+  std::optional<Found> found_;
 };
 
 }  // namespace

@@ -161,11 +161,17 @@ void render(const fs::path& data_dir, std::string_view engine, const Voices& voi
             const std::vector<ScriptLine>& lines, const fs::path& folder,
             const execution_log::Feed& feed, const std::stop_token& stop) {
   refuse_odd_voices(voices);
+  render(data_dir, discover(data_dir, stop), engine, voices, lines, folder, feed, stop);
+}
+
+void render(const fs::path& data_dir, const Found& found, std::string_view engine,
+            const Voices& voices, const std::vector<ScriptLine>& lines, const fs::path& folder,
+            const execution_log::Feed& feed, const std::stop_token& stop) {
+  refuse_odd_voices(voices);
   as_render_error([&] {
     files::make_folders(folder);
     clear_segments(folder);
   });
-  const auto found = discover(data_dir, stop);
 
   if (engine == "piper") {
     if (!found.piper) throw RenderError("Piper is not on this machine.");

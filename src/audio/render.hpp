@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/discovery.hpp"
 #include "audio/record.hpp"
 #include "storage/feed.hpp"
 
@@ -31,6 +32,10 @@ struct Voices {
 /// segment there afterwards is of these lines.
 void render(const fs::path& data_dir, std::string_view engine, const Voices& voices,
             const std::vector<ScriptLine>& lines, const fs::path& folder,
+            const execution_log::Feed& feed, const std::stop_token& stop);
+/// The same with the engines that a look just before found, so that they are not looked for twice.
+void render(const fs::path& data_dir, const Found& found, std::string_view engine,
+            const Voices& voices, const std::vector<ScriptLine>& lines, const fs::path& folder,
             const execution_log::Feed& feed, const std::stop_token& stop);
 
 /// What a script engine is handed: one object of index, text and voice for each line.

@@ -45,10 +45,23 @@ fs::path sibling_of(const fs::path& file) {
 }
 
 /// Writes a new sibling and flushes it to the disk.
-void write_flushed(const fs::path& sibling, std::string_view content, mode_t mode) {
+void write_sibling(const fs::path& sibling, std::string_view content, mode_t mode, bool flushed) {
   const auto target = open(sibling, O_WRONLY | O_CREAT | O_EXCL, mode);
   write_all(target, content);
-  if (::fsync(target.get()) != 0) throw OsError(errno);
+  if (flushed && ::fsync(target.get()) != 0) throw OsError(errno);
+}
+
+void write_flushed(const fs::path& sibling, std::string_view content, mode_t mode) {
+  write_sibling(sibling, content, mode, true);
+}
+
+void replace_with_sibling(const fs::path& file, std::string_view content, mode_t mode,
+                          bool flushed) {
+  const fs::path sibling = sibling_of(file);
+  ScopeExit discard{[&] { ::unlink(sibling.c_str()); }};
+  write_sibling(sibling, content, mode, flushed);
+  files::rename(sibling, file);
+  discard.dismiss();
 }
 
 /// "notes.csv", then "notes-2.csv", "notes-3.csv", …, the number before `suffix`.
@@ -81,11 +94,11 @@ std::optional<std::string> try_read(const fs::path& file) {
 }
 
 void write_whole(const fs::path& file, std::string_view content, mode_t mode) {
-  const fs::path sibling = sibling_of(file);
-  ScopeExit discard{[&] { ::unlink(sibling.c_str()); }};
-  write_flushed(sibling, content, mode);
-  files::rename(sibling, file);
-  discard.dismiss();
+  replace_with_sibling(file, content, mode, true);
+}
+
+void write_whole_unflushed(const fs::path& file, std::string_view content, mode_t mode) {
+  replace_with_sibling(file, content, mode, false);
 }
 
 fs::path write_new(const fs::path& file, std::string_view content, mode_t mode) {

@@ -25,6 +25,10 @@ std::optional<std::string> try_read(const fs::path& file);
 /// Writes a sibling, flushes it and renames it into place: a reader, or the next start after a
 /// crash, finds either the old content or all of the new.
 void write_whole(const fs::path& file, std::string_view content, mode_t mode = ordinary);
+/// As `write_whole`, without waiting for the disk: for what matters only while the machine stays
+/// up, which a reader still finds whole, and which outlives a crash of the desk but not of the
+/// machine.
+void write_whole_unflushed(const fs::path& file, std::string_view content, mode_t mode = ordinary);
 /// As `write_whole`, but never replaces what is there: while the name is taken, the next of
 /// "-2", "-3", … goes before its extension. Answers the file that was written; a failure leaves
 /// nothing behind.

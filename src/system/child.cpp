@@ -10,6 +10,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#ifdef __linux__
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "base/error.hpp"
 #include "base/guarded.hpp"
 #include "base/lists.hpp"
@@ -159,12 +165,33 @@ void Child::signal_group(int signal) const {
 
 std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  for (auto pause = 100us;; pause = std::min<std::chrono::microseconds>(pause * 2, 20ms)) {
+  const auto ended_status = [this]() -> std::optional<int> {
     siginfo_t ended{};
     if (::waitid(P_PID, pid_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
       throw os_failure(errno);
     }
-    if (ended.si_pid != 0) return ended.si_code == CLD_EXITED ? ended.si_status : -1;
+    if (ended.si_pid == 0) return std::nullopt;
+    return ended.si_code == CLD_EXITED ? ended.si_status : -1;
+  };
+#ifdef __linux__
+  // A descriptor of the child wakes the wait the moment it ends, where pauses would add to each.
+  if (const Descriptor child{static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0))}) {
+    for (;;) {
+      if (const auto status = ended_status()) return status;
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms) return std::nullopt;
+      pollfd watched{child.get(), POLLIN, 0};
+      if (::poll(&watched, 1,
+                 static_cast<int>(std::min<std::chrono::milliseconds>(left, 1h).count())) < 0 &&
+          errno != EINTR) {
+        throw os_failure(errno);
+      }
+    }
+  }
+#endif
+  for (auto pause = 100us;; pause = std::min<std::chrono::microseconds>(pause * 2, 20ms)) {
+    if (const auto status = ended_status()) return status;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(pause);
   }

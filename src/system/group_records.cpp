@@ -67,8 +67,9 @@ void record_group(pid_t group) {
   const auto child = identity_of(group);
   if (!folder || !child) return;
   log::on_failure(log::Level::Debug, "could not write down a child's process group", [&] {
-    files::write_whole(*folder / std::to_string(group),
-                       fmt::format("{}\n{}\n", desk_identity(), *child));
+    // The record is for a crash of the desk; after one of the machine its children are gone too.
+    files::write_whole_unflushed(*folder / std::to_string(group),
+                                 fmt::format("{}\n{}\n", desk_identity(), *child));
   });
 }
 
