@@ -181,7 +181,7 @@ TEST_P(RealTutor, PassesTheConnectionTestAndKeepsNoTranscript) {
   if (program().runner == RunnerId::GeminiCli) {
     EXPECT_EQ(call.model, server->gemini_model());
   }
-  // Its sub-agents would take calls beyond the ledger.
+  // Agents that it spawned would take calls beyond the ledger.
   EXPECT_FALSE(server->offered("spawn_agent"));
   if (program().transcripts) {
     EXPECT_THAT(files_under(home() / *program().transcripts), IsEmpty());

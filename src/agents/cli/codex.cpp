@@ -51,7 +51,7 @@ Invocation codex_invocation(const CliCall& call) {
   for (const auto* feature : {"multi_agent", "shell_tool", "apps", "hooks"}) {
     args.insert(args.end(), {"--disable", feature});
   }
-  // The feature `multi_agent` now covers only the older sub-agent tools; this takes all of them.
+  // The feature `multi_agent` now covers only the older tools that spawn agents; this takes all.
   for (const auto* setting :
        {"agents.enabled=false", R"(web_search="disabled")", R"(model_reasoning_effort="medium")"}) {
     args.insert(args.end(), {"-c", setting});
