@@ -116,7 +116,8 @@ bool goes_through_proxy(const Url& url) {
                          : first_set({"http_proxy", "all_proxy", "ALL_PROXY"});
   if (!proxy) return false;
   const auto host = url.bare_host();
-  for (auto exception : text::split(first_set({"no_proxy", "NO_PROXY"}).value_or(""), ",")) {
+  const auto exceptions = first_set({"no_proxy", "NO_PROXY"}).value_or("");
+  for (auto exception : text::split(exceptions, ",")) {
     exception = text::trim(exception);
     if (exception.starts_with('.')) exception.remove_prefix(1);
     if (exception == "*" || host == exception || host.ends_with(fmt::format(".{}", exception))) {

@@ -141,6 +141,13 @@ std::size_t peak_mib(pid_t pid) {
   return text::parse<std::size_t>(text::trim(line.substr(0, line.find("kB")))).value() >> 10;
 }
 
+// The address sanitizer holds freed memory back before reusing it, up to 256 MiB by default.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t held_back_mib = 256;
+#else
+constexpr std::size_t held_back_mib = 0;
+#endif
+
 TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
   test::Desk desk;
   const std::size_t before = peak_mib(desk.pid());
@@ -148,7 +155,7 @@ TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
       desk.exchange(R"({"id":7,"command":"x","args":")" +
                     std::string(wire::max_message_bytes + (1 << 20), 'x') + R"("})");
   EXPECT_EQ(answer, Json::parse(R"({"id":null,"error":"unreadable call: longer than 256 MiB"})"));
-  EXPECT_LT(peak_mib(desk.pid()) - before, (wire::max_message_bytes >> 20) + 64);
+  EXPECT_LT(peak_mib(desk.pid()) - before, (wire::max_message_bytes >> 20) + 64 + held_back_mib);
   EXPECT_THAT(desk.exchange(R"({"id":8,"command":"x"})").at("error"), HasSubstr("not found"));
 }
 
