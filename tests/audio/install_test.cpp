@@ -5,6 +5,7 @@
 #include "audio/discovery.hpp"
 #include "base/crypto.hpp"
 #include "base/error.hpp"
+#include "base/guarded.hpp"
 #include "base/lists.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
@@ -66,11 +67,13 @@ class Install : public testing::Test {
   research::Pins pins;
   std::stop_source quitting;
   std::vector<pyenv::Step> last_steps;
-  std::map<std::string, std::string> published;
+  /// What the hosting serves, by path. The tests change it while the server runs.
+  Guarded<std::map<std::string, std::string>> published;
   const Loopback hosting{[this](const Loopback::Request& request) {
-    const auto file = published.find(request.path);
-    return file == published.end() ? Loopback::Reply{404, "Not Found"}
-                                   : Loopback::Reply{200, file->second};
+    const auto files = published.lock();
+    const auto file = files->find(request.path);
+    return file == files->end() ? Loopback::Reply{404, "Not Found"}
+                                : Loopback::Reply{200, file->second};
   }};
 };
 
@@ -119,14 +122,14 @@ TEST_F(Install, VibeVoiceIsInstalledOnlyFromThePinnedSource) {
 
   pins.vibevoice_commit = "c0ffee";
   pins.vibevoice_zip_sha256 = crypto::sha256_hex("the pinned source");
-  published["/microsoft/VibeVoice/archive/c0ffee.zip"] = "another source";
+  (*published.lock())["/microsoft/VibeVoice/archive/c0ffee.zip"] = "another source";
   EXPECT_THAT(engine("vibevoice").back(), "Installing VibeVoice failed");
   EXPECT_THAT(last_steps.back().output, HasSubstr("its SHA-256 differs"));
 
-  published["/microsoft/VibeVoice/archive/c0ffee.zip"] = "the pinned source";
+  (*published.lock())["/microsoft/VibeVoice/archive/c0ffee.zip"] = "the pinned source";
   for (const auto* id : {"en-Carter_man", "en-Davis_man", "en-Frank_man"}) {
-    published[fmt::format("/microsoft/VibeVoice/c0ffee/demo/voices/streaming_model/{}.pt", id)] =
-        "preset";
+    (*published.lock())[fmt::format("/microsoft/VibeVoice/c0ffee/demo/voices/streaming_model/{}.pt",
+                                    id)] = "preset";
   }
   EXPECT_THAT(
       engine("vibevoice"),
@@ -142,8 +145,8 @@ TEST_F(Install, VibeVoiceIsInstalledOnlyFromThePinnedSource) {
               ElementsAre("en-Carter_man.pt", "en-Davis_man.pt", "en-Frank_man.pt"));
 
   for (const auto& voice : voices()) {
-    published[fmt::format("/microsoft/VibeVoice/c0ffee/demo/voices/streaming_model/{}.pt",
-                          voice.id)] = "preset";
+    (*published.lock())[fmt::format("/microsoft/VibeVoice/c0ffee/demo/voices/streaming_model/{}.pt",
+                                    voice.id)] = "preset";
   }
   const auto before = hosting.requests().size();
   EXPECT_EQ(engine("vibevoice").back(), "Installed");
@@ -152,11 +155,11 @@ TEST_F(Install, VibeVoiceIsInstalledOnlyFromThePinnedSource) {
 
 TEST_F(Install, APiperVoiceIsDownloadedWholeOrNotAtAll) {
   const std::string base = "/rhasspy/piper-voices/resolve/v1.0.0/it/it_IT/riccardo/x_low/";
-  published[base + "it_IT-riccardo-x_low.onnx.json"] = "{}";
+  (*published.lock())[base + "it_IT-riccardo-x_low.onnx.json"] = "{}";
   EXPECT_THAT(voice("it_IT-riccardo-x_low"), ElementsAre("Downloading the voice failed"));
   EXPECT_THAT(files::names_in(voices_dir(data_dir)), ElementsAre("it_IT-riccardo-x_low.onnx.json"));
 
-  published[base + "it_IT-riccardo-x_low.onnx"] = "model";
+  (*published.lock())[base + "it_IT-riccardo-x_low.onnx"] = "model";
   EXPECT_THAT(voice("it_IT-riccardo-x_low"),
               ElementsAre("Downloading the voice it_IT-riccardo-x_low", "Voice ready"));
   EXPECT_THAT(

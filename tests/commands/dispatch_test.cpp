@@ -141,12 +141,17 @@ std::size_t peak_mib(pid_t pid) {
   return text::parse<std::size_t>(text::trim(line.substr(0, line.find("kB")))).value() >> 10;
 }
 
-// The address sanitizer holds freed memory back before reusing it, up to 256 MiB by default.
+// A sanitizer's own memory grows with the program's: the address sanitizer holds freed memory
+// back (256 MiB by default), and the thread sanitizer keeps a shadow of up to four times its size.
+constexpr std::size_t allowance_mib(std::size_t used_mib) {
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t held_back_mib = 256;
+  return used_mib + 256;
+#elif defined(__SANITIZE_THREAD__)
+  return used_mib * 5;
 #else
-constexpr std::size_t held_back_mib = 0;
+  return used_mib;
 #endif
+}
 
 TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
   test::Desk desk;
@@ -155,7 +160,7 @@ TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
       desk.exchange(R"({"id":7,"command":"x","args":")" +
                     std::string(wire::max_message_bytes + (1 << 20), 'x') + R"("})");
   EXPECT_EQ(answer, Json::parse(R"({"id":null,"error":"unreadable call: longer than 256 MiB"})"));
-  EXPECT_LT(peak_mib(desk.pid()) - before, (wire::max_message_bytes >> 20) + 64 + held_back_mib);
+  EXPECT_LT(peak_mib(desk.pid()) - before, allowance_mib((wire::max_message_bytes >> 20) + 64));
   EXPECT_THAT(desk.exchange(R"({"id":8,"command":"x"})").at("error"), HasSubstr("not found"));
 }
 

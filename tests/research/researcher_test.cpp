@@ -70,8 +70,9 @@ class Fetching : public testing::Test {
   std::promise<void> release_;
   const std::shared_future<void> released_ = release_.get_future().share();
   Researcher researcher;
-  Loopback server{[this](const Loopback::Request& request) { return serve(request); }};
+  // Made first, so that it is whole before `server`'s thread can ask it for its address.
   Loopback other{[this](const Loopback::Request& request) { return serve(request); }};
+  Loopback server{[this](const Loopback::Request& request) { return serve(request); }};
 };
 
 TEST_F(Fetching, AnswersInOrderWithBoundedExcerpts) {
