@@ -66,8 +66,9 @@ TEST_F(OwnClasses, SettlingAndPublishingSayWhatChanged) {
             "that finding is not in the review");
   EXPECT_THAT(desk.take_events("classroom:state"), IsEmpty());
 
-  // The log's lines reach the interface from a thread of their own.
+  // The log's lines reach the interface from a thread of their own; a call reads what came before.
   const auto published_line = [&] {
+    desk.call("list_custom_courses");
     return std::ranges::any_of(desk.take_events("gen:log"), [](const Json& line) {
       return json::write(line).contains("class builder: published Rust v1");
     });
