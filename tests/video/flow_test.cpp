@@ -7,6 +7,7 @@
 #include "video/flow/ctx.hpp"
 #include "video/flow/loop.hpp"
 #include "video/flow/row.hpp"
+#include "video/flow/takes.hpp"
 #include "video/flow/view.hpp"
 
 namespace reva::video::flow {
@@ -322,6 +323,64 @@ TEST_F(Flow, CapsOfANewTakeComeFromTheConfirmationAndWhatTheVideoSpent) {
   EXPECT_EQ(reva::test::error_of(
                 [&] { caps(brief, {.kind = ConfirmKind::CheckboxAndCap, .ticked = false}, {}); }),
             "Tick the box to confirm you understand what this video can cost.");
+}
+
+TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
+  const take::Approval approval{.approved_at = "2026-03-02T17:00:00+00:00", .words = "w"};
+  const take::Progress planned{.done = {"plan", "review"}, .reached_script = true};
+  // The board was never sketched for these words, so resuming sketches it again.
+  const auto board = take("video-a-t1", "awaiting", "sketch_board");
+  board.write(".vellacord/progress.json", planned);
+  board.write("approval.json", approval);
+  board.write("plan.json", test::plan());
+  const auto view = resume(ctx, {.id = "video-a-t1"});
+  EXPECT_EQ(view.status + "@" + view.stage, "running@sketch_board");
+  EXPECT_EQ(registry.advancing(), "video-a-t1");
+  EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = "video-a-t1"}); }),
+            "This video is being made now.");
+
+  database.lock()->run("DELETE FROM lesson_video");
+  registry.release_flow("video-a-t1");
+  const auto capped = take("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
+  capped.write(".vellacord/progress.json", planned);
+  capped.write("plan.json", test::plan());
+  database.lock()->run("UPDATE lesson_video SET stop_kind='cap',cap_usd=5");
+  // Voicing spends nothing, so a take stopped on its cap goes on without a higher cap.
+  EXPECT_EQ(resume(ctx, {.id = "video-b-t1", .cap_usd = 12.349}).cap_usd, 5);
+
+  database.lock()->run("DELETE FROM lesson_video");
+  registry.release_flow("video-b-t1");
+  take("video-c-t1", "awaiting", "final", VideoTier::Template, "video-c");
+  EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = "video-c-t1"}); }),
+            "This take has nothing to resume.");
+  take("video-d-t1", "paused", "voice", VideoTier::Template, "video-d");
+  kiosk = true;
+  EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = "video-d-t1"}); }),
+            "The desk is locked for study, so the video paused before its next stage. Resume it "
+            "once the session is over.");
+}
+
+TEST_F(Flow, DiscardCancelsTheVideosTakesAndDeletesOnlyTheirFolders) {
+  const auto failed = take("video-a-t1", "failed", "plan");
+  const auto done = take("video-a-t2", "done", "final");
+  const auto paused = take("video-a-t3", "paused", "voice");
+  const auto other = take("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
+
+  registry.reserve_flow("video-a-t3");
+  EXPECT_EQ(reva::test::error_of([&] { discard(ctx, "video-a-t1"); }),
+            "A stage of this video is running. Stop it, then discard the video.");
+  EXPECT_TRUE(fs::exists(paused.folder()));
+  registry.release_flow("video-a-t3");
+
+  discard(ctx, "video-a-t2");
+  EXPECT_EQ(column("video-a-t1", "status||'|'||(project_dir IS NULL)"), "failed|1");
+  EXPECT_EQ(column("video-a-t2", "status||'|'||(project_dir IS NULL)"), "done|1");
+  EXPECT_EQ(column("video-a-t3", "status||'|'||stop_detail"), "cancelled|Discarded.");
+  EXPECT_FALSE(fs::exists(failed.folder()) || fs::exists(paused.folder()));
+  EXPECT_FALSE(fs::exists(done.folder()));
+  EXPECT_TRUE(fs::exists(other.folder()));
+  EXPECT_EQ(column("video-b-t1", "status"), "paused");
+  EXPECT_EQ(changed().size(), 3);
 }
 
 }  // namespace
