@@ -6,6 +6,7 @@
 #include "video/flow/blockers.hpp"
 #include "video/flow/ctx.hpp"
 #include "video/flow/loop.hpp"
+#include "video/flow/place.hpp"
 #include "video/flow/row.hpp"
 #include "video/flow/takes.hpp"
 #include "video/flow/view.hpp"
@@ -381,6 +382,106 @@ TEST_F(Flow, DiscardCancelsTheVideosTakesAndDeletesOnlyTheirFolders) {
   EXPECT_TRUE(fs::exists(other.folder()));
   EXPECT_EQ(column("video-b-t1", "status"), "paused");
   EXPECT_EQ(changed().size(), 3);
+}
+
+TEST_F(Flow, ANewTakeWhoseForerunnerCantBeCancelledFailsInsteadOfHoldingTheDesk) {
+  take("video-a-t1", "awaiting", "script");
+  const auto turned = load(desk, "video-a-t1").row;
+  const auto id = create("video-a", 2);
+  database.lock()->run(
+      "CREATE TEMP TRIGGER refuse_cancel BEFORE UPDATE OF status ON lesson_video "
+      "WHEN NEW.status='cancelled' BEGIN SELECT RAISE(ABORT,'disk I/O error'); END");
+  EXPECT_THAT(reva::test::error_of([&] { turn_down(ctx, turned, id, 2, "Too fast."); }),
+              HasSubstr("disk I/O error"));
+  EXPECT_EQ(column(id, "status||'|'||stop_kind"), "failed|error");
+  EXPECT_EQ(column("video-a-t1", "status"), "awaiting");
+  EXPECT_THAT(changed(), ElementsAre("video-a-t2:failed@brief"));
+
+  database.lock()->run("DROP TRIGGER refuse_cancel");
+  database.lock()->run("UPDATE lesson_video SET status='running',stop_kind=NULL WHERE id=?1", id);
+  turn_down(ctx, turned, id, 2, "Too fast.");
+  EXPECT_EQ(column("video-a-t1", "status||'|'||stop_detail"),
+            "cancelled|Turned down for take 2: Too fast.");
+}
+
+TEST(FlowText, NamesMoneyAndTidyText) {
+  const auto refused = [](std::string id) {
+    return reva::test::error_of([&] { plain_id(id); }) != "(nothing thrown)";
+  };
+  EXPECT_FALSE(refused(std::string(120, 'a')));
+  EXPECT_FALSE(refused("study-1_b"));
+  EXPECT_TRUE(refused(std::string(121, 'a')));
+  EXPECT_TRUE(refused(""));
+  EXPECT_TRUE(refused("study.1"));
+  EXPECT_TRUE(refused("\xc3\xa9tude"));
+  EXPECT_EQ(money(12), "$12");
+  EXPECT_EQ(money(12.5), "$12.50");
+  EXPECT_EQ(money(3.456), "$3.46");
+  EXPECT_EQ(tidy("  too\n\tfast  "), "too fast");
+  EXPECT_DOUBLE_EQ(cents_down(12.349), 12.34);
+  EXPECT_DOUBLE_EQ(cents_down(4.35), 4.35);
+  const auto id = new_video_id();
+  EXPECT_THAT(id, MatchesRegex("video-[0-9a-f]{16}"));
+  EXPECT_NE(id, new_video_id());
+}
+
+TEST(FlowText, RedactTakesOutOnlyWhatQuotesTheKnowledgeCheck) {
+  auto value =
+      Json::parse(R"({"lines":[{"spoken":"Which layer answers a request when the cache )"
+                  R"(holds a fresh copy of the page?","on_screen":"Which layer","n":3}]})");
+  redact(value, test::check_text());
+  EXPECT_EQ(value.dump(),
+            R"j({"lines":[{"n":3,"on_screen":"Which layer","spoken":"(removed: it repeated the )j"
+            R"j(lesson's knowledge check)"}]})j");
+}
+
+TEST(FlowEvents, AStepCarriesItsCountsOnlyWhenTheyFitAndTheMeterComesFromTheRow) {
+  Row row{.id = "video-a-t1",
+          .video_id = "video-a",
+          .take_no = 2,
+          .cap_usd = 5,
+          .video_spent_usd = 1.25};
+  const auto event = step_event(
+      row, "sketch", 2500, {.message = "Sketched frame 1 of 4.", .done = 1ull << 32, .total = 4});
+  EXPECT_EQ(json::write(event),
+            R"({"id":"video-a-t1","video_id":"video-a","take_no":2,"stage":"sketch","meter":)"
+            R"({"spent_usd":1.25,"cap_usd":5.0,"tokens":null,"cap_tokens":null,)"
+            R"("plan_percent":null,"plan_window":null,"elapsed_seconds":2},)"
+            R"("message":"Sketched frame 1 of 4.","done":null,"total":4})");
+  row.runner = RunnerId::CodexCli;
+  row.video_spent_tokens = -3;
+  const Live live{.tokens = 40, .plan_percent = 12.5};
+  const auto meter = live.meter(row, 999);
+  EXPECT_EQ(meter.tokens, 40);
+  EXPECT_FALSE(meter.spent_usd);
+  EXPECT_EQ(meter.plan_percent, 12.5);
+  EXPECT_EQ(meter.elapsed_seconds, 0);
+}
+
+TEST_F(Flow, APlaceRecordsItsProcessOnTheTakeAndClearsItWhenDropped) {
+  take("video-a-t1", "running", "sketch");
+  const auto row = load(desk, "video-a-t1").row;
+  {
+    auto place = Place::take(desk, row, "video.sketch");
+    EXPECT_EQ(registry.running()->stage, "video.sketch");
+    EXPECT_THAT(reva::test::error_of([&] { Place::take(desk, row, "video.assemble"); }),
+                HasSubstr("A video stage is already running"));
+    place.sink()(agents::job::Started{.at = "2026-03-02T17:00:00Z", .pgid = 4242});
+    place.sink()(agents::job::Note{});
+    EXPECT_EQ(column("video-a-t1", "pgid||' '||process_started_at"), "4242 2026-03-02T17:00:00Z");
+    EXPECT_EQ(registry.running()->pgid, 4242);
+  }
+  EXPECT_EQ(column("video-a-t1", "(pgid IS NULL AND process_started_at IS NULL)||''"), "1");
+  EXPECT_FALSE(registry.running());
+}
+
+TEST_F(Flow, AVideoIsBeingMadeWhileATakeRunsOrHoldsTheFlow) {
+  EXPECT_FALSE(job_running(desk, database.lock()));
+  registry.reserve_flow("video-a-t1");
+  EXPECT_TRUE(job_running(desk, database.lock()));
+  registry.release_flow("video-a-t1");
+  take("video-a-t1", "running", "plan");
+  EXPECT_TRUE(job_running(desk, database.lock()));
 }
 
 }  // namespace

@@ -109,6 +109,27 @@ bool may_resume(const Row& row, const take::Files& files, bool covers) {
 
 }  // namespace
 
+void turn_down(Ctx& ctx, const Row& row, std::string_view new_id, std::uint32_t take_no,
+               std::string_view reason) {
+  auto& desk = ctx.state;
+  try {
+    desk.db.lock()->run(
+        "UPDATE lesson_video SET status='cancelled',stop_kind='learner',stop_detail=?2,"
+        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status IN "
+        "('draft','awaiting','paused','interrupted','failed')",
+        row.id, fmt::format("Turned down for take {}: {}", take_no, reason));
+  } catch (const std::exception& error) {
+    // The new take is running with no task to carry it: fail it, so that it can't hold the desk.
+    const auto text = sql_error(error);
+    try {
+      settle(desk.db.lock(), new_id, Halt::Failure{text});
+    } catch (const std::exception&) {
+    }
+    announce(ctx, new_id);
+    throw Refusal(text);
+  }
+}
+
 std::string new_video_id() {
   const auto bytes = crypto::random_bytes(8);
   std::string id = "video-";
@@ -190,22 +211,7 @@ VideoJob new_take(Ctx& ctx, const TakeRequest& request) {
   spec.overage_opt_in = request.overage_opt_in;
   const auto id = create_take(ctx, spec);
 
-  try {
-    desk.db.lock()->run(
-        "UPDATE lesson_video SET status='cancelled',stop_kind='learner',stop_detail=?2,"
-        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status IN "
-        "('draft','awaiting','paused','interrupted','failed')",
-        row.id, fmt::format("Turned down for take {}: {}", take_no, reason));
-  } catch (const std::exception& error) {
-    // The new take is running with no task to carry it: fail it, so it can't block the desk.
-    const auto text = sql_error(error);
-    try {
-      settle(desk.db.lock(), id, Halt::Failure{text});
-    } catch (const std::exception&) {
-    }
-    announce(ctx, id);
-    throw Refusal(text);
-  }
+  turn_down(ctx, row, id, take_no, reason);
   announce(ctx, row.id);
   return claimed(ctx, id);
 }
