@@ -107,8 +107,8 @@ Halt final_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row, const take::Fil
   const frames::SketchInputs inputs{files.folder(), plan,           changes,         made.lesson,
                                     made.manifest,  approval.words, tools.toolchain, tools.kit};
   try {
-    const auto finished = assemble::finish(inputs, where, lesson_export::fresh_path,
-                                           place.stop(), place.sink(), reporter(steps));
+    const auto finished = assemble::finish(inputs, where, lesson_export::fresh_path, place.stop(),
+                                           place.sink(), reporter(steps));
     if (!finished.export_error) return Halt::Done{std::nullopt};
     return Halt::Done{"The video is finished, but it couldn't be copied to your lessons folder (" +
                       *finished.export_error + "). It is kept with the desk."};

@@ -18,7 +18,8 @@ VideoJob render_final(Ctx& ctx, std::string_view id) {
   const auto plan = files.plan();
   if (!plan) throw Refusal("This take's plan is missing from its folder. Start a new take.");
   const auto approval = files.read<take::Approval>("approval.json");
-  if (!approval) throw Refusal("This take's approval is missing from its folder. Start a new take.");
+  if (!approval)
+    throw Refusal("This take's approval is missing from its folder. Start a new take.");
   const auto changes = frames::changes(files.folder());
   if (!frames::current(files.folder(), *plan, changes, approval->words) || !assembled(files)) {
     throw Refusal(

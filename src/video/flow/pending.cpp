@@ -14,10 +14,6 @@ namespace {
 
 }  // namespace
 
-VideoJob start(Ctx&, const StartRequest&) { not_yet(); }
-VideoJob resume(Ctx&, const ResumeRequest&) { not_yet(); }
-VideoJob new_take(Ctx&, const TakeRequest&) { not_yet(); }
-void discard(Ctx&, std::string_view) { not_yet(); }
 VideoJob change_frame(Ctx&, const Row&, const take::Files&, const std::string&, const script::Plan&,
                       const Making&, const frames::Changes&, const frames::Changes&) {
   not_yet();

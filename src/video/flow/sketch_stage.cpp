@@ -54,11 +54,11 @@ Halt sketch_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row, const take::Fi
                                     std::get<frames::Kit>(kit)};
   const script::CheckContext check{made.lesson, made.check, made.brief.bans, nullptr, row.tier};
   try {
-    const auto board = frames::sketch(
-        inputs, check, place.stop(), place.sink(),
-        [&](const std::string& message, std::uint64_t done, std::uint64_t total) {
-          steps({message, done, total});
-        });
+    const auto board =
+        frames::sketch(inputs, check, place.stop(), place.sink(),
+                       [&](const std::string& message, std::uint64_t done, std::uint64_t total) {
+                         steps({message, done, total});
+                       });
     return Halt::AtGate{"sketch_board", board_detail(board)};
   } catch (const Failed& failed) {
     const auto kind = failed.stop ? failed.stop : hold.stopped();

@@ -5,7 +5,7 @@
 namespace reva::video::flow {
 
 std::variant<std::unique_ptr<Place>, std::string> place_for(Desk& desk, const Row& row,
-                                                           std::string_view label) {
+                                                            std::string_view label) {
   try {
     return std::unique_ptr<Place>(new Place(Place::take(desk, row, label)));
   } catch (const Refusal& refused) {

@@ -14,7 +14,7 @@ namespace reva::video::flow {
 
 /// The stage's place with the job registry, or why it was refused.
 std::variant<std::unique_ptr<Place>, std::string> place_for(Desk& desk, const Row& row,
-                                                           std::string_view label);
+                                                            std::string_view label);
 
 /// The message with exactly one full stop at its end.
 std::string closed(std::string_view message);
