@@ -1,6 +1,7 @@
 #include "video/gate_desk.hpp"
 
 #include "domain/sessions/leases.hpp"
+#include "video/frames/root.hpp"
 #include "video/take/files.hpp"
 #include "video/voice/voicing.hpp"
 
@@ -61,6 +62,24 @@ flow::Loaded GateDesk::take(const std::string& id, std::string_view stage, agent
   files.write("plan.json", plan);
   voice::voice_script(voice, files.folder(), {}, narrator, plan.script, tier);
   return {row(id), files};
+}
+
+void lay_board(const take::Files& files, const script::Plan& plan) {
+  files.write("approval.json", take::Approval{.approved_at = "2026-03-02T10:00:00+00:00",
+                                              .words = frames::words_of(plan.script)});
+  frames::Board board{.words = frames::words_of(plan.script)};
+  double start = 0;
+  for (const auto& frame : plan.storyboard.frames) {
+    board.frames.push_back({.id = frame.id,
+                            .template_ = frame.template_,
+                            .line_ids = frame.line_ids,
+                            .start = start,
+                            .duration = 3,
+                            .snapshot = "sketch/" + frame.id + ".png"});
+    files.write_bytes("sketch/" + frame.id + ".png", "still");
+    start += 3;
+  }
+  files.write("sketch/board.json", board);
 }
 
 flow::Row GateDesk::row(const std::string& id) { return flow::read_row(*db.lock(), id); }

@@ -28,6 +28,10 @@ struct NoStudio : frames::Studio {
   fs::path shelf(std::string_view) const override { return reva::test::sandbox() / "shelf"; }
 };
 
+/// Writes the approval of the plan's words and a board that shows them, with a still for each
+/// frame; each frame is three seconds long.
+void lay_board(const take::Files& files, const script::Plan& plan);
+
 struct GateDesk {
   GateDesk() {
     session_id = published_lesson();

@@ -18,24 +18,10 @@ using reva::test::error_of;
 using script::Template;
 
 struct SketchGate : Test {
-  /// A take at its board, which shows the approved words; each frame is three seconds long.
+  /// A take at its board, which shows the approved words.
   Loaded at_board(const std::string& id, const script::Plan& plan = test::plan()) {
     auto take = desk.take(id, "sketch_board", agents::VideoTier::Template, plan);
-    take.files.write("approval.json", take::Approval{.approved_at = "2026-03-02T10:00:00+00:00",
-                                                     .words = frames::words_of(plan.script)});
-    frames::Board board{.words = frames::words_of(plan.script)};
-    double start = 0;
-    for (const auto& frame : plan.storyboard.frames) {
-      board.frames.push_back({.id = frame.id,
-                              .template_ = frame.template_,
-                              .line_ids = frame.line_ids,
-                              .start = start,
-                              .duration = 3,
-                              .snapshot = "sketch/" + frame.id + ".png"});
-      take.files.write_bytes("sketch/" + frame.id + ".png", "still");
-      start += 3;
-    }
-    take.files.write("sketch/board.json", board);
+    test::lay_board(take.files, plan);
     return take;
   }
 
