@@ -2,6 +2,9 @@
 // an approval writes; and where a stop leaves a take whose sketch is approved.
 #include "video/flow/sketch_gate.hpp"
 
+#include <barrier>
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
@@ -90,6 +93,27 @@ TEST_F(SketchGate, AnApprovedBoardIsClaimedToBeAssembled) {
   EXPECT_TRUE(sketch_approved(take.files));
   EXPECT_EQ(desk.jobs.advancing(), "t1");
   EXPECT_THAT(desk.changes(), ElementsAre("t1 running assemble"));
+}
+
+TEST_F(SketchGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
+  for (int round = 0; round < 8; ++round) {
+    const auto id = "t" + std::to_string(round);
+    const auto take = at_board(id);
+    std::barrier both{2};
+    std::vector<std::string> outcomes(2);
+    auto approve = [&](std::size_t who) {
+      both.arrive_and_wait();
+      outcomes[who] = error_of([&] { approve_sketch(ctx, id); });
+    };
+    {
+      std::jthread first{approve, 0};
+      std::jthread second{approve, 1};
+    }
+    EXPECT_THAT(outcomes, Contains("(nothing thrown)").Times(1));
+    EXPECT_TRUE(sketch_approved(take.files)) << "round " << round;
+    desk.jobs.release_flow(id);
+    desk.set_status(id, "awaiting", "assemble");
+  }
 }
 
 TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
