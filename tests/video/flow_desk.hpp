@@ -5,6 +5,7 @@
 #include "fixture.hpp"
 #include "support/database.hpp"
 #include "support/sandbox.hpp"
+#include "support/timetable.hpp"
 #include "video/flow/ctx.hpp"
 #include "video/flow/row.hpp"
 
@@ -84,7 +85,7 @@ class Flow : public Test {
     return seen;
   }
 
-  db::Database database{reva::test::seeded_database()};
+  db::Database database{reva::test::study_database()};
   fs::path data = reva::test::sandbox() / "data";
   jobs::JobRegistry registry;
   agents::eligibility::EligibilityCache eligibility;

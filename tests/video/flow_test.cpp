@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "domain/schedule/daily_pass.hpp"
 #include "flow_desk.hpp"
+#include "storage/config.hpp"
 #include "video/flow/blockers.hpp"
 #include "video/flow/loop.hpp"
 #include "video/flow/place.hpp"
@@ -396,6 +398,78 @@ TEST_F(Flow, AVideoIsBeingMadeWhileATakeRunsOrHoldsTheFlow) {
   registry.release_flow("video-a-t1");
   take("video-a-t1", "running", "plan");
   EXPECT_TRUE(job_running(desk, database.lock()));
+}
+
+TEST_F(Flow, TheMonthsBudgetHoldsBackOnlyClaudeCodeTakes) {
+  take("video-a-t1", "running", "plan");
+  db::set_config(database.lock(), "video_budget_monthly_usd", "10");
+  const auto spend = [&](double usd) {
+    database.lock()->run("DELETE FROM agent_calls");
+    database.lock()->run(
+        "INSERT INTO agent_calls (id,started_at,runner,model,purpose,status,cost_usd,metered) "
+        "VALUES ('call-1',?1,'claude-cli','m','video.plan','succeeded',?2,0)",
+        time::rfc3339_millis(time::now()), usd);
+  };
+  auto row = load(desk, "video-a-t1").row;
+  spend(9.995);
+  const auto blocker = stage_blocker(desk, row, false, time::now());
+  ASSERT_TRUE(blocker);
+  EXPECT_EQ(blocker->kind, "budget");
+  EXPECT_EQ(blocker->detail,
+            "This month's video budget of $10 is spent. Raise it in Settings, or wait for next "
+            "month.");
+  row.runner = RunnerId::CodexCli;
+  EXPECT_FALSE(stage_blocker(desk, row, false, time::now()));
+  row.runner = RunnerId::ClaudeCli;
+  spend(9.98);
+  EXPECT_FALSE(stage_blocker(desk, row, false, time::now()));
+}
+
+TEST_F(Flow, APlanLimitHoldsBackUntilItResetsAndExtraUsageOnlyWithConsent) {
+  take("video-a-t1", "running", "plan");
+  const auto now = time::now();
+  const auto reading = [&](std::string_view overage, std::int64_t resets_in) {
+    database.lock()->run("DELETE FROM agent_calls");
+    database.lock()->run(
+        "INSERT INTO agent_calls (id,started_at,runner,model,purpose,status,metered,"
+        "rate_limit_json) VALUES ('call-1','2026-01-01T00:00:00Z','claude-cli','m','video.plan',"
+        "'succeeded',0,?1)",
+        fmt::format(R"({{"rate_limit_info":{{"status":"rejected","overageStatus":"{}",)"
+                    R"("isUsingOverage":{},"resetsAt":{}}}}})",
+                    overage, overage == "allowed" ? "true" : "false",
+                    time::epoch_seconds(now) + resets_in));
+  };
+  const auto row = load(desk, "video-a-t1").row;
+  reading("allowed", 3600);
+  EXPECT_EQ(stage_blocker(desk, row, false, now)->kind, "overage");
+  EXPECT_FALSE(stage_blocker(desk, row, true, now));
+  reading("rejected", 3600);
+  const auto limit = stage_blocker(desk, row, true, now);
+  ASSERT_TRUE(limit);
+  EXPECT_EQ(limit->kind, "usage-limit");
+  EXPECT_THAT(limit->detail, StartsWith("Your Claude Code plan's limit is reached until "));
+  reading("rejected", -60);
+  EXPECT_FALSE(stage_blocker(desk, row, true, now));
+}
+
+TEST_F(Flow, AClassThatPreparesItsLessonWithinTheNextStageHoldsItBack) {
+  using namespace std::chrono_literals;
+  take("video-a-t1", "running", "plan");
+  const auto now = time::now();
+  // Its lesson is prepared from 20 minutes before the class: 4 to 5 minutes from now.
+  const auto slot = time::format(time::Zone::system().to_local(now + 25min), "%H:%M");
+  reva::test::add_study_time(database.lock(), "german", slot);
+  domain::schedule::refresh_day(database.lock(), time::study_day(), now);
+  const auto row = load(desk, "video-a-t1").row;
+  const auto blocker = stage_blocker(desk, row, false, now);
+  ASSERT_TRUE(blocker);
+  EXPECT_EQ(blocker->kind, "class");
+  EXPECT_THAT(blocker->detail,
+              EndsWith(fmt::format(" class at {} prepares its lesson inside the 15 minutes the "
+                                   "next stage may take, so the video waits. Resume it after the "
+                                   "class.",
+                                   slot)));
+  EXPECT_FALSE(stage_blocker(desk, row, false, now - 30min));
 }
 
 }  // namespace

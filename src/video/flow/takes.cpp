@@ -93,7 +93,6 @@ NewCaps model_caps(Ctx& ctx, const Row& row, const ResumeRequest& request) {
   return caps;
 }
 
-
 }  // namespace
 
 void turn_down(Ctx& ctx, const Row& row, std::string_view new_id, std::uint32_t take_no,
