@@ -112,6 +112,10 @@ TEST_F(Flow, ADiscardedTakeIsListedButCannotBeLoaded) {
             "This video was discarded; its files are gone.");
   const auto view = job(desk, "video-a-t1");
   EXPECT_FALSE(view.brief || view.plan || view.approval || view.resumable || view.voiced);
+  const auto written = Json::parse(json::write(view));
+  EXPECT_EQ(written.size(), 35);
+  EXPECT_TRUE(written["model"].is_null() && written["finished"].is_null());
+  EXPECT_EQ(written["marks"], Json::array());
   const auto lines = list(desk, "  study-1 ");
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].discarded);
@@ -263,7 +267,9 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
   capped.write("plan.json", video::test::plan());
   database.lock()->run("UPDATE lesson_video SET stop_kind='cap',cap_usd=5");
   // Voicing spends nothing, so a take stopped on its cap goes on without a higher cap.
-  EXPECT_EQ(resume(ctx, {.id = "video-b-t1", .cap_usd = 12.349}).cap_usd, 5);
+  const auto voicing = resume(ctx, {.id = "video-b-t1", .cap_usd = 12.349, .overage_opt_in = true});
+  EXPECT_EQ(voicing.cap_usd, 5);
+  EXPECT_FALSE(voicing.overage_opt_in);
 
   database.lock()->run("DELETE FROM lesson_video");
   registry.release_flow("video-b-t1");
@@ -470,6 +476,68 @@ TEST_F(Flow, AClassThatPreparesItsLessonWithinTheNextStageHoldsItBack) {
                                    "class.",
                                    slot)));
   EXPECT_FALSE(stage_blocker(desk, row, false, now - 30min));
+}
+
+TEST_F(Flow, ResumingBeforeAnAgentPassChecksTheNewCapsFirst) {
+  const struct {
+    std::string runner;
+    std::string stop_kind;
+    ResumeRequest request;
+    std::string refusal;
+  } cases[] = {
+      {"claude-cli",
+       "error",
+       {.cap_usd = 2.0},
+       "The new cap must be above the $2.50 this video has used."},
+      {"claude-cli",
+       "error",
+       {.cap_usd = 10000.01},
+       "The new cap must be above the $2.50 this video has used."},
+      {"claude-cli", "cap", {}, "This video reached its $5 cap. Raise the cap to go on."},
+      {"claude-cli",
+       "overage",
+       {.cap_usd = 8.0},
+       "This video paused before it would run on extra usage, which is billed past your plan. "
+       "Allow extra usage for this video to go on, or wait for your plan's limit to reset."},
+      // A dollar cap means nothing to a Codex take.
+      {"codex-cli",
+       "cap",
+       {.cap_usd = 8.0},
+       "This video reached its $5 cap. Raise the cap to go on."},
+      {"codex-cli",
+       "error",
+       {.cap_tokens = 1000},
+       "The new token cap must be above what the video has used."},
+      {"codex-cli",
+       "error",
+       {.cap_percent = 10},
+       "The new cap on your plan's limit must be above 10% and at most 100%."},
+      {"codex-cli",
+       "error",
+       {.cap_percent = 100.5},
+       "The new cap on your plan's limit must be above 10% and at most 100%."},
+      // Past its caps, a take still needs the learner's consent to the cost notice.
+      {"claude-cli",
+       "cap",
+       {.cap_usd = 10000},
+       "The cost notice changed. Read it and tick its box before going on."},
+      {"codex-cli",
+       "error",
+       {.cap_percent = 100},
+       "The cost notice changed. Read it and tick its box before going on."},
+  };
+  int n = 0;
+  for (auto c : cases) {
+    const auto id = fmt::format("video-{}-t1", ++n);
+    take(id, "paused", "plan", VideoTier::Template, fmt::format("video-{}", n));
+    database.lock()->run(
+        "UPDATE lesson_video SET runner=?2,stop_kind=?3,cap_usd=5,spent_usd=2.5,spent_tokens=1000,"
+        "cap_used_percent=10 WHERE id=?1",
+        id, c.runner, c.stop_kind);
+    c.request.id = id;
+    EXPECT_EQ(reva::test::error_of([&] { resume(ctx, c.request); }), c.refusal) << n;
+    EXPECT_EQ(column(id, "status||cap_usd"), "paused5.0");
+  }
 }
 
 }  // namespace

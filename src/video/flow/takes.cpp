@@ -227,7 +227,7 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
         "UPDATE lesson_video SET status='running',stop_kind=NULL,stop_detail=NULL,"
         "cap_usd=COALESCE(?3,cap_usd),cap_tokens=COALESCE(?4,cap_tokens),"
         "cap_used_percent=COALESCE(?5,cap_used_percent),overage_opt_in=MAX(overage_opt_in,?6)",
-        limits.usd, limits.tokens, limits.percent, std::int64_t{request.overage_opt_in});
+        limits.usd, limits.tokens, limits.percent, std::int64_t{limits.overage});
   return claimed(ctx, row.id);
 }
 
