@@ -9,9 +9,9 @@
 #include "video/tools/discovery.hpp"
 
 /// A stand-in for HyperFrames on Node: "snapshot" writes one small image per moment and prints
-/// its path, "check" prints the report in `check.json` of its control folder (a clean one when
-/// there is none). A file "snapshot-fails" or "check-fails" there makes that command fail, and
-/// "check-waits" makes the check wait until it is stopped.
+/// its path, "render" writes its video, "check" prints the report in `check.json` of its control
+/// folder (a clean one when there is none). A file "snapshot-fails", "render-fails" or
+/// "check-fails" there makes that command fail, and "check-waits" makes the check wait.
 namespace reva::video::test {
 
 struct StandIn {
@@ -33,6 +33,15 @@ case "$command" in
     echo "still at $at" > "$out/at-$at.png"
     echo "$out/at-$at.png"
     ;;
+  render)
+    [ -f "$ctl/render-fails" ] && {{ echo "the encoder gave up" >&2; exit 4; }}
+    out=
+    while [ $# -gt 0 ]; do
+      case "$1" in --output) out=$2; shift ;; esac
+      shift
+    done
+    echo "a video" > "$out"
+    ;;
   check)
     echo "$*" >> "$ctl/check-args"
     [ -f "$ctl/check-waits" ] && sleep 30
@@ -47,6 +56,17 @@ esac
                                  .entry = reva::test::sandbox() / "hyperframes.mjs",
                                  .chrome = reva::test::sandbox() / "chrome",
                                  .home = home};
+  }
+
+  /// Adds FFmpeg, which logs its arguments and writes its last one, and ffprobe, which gives the
+  /// seconds in `duration` of the control folder.
+  void with_ffmpeg() {
+    toolchain.ffmpeg = reva::test::install_script(
+        "ffmpeg", fmt::format("echo \"$*\" >> '{0}/ffmpeg-args'\nfor last; do :; done\n"
+                              "echo picture > \"$last\"\n",
+                              control.string()));
+    toolchain.ffprobe = reva::test::install_script(
+        "ffprobe", fmt::format("cat '{0}/duration'\n", control.string()));
   }
 
   /// Makes the next checks report these errors, each "message@time".

@@ -13,11 +13,16 @@ namespace reva::video::flow {
 
 namespace {
 
-struct SketchApproved {
-  std::string approved_at;
-  frames::Changes changes;
+/// What the change is carried out with.
+struct FrameChange {
+  const Row& row;
+  const take::Files& files;
+  const std::string& frame_id;
+  const script::Plan& plan;
+  const Making& making;
+  const frames::Changes& before;
+  const frames::Changes& after;
 };
-BOOST_DESCRIBE_STRUCT(SketchApproved, (), (approved_at, changes))
 
 /// Why a change that held couldn't send the take on to its assembly.
 struct NotOnward {
@@ -55,7 +60,7 @@ std::optional<std::string> carried_out(Ctx& ctx, const FrameChange& change,
 /// changed meanwhile. Throws what failed.
 bool onward(Ctx& ctx, const FrameChange& change) {
   change.files.write("sketch/approval.json",
-                     SketchApproved{time::rfc3339(time::now()), change.after});
+                     frames::SketchApproval{time::rfc3339(time::now()), change.after});
   return ctx.state.db.lock()->run(
              "UPDATE lesson_video SET stage='assemble',stop_detail=NULL,updated_at="
              "strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status='running'",
@@ -64,7 +69,10 @@ bool onward(Ctx& ctx, const FrameChange& change) {
 
 }  // namespace
 
-VideoJob change_frame(Ctx& ctx, const FrameChange& change) {
+VideoJob change_frame(Ctx& ctx, const Row& row_read, const take::Files& files_of,
+                      const std::string& frame_id, const script::Plan& plan, const Making& making,
+                      const frames::Changes& before, const frames::Changes& after) {
+  const FrameChange change{row_read, files_of, frame_id, plan, making, before, after};
   auto& desk = ctx.state;
   const auto& row = change.row;
   const auto& files = change.files;

@@ -7,7 +7,6 @@
 #include "base/log.hpp"
 #include "base/time.hpp"
 #include "video/flow/blockers.hpp"
-#include "video/flow/pending.hpp"
 #include "video/flow/plan_check.hpp"
 #include "video/flow/script_gate.hpp"
 #include "video/flow/stages.hpp"

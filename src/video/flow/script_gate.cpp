@@ -10,7 +10,6 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
-#include "video/flow/pending.hpp"
 #include "video/flow/plan_check.hpp"
 #include "video/flow/stages.hpp"
 #include "video/frames/root.hpp"

@@ -4,8 +4,8 @@
 
 #include "base/error.hpp"
 #include "base/time.hpp"
+#include "video/flow/frame_change.hpp"
 #include "video/flow/loop.hpp"
-#include "video/flow/pending.hpp"
 #include "video/flow/plan_check.hpp"
 #include "video/flow/script_gate.hpp"
 #include "video/flow/stages.hpp"
