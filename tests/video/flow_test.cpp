@@ -540,5 +540,40 @@ TEST_F(Flow, ResumingBeforeAnAgentPassChecksTheNewCapsFirst) {
   }
 }
 
+TEST_F(Flow, ASessionsTakesAreListedNewestFirstAndTheEarlierOnesLendTheirFolders) {
+  take("video-a-t1", "done", "final");
+  const auto second = take("video-a-t2", "awaiting", "script");
+  second.write("plan.json", video::test::plan());
+  take("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
+  std::vector<std::string> ids;
+  for (const auto& line : list(desk, "study-1")) ids.push_back(line.id);
+  // Made in the same moment, they come by take number, higher first.
+  EXPECT_THAT(ids, UnorderedElementsAre("video-a-t2", "video-a-t1", "video-b-t1"));
+  EXPECT_EQ(ids.front(), "video-a-t2");
+  EXPECT_EQ(list(desk, "study-1")[0].title, video::test::plan().script.title);
+  const auto row = load(desk, "video-a-t2").row;
+  EXPECT_THAT(earlier_takes(desk, row), ElementsAre(data / "video/study-1/video-a-t1"));
+  EXPECT_EQ(month_left(desk, RunnerId::CodexCli), std::nullopt);
+  db::set_config(database.lock(), "video_budget_monthly_usd", "10");
+  EXPECT_EQ(month_left(desk, RunnerId::ClaudeCli), 10);
+}
+
+TEST_F(Flow, AnAcceptedPlanIsStoredWithoutWhatQuotesTheKnowledgeCheck) {
+  const auto files = take("video-a-t1", "running", "plan");
+  auto plan = video::test::plan();
+  plan.script.lines[1].spoken =
+      "Which layer answers a request when the cache holds a fresh copy of the page?";
+  accept(desk, load(desk, "video-a-t1").row, files, plan, video::test::check_text());
+  const auto kept = files.plan();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->script.lines[1].spoken, "(removed: it repeated the lesson's knowledge check)");
+  EXPECT_EQ(kept->script.lines[0].spoken, plan.script.lines[0].spoken);
+  EXPECT_EQ(column("video-a-t1", "script_json"), json::write(kept->script));
+
+  fail_for_good(desk, "video-a-t1", "The plan can't be checked.");
+  EXPECT_EQ(column("video-a-t1", "status||'|'||stop_kind||'|'||stop_detail"),
+            "failed|error|The plan can't be checked.");
+}
+
 }  // namespace
 }  // namespace reva::video::flow
