@@ -183,5 +183,22 @@ TEST_F(Loop, AFolderThatCantBeReadFailsTheTakeWithItsSentence) {
   EXPECT_THAT(outcome(), StartsWith("failed@plan|error|"));
 }
 
+TEST_F(Loop, ATakeThatCantHoldTheFlowStopsForTheQuitOrFailsWithTheRefusal) {
+  running("plan");
+  registry.close_for_quit();
+  run();
+  EXPECT_EQ(outcome(), "interrupted@plan|quit|The desk quit while this video was being made.");
+
+  registry.reopen();
+  database.lock()->run("DELETE FROM lesson_video");
+  auto update = registry.hold_for_update();
+  ASSERT_TRUE(std::holds_alternative<jobs::UpdateHold>(update));
+  running("plan");
+  run();
+  EXPECT_EQ(outcome(),
+            "failed@plan|error|The desk is installing an update. Start the video again once it "
+            "has restarted.");
+}
+
 }  // namespace
 }  // namespace reva::video::flow
