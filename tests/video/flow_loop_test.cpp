@@ -15,7 +15,7 @@ class Loop : public test::Flow {
   /// A take that is running, as a claim leaves it, with its flow reserved.
   take::Files running(std::string stage, VideoTier tier = VideoTier::Template) {
     fs::remove_all(data / "video");
-    auto files = take("video-a-t1", "running", std::move(stage), tier);
+    auto files = stored("video-a-t1", "running", std::move(stage), tier);
     files.write("plan.json", script_plan);
     files.write("take.json", take::TakeBrief{.session_id = "study-1", .tier = tier});
     registry.reserve_flow("video-a-t1");
