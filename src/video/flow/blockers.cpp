@@ -28,9 +28,7 @@ std::string whole(double number) { return fmt::format("{:.0f}", number); }
 
 std::optional<Blocker> class_ahead(Connection& db, Instant now) {
   for (const auto& ahead : brief::classes_ahead(db, time::study_day(), now)) {
-    const auto window = brief::busy(ahead);
-    if (now >= window.end) continue;
-    if (window.start < now + next_stage_window) {
+    if (brief::collides(ahead, now, next_stage_window.count())) {
       return Blocker{"class",
                      fmt::format("Your {} class at {} prepares its lesson inside the {} minutes "
                                  "the next stage may take, so the video waits. Resume it after "

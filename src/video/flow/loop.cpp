@@ -15,6 +15,12 @@ constexpr std::string_view paused_for_lock =
     "the session is over.";
 constexpr std::string_view sketch_stopped =
     "You stopped the sketch. The words stay approved; resume to sketch the frames.";
+constexpr std::string_view quit_in_voicing =
+    "The desk quit during the voicing. The script is kept as it reads now; resume to voice the "
+    "lines that aren't voiced yet.";
+constexpr std::string_view stopped_voicing =
+    "You stopped the voicing. The script is kept as it reads now; resume to voice the lines "
+    "that aren't voiced yet.";
 constexpr std::string_view sketch_later =
     "The words are approved. Sketching the frames comes in a later version of Vellacord.";
 constexpr std::string_view sketch_locked =
@@ -68,10 +74,7 @@ Halt stop_between(Ctx& ctx, std::string_view id, agents::StopKind kind) {
     const auto plan = take.files.plan();
     if (!progress.reached_script || progress.revising) return Halt::Stopped{kind};
     if (voiced(take.files, plan)) return Halt::AtGate{"script", std::nullopt};
-    return Halt::AtGate{
-        "script", fmt::format("{} during the voicing. The script is kept as it reads now; resume "
-                              "to voice the lines that aren't voiced yet.",
-                              quit ? "The desk quit" : "You stopped")};
+    return Halt::AtGate{"script", std::string{quit ? quit_in_voicing : stopped_voicing}};
   } catch (const std::exception&) {
     return Halt::Stopped{kind};
   }

@@ -93,21 +93,28 @@ NewCaps model_caps(Ctx& ctx, const Row& row, const ResumeRequest& request) {
   return caps;
 }
 
-bool may_resume(const Row& row, const take::Files& files, bool covers) {
-  const auto& status = row.status;
-  const auto& stage = row.stage;
-  if (status == "paused" || status == "failed" || status == "interrupted") return true;
-  if (status != "awaiting") return false;
-  if (stage == "voice") return true;
-  if (stage == "script") return !covers;
-  if (stage == "sketch") return sketch_waits(row, files);
-  // A board that no longer matches the words, the plan or the changes is sketched again.
-  if (stage == "sketch_board") return board_waits(row, files);
-  if (stage == "preview" || stage == "assemble") return assemble_waits(row, files);
-  return false;
-}
-
 }  // namespace
+
+void turn_down(Ctx& ctx, const Row& row, std::string_view new_id, std::uint32_t take_no,
+               std::string_view reason) {
+  auto& desk = ctx.state;
+  try {
+    desk.db.lock()->run(
+        "UPDATE lesson_video SET status='cancelled',stop_kind='learner',stop_detail=?2,"
+        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status IN "
+        "('draft','awaiting','paused','interrupted','failed')",
+        row.id, fmt::format("Turned down for take {}: {}", take_no, reason));
+  } catch (const std::exception& error) {
+    // The new take is running with no task to carry it: fail it, so that it can't hold the desk.
+    const auto text = sql_error(error);
+    try {
+      settle(desk.db.lock(), new_id, Halt::Failure{text});
+    } catch (const std::exception&) {
+    }
+    announce(ctx, new_id);
+    throw Refusal(text);
+  }
+}
 
 std::string new_video_id() {
   const auto bytes = crypto::random_bytes(8);
@@ -190,22 +197,7 @@ VideoJob new_take(Ctx& ctx, const TakeRequest& request) {
   spec.overage_opt_in = request.overage_opt_in;
   const auto id = create_take(ctx, spec);
 
-  try {
-    desk.db.lock()->run(
-        "UPDATE lesson_video SET status='cancelled',stop_kind='learner',stop_detail=?2,"
-        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status IN "
-        "('draft','awaiting','paused','interrupted','failed')",
-        row.id, fmt::format("Turned down for take {}: {}", take_no, reason));
-  } catch (const std::exception& error) {
-    // The new take is running with no task to carry it: fail it, so it can't block the desk.
-    const auto text = sql_error(error);
-    try {
-      settle(desk.db.lock(), id, Halt::Failure{text});
-    } catch (const std::exception&) {
-    }
-    announce(ctx, id);
-    throw Refusal(text);
-  }
+  turn_down(ctx, row, id, take_no, reason);
   announce(ctx, row.id);
   return claimed(ctx, id);
 }
@@ -220,7 +212,7 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
   if (progress.invalid) {
     throw Refusal("This take failed Vellacord's check for good. Start a new take.");
   }
-  if (!may_resume(row, files, covers)) throw Refusal("This take has nothing to resume.");
+  if (!resumable(row, &files, covers)) throw Refusal("This take has nothing to resume.");
   if (desk.locked()) {
     throw Refusal(
         "The desk is locked for study, so the video paused before its next stage. Resume it "
@@ -235,7 +227,7 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
         "UPDATE lesson_video SET status='running',stop_kind=NULL,stop_detail=NULL,"
         "cap_usd=COALESCE(?3,cap_usd),cap_tokens=COALESCE(?4,cap_tokens),"
         "cap_used_percent=COALESCE(?5,cap_used_percent),overage_opt_in=MAX(overage_opt_in,?6)",
-        limits.usd, limits.tokens, limits.percent, std::int64_t{request.overage_opt_in});
+        limits.usd, limits.tokens, limits.percent, std::int64_t{limits.overage});
   return claimed(ctx, row.id);
 }
 
