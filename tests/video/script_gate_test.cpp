@@ -10,6 +10,7 @@
 #include "base/files.hpp"
 #include "video/gate_desk.hpp"
 #include "video/take/files.hpp"
+#include "video/voice/manifest.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -58,6 +59,26 @@ TEST_F(ScriptGate, ApprovalRefusesWhatIsNotReadyAndLeavesNoApproval) {
   fs::remove(take.files.folder() / "voice/L02.wav");
   EXPECT_EQ(error_of([&] { approve_script(ctx, "t1", true); }),
             "Some lines aren't voiced yet. Resume the video to voice them.");
+  EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
+}
+
+TEST_F(ScriptGate, AScriptTooLongWithItsRealVoiceSaysWhatWouldShortenIt) {
+  auto plan = video::test::plan();
+  const auto take = waiting("t1", "script", VideoTier::Template, plan);
+  auto manifest = *voice::manifest(take.files.folder());
+  for (auto& clip : manifest.clips) clip.seconds = 60;
+  take.files.write("voice/manifest.json", manifest);
+  const auto refusal = error_of([&] { approve_script(ctx, "t1", false); });
+  EXPECT_THAT(refusal, MatchesRegex("The script runs [0-9]+ s with its real voice, more than 10% "
+                                    "over the [0-9]+ s this video may take\\. .*"));
+  EXPECT_THAT(refusal, EndsWith(" Shorten a line, or mark lines for a revision, before approving "
+                                "the words."));
+
+  plan.script.cuts[0].saves_seconds = 1000;
+  take.files.write("plan.json", plan);
+  EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", false); }),
+              EndsWith(" Apply one of its ranked cuts, or shorten a line, before approving the "
+                       "words."));
   EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
 }
 
