@@ -8,6 +8,7 @@
 #include "storage/config.hpp"
 #include "video/assemble/assembly.hpp"
 #include "video/assemble/filing.hpp"
+#include "video/brief/settings.hpp"
 #include "video/flow/final.hpp"
 #include "video/flow/frame_change.hpp"
 #include "video/frames/board_frames.hpp"
@@ -181,6 +182,22 @@ TEST_F(Passes, AStopAtTheDollarLimitIsTheMonthsBudgetWhenThatWasLessThanTheCapLe
         expected)
         << budget;
   }
+}
+
+TEST_F(Passes, APassIsReadyOnceTheCostNoticeIsReadAndWhileItsRunnerMayMakeVideos) {
+  auto row = take();
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }),
+            "The cost notice changed. Read it and tick its box before going on.");
+  EXPECT_FALSE(settings::acknowledge(*database.lock(), 1));
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "(nothing thrown)");
+
+  row.runner = agents::RunnerId::CodexCli;
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "Codex can't make videos now.");
+  eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
+    return std::vector<agents::eligibility::VideoEligibility>{
+        {.runner = agents::RunnerId::CodexCli, .reason = "Sign in to Codex first."}};
+  });
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "Sign in to Codex first.");
 }
 
 // The voice stage.
