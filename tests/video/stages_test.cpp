@@ -309,8 +309,15 @@ TEST_F(TakeStages, AFailedSketchFailsTheTakeWithItsReasonAndOneFullStop) {
   const auto row = approved("running", "script");
   const auto folder = files(row);
   studio.chain = hyperframes.toolchain;
+  auto& held = hold(row);
+  hyperframes.set("snapshot-empty");
+  const auto empty = sketch_stage(ctx, held, row, folder, plan, approval);
+  ASSERT_TRUE(empty.as<Halt::Failure>());
+  EXPECT_EQ(empty.as<Halt::Failure>()->message,
+            "The frames couldn't be sketched. HyperFrames captured no frame. Resume to try again.");
+
   hyperframes.set("snapshot-fails");
-  const auto halt = sketch_stage(ctx, hold(row), row, folder, plan, approval);
+  const auto halt = sketch_stage(ctx, held, row, folder, plan, approval);
   ASSERT_TRUE(halt.as<Halt::Failure>());
   EXPECT_THAT(halt.as<Halt::Failure>()->message,
               AllOf(StartsWith("The frames couldn't be sketched. HyperFrames snapshot"),
