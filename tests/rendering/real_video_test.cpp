@@ -138,6 +138,9 @@ TEST_F(RealVideo, ChecksShootsAndRendersASevenTemplatePlanOffline) {
   const auto sketch = hyperframes::check_with(*toolchain, project, frames::check_options(times),
                                               signal.second, sink);
   EXPECT_THAT(hyperframes::blocking_texts(sketch), IsEmpty());
+  // Every frame page and the root register the timeline that HyperFrames seeks.
+  EXPECT_THAT(sketch.findings,
+              Each(Field(&hyperframes::Finding::message, Not(HasSubstr("timeline")))));
 
   std::vector<std::string> progress;
   const auto record = assemble::assemble(
