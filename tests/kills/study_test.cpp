@@ -146,7 +146,7 @@ TEST_F(Study, NothingAnsweredIsLostWhenTheDeskIsKilledMidWrite) {
   int cut = 0;
   for (int trial = 0; trial < trials.count(); ++trial) {
     SCOPED_TRACE(fmt::format("kill {} of the study trials", trial + 1));
-    const auto moment = trials.moment(std::chrono::milliseconds{1500});
+    const auto moment = trials.moment(std::chrono::milliseconds{500});
     cut += kill_during(desk, moment, [&] { study(trial); });
     if (acknowledged.changing) {
       // Whatever the kill left, the restart must keep.
