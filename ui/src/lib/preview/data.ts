@@ -56,7 +56,7 @@ export function lessonDocument(world: World): LessonDocument {
       prompt: question.prompt,
       section: question.section,
       objective: question.learning_objective,
-      choices: question.choices,
+      choices: question.choices ?? [],
       correct_answer: question.correct_answer,
       explanation: question.explanation,
       your_answer: question.correct_answer,

@@ -10,7 +10,7 @@ import { deskArea } from './desk';
 import { enrolmentArea } from './enrolment';
 import type { Handlers } from './handlers';
 import { lessonArea } from './lessons';
-import { pathArea } from './paths';
+import { pathArea, startFromScratch } from './paths';
 import { progressArea } from './progress';
 import { refuse } from './refuse';
 import { searchArea } from './search';
@@ -44,6 +44,13 @@ export function previewHandlers(world: World): Handlers {
 
 export function previewBridge(query: string = location.search): Bridge {
   const world = createWorld(query);
+  for (const slot of world.slots) {
+    try {
+      startFromScratch(world, slot.subjectId);
+    } catch {
+      // Unreadable saved paths: the commands that read them say so.
+    }
+  }
   const handlers = previewHandlers(world) as unknown as Record<string, (args: object) => unknown>;
   const run = async (command: string, args: object = {}) => {
     if (command.startsWith('plugin:')) return hostCommand(world, command, args);

@@ -17,6 +17,7 @@ import {
   lessonOf,
   lessons,
   type SeedLesson,
+  type SeedLessonQuestion,
   type SeedUnit,
 } from './seed';
 import { changed, type Sitting, type World } from './world';
@@ -26,6 +27,15 @@ export const LANGUAGE_PASS = 0.6;
 
 const UNVERIFIED_NOTE =
   'The sources of this lesson could not be retrieved while it was written; check its claims against the references before relying on them.';
+
+export interface CheckQuestion extends SeedLessonQuestion {
+  choices: string[];
+}
+
+/** The questions of a lesson's knowledge check: those with choices to pick from. */
+export function checkQuestions(lesson: SeedLesson): CheckQuestion[] {
+  return lesson.questions.filter((question): question is CheckQuestion => Array.isArray(question.choices));
+}
 
 /** The reference lesson a class teaches from, or any lesson when it names none the seed holds. */
 export function referenceLesson(subjectId: string): SeedLesson {
@@ -107,10 +117,10 @@ function engineeringView(world: World, sitting: Sitting): EngineeringLessonView 
     why_now: 'It is the first topic of your route.',
     markdown: lesson.markdown,
     resources: lesson.resources,
-    review_notes: lesson.key_takeaways,
+    review_notes: [],
     research_note: switches.unverified ? UNVERIFIED_NOTE : null,
     level: switches.beginner ? 'beginner' : 'standard',
-    questions: lesson.questions.map((question, index) => ({
+    questions: checkQuestions(lesson).map((question, index) => ({
       id: index + 1,
       prompt: question.prompt,
       choices: question.choices,
@@ -207,11 +217,12 @@ export function corrections(
 
 function engineeringResult(sitting: Sitting) {
   const lesson = referenceLesson(sitting.subjectId);
+  const questions = checkQuestions(lesson);
   const graded = corrections(
     sitting,
-    lesson.questions.map((question) => question.prompt),
-    lesson.questions.map((question) => question.choices),
-    lesson.questions.map((question) => question.explanation),
+    questions.map((question) => question.prompt),
+    questions.map((question) => question.choices),
+    questions.map((question) => question.explanation),
   );
   return {
     session_id: sitting.sessionId,
@@ -262,7 +273,7 @@ function openSitting(world: World, subjectId: string): Sitting {
       ? firstUnit(subjectId, world.programmes.get(subjectId)?.startLevel ?? 'A1').unit.checks.map(
           (check) => check.correct_index,
         )
-      : referenceLesson(subjectId).questions.map((question) =>
+      : checkQuestions(referenceLesson(subjectId)).map((question) =>
           question.choices.indexOf(question.correct_answer),
         );
   const sitting: Sitting = {

@@ -9,7 +9,15 @@ import type {
 } from '$lib/api/generated';
 import { instant } from './clock';
 import { isLanguage, referenceOf, stageIndex, topicLabel, topicsOf } from './courses';
-import { bankQuestions, courseFor, draftById, latestAttempt, newId } from './enrolment';
+import {
+  bankQuestions,
+  courseFor,
+  draftById,
+  enrolmentOptions,
+  latestAttempt,
+  newId,
+  saveDraft,
+} from './enrolment';
 import type { Area } from './handlers';
 import { refuse } from './refuse';
 import { grade, newRound, questionView, saveResponse, submitRound, type Round } from './rounds';
@@ -197,6 +205,24 @@ function openChallenge(courseId: string, roundId: string): Challenge {
   const challenge = challengesOf(courseId).find((each) => each.round.round_id === roundId);
   if (!challenge) refuse('This challenge round is no longer open.');
   return challenge;
+}
+
+/**
+ * The classes the address switches make active start from the beginning of their course, as if
+ * the learner had chosen so; a path accepted before, and kept in local storage, stays.
+ */
+export function startFromScratch(world: World, courseId: string): void {
+  if (acceptedPath(courseId)) return;
+  const options = enrolmentOptions(world, courseId);
+  const draft = saveDraft(world, {
+    id: null,
+    expected_revision: null,
+    course: options.course,
+    configuration: options.default_configuration,
+  });
+  pathArea(world).accept_class_path({
+    input: { draft_id: draft.id, expected_revision: draft.revision, recommendation_id: recommend(draft).id },
+  });
 }
 
 export function pathArea(world: World) {

@@ -39,8 +39,10 @@ export interface SeedBank {
 }
 
 export interface SeedLessonQuestion {
+  kind: string;
   prompt: string;
-  choices: string[];
+  /** None for a question answered in the learner's own words. */
+  choices: string[] | null;
   correct_answer: string;
   explanation: string;
   section: string;

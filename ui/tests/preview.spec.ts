@@ -1,0 +1,57 @@
+import { expect, test, type Page } from '@playwright/test';
+import { statSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+
+// The preview build, opened as a plain web page: no desk bridge is put into the window.
+const BUILD = resolve(import.meta.dirname, '../build-preview');
+const ORIGIN = 'http://preview.localhost';
+
+function assetFor(path: string): string {
+  const found = [path, `${path}.html`, 'index.html']
+    .map((name) => join(BUILD, name))
+    .find((file) => statSync(file, { throwIfNoEntry: false })?.isFile());
+  if (!found) throw new Error('The preview is not built. Run "npm run build:preview" first.');
+  return found;
+}
+
+async function open(page: Page, query: string) {
+  const uncaught: string[] = [];
+  page.on('pageerror', (failure) => uncaught.push(String(failure)));
+  await page.context().route('**', (route) => {
+    const url = new URL(route.request().url());
+    return url.origin === ORIGIN ? route.fulfill({ path: assetFor(url.pathname) }) : route.abort();
+  });
+  await page.goto(`${ORIGIN}/${query}`);
+  return uncaught;
+}
+
+const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
+
+const PHRASE = 'I choose to leave this lesson early and I accept the missed day';
+
+test('a learner sets the preview up, reaches Today and opens a lesson of a class', async ({
+  page,
+}) => {
+  const uncaught = await open(page, '?setup&classDue');
+  await expect(page.getByRole('heading', { name: 'Bootstrap your training cluster' })).toBeVisible();
+  await button(page, 'Continue').click();
+  await button(page, 'Continue').click();
+  await page.getByLabel('ESCAPE_PHRASE').fill(PHRASE);
+  await page.getByLabel('Repeat the escape phrase').fill(PHRASE);
+  await button(page, 'Continue').click();
+  await button(page, 'deploy to prod').click();
+
+  await expect(button(page, 'Today')).toHaveAttribute('aria-current', 'page');
+  await expect(page.getByText('1 class appointment is due now.')).toBeVisible();
+  await page.screenshot({ path: test.info().outputPath('today.png') });
+
+  await button(page, 'Classes').click();
+  await expect(page.getByRole('heading', { name: 'System Design', exact: true })).toBeVisible();
+  await page.screenshot({ path: test.info().outputPath('class.png') });
+  await page.getByRole('button', { name: 'Learn now' }).click();
+
+  await expect(page.getByRole('heading', { name: 'Why this matters' })).toBeVisible();
+  await expect(page.getByText('Caching strategies: write-through').first()).toBeVisible();
+  await page.screenshot({ path: test.info().outputPath('lesson.png') });
+  expect(uncaught).toEqual([]);
+});
