@@ -33,7 +33,9 @@ test('a learner sets the preview up, reaches Today and opens a lesson of a class
   page,
 }) => {
   const uncaught = await open(page, '?setup&classDue');
-  await expect(page.getByRole('heading', { name: 'Bootstrap your training cluster' })).toBeVisible();
+  await expect(
+    page.getByRole('heading', { name: 'Bootstrap your training cluster' }),
+  ).toBeVisible();
   await button(page, 'Continue').click();
   await button(page, 'Continue').click();
   await page.getByLabel('ESCAPE_PHRASE').fill(PHRASE);

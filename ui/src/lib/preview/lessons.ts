@@ -34,7 +34,9 @@ export interface CheckQuestion extends SeedLessonQuestion {
 
 /** The questions of a lesson's knowledge check: those with choices to pick from. */
 export function checkQuestions(lesson: SeedLesson): CheckQuestion[] {
-  return lesson.questions.filter((question): question is CheckQuestion => Array.isArray(question.choices));
+  return lesson.questions.filter((question): question is CheckQuestion =>
+    Array.isArray(question.choices),
+  );
 }
 
 /** The reference lesson a class teaches from, or any lesson when it names none the seed holds. */

@@ -221,7 +221,11 @@ export function startFromScratch(world: World, courseId: string): void {
     configuration: options.default_configuration,
   });
   pathArea(world).accept_class_path({
-    input: { draft_id: draft.id, expected_revision: draft.revision, recommendation_id: recommend(draft).id },
+    input: {
+      draft_id: draft.id,
+      expected_revision: draft.revision,
+      recommendation_id: recommend(draft).id,
+    },
   });
 }
 
