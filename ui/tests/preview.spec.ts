@@ -1,28 +1,37 @@
 import { expect, test, type Page } from '@playwright/test';
-import { statSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
-// The preview build, opened as a plain web page: no desk bridge is put into the window.
-const BUILD = resolve(import.meta.dirname, '../build-preview');
+// Each build opened as a plain web page: no desk bridge is put into the window.
+const PREVIEW = resolve(import.meta.dirname, '../build-preview');
+const DESK = resolve(import.meta.dirname, '../build');
 const ORIGIN = 'http://preview.localhost';
 
-function assetFor(path: string): string {
+function assetFor(build: string, path: string): string {
   const found = [path, `${path}.html`, 'index.html']
-    .map((name) => join(BUILD, name))
+    .map((name) => join(build, name))
     .find((file) => statSync(file, { throwIfNoEntry: false })?.isFile());
-  if (!found) throw new Error('The preview is not built. Run "npm run build:preview" first.');
+  if (!found)
+    throw new Error(`${build} is not built. Run "npm run build:preview" and "npm run build".`);
   return found;
 }
 
-async function open(page: Page, query: string) {
+async function open(page: Page, query: string, build = PREVIEW) {
   const uncaught: string[] = [];
   page.on('pageerror', (failure) => uncaught.push(String(failure)));
   await page.context().route('**', (route) => {
     const url = new URL(route.request().url());
-    return url.origin === ORIGIN ? route.fulfill({ path: assetFor(url.pathname) }) : route.abort();
+    if (url.origin !== ORIGIN) return route.abort();
+    return route.fulfill({ path: assetFor(build, url.pathname) });
   });
   await page.goto(`${ORIGIN}/${query}`);
   return uncaught;
+}
+
+function filesOf(folder: string): string[] {
+  return readdirSync(folder, { recursive: true, encoding: 'utf8' })
+    .map((name) => join(folder, name))
+    .filter((file) => statSync(file).isFile());
 }
 
 const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
@@ -56,4 +65,23 @@ test('a learner sets the preview up, reaches Today and opens a lesson of a class
   await expect(page.getByText('Caching strategies: write-through').first()).toBeVisible();
   await page.screenshot({ path: test.info().outputPath('lesson.png') });
   expect(uncaught).toEqual([]);
+});
+
+test("the desk's own build holds no preview, and without its bridge says it is not in the desk", async ({
+  page,
+}) => {
+  const scripts = filesOf(DESK).filter((file) => /\.(js|html)$/.test(file));
+  const holding = scripts.filter((file) =>
+    readFileSync(file, 'utf8').includes('vellacord:preview:'),
+  );
+  expect(holding).toEqual([]);
+  expect(
+    filesOf(PREVIEW).some((file) => readFileSync(file, 'utf8').includes('vellacord:preview:')),
+  ).toBe(true);
+
+  await open(page, '', DESK);
+  await expect(page.getByText('This page is not running inside the desk.').first()).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'Bootstrap your training cluster' })).toHaveCount(
+    0,
+  );
 });
