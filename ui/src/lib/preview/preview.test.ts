@@ -231,3 +231,10 @@ test('a refusal reads as its sentence alone', async () => {
   }
   expect(errorText(failure)).toBe('The browser preview cannot quit the desk.');
 });
+
+test('the live log holds each line once, oldest first, however many runs it spans', async () => {
+  const lines = await preview().get_recent_execution_log({ limit: null });
+  expect(lines.length).toBeGreaterThan(3);
+  expect(new Set(lines.map((line) => line.id)).size).toBe(lines.length);
+  expect(lines.map((line) => line.at)).toEqual(lines.map((line) => line.at).sort());
+});

@@ -113,12 +113,14 @@ function runLines(world: World, runId: string) {
       line: line.line,
     }));
   }
+  const all = runs(world);
   const run =
-    runs(world).find((each) => each.run_id === runId) ??
-    refuse('This run is no longer in the log.');
+    all.find((each) => each.run_id === runId) ?? refuse('This run is no longer in the log.');
+  // A line's id is the log's own, so it is unique across the runs.
+  const first = 1000 * (all.indexOf(run) + 1);
   return ['preparing the lesson', 'the tutor wrote the lesson', 'the lesson passed its checks'].map(
     (line, index) => ({
-      id: index + 1,
+      id: first + index,
       at: run.started_at,
       run_id: runId,
       course_id: run.course_id,
@@ -211,7 +213,9 @@ export function progressArea(world: World) {
     list_execution_runs: () => runs(world),
     get_execution_log: ({ runId }) => runLines(world, runId),
     get_recent_execution_log: ({ limit }) => {
-      const lines = runs(world).flatMap((run) => runLines(world, run.run_id));
+      const lines = runs(world)
+        .flatMap((run) => runLines(world, run.run_id))
+        .sort((a, b) => a.at.localeCompare(b.at) || a.id - b.id);
       const count = limit == null ? 300 : Math.min(2000, Math.max(1, limit));
       return lines.slice(-count);
     },
