@@ -35,9 +35,11 @@ test('a take paused at its cap resumes only once the cap is raised', async () =>
   expect(() => desk.resume_video({ request: { id } })).toThrow(
     'This take reached its cap of $4.00. Raise the cap to go on.',
   );
+  // What the take spent before its pause stays spent.
   expect(desk.resume_video({ request: { id, cap_usd: 6 } })).toMatchObject({
     status: 'running',
     cap_usd: 6,
+    spent_usd: 4,
   });
   expect(() => desk.resume_video({ request: { id } })).toThrow('This take has nothing to resume.');
 });
@@ -92,4 +94,14 @@ test('a new take needs a reason, and cancels the take it replaces with that reas
       request: { session_id: 'lesson-1', choices: { tier: 'crafted' }, confirmed },
     }),
   ).toThrow('Another video is being made. One video is made at a time.');
+});
+
+test.each([
+  ['script', false],
+  ['script-long', true],
+])('the %s scenario holds a script that is too long: %s', async (name, long) => {
+  const { desk, id } = scenario(name);
+  const { length } = await desk.get_video_job({ id });
+  expect(length?.trim !== null).toBe(long);
+  expect(length?.seconds).toBeGreaterThanOrEqual(length?.seconds_min ?? Infinity);
 });

@@ -21,6 +21,7 @@ interface Placement {
   long?: boolean;
   unvoiced?: boolean;
   edited?: boolean;
+  tier?: VideoJob['tier'];
 }
 
 /** Where each scenario places its take. */
@@ -32,7 +33,8 @@ const SCENARIOS: Record<string, Placement> = {
     stop: ['usage-limit', 'Your plan’s usage limit was reached. The take resumes when it resets.'],
   },
   script: { status: 'awaiting', stage: 'script' },
-  'script-long': { status: 'awaiting', stage: 'script', long: true },
+  // A template video runs to two minutes at most, so the whole lesson read out is too long for it.
+  'script-long': { status: 'awaiting', stage: 'script', long: true, tier: 'template' },
   revising: { status: 'running', stage: 'script', revising: true },
   approved: { status: 'running', stage: 'sketch' },
   locked: { status: 'awaiting', stage: 'script' },
@@ -261,19 +263,24 @@ export function takesArea(world: World, video: VideoState) {
     }
     job.voiced = !placement.unvoiced;
     if (placement.edited) take.templates = { f2: 'diagram' };
-    const spent = Math.min(0.15 * (ORDER.indexOf(job.stage) + 1), job.cap_usd ?? 2);
-    job.spent_usd =
-      job.cap_usd === null ? null : placement.stop?.[0] === 'cap' ? job.cap_usd : spent;
-    job.video_spent_usd = job.spent_usd;
-    if (job.cap_tokens !== null)
-      job.spent_tokens = job.video_spent_tokens =
-        placement.stop?.[0] === 'cap' ? job.cap_tokens : 60_000;
     job.cap_used_percent = job.cap_usd
       ? Math.round(((job.spent_usd ?? 0) / job.cap_usd) * 100)
       : job.cap_tokens
         ? Math.round(((job.spent_tokens ?? 0) / job.cap_tokens) * 100)
         : null;
     fill(take, placement.long);
+  }
+
+  /** What a scenario's take has spent by the point it is placed at: all of its cap when it stopped there. */
+  function spend(take: Take, placement: Placement) {
+    const { job } = take;
+    const atCap = placement.stop?.[0] === 'cap';
+    const spent = Math.min(0.15 * (ORDER.indexOf(job.stage) + 1), job.cap_usd ?? 2);
+    job.spent_usd = job.video_spent_usd = job.cap_usd === null ? null : atCap ? job.cap_usd : spent;
+    if (job.cap_tokens !== null) {
+      job.spent_tokens = job.video_spent_tokens = atCap ? job.cap_tokens : 60_000;
+    }
+    place(take, placement);
   }
 
   function seed(sessionId: string) {
@@ -283,7 +290,7 @@ export function takesArea(world: World, video: VideoState) {
     const placement = SCENARIOS[scenario];
     if (!placement) return;
     if (placement.codex && scenario !== 'runner-changed') video.settings.runner = 'codex-cli';
-    const tier = placement.codex ? 'template' : 'crafted';
+    const tier = placement.tier ?? (placement.codex ? 'template' : 'crafted');
     if (['done', 'watch-dock', 'watch-locked'].includes(scenario)) {
       const first = newTake(sessionId, 1, false, tier, null);
       place(first, {
@@ -296,9 +303,9 @@ export function takesArea(world: World, video: VideoState) {
         ...second.job.brief,
         rejection: { take_no: 1, stage: 'script', reason: 'The opening took too long.' },
       };
-      place(second, placement);
+      spend(second, placement);
     } else {
-      place(newTake(sessionId, 1, placement.codex ?? false, tier, null), placement);
+      spend(newTake(sessionId, 1, placement.codex ?? false, tier, null), placement);
     }
     for (const take of takes) if (take.job.running) run(take);
   }

@@ -1,6 +1,8 @@
 // The sample video of a lesson: its script, storyboard, narration, sketch board, draft and final.
 import type {
   AssemblyView,
+  Cut,
+  Line,
   Board,
   Finished,
   Length,
@@ -19,15 +21,27 @@ const words = (text: string) => text.split(/\s+/).filter(Boolean).length;
 
 /** One spoken line per section of the lesson, from its opening sentence; `long` doubles them. */
 export function samplePlan(lesson: SeedLesson, long = false): Plan {
-  const sections = [...lesson.markdown.matchAll(/^## (.+)\n+([^\n#|`][^\n]*)/gm)].slice(0, 6);
+  const sections = lesson.markdown
+    .split(/^## /m)
+    .slice(1, long ? undefined : 7)
+    .map((part) => {
+      const [title = '', ...body] = part.split('\n');
+      // Prose only: no tables, lists, code or headings.
+      const prose = body.filter((line) => /^[A-Za-z*(“"]/.test(line.trim())).join(' ');
+      return {
+        title,
+        said: prose.split(/(?<=[.!?])\s+/).filter((sentence) => sentence.length > 20),
+      };
+    });
   const chapters = sections.map((section, index) => ({
     id: `c${index + 1}`,
-    title: section[1] ?? '',
+    title: section.title,
   }));
-  const sentences = sections.flatMap((section, index) => {
-    const said = (section[2] ?? '').split(/(?<=[.!?])\s+/).slice(0, long ? 3 : 1);
-    return said.map((spoken) => ({ chapter: `c${index + 1}`, spoken, title: section[1] ?? '' }));
-  });
+  const sentences = sections.flatMap((section, index) =>
+    section.said
+      .slice(0, long ? undefined : 4)
+      .map((spoken) => ({ chapter: `c${index + 1}`, spoken, title: section.title })),
+  );
   const lines = sentences.map((line, index) => ({
     id: `L${index + 1}`,
     chapter: line.chapter,
@@ -45,15 +59,7 @@ export function samplePlan(lesson: SeedLesson, long = false): Plan {
       lines,
       still_open: [],
       bans_checked: [],
-      cuts: long
-        ? [
-            {
-              line_ids: lines.slice(-3).map((line) => line.id),
-              saves_seconds: 18,
-              why: 'The last chapter repeats the second.',
-            },
-          ]
-        : [],
+      cuts: long ? [lastChapterCut(lines)] : [],
     },
     storyboard: {
       frames: lines.map((line, index) => ({
@@ -63,6 +69,17 @@ export function samplePlan(lesson: SeedLesson, long = false): Plan {
         notes: '',
       })),
     },
+  };
+}
+
+/** The cut a long script offers: its last chapter, which the lesson's exercise covers anyway. */
+function lastChapterCut(lines: Line[]): Cut {
+  const chapter = lines.at(-1)?.chapter;
+  const cut = lines.filter((line) => line.chapter === chapter);
+  return {
+    line_ids: cut.map((line) => line.id),
+    saves_seconds: cut.reduce((sum, line) => sum + line.est_seconds, 0),
+    why: 'The last chapter is what the exercise practises; the video can leave it to the exercise.',
   };
 }
 
