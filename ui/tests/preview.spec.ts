@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
 // Each build opened as a plain web page: no desk bridge is put into the window.
@@ -84,4 +84,26 @@ test("the desk's own build holds no preview, and without its bridge says it is n
   await expect(page.getByRole('heading', { name: 'Bootstrap your training cluster' })).toHaveCount(
     0,
   );
+});
+
+test('a take paused at its cap offers the form that raises the cap', async ({ page }) => {
+  test.skip(
+    !existsSync(resolve(import.meta.dirname, '../src/lib/video/studio')),
+    'The video studio is not part of this interface yet.',
+  );
+  const uncaught = await open(page, '?classDue&video=paused-cap');
+  await button(page, 'Classes').click();
+  await page.getByRole('tab', { name: /Lessons/ }).click();
+  await page.getByRole('button', { name: /^video: paused:/ }).click();
+
+  await expect(
+    page.getByText('This take reached its cap of $4.00. Raise the cap to go on.'),
+  ).toBeVisible();
+  const cap = page.getByLabel('New cap for every take of this video');
+  await expect(cap).toBeVisible();
+  await page.screenshot({ path: test.info().outputPath('raise.png') });
+  await cap.fill('6');
+  await button(page, 'Raise the cap and resume').click();
+  await expect(page.getByText('This take reached its cap')).toHaveCount(0);
+  expect(uncaught).toEqual([]);
 });
