@@ -115,15 +115,10 @@ export function deskArea(world: World) {
     },
     recovery_status: () => ({
       combination: {
-        platform: 'linux',
-        label: 'Ctrl + Alt + Shift + R',
-        keys: [
-          { glyph: 'Ctrl', name: 'Control' },
-          { glyph: 'Alt', name: 'Alt' },
-          { glyph: '⇧', name: 'Shift' },
-          { glyph: 'R', name: 'R' },
-        ],
-        note: 'Hold all four together to open the recovery console.',
+        platform: 'Linux',
+        label: 'Ctrl + Alt + Shift + U',
+        keys: ['Ctrl', 'Alt', 'Shift', 'U'].map((glyph) => ({ glyph, name: '' })),
+        note: 'In the desk this opens the recovery console from anywhere; the browser preview registers no key.',
       },
       registered: false,
       valve_presses: 5,

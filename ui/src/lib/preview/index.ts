@@ -1,6 +1,7 @@
 // The sample back end the interface answers with when it runs in a plain browser, outside the
 // desk. It answers every command in the page, from the seed's content and small simulations;
-// nothing leaves the page.
+// nothing leaves the page. Nothing here may import the client (`$lib/api` beyond its types): the
+// bridge waits for this module while it loads, and would wait for ever.
 import type { Bridge } from '$lib/api/bridge';
 import { agentsArea } from './agents';
 import { builderArea } from './builder';

@@ -1,5 +1,6 @@
 // Lessons of the simulation: the reference lessons of the seed, graded against their own answers.
 import type {
+  CheckView,
   ClassroomCorrectionView,
   EngineeringLesson,
   EngineeringLessonView,
@@ -72,6 +73,19 @@ function unitMarkdown(unit: SeedUnit): string {
   ].join('\n\n');
 }
 
+function checkOf(sitting: Sitting): CheckView {
+  const responses: CheckView['responses'] = {};
+  for (const [id, choice] of Object.entries(sitting.responses)) {
+    responses[id] = { answer: String(choice ?? ''), status: choice == null ? 'draft' : 'answered' };
+  }
+  return {
+    round_id: `${sitting.sessionId}-check`,
+    revision: sitting.revision,
+    responses,
+    submitted: sitting.status !== 'in_progress',
+  };
+}
+
 function engineeringView(world: World, sitting: Sitting): EngineeringLessonView {
   const course = courseOf(sitting.subjectId);
   const lesson = referenceLesson(sitting.subjectId);
@@ -83,17 +97,7 @@ function engineeringView(world: World, sitting: Sitting): EngineeringLessonView 
     lifecycle: sitting.status === 'in_progress' ? 'active' : 'completed',
     revision: sitting.revision,
     checkpoint: null,
-    check: {
-      round_id: `${sitting.sessionId}-check`,
-      revision: sitting.revision,
-      responses: Object.fromEntries(
-        Object.entries(sitting.responses).map(([id, choice]) => [
-          id,
-          { answer: String(choice ?? ''), status: choice == null ? 'draft' : 'answered' },
-        ]),
-      ),
-      submitted: sitting.status !== 'in_progress',
-    },
+    check: checkOf(sitting),
     outcome: sitting.score === null ? null : engineeringResult(sitting),
     subject_id: sitting.subjectId,
     label: course?.label ?? sitting.subjectId,
@@ -154,17 +158,7 @@ function languageView(world: World, sitting: Sitting): LanguageLessonView {
     lifecycle: sitting.status === 'in_progress' ? 'active' : 'completed',
     revision: sitting.revision,
     checkpoint: null,
-    check: {
-      round_id: `${sitting.sessionId}-check`,
-      revision: sitting.revision,
-      responses: Object.fromEntries(
-        Object.entries(sitting.responses).map(([id, choice]) => [
-          id,
-          { answer: String(choice ?? ''), status: choice == null ? 'draft' : 'answered' },
-        ]),
-      ),
-      submitted: sitting.status !== 'in_progress',
-    },
+    check: checkOf(sitting),
     outcome: sitting.score === null ? null : { ...languageResult(world, sitting) },
     language: language.language,
     label: language.label,
