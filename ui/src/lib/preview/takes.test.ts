@@ -105,3 +105,32 @@ test.each([
   expect(length?.trim !== null).toBe(long);
   expect(length?.seconds).toBeGreaterThanOrEqual(length?.seconds_min ?? Infinity);
 });
+
+test('a locked scenario takes the desk after the first read, refuses frame changes, and lets go', async () => {
+  const world = createWorld('?video=locked&unlock=1000');
+  const desk = previewHandlers(world);
+  let news = 0;
+  world.bus.listen('classroom:state', () => (news += 1));
+  desk.list_lesson_videos({ sessionId: 'lesson-1' });
+  desk.list_lesson_videos({ sessionId: 'lesson-1' });
+
+  await vi.advanceTimersByTimeAsync(600);
+  expect((await desk.get_app_state({})).focus).toMatchObject({
+    session_id: 'lesson-1',
+    locked: true,
+  });
+  expect(news).toBe(1);
+  await vi.advanceTimersByTimeAsync(1000);
+  expect((await desk.get_app_state({})).focus).toBeNull();
+  expect(news).toBe(2);
+});
+
+test('the frames of a board stay as they are while the desk is locked for study', () => {
+  const world = createWorld('?video=sketch-board');
+  const desk = previewHandlers(world);
+  const [take] = desk.list_lesson_videos({ sessionId: 'lesson-1' }) as { id: string }[];
+  world.focus = { session_id: 'other', course_id: 'system-design', policy: 'strict', locked: true };
+  expect(() =>
+    desk.set_frame_template({ request: { id: take?.id ?? '', frame_id: 'f1', template: 'quote' } }),
+  ).toThrow('The desk is locked for study. Change the frames once the session is over.');
+});
