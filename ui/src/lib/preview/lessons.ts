@@ -21,6 +21,7 @@ import {
   type SeedLessonQuestion,
   type SeedUnit,
 } from './seed';
+import { shapedLesson } from './shaped';
 import { changed, type Sitting, type World } from './world';
 
 export const ENGINEERING_PASS = 0.8;
@@ -45,6 +46,12 @@ export function referenceLesson(subjectId: string): SeedLesson {
   const named = courseOf(subjectId)?.reference_lessons ?? [];
   const found = named.map(lessonOf).find((lesson) => lesson !== undefined);
   return found ?? (lessons[0] as SeedLesson);
+}
+
+/** The lesson an engineering class opens: with `shaped`, the one written in a video's shape. */
+export function openedLesson(world: World, subjectId: string): SeedLesson {
+  const lesson = referenceLesson(subjectId);
+  return world.switches.shaped ? shapedLesson(lesson) : lesson;
 }
 
 function firstUnit(subjectId: string, level: string): { unit: SeedUnit; level: string } {
@@ -88,7 +95,7 @@ function checkOf(sitting: Sitting): CheckView {
 
 function engineeringView(world: World, sitting: Sitting): EngineeringLessonView {
   const course = courseOf(sitting.subjectId);
-  const lesson = referenceLesson(sitting.subjectId);
+  const lesson = openedLesson(world, sitting.subjectId);
   const concept = conceptsOf(sitting.subjectId).find((each) => each.slug === lesson.slug);
   const { switches } = world;
   return {

@@ -134,3 +134,32 @@ test('the frames of a board stay as they are while the desk is locked for study'
     desk.set_frame_template({ request: { id: take?.id ?? '', frame_id: 'f1', template: 'quote' } }),
   ).toThrow('The desk is locked for study. Change the frames once the session is over.');
 });
+
+test('the cost notice, once acknowledged, no longer stops a first video', async () => {
+  const desk = previewHandlers(createWorld('?video=first-time'));
+  const brief = () => desk.get_video_brief({ sessionId: 'lesson-1', choices: { tier: 'crafted' } });
+  const before = await brief();
+  expect(before.consent).toMatchObject({
+    current: false,
+    sheet: { version: before.consent.version },
+  });
+  expect(before.blockers).toContain('Read the cost notice and tick its box first.');
+
+  expect(() => desk.acknowledge_video_consent({ version: before.consent.version - 1 })).toThrow(
+    'The cost notice changed. Read it and tick its box before going on.',
+  );
+  await desk.acknowledge_video_consent({ version: before.consent.version });
+  expect(await brief()).toMatchObject({ consent: { current: true, sheet: null }, blockers: [] });
+});
+
+test('the video-shaped lesson gives the brief its sections with their reading times', async () => {
+  const desk = previewHandlers(createWorld('?shaped&video=brief'));
+  const { sections } = await desk.get_video_brief({
+    sessionId: 'lesson-1',
+    choices: { tier: 'crafted' },
+  });
+  expect(sections.map((section) => section.title)).toContain('Key takeaways');
+  expect(sections.every((section) => typeof section.minutes === 'number' && section.hint)).toBe(
+    true,
+  );
+});

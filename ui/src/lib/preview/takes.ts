@@ -3,7 +3,7 @@
 import type { Confirmed, Template, VideoJob, VideoSummary } from '$lib/api/generated';
 import { instant } from './clock';
 import type { Area } from './handlers';
-import { referenceLesson } from './lessons';
+import { openedLesson } from './lessons';
 import { refuse } from './refuse';
 import { assemblyOf, boardOf, finishedOf, lengthOf, manifestOf, samplePlan } from './video-plan';
 import type { VideoState } from './video';
@@ -150,7 +150,7 @@ export function takesArea(world: World, video: VideoState) {
   /** Fills what a take holds at its stage: plan, narration, approval, board, draft and final. */
   function fill(take: Take, long = false) {
     const { job } = take;
-    const lesson = referenceLesson(world.switches.classId);
+    const lesson = openedLesson(world, world.switches.classId);
     job.plan =
       reached(job, 'script') || job.stage === 'voice'
         ? (job.plan ?? samplePlan(lesson, long))
@@ -185,7 +185,7 @@ export function takesArea(world: World, video: VideoState) {
     tier: VideoJob['tier'],
     cap: number | null,
   ): Take {
-    const lesson = referenceLesson(world.switches.classId);
+    const lesson = openedLesson(world, world.switches.classId);
     const runner = codex ? 'codex-cli' : 'claude-cli';
     const limit = video.cap(tier);
     const job: VideoJob = {

@@ -10,7 +10,7 @@ import type {
 } from '$lib/api/generated';
 import { instant } from './clock';
 import type { Area } from './handlers';
-import { referenceLesson } from './lessons';
+import { openedLesson } from './lessons';
 import { refuse } from './refuse';
 import { takesArea } from './takes';
 import type { World } from './world';
@@ -135,8 +135,9 @@ export function videoArea(world: World) {
         },
   ];
   const brief = (sessionId: string, choices: Choices): Brief => {
-    const lesson = referenceLesson(world.switches.classId);
-    const sections = [...lesson.markdown.matchAll(/^## (.+)$/gm)].map((match) => match[1] ?? '');
+    const lesson = openedLesson(world, world.switches.classId);
+    const found = [...lesson.markdown.matchAll(/^## (.+)\n+(?:\*~(\d+) min · ([^*]+)\*)?/gm)];
+    const sections = found.map((match) => match[1] ?? '');
     if (choices.focus_section && !sections.includes(choices.focus_section)) {
       refuse(`This lesson has no section “${choices.focus_section}”.`);
     }
@@ -145,8 +146,7 @@ export function videoArea(world: World) {
     if (bans.some((ban) => ban.length >= 200)) refuse('Keep each ban under 200 characters.');
     const tier = codex ? 'template' : choices.tier;
     const target = TIERS.find((each) => each.tier === tier) ?? (TIERS[0] as TierTarget);
-    const acknowledged =
-      world.switches.video && world.switches.video !== 'first-time' ? CONSENT_VERSION : null;
+    const acknowledged = settings.consent_version;
     const cost = (each: TierTarget): TierCost => {
       const offered = !codex || each.tier === 'template';
       const scale = TIERS.indexOf(each) + 1;
@@ -172,10 +172,10 @@ export function videoArea(world: World) {
       opening: choices.opening
         ? { text: choices.opening, kind: 'learner', section: null }
         : { text: lesson.title, kind: 'title', section: null },
-      sections: sections.map((title) => ({
+      sections: found.map(([, title = '', minutes, hint]) => ({
         title,
-        minutes: null,
-        hint: null,
+        minutes: minutes ? Number(minutes) : null,
+        hint: hint ?? null,
         share: 1 / Math.max(1, sections.length),
         focus: title === choices.focus_section,
       })),
