@@ -22,6 +22,23 @@ const STAGES = [
   { id: 'synthesis', label: 'Integration and capstone' },
 ];
 
+/** The tag of the desk's class files. */
+const CLASS_FILE_FORMAT = 'vellacord-class/1';
+
+/** What a class file's draft must hold to be read at all. */
+const DRAFT_KEYS: [keyof CourseDraft, 'text' | 'list'][] = [
+  ['label', 'text'],
+  ['short_code', 'text'],
+  ['title', 'text'],
+  ['summary', 'text'],
+  ['context', 'text'],
+  ['outcome', 'text'],
+  ['environment', 'text'],
+  ['source_hosts', 'list'],
+  ['entry_points', 'list'],
+  ['topics', 'list'],
+];
+
 const classes = new WeakMap<World, Map<string, CustomCourseView>>();
 const practice = new WeakMap<World, Map<string, Question[]>>();
 
@@ -459,12 +476,32 @@ export function builderArea(world: World) {
         brief?: CustomCourseView['brief'];
         draft?: CourseDraft;
       };
-      if (file.format !== 'vellacord-class' || !file.brief || !file.draft) {
+      if (file.format !== CLASS_FILE_FORMAT || !file.brief || !file.draft) {
         refuse(
           `this is not a class file the desk understands (${String(file.format ?? 'no tag')})`,
         );
       }
-      const created = createCourse(world, file.brief, 'import');
+      const draft = file.draft as unknown as Record<string, unknown>;
+      const missing = DRAFT_KEYS.find(([key, kind]) =>
+        kind === 'list' ? !Array.isArray(draft[key]) : typeof draft[key] !== 'string',
+      );
+      if (missing) refuse(`not a class file: the draft has no ${missing[0]}`);
+      // As the desk does: a brief without a title or outcome takes the draft's, and no command.
+      const brief: CourseBrief = {
+        ...{
+          title: '',
+          outcome: '',
+          background: '',
+          trusted_hosts: [],
+          agent: world.agent,
+          model: world.model,
+        },
+        ...file.brief,
+        custom_agent_bin: '',
+      };
+      if (!brief.title.trim()) brief.title = file.draft.label;
+      if (brief.outcome.trim().split(/\s+/).length < 5) brief.outcome = file.draft.outcome;
+      const created = createCourse(world, brief, 'import');
       created.draft = { ...file.draft, id: created.id };
       changed(world);
       return recheck(created);

@@ -7,7 +7,7 @@ import { refuse } from './refuse';
 import { courseOf } from './seed';
 import type { World } from './world';
 
-const PROFILE_TAG = 'vellacord-desk';
+const PROFILE_TAG = 'vellacord-desk.profile';
 
 function summary(): ArchiveSummary {
   return {

@@ -238,3 +238,39 @@ test('the live log holds each line once, oldest first, however many runs it span
   expect(new Set(lines.map((line) => line.id)).size).toBe(lines.length);
   expect(lines.map((line) => line.at)).toEqual(lines.map((line) => line.at).sort());
 });
+
+test('a class file is imported as the desk reads it, and any other file is refused', async () => {
+  const desk = preview();
+  const made = await desk.create_custom_course({
+    brief: {
+      title: 'Queues',
+      outcome: 'Design a queue that survives a crash',
+      background: '',
+      trusted_hosts: [],
+      agent: 'claude',
+      model: 'opus',
+      custom_agent_bin: '',
+    },
+    origin: 'manual',
+  });
+  const file = (format: string, draft: object = made.draft) =>
+    JSON.stringify({
+      format,
+      brief: { title: '', outcome: 'short', custom_agent_bin: '/bin/sh' },
+      draft,
+    });
+
+  expect(() => desk.import_custom_course({ text: file('vellacord-class/2') })).toThrow(
+    'this is not a class file the desk understands (vellacord-class/2)',
+  );
+  expect(() => desk.import_custom_course({ text: '{' })).toThrow(/^not a class file: /);
+  expect(() =>
+    desk.import_custom_course({ text: file('vellacord-class/1', { label: 'Queues', topics: [] }) }),
+  ).toThrow('not a class file: the draft has no short_code');
+  const imported = await desk.import_custom_course({ text: file('vellacord-class/1') });
+  expect(imported).toMatchObject({
+    origin: 'import',
+    brief: { title: 'Queues', custom_agent_bin: '' },
+  });
+  expect(imported.brief.outcome).toBe(made.draft.outcome);
+});
