@@ -6,6 +6,7 @@
 #include "support/desk.hpp"
 #include "system/child.hpp"
 #include "video/fixture.hpp"
+#include "video/gate_desk.hpp"
 #include "video/take/files.hpp"
 
 namespace reva::video {
@@ -86,6 +87,30 @@ TEST(VideoCommands, RunTheFlowAndAnnounceWhatChanged) {
   EXPECT_FALSE(fs::exists(reva::test::Desk::data_folder() / "video/study-1"));
   EXPECT_EQ(desk.rejection("mark_script_lines", {{"id", "video-1-t1"}, {"marks", Json::array()}}),
             "This video was discarded; its files are gone.");
+}
+
+TEST(VideoCommands, AnApprovedBoardRunsOnInATaskOfItsOwn) {
+  auto db = reva::test::seeded_database();
+  waiting_take(db);
+  db.run("UPDATE lesson_video SET stage='sketch_board'");
+  const take::Files files{reva::test::Desk::data_folder() / "video/study-1/video-1-t1"};
+  const auto plan = video::test::plan();
+  video::test::NamingVoice named;
+  voice::voice_script(named, files.folder(), {}, {.engine = "piper", .voice = "amy"}, plan.script,
+                      agents::VideoTier::Template);
+  video::test::lay_board(files, plan);
+
+  reva::test::Desk desk;
+  const auto approved = desk.call("approve_sketch", {{"id", "video-1-t1"}});
+  EXPECT_EQ(approved["status"], "running");
+  // The loop goes on in the take's own task, and fails the take: its folder holds no brief.
+  Json changed;
+  do {
+    changed = desk.next_event("video:changed");
+  } while (changed["status"] == "running");
+  EXPECT_EQ(changed["status"], "failed");
+  EXPECT_EQ(desk.call("get_video_job", {{"id", "video-1-t1"}})["stop_detail"],
+            "This video's folder has lost its brief. Start a new take.");
 }
 
 }  // namespace

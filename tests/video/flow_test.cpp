@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "domain/schedule/daily_pass.hpp"
 #include "flow_desk.hpp"
+#include "storage/config.hpp"
 #include "video/flow/blockers.hpp"
 #include "video/flow/loop.hpp"
 #include "video/flow/place.hpp"
@@ -34,7 +36,7 @@ TEST_F(Flow, ATakeIsCreatedRunningWithItsFolderAndOnlyOneRunsInTheDesk) {
 }
 
 TEST_F(Flow, AClaimHoldsOnlyForTheStatusItReadAndWhileNothingElseRuns) {
-  take("video-a-t1", "awaiting", "sketch");
+  stored("video-a-t1", "awaiting", "sketch");
   const auto read = load(desk, "video-a-t1").row;
   claim(desk, read, "UPDATE lesson_video SET status='running',stop_detail=NULL");
   EXPECT_EQ(column("video-a-t1", "status"), "running");
@@ -43,7 +45,7 @@ TEST_F(Flow, AClaimHoldsOnlyForTheStatusItReadAndWhileNothingElseRuns) {
       reva::test::error_of([&] { claim(desk, read, "UPDATE lesson_video SET status='running'"); }),
       "This take changed meanwhile. Look at it again.");
 
-  take("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
+  stored("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
   const auto other = load(desk, "video-b-t1").row;
   EXPECT_EQ(
       reva::test::error_of([&] { claim(desk, other, "UPDATE lesson_video SET status='running'"); }),
@@ -57,7 +59,7 @@ TEST_F(Flow, AClaimHoldsOnlyForTheStatusItReadAndWhileNothingElseRuns) {
 }
 
 TEST_F(Flow, ClaimedReservesTheFlowAndAnnouncesTheTake) {
-  take("video-a-t1", "paused", "plan");
+  stored("video-a-t1", "paused", "plan");
   claim(desk, load(desk, "video-a-t1").row,
         "UPDATE lesson_video SET status='running',stop_kind=NULL");
   const auto view = claimed(ctx, "video-a-t1");
@@ -88,7 +90,7 @@ TEST_F(Flow, SettleWritesEachHaltAndNeverLeavesATakeRunning) {
   };
   for (const auto& [halt, expected] : cases) {
     database.lock()->run("DELETE FROM lesson_video");
-    take("video-a-t1", "running", "plan");
+    stored("video-a-t1", "running", "plan");
     database.lock()->run(
         "UPDATE lesson_video SET pgid=7,process_started_at='t' WHERE id='video-a-t1'");
     settle(database.lock(), "video-a-t1", halt);
@@ -104,12 +106,16 @@ TEST_F(Flow, SettleWritesEachHaltAndNeverLeavesATakeRunning) {
 }
 
 TEST_F(Flow, ADiscardedTakeIsListedButCannotBeLoaded) {
-  take("video-a-t1", "cancelled", "script");
+  stored("video-a-t1", "cancelled", "script");
   database.lock()->run("UPDATE lesson_video SET project_dir=NULL");
   EXPECT_EQ(reva::test::error_of([&] { load(desk, "video-a-t1"); }),
             "This video was discarded; its files are gone.");
   const auto view = job(desk, "video-a-t1");
   EXPECT_FALSE(view.brief || view.plan || view.approval || view.resumable || view.voiced);
+  const auto written = Json::parse(json::write(view));
+  EXPECT_EQ(written.size(), 35);
+  EXPECT_TRUE(written["model"].is_null() && written["finished"].is_null());
+  EXPECT_EQ(written["marks"], Json::array());
   const auto lines = list(desk, "  study-1 ");
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].discarded);
@@ -147,12 +153,12 @@ TEST_F(Flow, ATakeIsResumableOnlyWhereResumingHasSomethingToDo) {
   int n = 0;
   for (const auto& c : cases) {
     const auto id = fmt::format("video-{}-t1", ++n);
-    const auto files = take(id, c.status, c.stage, c.tier, fmt::format("video-{}", n));
+    const auto files = stored(id, c.status, c.stage, c.tier, fmt::format("video-{}", n));
     if (c.words_approved) files.write("approval.json", approval);
     if (c.sketch_approved) files.write_bytes("sketch/approval.json", "{}");
     EXPECT_EQ(job(desk, id).resumable, c.expected) << c.status << " at " << c.stage;
   }
-  const auto invalid = take("video-x-t1", "paused", "plan", VideoTier::Template, "video-x");
+  const auto invalid = stored("video-x-t1", "paused", "plan", VideoTier::Template, "video-x");
   invalid.write(".vellacord/progress.json", take::Progress{.invalid = true});
   EXPECT_FALSE(job(desk, "video-x-t1").resumable);
 }
@@ -184,7 +190,7 @@ TEST_F(Flow, TheNextStepFollowsTheTakesProgress) {
 }
 
 TEST_F(Flow, TheStudyLockHoldsAStageBackBeforeAPreparingClass) {
-  take("video-a-t1", "running", "plan");
+  stored("video-a-t1", "running", "plan");
   const auto row = load(desk, "video-a-t1").row;
   const auto now = time::now();
   preparing = true;
@@ -201,7 +207,7 @@ TEST_F(Flow, TheStudyLockHoldsAStageBackBeforeAPreparingClass) {
 }
 
 TEST_F(Flow, AVideoThatUsedItsPlanPercentCapIsHeldBack) {
-  const auto files = take("video-a-t1", "running", "plan");
+  const auto files = stored("video-a-t1", "running", "plan");
   database.lock()->run(
       "UPDATE lesson_video SET runner='codex-cli',cap_used_percent=10 WHERE id='video-a-t1'");
   files.write(".vellacord/progress.json", take::Progress{.plan_percent = 10});
@@ -244,7 +250,7 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
   const take::Approval approval{.approved_at = "2026-03-02T17:00:00+00:00", .words = "w"};
   const take::Progress planned{.done = {"plan", "review"}, .reached_script = true};
   // The board was never sketched for these words, so resuming sketches it again.
-  const auto board = take("video-a-t1", "awaiting", "sketch_board");
+  const auto board = stored("video-a-t1", "awaiting", "sketch_board");
   board.write(".vellacord/progress.json", planned);
   board.write("approval.json", approval);
   board.write("plan.json", video::test::plan());
@@ -256,19 +262,21 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
 
   database.lock()->run("DELETE FROM lesson_video");
   registry.release_flow("video-a-t1");
-  const auto capped = take("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
+  const auto capped = stored("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
   capped.write(".vellacord/progress.json", planned);
   capped.write("plan.json", video::test::plan());
   database.lock()->run("UPDATE lesson_video SET stop_kind='cap',cap_usd=5");
   // Voicing spends nothing, so a take stopped on its cap goes on without a higher cap.
-  EXPECT_EQ(resume(ctx, {.id = "video-b-t1", .cap_usd = 12.349}).cap_usd, 5);
+  const auto voicing = resume(ctx, {.id = "video-b-t1", .cap_usd = 12.349, .overage_opt_in = true});
+  EXPECT_EQ(voicing.cap_usd, 5);
+  EXPECT_FALSE(voicing.overage_opt_in);
 
   database.lock()->run("DELETE FROM lesson_video");
   registry.release_flow("video-b-t1");
-  take("video-c-t1", "awaiting", "final", VideoTier::Template, "video-c");
+  stored("video-c-t1", "awaiting", "final", VideoTier::Template, "video-c");
   EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = "video-c-t1"}); }),
             "This take has nothing to resume.");
-  take("video-d-t1", "paused", "voice", VideoTier::Template, "video-d");
+  stored("video-d-t1", "paused", "voice", VideoTier::Template, "video-d");
   kiosk = true;
   EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = "video-d-t1"}); }),
             "The desk is locked for study, so the video paused before its next stage. Resume it "
@@ -276,10 +284,10 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
 }
 
 TEST_F(Flow, DiscardCancelsTheVideosTakesAndDeletesOnlyTheirFolders) {
-  const auto failed = take("video-a-t1", "failed", "plan");
-  const auto done = take("video-a-t2", "done", "final");
-  const auto paused = take("video-a-t3", "paused", "voice");
-  const auto other = take("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
+  const auto failed = stored("video-a-t1", "failed", "plan");
+  const auto done = stored("video-a-t2", "done", "final");
+  const auto paused = stored("video-a-t3", "paused", "voice");
+  const auto other = stored("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
 
   registry.reserve_flow("video-a-t3");
   EXPECT_EQ(reva::test::error_of([&] { discard(ctx, "video-a-t1"); }),
@@ -299,7 +307,7 @@ TEST_F(Flow, DiscardCancelsTheVideosTakesAndDeletesOnlyTheirFolders) {
 }
 
 TEST_F(Flow, ANewTakeWhoseForerunnerCantBeCancelledFailsInsteadOfHoldingTheDesk) {
-  take("video-a-t1", "awaiting", "script");
+  stored("video-a-t1", "awaiting", "script");
   const auto turned = load(desk, "video-a-t1").row;
   const auto id = create("video-a", 2);
   database.lock()->run(
@@ -373,7 +381,7 @@ TEST(FlowEvents, AStepCarriesItsCountsOnlyWhenTheyFitAndTheMeterComesFromTheRow)
 }
 
 TEST_F(Flow, APlaceRecordsItsProcessOnTheTakeAndClearsItWhenDropped) {
-  take("video-a-t1", "running", "sketch");
+  stored("video-a-t1", "running", "sketch");
   const auto row = load(desk, "video-a-t1").row;
   {
     auto place = Place::take(desk, row, "video.sketch");
@@ -394,8 +402,190 @@ TEST_F(Flow, AVideoIsBeingMadeWhileATakeRunsOrHoldsTheFlow) {
   registry.reserve_flow("video-a-t1");
   EXPECT_TRUE(job_running(desk, database.lock()));
   registry.release_flow("video-a-t1");
-  take("video-a-t1", "running", "plan");
+  stored("video-a-t1", "running", "plan");
   EXPECT_TRUE(job_running(desk, database.lock()));
+}
+
+TEST_F(Flow, TheMonthsBudgetHoldsBackOnlyClaudeCodeTakes) {
+  stored("video-a-t1", "running", "plan");
+  db::set_config(database.lock(), "video_budget_monthly_usd", "10");
+  const auto spend = [&](double usd) {
+    database.lock()->run("DELETE FROM agent_calls");
+    database.lock()->run(
+        "INSERT INTO agent_calls (id,started_at,runner,model,purpose,status,cost_usd,metered) "
+        "VALUES ('call-1',?1,'claude-cli','m','video.plan','succeeded',?2,0)",
+        time::rfc3339_millis(time::now()), usd);
+  };
+  auto row = load(desk, "video-a-t1").row;
+  spend(9.995);
+  const auto blocker = stage_blocker(desk, row, false, time::now());
+  ASSERT_TRUE(blocker);
+  EXPECT_EQ(blocker->kind, "budget");
+  EXPECT_EQ(blocker->detail,
+            "This month's video budget of $10 is spent. Raise it in Settings, or wait for next "
+            "month.");
+  row.runner = RunnerId::CodexCli;
+  EXPECT_FALSE(stage_blocker(desk, row, false, time::now()));
+  row.runner = RunnerId::ClaudeCli;
+  spend(9.98);
+  EXPECT_FALSE(stage_blocker(desk, row, false, time::now()));
+}
+
+TEST_F(Flow, APlanLimitHoldsBackUntilItResetsAndExtraUsageOnlyWithConsent) {
+  stored("video-a-t1", "running", "plan");
+  const auto now = time::now();
+  const auto reading = [&](std::string_view overage, std::int64_t resets_in) {
+    database.lock()->run("DELETE FROM agent_calls");
+    database.lock()->run(
+        "INSERT INTO agent_calls (id,started_at,runner,model,purpose,status,metered,"
+        "rate_limit_json) VALUES ('call-1','2026-01-01T00:00:00Z','claude-cli','m','video.plan',"
+        "'succeeded',0,?1)",
+        fmt::format(R"({{"rate_limit_info":{{"status":"rejected","overageStatus":"{}",)"
+                    R"("isUsingOverage":{},"resetsAt":{}}}}})",
+                    overage, overage == "allowed" ? "true" : "false",
+                    time::epoch_seconds(now) + resets_in));
+  };
+  const auto row = load(desk, "video-a-t1").row;
+  reading("allowed", 3600);
+  EXPECT_EQ(stage_blocker(desk, row, false, now)->kind, "overage");
+  EXPECT_FALSE(stage_blocker(desk, row, true, now));
+  reading("rejected", 3600);
+  const auto limit = stage_blocker(desk, row, true, now);
+  ASSERT_TRUE(limit);
+  EXPECT_EQ(limit->kind, "usage-limit");
+  EXPECT_THAT(limit->detail, StartsWith("Your Claude Code plan's limit is reached until "));
+  reading("rejected", -60);
+  EXPECT_FALSE(stage_blocker(desk, row, true, now));
+}
+
+TEST_F(Flow, AClassThatPreparesItsLessonWithinTheNextStageHoldsItBack) {
+  using namespace std::chrono_literals;
+  stored("video-a-t1", "running", "plan");
+  const auto now = time::now();
+  // Its lesson is prepared from 20 minutes before the class: 4 to 5 minutes from now.
+  const auto slot = time::format(time::Zone::system().to_local(now + 25min), "%H:%M");
+  reva::test::add_study_time(database.lock(), "german", slot);
+  domain::schedule::refresh_day(database.lock(), time::study_day(), now);
+  const auto row = load(desk, "video-a-t1").row;
+  const auto blocker = stage_blocker(desk, row, false, now);
+  ASSERT_TRUE(blocker);
+  EXPECT_EQ(blocker->kind, "class");
+  EXPECT_THAT(blocker->detail,
+              EndsWith(fmt::format(" class at {} prepares its lesson inside the 15 minutes the "
+                                   "next stage may take, so the video waits. Resume it after the "
+                                   "class.",
+                                   slot)));
+  EXPECT_FALSE(stage_blocker(desk, row, false, now - 30min));
+}
+
+TEST_F(Flow, ResumingBeforeAnAgentPassChecksTheNewCapsFirst) {
+  const struct {
+    std::string runner;
+    std::string stop_kind;
+    ResumeRequest request;
+    std::string refusal;
+  } cases[] = {
+      {"claude-cli",
+       "error",
+       {.cap_usd = 2.0},
+       "The new cap must be above the $2.50 this video has used."},
+      {"claude-cli",
+       "error",
+       {.cap_usd = 10000.01},
+       "The new cap must be above the $2.50 this video has used."},
+      {"claude-cli", "cap", {}, "This video reached its $5 cap. Raise the cap to go on."},
+      {"claude-cli",
+       "overage",
+       {.cap_usd = 8.0},
+       "This video paused before it would run on extra usage, which is billed past your plan. "
+       "Allow extra usage for this video to go on, or wait for your plan's limit to reset."},
+      // A dollar cap means nothing to a Codex take.
+      {"codex-cli",
+       "cap",
+       {.cap_usd = 8.0},
+       "This video reached its $5 cap. Raise the cap to go on."},
+      {"codex-cli",
+       "error",
+       {.cap_tokens = 1000},
+       "The new token cap must be above what the video has used."},
+      {"codex-cli",
+       "error",
+       {.cap_percent = 10},
+       "The new cap on your plan's limit must be above 10% and at most 100%."},
+      {"codex-cli",
+       "error",
+       {.cap_percent = 100.5},
+       "The new cap on your plan's limit must be above 10% and at most 100%."},
+      // Past its caps, a take still needs the learner's consent to the cost notice.
+      {"claude-cli",
+       "cap",
+       {.cap_usd = 10000},
+       "The cost notice changed. Read it and tick its box before going on."},
+      {"codex-cli",
+       "error",
+       {.cap_percent = 100},
+       "The cost notice changed. Read it and tick its box before going on."},
+  };
+  int n = 0;
+  for (auto c : cases) {
+    const auto id = fmt::format("video-{}-t1", ++n);
+    stored(id, "paused", "plan", VideoTier::Template, fmt::format("video-{}", n));
+    database.lock()->run(
+        "UPDATE lesson_video SET runner=?2,stop_kind=?3,cap_usd=5,spent_usd=2.5,spent_tokens=1000,"
+        "cap_used_percent=10 WHERE id=?1",
+        id, c.runner, c.stop_kind);
+    c.request.id = id;
+    EXPECT_EQ(reva::test::error_of([&] { resume(ctx, c.request); }), c.refusal) << n;
+    EXPECT_EQ(column(id, "status||cap_usd"), "paused5.0");
+  }
+}
+
+TEST_F(Flow, ASessionsTakesAreListedNewestFirstAndTheEarlierOnesLendTheirFolders) {
+  stored("video-a-t1", "done", "final");
+  const auto second = stored("video-a-t2", "awaiting", "script");
+  second.write("plan.json", video::test::plan());
+  stored("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
+  std::vector<std::string> ids;
+  for (const auto& line : list(desk, "study-1")) ids.push_back(line.id);
+  // Made in the same moment, they come by take number, higher first.
+  EXPECT_THAT(ids, UnorderedElementsAre("video-a-t2", "video-a-t1", "video-b-t1"));
+  EXPECT_EQ(ids.front(), "video-a-t2");
+  EXPECT_EQ(list(desk, "study-1")[0].title, video::test::plan().script.title);
+  const auto row = load(desk, "video-a-t2").row;
+  EXPECT_THAT(earlier_takes(desk, row), ElementsAre(data / "video/study-1/video-a-t1"));
+  EXPECT_EQ(month_left(desk, RunnerId::CodexCli), std::nullopt);
+  db::set_config(database.lock(), "video_budget_monthly_usd", "10");
+  EXPECT_EQ(month_left(desk, RunnerId::ClaudeCli), 10);
+}
+
+TEST_F(Flow, AnAcceptedPlanIsStoredWithoutWhatQuotesTheKnowledgeCheck) {
+  const auto files = stored("video-a-t1", "running", "plan");
+  auto plan = video::test::plan();
+  plan.script.lines[1].spoken =
+      "Which layer answers a request when the cache holds a fresh copy of the page?";
+  accept(desk, load(desk, "video-a-t1").row, files, plan, video::test::check_text());
+  const auto kept = files.plan();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->script.lines[1].spoken, "(removed: it repeated the lesson's knowledge check)");
+  EXPECT_EQ(kept->script.lines[0].spoken, plan.script.lines[0].spoken);
+  EXPECT_EQ(column("video-a-t1", "script_json"), json::write(kept->script));
+
+  fail_for_good(desk, "video-a-t1", "The plan can't be checked.");
+  EXPECT_EQ(column("video-a-t1", "status||'|'||stop_kind||'|'||stop_detail"),
+            "failed|error|The plan can't be checked.");
+}
+
+TEST(FlowCaps, AStageEndedOnItsCapOnlyWhereItsSpendWasInDollarsOrNotCountedAtAll) {
+  using agents::StopKind;
+  const auto stopped = [](StopKind kind, agents::Usage usage) {
+    return agents::job::StageRun{.outcome =
+                                     agents::job::Stopped{.usage = std::move(usage), .kind = kind}};
+  };
+  EXPECT_TRUE(capped(stopped(StopKind::BudgetStop, {.cost_usd = 4.9})));
+  EXPECT_TRUE(capped(stopped(StopKind::Cap, {})));
+  EXPECT_FALSE(capped(stopped(StopKind::Cap, {.input_tokens = 900000, .output_tokens = 1000})));
+  EXPECT_FALSE(capped(stopped(StopKind::Learner, {.cost_usd = 1})));
+  EXPECT_FALSE(capped(agents::job::StageRun{.outcome = agents::job::Done{}}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // an approval writes; and where a stop leaves a take whose sketch is approved.
 #include "video/flow/sketch_gate.hpp"
 
+#include <barrier>
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
@@ -9,6 +12,7 @@
 #include "video/frames/board_frames.hpp"
 #include "video/frames/root.hpp"
 #include "video/gate_desk.hpp"
+#include "video/standin.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -17,25 +21,11 @@ using namespace testing;
 using reva::test::error_of;
 using script::Template;
 
-struct SketchGate : Test {
-  /// A take at its board, which shows the approved words; each frame is three seconds long.
-  Loaded at_board(const std::string& id, const script::Plan& plan = test::plan()) {
-    auto take = desk.take(id, "sketch_board", agents::VideoTier::Template, plan);
-    take.files.write("approval.json", take::Approval{.approved_at = "2026-03-02T10:00:00+00:00",
-                                                     .words = frames::words_of(plan.script)});
-    frames::Board board{.words = frames::words_of(plan.script)};
-    double start = 0;
-    for (const auto& frame : plan.storyboard.frames) {
-      board.frames.push_back({.id = frame.id,
-                              .template_ = frame.template_,
-                              .line_ids = frame.line_ids,
-                              .start = start,
-                              .duration = 3,
-                              .snapshot = "sketch/" + frame.id + ".png"});
-      take.files.write_bytes("sketch/" + frame.id + ".png", "still");
-      start += 3;
-    }
-    take.files.write("sketch/board.json", board);
+struct SketchGate : video::test::Gates {
+  /// A take at its board, which shows the approved words.
+  Loaded at_board(const std::string& id, const script::Plan& plan = video::test::plan()) {
+    auto take = waiting(id, "sketch_board", agents::VideoTier::Template, plan);
+    video::test::lay_board(take.files, plan);
     return take;
   }
 
@@ -44,17 +34,14 @@ struct SketchGate : Test {
     board.check.findings = std::move(findings);
     files.write("sketch/board.json", board);
   }
-
-  test::GateDesk desk;
-  Ctx& ctx = desk.ctx;
 };
 
 TEST_F(SketchGate, AnApprovalRefusesABoardThatIsStaleOrWouldStopTheVideo) {
   const auto take = at_board("t1");
-  desk.set_status("t1", "awaiting", "preview");
+  set_status("t1", "awaiting", "preview");
   EXPECT_EQ(error_of([&] { approve_sketch(ctx, "t1"); }),
             "This take isn't waiting at its sketch board, so its frames can't be changed now.");
-  desk.set_status("t1", "awaiting", "sketch_board");
+  set_status("t1", "awaiting", "sketch_board");
 
   found(take.files, {{.area = "layout",
                       .code = "overflow",
@@ -82,16 +69,16 @@ TEST_F(SketchGate, AnApprovalRefusesABoardThatIsStaleOrWouldStopTheVideo) {
             "The sketch doesn't show the frames as they are now. Resume the video to sketch them "
             "again.");
   EXPECT_FALSE(fs::exists(take.files.folder() / "sketch/approval.json"));
-  EXPECT_EQ(desk.row("t1").stage, "sketch_board");
+  EXPECT_EQ(row("t1").stage, "sketch_board");
 }
 
 TEST_F(SketchGate, AnApprovalWhileAnotherVideoIsMadeIsRefusedBeforeAnyFileIsRead) {
   const auto take = at_board("t1");
-  desk.jobs.reserve_flow("t0");
+  registry.reserve_flow("t0");
   fs::remove(take.files.folder() / "plan.json");
   EXPECT_EQ(error_of([&] { approve_sketch(ctx, "t1"); }),
             "Another video is being made. One video is made at a time.");
-  desk.jobs.release_flow("t0");
+  registry.release_flow("t0");
   EXPECT_EQ(error_of([&] { approve_sketch(ctx, "t1"); }),
             "This take's plan is missing from its folder. Start a new take.");
 }
@@ -102,20 +89,42 @@ TEST_F(SketchGate, AnApprovedBoardIsClaimedToBeAssembled) {
   EXPECT_EQ(approved.status + " " + approved.stage, "running assemble");
   EXPECT_TRUE(approved.sketch->approved);
   EXPECT_TRUE(sketch_approved(take.files));
-  EXPECT_EQ(desk.jobs.advancing(), "t1");
-  EXPECT_THAT(desk.changes(), ElementsAre("t1 running assemble"));
+  EXPECT_EQ(registry.advancing(), "t1");
+  EXPECT_THAT(changes(), ElementsAre("t1 running assemble"));
+}
+
+TEST_F(SketchGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
+  for (int round = 0; round < 8; ++round) {
+    const auto id = "t" + std::to_string(round);
+    const auto take = at_board(id);
+    std::barrier both{2};
+    std::vector<std::string> outcomes(2);
+    auto approve = [&](std::size_t who) {
+      both.arrive_and_wait();
+      outcomes[who] = error_of([&] { approve_sketch(ctx, id); });
+    };
+    {
+      std::jthread first{approve, 0};
+      std::jthread second{approve, 1};
+    }
+    EXPECT_THAT(outcomes, Contains("(nothing thrown)").Times(1));
+    EXPECT_TRUE(sketch_approved(take.files)) << "round " << round;
+    registry.release_flow(id);
+    set_status(id, "awaiting", "assemble");
+  }
 }
 
 TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
-  auto plan = test::plan();
-  plan.script.lines.push_back(test::line("l9", "c3", "And that is all.", "The end",
-                                         script::VisualKind::Card, std::nullopt, "Key takeaways"));
+  auto plan = video::test::plan();
+  plan.script.lines.push_back(video::test::line("l9", "c3", "And that is all.", "The end",
+                                                script::VisualKind::Card, std::nullopt,
+                                                "Key takeaways"));
   const auto take = at_board("t1", plan);
 
   const auto same = set_frame_words(ctx, {"t1", "l3", "  Hits   skip the origin "});
   EXPECT_EQ(same.status, "awaiting");
   EXPECT_EQ(set_frame_template(ctx, {"t1", "f3", Template::Card}).status, "awaiting");
-  EXPECT_THAT(desk.changes(), IsEmpty());
+  EXPECT_THAT(changes(), IsEmpty());
 
   const std::pair<std::function<void()>, std::string> refused[] = {
       {[&] {
@@ -148,24 +157,62 @@ TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
   for (const auto& [change, text] : refused) EXPECT_EQ(error_of(change), text);
   EXPECT_FALSE(fs::exists(take.files.folder() / "sketch/changes.json"));
 
-  desk.kiosk_engaged = true;
+  kiosk = true;
   EXPECT_EQ(error_of([&] {
               set_frame_words(ctx, {"t1", "l3", "Other words"});
             }),
             "The desk is locked for study. Change the frames once the session is over.");
-  desk.set_status("t1", "awaiting", "script");
+  set_status("t1", "awaiting", "script");
   EXPECT_EQ(error_of([&] {
-              set_frame_template(ctx, {"t1", "f3", Template::Quote});
+              set_frame_template(ctx, {"t1", "f3", Template::Title});
             }),
             "This take isn't waiting at its sketch board or its preview, so its frames can't be "
             "changed now.");
 }
 
+TEST_F(SketchGate, AChangeAtTheBoardRebuildsItsFrameAndAChangeBackDropsTheOverride) {
+  const auto plan = video::test::undrawn_plan();
+  const auto take = waiting("t1", "sketch", agents::VideoTier::Template, plan);
+  const take::Approval approval{.approved_at = "2026-03-02T10:00:00+00:00",
+                                .words = frames::words_of(plan.script)};
+  take.files.write("approval.json", approval);
+  video::test::StandIn hyperframes;
+  studio.chain = hyperframes.toolchain;
+  set_status("t1", "running", "sketch");
+  {
+    auto held = std::get<jobs::FlowHold>(registry.hold_flow("t1"));
+    const auto sketched = sketch_stage(ctx, held, row("t1"), take.files, plan, approval);
+    ASSERT_EQ(sketched.as<Halt::AtGate>()->stage, "sketch_board");
+  }
+  set_status("t1", "awaiting", "sketch_board");
+
+  const auto changed = set_frame_words(ctx, {"t1", "l3", "Memory answers hits"});
+  EXPECT_EQ(changed.status + " " + changed.stage, "awaiting sketch_board");
+  EXPECT_EQ(changed.sketch->changes.words,
+            (std::map<std::string, std::string>{{"l3", "Memory answers hits"}}));
+  EXPECT_TRUE(frames::current(take.files.folder(), plan, changed.sketch->changes, approval.words));
+
+  const auto back = set_frame_words(ctx, {"t1", "l3", "Hits skip the origin"});
+  EXPECT_THAT(back.sketch->changes.words, IsEmpty());
+  // A frame put on another template its board offers.
+  const auto& frames = back.sketch->board.frames;
+  const auto other = std::ranges::find_if(frames, [](const auto& frame) {
+    return std::ranges::any_of(frame.allowed, [&](auto which) { return which != frame.template_; });
+  });
+  ASSERT_NE(other, frames.end());
+  const auto which =
+      *std::ranges::find_if(other->allowed, [&](auto each) { return each != other->template_; });
+  const auto moved = set_frame_template(ctx, {"t1", other->id, which});
+  EXPECT_EQ(moved.sketch->changes.templates, (std::map<std::string, Template>{{other->id, which}}));
+  EXPECT_THAT(changes(), Contains("t1 running sketch_board"));
+  EXPECT_EQ(row("t1").status, "awaiting");
+}
+
 TEST_F(SketchGate, AStopAfterTheSketchWaitsAtTheAssemblyOrThePreview) {
   const auto take = at_board("t1");
-  auto row = desk.row("t1");
+  auto stopped = row("t1");
   const auto gate = [&] {
-    const auto halt = stopped_after_sketch(row, take.files);
+    const auto halt = stopped_after_sketch(stopped, take.files);
     const auto* at = halt.as<Halt::AtGate>();
     return at->stage + ": " + at->detail.value_or("none");
   };
@@ -173,10 +220,10 @@ TEST_F(SketchGate, AStopAfterTheSketchWaitsAtTheAssemblyOrThePreview) {
             "assemble: You stopped the assembly. The sketch stays approved; resume to assemble the "
             "video.");
   take.files.write("assemble/assembly.json",
-                   assemble::Assembly{.words = frames::words_of(test::plan().script)});
+                   assemble::Assembly{.words = frames::words_of(video::test::plan().script)});
   take.files.write_bytes("out/draft.mp4", "a draft");
   EXPECT_EQ(gate(), "preview: none");
-  row.stage = "final";
+  stopped.stage = "final";
   EXPECT_EQ(gate(),
             "preview: You stopped the final render. The draft is kept; render the final video "
             "when you're ready.");

@@ -18,14 +18,6 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-/// The fixture's plan without its diagram, which only the real tools can draw.
-script::Plan undrawn_plan() {
-  auto plan = test::plan();
-  std::erase_if(plan.script.lines, [](const auto& line) { return line.id == "l5"; });
-  std::erase_if(plan.storyboard.frames, [](const auto& frame) { return frame.id == "f5"; });
-  return plan;
-}
-
 std::string read(const fs::path& file) { return files::try_read(file).value_or("(none)"); }
 
 struct Sketching : testing::Test {
@@ -45,7 +37,7 @@ struct Sketching : testing::Test {
 
   test::StandIn hyperframes;
   fs::path take = reva::test::sandbox() / "take";
-  script::Plan plan = undrawn_plan();
+  script::Plan plan = test::undrawn_plan();
   lesson::LessonSource lesson = test::lesson();
   lesson::CheckText check_text = test::check_text();
   script::CheckContext check{lesson, check_text, test::bans};
@@ -145,14 +137,24 @@ TEST_F(Sketching, WithoutABoardBeforeAnyFindingInTheFrameRefusesTheChange) {
   sketched();
   fs::remove(take / "sketch/board.json");
   fs::remove(take / "sketch/f3.png");
+  // What an interrupted change left is no still of the frame to put back.
+  files::write_whole(take / "sketch/.before-f3.png", "an older still");
   Changes words;
   words.words["l3"] = "Memory answers hits";
   hyperframes.errors({{"too tight", 6.0}});
   EXPECT_EQ(reva::test::error_of([&] { change(words); }),
             "The frame doesn't hold the change: too tight");
   EXPECT_FALSE(fs::exists(take / "sketch/f3.png"));
+  EXPECT_FALSE(fs::exists(take / "sketch/.before-f3.png"));
   EXPECT_FALSE(fs::exists(take / "sketch/board.json"));
   EXPECT_EQ(changes(take), none);
+
+  fs::remove(take / "sketch/changes.json");
+  EXPECT_EQ(reva::test::error_of([&] {
+              change_frame(inputs(words), none, "../f3", check, signal.second, sink, progress);
+            }),
+            "That frame isn't in the storyboard.");
+  EXPECT_FALSE(fs::exists(take / "sketch/changes.json"));
 }
 
 }  // namespace

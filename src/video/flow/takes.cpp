@@ -13,11 +13,7 @@
 namespace reva::video::flow {
 namespace {
 
-constexpr std::string_view another_running =
-    "Another video is being made. One video is made at a time.";
 constexpr std::size_t longest_reason_chars = 1000;
-
-std::string whole(double number) { return fmt::format("{:.0f}", number); }
 
 TakeSpec spec_of(const FreshBrief& fresh, std::string video_id, std::uint32_t take_no,
                  const Caps& caps) {
@@ -54,7 +50,7 @@ NewCaps model_caps(Ctx& ctx, const Row& row, const ResumeRequest& request) {
       const auto current = row.cap_used_percent.value_or(0);
       if (*request.cap_percent > 100 || *request.cap_percent <= current) {
         throw Refusal("The new cap on your plan's limit must be above {}% and at most 100%.",
-                      whole(current));
+                      no_decimals(current));
       }
       caps.percent = request.cap_percent;
     }
@@ -91,20 +87,6 @@ NewCaps model_caps(Ctx& ctx, const Row& row, const ResumeRequest& request) {
     throw Refusal(blocker->detail);
   }
   return caps;
-}
-
-bool may_resume(const Row& row, const take::Files& files, bool covers) {
-  const auto& status = row.status;
-  const auto& stage = row.stage;
-  if (status == "paused" || status == "failed" || status == "interrupted") return true;
-  if (status != "awaiting") return false;
-  if (stage == "voice") return true;
-  if (stage == "script") return !covers;
-  if (stage == "sketch") return sketch_waits(row, files);
-  // A board that no longer matches the words, the plan or the changes is sketched again.
-  if (stage == "sketch_board") return board_waits(row, files);
-  if (stage == "preview" || stage == "assemble") return assemble_waits(row, files);
-  return false;
 }
 
 }  // namespace
@@ -197,7 +179,7 @@ VideoJob new_take(Ctx& ctx, const TakeRequest& request) {
       throw Refusal(
           "This video has used {}% of your {} plan's limit over its takes, its cap of {}%, so a "
           "new take can't start.",
-          whole(used), agents::label(row.runner), whole(*limits.cap_percent));
+          no_decimals(used), agents::label(row.runner), no_decimals(*limits.cap_percent));
     }
   }
   const auto highest = desk.db.lock()->one<std::optional<std::int64_t>>(
@@ -226,7 +208,7 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
   if (progress.invalid) {
     throw Refusal("This take failed Vellacord's check for good. Start a new take.");
   }
-  if (!may_resume(row, files, covers)) throw Refusal("This take has nothing to resume.");
+  if (!resumable(row, &files, covers)) throw Refusal("This take has nothing to resume.");
   if (desk.locked()) {
     throw Refusal(
         "The desk is locked for study, so the video paused before its next stage. Resume it "
@@ -241,7 +223,7 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
         "UPDATE lesson_video SET status='running',stop_kind=NULL,stop_detail=NULL,"
         "cap_usd=COALESCE(?3,cap_usd),cap_tokens=COALESCE(?4,cap_tokens),"
         "cap_used_percent=COALESCE(?5,cap_used_percent),overage_opt_in=MAX(overage_opt_in,?6)",
-        limits.usd, limits.tokens, limits.percent, std::int64_t{request.overage_opt_in});
+        limits.usd, limits.tokens, limits.percent, std::int64_t{limits.overage});
   return claimed(ctx, row.id);
 }
 

@@ -54,22 +54,6 @@ bool sketch_approval_reads(const take::Files& files) {
       .has_value();
 }
 
-bool resumable(const Row& row, const std::optional<take::Files>& files, bool voiced_now) {
-  if (files && progress_invalid(*files)) return false;
-  const auto& status = row.status;
-  const auto& stage = row.stage;
-  if (status == "interrupted" || status == "paused") return true;
-  if (status == "failed") return files.has_value();
-  if (status != "awaiting") return false;
-  if (stage == "voice") return true;
-  if (stage == "script") return !voiced_now;
-  if (!files) return false;
-  if (stage == "sketch") return sketch_waits(row, *files);
-  if (stage == "sketch_board") return board_waits(row, *files);
-  if (stage == "preview" || stage == "assemble") return assemble_waits(row, *files);
-  return false;
-}
-
 }  // namespace
 
 VideoJob job(Desk& desk, std::string_view id) {
@@ -131,7 +115,8 @@ VideoJob job(Desk& desk, std::string_view id) {
     view.approval = approval_of(*files);
     view.finished = quietly([&] { return files->read<assemble::Finished>("out/final.json"); });
   }
-  view.resumable = resumable(row, files, view.voiced);
+  view.resumable = !(files && progress_invalid(*files)) &&
+                   resumable(row, files ? &*files : nullptr, view.voiced);
   return view;
 }
 
@@ -242,6 +227,21 @@ Meter Live::meter(const Row& row, std::uint64_t elapsed_ms) const {
     meter.plan_window = plan_window;
   }
   return meter;
+}
+
+bool resumable(const Row& row, const take::Files* files, bool voiced_now) {
+  const auto& status = row.status;
+  const auto& stage = row.stage;
+  if (status == "interrupted" || status == "paused") return true;
+  if (status == "failed") return files != nullptr;
+  if (status != "awaiting") return false;
+  if (stage == "voice") return true;
+  if (stage == "script") return !voiced_now;
+  if (!files) return false;
+  if (stage == "sketch") return sketch_waits(row, *files);
+  if (stage == "sketch_board") return board_waits(row, *files);
+  if (stage == "preview" || stage == "assemble") return assemble_waits(row, *files);
+  return false;
 }
 
 bool assembled(const take::Files& folder) {
