@@ -17,6 +17,7 @@ import {
   type ClassRequest,
   type Destination,
   type Notice,
+  type OpenVideo,
   type Preparation,
   type Screen,
 } from './types';
@@ -50,6 +51,9 @@ export class Store {
   builder = $state<string | null>(null);
   /** An entry that the Progress screen opens once, and then clears. */
   progressRequest = $state.raw<ProgressEntry | null>(null);
+
+  /** The lesson whose video studio is open. */
+  video = $state.raw<OpenVideo | null>(null);
 
   languageLesson = $state.raw<LanguageLessonView | null>(null);
   engineeringLesson = $state.raw<EngineeringLessonView | null>(null);
@@ -154,10 +158,26 @@ export class Store {
   openSettings(tab: string): void {
     if (this.locked) return;
     sessionPreferences.set(SETTINGS_TAB_KEY, tab);
+    if (this.screen === 'video') this.video = null;
     if (this.screen === 'classroom' && this.engineeringLesson?.status !== 'in_progress') {
       this.engineeringLesson = null;
     }
     this.navigate('settings');
+  }
+
+  /** Opens the video studio on a lesson's video; "back" returns to the screen it came from. */
+  openVideo(sessionId: string, title: string): void {
+    if (this.locked) return;
+    const from = this.screen === 'video' ? (this.video?.from ?? 'idle') : this.screen;
+    this.video = { sessionId, title, from };
+    this.screen = 'video';
+  }
+
+  closeVideo(): void {
+    const from = this.video?.from ?? 'idle';
+    this.video = null;
+    if (from === 'classroom' && this.engineeringLesson) this.screen = 'classroom';
+    else this.#showDesk();
   }
 
   notify(message: string, action?: Notice['action']): void {
