@@ -35,6 +35,8 @@ class LessonVideos {
   }
 }
 
+// Nothing draws from the map itself: each list is reactive on its own.
+// eslint-disable-next-line svelte/prefer-svelte-reactivity
 const lists = new Map<string, LessonVideos>();
 
 export interface VideosHandle {
