@@ -1,6 +1,6 @@
 import { scriptBridge } from '$lib/api/scripted-bridge';
 import type { VideoJob, VideoSummary } from '$lib/api/generated';
-import { expect, test } from 'vitest';
+import { expect, test, vi } from 'vitest';
 import {
   closeDock,
   playerRefusal,
@@ -11,6 +11,7 @@ import {
   watchState,
   type LessonFacts,
 } from './rules';
+import { lockSilence } from './silence.svelte';
 import { transcriptOf } from './transcript';
 import { holdLessonVideos, runnerCanMakeVideos, videoEligibility } from './videos.svelte';
 
@@ -253,4 +254,34 @@ test('one eligibility read serves every caller for a minute, and a failure answe
   expect(bridge.count('get_video_eligibility')).toBe(2);
   expect(runnerCanMakeVideos(null)).toBeNull();
   expect(runnerCanMakeVideos([{ runner: 'gemini-cli', eligible: true }])).toBe(false);
+});
+
+test('a player locked while playing pauses, mutes and stays quiet, and speaks again only if it did', () => {
+  const listeners = new Map<string, () => void>();
+  const media = {
+    muted: false,
+    paused: false,
+    pause() {
+      this.paused = true;
+    },
+    addEventListener: (name: string, run: () => void) => listeners.set(name, run),
+    removeEventListener: (name: string) => listeners.delete(name),
+  };
+  vi.stubGlobal('document', { fullscreenElement: null });
+  const silence = lockSilence(media as unknown as HTMLMediaElement);
+  silence.set(true);
+  expect([media.paused, media.muted]).toEqual([true, true]);
+  media.paused = false;
+  media.muted = false;
+  listeners.get('play')?.();
+  expect([media.paused, media.muted]).toEqual([true, true]);
+  silence.set(false);
+  expect(media.muted).toBe(false);
+
+  media.muted = true;
+  silence.set(true);
+  silence.set(false);
+  expect(media.muted).toBe(true);
+  silence.stop();
+  expect(listeners.size).toBe(0);
 });
