@@ -16,6 +16,7 @@ import {
   SETTINGS_TAB_KEY,
   type ClassRequest,
   type Destination,
+  type LessonDock,
   type Notice,
   type OpenVideo,
   type Preparation,
@@ -71,6 +72,7 @@ export class Store {
   #refreshRequest = 0;
   #noticeTimer?: ReturnType<typeof setTimeout>;
   #focusFollowed: string | null = null;
+  #dockRequest: { sessionId: string; dock: LessonDock } | null = null;
 
   get locked(): boolean {
     return this.state?.focus?.locked ?? false;
@@ -221,11 +223,19 @@ export class Store {
   }
 
   /** Opens a finished lesson to be read again, and says whether it could. */
-  async revisitLesson(sessionId: string): Promise<boolean> {
+  async revisitLesson(sessionId: string, dock: LessonDock | null = null): Promise<boolean> {
     this.error = '';
+    this.#dockRequest = dock && { sessionId, dock };
     return this.#open(call('open_past_lesson', { sessionId }), () => {
       this.error = 'This lesson is no longer in the desk.';
     });
+  }
+
+  /** The dock that another screen asked this session's lesson to open with, taken once. */
+  takeDockRequest(sessionId: string): LessonDock | null {
+    const request = this.#dockRequest;
+    this.#dockRequest = null;
+    return request?.sessionId === sessionId ? request.dock : null;
   }
 
   showLesson(opened: OpenedLesson): void {

@@ -1,6 +1,9 @@
 export type Screen =
   'loading' | 'setup' | 'idle' | 'dashboard' | 'language' | 'classroom' | 'video';
 
+/** What a lesson screen can show at the foot of its reading. */
+export type LessonDock = 'listen' | 'watch';
+
 export type Destination = 'today' | 'classes' | 'progress' | 'logs' | 'settings';
 
 /** In session storage: the tab on which Settings opens next. */
