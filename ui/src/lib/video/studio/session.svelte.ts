@@ -18,7 +18,7 @@ import { stateCard } from '../card';
 import { passOf, type Pass } from '../passes';
 import { studioView, takeBadge } from '../status';
 import { runnerName, withLiveStage } from '../take';
-import { currentTake } from './current-take';
+import { currentTake } from '../lesson';
 import { words } from '../words';
 import { capFraction, liveReadings } from './costs';
 import type { FrameChange, WordChange } from './frames';
