@@ -1,0 +1,2 @@
+export * from './confirm';
+export { default as ConfirmControl } from './ConfirmControl.svelte';
