@@ -8,7 +8,7 @@
 #include "shell/state.hpp"
 #include "video/brief/brief.hpp"
 #include "video/brief/settings.hpp"
-#include "video/flow/pending.hpp"
+#include "video/flow/final.hpp"
 #include "video/flow/script_gate.hpp"
 #include "video/flow/sketch_gate.hpp"
 #include "video/flow/stages.hpp"

@@ -1,8 +1,7 @@
 #include "commands/video_flow.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include "agents/job/spec.hpp"
+#include "base/log.hpp"
 #include "commands/export_folders.hpp"
 #include "platform/folders.hpp"
 #include "video/flow/loop.hpp"
@@ -57,7 +56,7 @@ void spawn_advance(AppState& state, std::string id) {
     video::flow::advance(made.ctx(), id);
   });
   // Only a quitting desk starts nothing; the next start finds the take and marks it interrupted.
-  if (!started) spdlog::warn("{} was not started: the desk is quitting", name);
+  if (!started) log::warn("{} was not started: the desk is quitting", name);
 }
 
 video::flow::VideoJob go_on(AppState& state, video::flow::VideoJob job) {

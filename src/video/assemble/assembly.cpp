@@ -17,15 +17,6 @@ namespace reva::video::assemble {
 
 namespace {
 
-template <class Step>
-auto refused_as_failed(Step&& step) {
-  try {
-    return step();
-  } catch (const Refusal& refused) {
-    throw Failed(refused.what());
-  }
-}
-
 hyperframes::CheckReport checked(const frames::SketchInputs& inputs,
                                  const std::vector<frames::FrameTime>& times,
                                  const agents::job::StopReceiver& stop,

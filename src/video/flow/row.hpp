@@ -181,6 +181,8 @@ void redact(Json& value, const lesson::CheckText& check);
 void plain_id(std::string_view id);
 /// "$5", "$3.50".
 std::string money(double amount);
+/// The amount cut to whole cents on its shortest decimal text, so that 4.35 stays 4.35.
+double cents_down(double amount);
 /// The display text of a database error or any other failure.
 std::string sql_error(const std::exception& error);
 

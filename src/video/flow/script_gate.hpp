@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +43,12 @@ std::optional<std::string> keep_learner_plan(Ctx& ctx, const Loaded& take,
                                              const lesson::CheckText& check,
                                              const script::Plan& plan);
 
-/// What a revised plan changed that no mark asked for; empty when it kept to the marks.
-std::vector<script::Problem> unmarked_changes(const script::Plan& current,
-                                              const script::Plan& revised,
-                                              const std::vector<take::Mark>& marks);
+/// Held by the two approvals from reading the take to moving its stage, so that an approval that
+/// lost a race never removes the approval that won it.
+std::mutex& approvals();
+/// Refuses a take that isn't waiting at its script.
+void require_script_gate(const Row& row);
+/// The take's plan; throws `Refusal` when its folder lost it.
+script::Plan plan_in(const take::Files& files);
 
 }  // namespace reva::video::flow

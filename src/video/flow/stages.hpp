@@ -44,7 +44,7 @@ std::string revision_words(const Row& row, const Halt& halt);
 /// Returns a take to its script gate with `detail`.
 void back_to_script(Desk& desk, const take::Files& files, std::string_view id,
                     const std::string& detail);
-/// The voice manifest covers the plan.
+/// The voice manifest covers the plan. Defined with the take views, as is `sketch_approved`.
 bool voiced(const take::Files& files, const std::optional<script::Plan>& plan);
 /// `sketch/approval.json` reads.
 bool sketch_approved(const take::Files& files);

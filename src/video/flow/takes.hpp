@@ -57,6 +57,9 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request);
 /// Cancels every take of the video and deletes their folders.
 void discard(Ctx& ctx, std::string_view id);
 
+/// Cancels the turned-down take for its successor; when that fails, the successor fails too.
+void turn_down(Ctx& ctx, const Row& row, std::string_view new_id, std::uint32_t take_no,
+               std::string_view reason);
 /// "video-" and 16 lower-case hexadecimal digits.
 std::string new_video_id();
 

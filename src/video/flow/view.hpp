@@ -151,6 +151,9 @@ std::optional<double> month_left(Desk& desk, agents::RunnerId runner);
 /// The percent of the plan's limit the video's takes used; the caller holds the database.
 double video_plan_percent(Connection& db, const fs::path& data_dir, std::string_view video_id);
 
+/// Whether resuming the take has something to do, by its status, stage and folder; `voiced`
+/// tells whether its voice covers its plan. A take marked invalid is never resumable either.
+bool resumable(const Row& row, const take::Files* files, bool voiced);
 /// The draft shows the approved words and the frames as they are now.
 bool assembled(const take::Files& folder);
 /// The take waits to be assembled again.
