@@ -14,19 +14,12 @@
 #include "video/fixture.hpp"
 #include "video/flow/ctx.hpp"
 #include "video/flow/row.hpp"
+#include "video/flow_desk.hpp"
 #include "video/tone_voice.hpp"
 
 /// A desk for the gates: a finished lesson, takes made straight in the table and their folders,
 /// a narrator that speaks tones, and the events the flow sent.
 namespace reva::video::test {
-
-struct NoStudio : frames::Studio {
-  std::variant<tools::Toolchain, std::string> toolchain() const override {
-    return "The video tools aren't ready here.";
-  }
-  std::variant<frames::Kit, std::string> kit() const override { return "No kit here."; }
-  fs::path shelf(std::string_view) const override { return reva::test::sandbox() / "shelf"; }
-};
 
 /// Writes the approval of the plan's words and a board that shows them, with a still for each
 /// frame; each frame is three seconds long.
@@ -67,7 +60,7 @@ struct GateDesk {
                   .prep_gate = prep_gate,
                   .settings = {}};
   ToneVoice voice;
-  NoStudio studio;
+  flow::test::NoStudio studio;
   voice::Narrator narrator{.engine = "piper", .voice = "amy", .label = "Amy", .narrator = true};
   std::mutex sent_mutex;
   std::vector<flow::FlowEvent> sent;

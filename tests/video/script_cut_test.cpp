@@ -26,12 +26,12 @@ struct ScriptCut : Test {
 
   bool revising(const Loaded& take) { return take.files.progress().revising; }
 
-  test::GateDesk desk;
+  video::test::GateDesk desk;
   Ctx& ctx = desk.ctx;
 };
 
 TEST_F(ScriptCut, ACutIsTakenInAnyOrderAndKeepsTheMarksOfTheLinesLeft) {
-  auto plan = test::plan();
+  auto plan = video::test::plan();
   plan.script.cuts.push_back({{"l4", "l3"}, 6.0, "The card and the quote say one thing."});
   const auto take = desk.take("t1", "script", agents::VideoTier::Template, plan);
   mark_script_lines(ctx, "t1", {{"l6", "too technical"}, {"l2", "warmer, please"}});
@@ -50,7 +50,7 @@ TEST_F(ScriptCut, ACutIsTakenInAnyOrderAndKeepsTheMarksOfTheLinesLeft) {
 }
 
 TEST_F(ScriptCut, TheHookIsNeverCutAndNothingIsVoicedForARefusal) {
-  auto plan = test::plan();
+  auto plan = video::test::plan();
   plan.script.cuts.push_back({{"l1"}, 3.0, "Start at the mechanics."});
   desk.take("t1", "script", agents::VideoTier::Template, plan);
   const auto voiced = desk.voice.rendered.size();

@@ -19,7 +19,7 @@ using agents::VideoTier;
 using reva::test::error_of;
 
 struct ScriptGate : Test {
-  test::GateDesk desk;
+  video::test::GateDesk desk;
   Ctx& ctx = desk.ctx;
 };
 

@@ -2,6 +2,9 @@
 // an approval writes; and where a stop leaves a take whose sketch is approved.
 #include "video/flow/sketch_gate.hpp"
 
+#include <barrier>
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
@@ -19,9 +22,9 @@ using script::Template;
 
 struct SketchGate : Test {
   /// A take at its board, which shows the approved words.
-  Loaded at_board(const std::string& id, const script::Plan& plan = test::plan()) {
+  Loaded at_board(const std::string& id, const script::Plan& plan = video::test::plan()) {
     auto take = desk.take(id, "sketch_board", agents::VideoTier::Template, plan);
-    test::lay_board(take.files, plan);
+    video::test::lay_board(take.files, plan);
     return take;
   }
 
@@ -31,7 +34,7 @@ struct SketchGate : Test {
     files.write("sketch/board.json", board);
   }
 
-  test::GateDesk desk;
+  video::test::GateDesk desk;
   Ctx& ctx = desk.ctx;
 };
 
@@ -92,10 +95,32 @@ TEST_F(SketchGate, AnApprovedBoardIsClaimedToBeAssembled) {
   EXPECT_THAT(desk.changes(), ElementsAre("t1 running assemble"));
 }
 
+TEST_F(SketchGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
+  for (int round = 0; round < 8; ++round) {
+    const auto id = "t" + std::to_string(round);
+    const auto take = at_board(id);
+    std::barrier both{2};
+    std::vector<std::string> outcomes(2);
+    auto approve = [&](std::size_t who) {
+      both.arrive_and_wait();
+      outcomes[who] = error_of([&] { approve_sketch(ctx, id); });
+    };
+    {
+      std::jthread first{approve, 0};
+      std::jthread second{approve, 1};
+    }
+    EXPECT_THAT(outcomes, Contains("(nothing thrown)").Times(1));
+    EXPECT_TRUE(sketch_approved(take.files)) << "round " << round;
+    desk.jobs.release_flow(id);
+    desk.set_status(id, "awaiting", "assemble");
+  }
+}
+
 TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
-  auto plan = test::plan();
-  plan.script.lines.push_back(test::line("l9", "c3", "And that is all.", "The end",
-                                         script::VisualKind::Card, std::nullopt, "Key takeaways"));
+  auto plan = video::test::plan();
+  plan.script.lines.push_back(video::test::line("l9", "c3", "And that is all.", "The end",
+                                                script::VisualKind::Card, std::nullopt,
+                                                "Key takeaways"));
   const auto take = at_board("t1", plan);
 
   const auto same = set_frame_words(ctx, {"t1", "l3", "  Hits   skip the origin "});
@@ -159,7 +184,7 @@ TEST_F(SketchGate, AStopAfterTheSketchWaitsAtTheAssemblyOrThePreview) {
             "assemble: You stopped the assembly. The sketch stays approved; resume to assemble the "
             "video.");
   take.files.write("assemble/assembly.json",
-                   assemble::Assembly{.words = frames::words_of(test::plan().script)});
+                   assemble::Assembly{.words = frames::words_of(video::test::plan().script)});
   take.files.write_bytes("out/draft.mp4", "a draft");
   EXPECT_EQ(gate(), "preview: none");
   row.stage = "final";
