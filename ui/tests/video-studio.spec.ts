@@ -53,15 +53,8 @@ test('a finished lesson opens its video studio, reads the cost notice once and f
   await expect(studio).toContainText('Every figure here is what the cost notice describes.');
   await expectAccessible(page);
 
-  const brief = await desk.call('get_video_brief', { sessionId, choices: { tier: 'template' } });
-  await desk.call('start_video', {
-    request: {
-      session_id: sessionId,
-      choices: { tier: 'template' },
-      confirmed: { kind: brief.confirm.kind, ticked: true, cap_usd: brief.confirm.cap_usd },
-      overage_opt_in: false,
-    },
-  });
+  await page.screenshot({ path: test.info().outputPath('brief.png'), fullPage: true });
+  await page.getByRole('button', { name: 'Start: stop at $5' }).click();
   // The scripted tutor writes no video plan, so the plan stage ends the take with an error.
   const card = page.getByRole('region', { name: 'This take stopped with an error' });
   await expect(card).toBeVisible(PATIENTLY);
