@@ -75,4 +75,6 @@ test('a finished lesson opens its video studio, reads the cost notice once and f
 
   await page.getByRole('button', { name: 'back to the lesson' }).click();
   await expect(page.getByRole('heading', { level: 1 })).toContainText('CAP in practice');
+  // The lesson comes back finished, as it was left, not as it was first opened.
+  await expect(page.getByText('opened again to read; nothing changes')).toBeVisible();
 });
