@@ -178,8 +178,11 @@ export class Store {
   closeVideo(): void {
     const from = this.video?.from ?? 'idle';
     this.video = null;
-    if (from === 'classroom' && this.engineeringLesson) this.screen = 'classroom';
-    else this.#showDesk();
+    const lesson = this.engineeringLesson;
+    if (from !== 'classroom' || !lesson) return this.#showDesk();
+    this.screen = 'classroom';
+    // The lesson was finished on its screen after the store last read it; read it as it is now.
+    void this.revisitLesson(lesson.session_id);
   }
 
   notify(message: string, action?: Notice['action']): void {

@@ -135,7 +135,7 @@ test('a new notice has its own ten seconds', ({ onTestFinished }) => {
 });
 
 test('the studio goes back where it came from, unless that lesson has closed', async () => {
-  const { store } = await started({
+  const { store, bridge } = await started({
     open_past_lesson: () => ({ kind: 'engineering', lesson: { session_id: 'study-1' } }),
   });
   await store.revisitLesson('study-1');
@@ -147,6 +147,7 @@ test('the studio goes back where it came from, unless that lesson has closed', a
   ]);
   store.closeVideo();
   expect(store.screen).toBe('classroom');
+  await vi.waitFor(() => expect(bridge.count('open_past_lesson')).toBe(2));
 
   store.openVideo('study-1', 'Caches');
   store.engineeringLesson = null;

@@ -186,3 +186,14 @@ export function frameGates(
     renderFinal,
   };
 }
+
+/**
+ * The take's sketch shows its frames as they are now. A take waiting at its board that the desk
+ * can resume has a board that no longer matches its words or changes: Resume sketches it again.
+ */
+export function boardCurrent(
+  take: { sketch?: object | null; resumable?: boolean | null } | null,
+  view: StudioView,
+): boolean {
+  return !!take?.sketch && !(view === 'sketch-board' && take.resumable);
+}

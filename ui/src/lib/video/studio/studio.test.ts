@@ -12,7 +12,7 @@ import {
   templateRefusal,
   wordChanges,
 } from './frames';
-import { basicGates, frameGates, scriptGates } from './gates';
+import { basicGates, boardCurrent, frameGates, scriptGates } from './gates';
 import { checkRaise, suggestedCap } from './raise';
 import { reviseEstimate } from './revise';
 import {
@@ -110,6 +110,19 @@ describe('the action gates', () => {
       true,
     ]);
     expect(frameGates(null, 'held', facts).changeFrame.refusal).toBe(words.resumeFirst);
+  });
+
+  it('offers a stale board to be sketched again rather than approved', () => {
+    const stale = { sketch: {}, resumable: true };
+    expect(boardCurrent(stale, 'sketch-board')).toBe(false);
+    expect(boardCurrent({ sketch: {}, resumable: false }, 'sketch-board')).toBe(true);
+    expect(boardCurrent(stale, 'preview')).toBe(true);
+    const facts = { locked: false, frameChanging: false, boardErrors: 0, draftCurrent: true };
+    const gates = frameGates(stale, 'sketch-board', {
+      ...facts,
+      hasSketch: boardCurrent(stale, 'sketch-board'),
+    });
+    expect([gates.approveSketch.refusal, gates.resume.open]).toEqual([words.boardStale, true]);
   });
 
   it('at the preview, renders only from a current draft', () => {
