@@ -6,12 +6,16 @@
 
 #include "base/files.hpp"
 #include "base/text.hpp"
+#include "portability/names.hpp"
 #include "support/sandbox.hpp"
 #include "video/assemble/assembly.hpp"
+#include "video/assemble/finish.hpp"
 #include "video/fixture.hpp"
+#include "video/frames/change.hpp"
 #include "video/frames/diagrams.hpp"
 #include "video/frames/pages.hpp"
 #include "video/frames/root.hpp"
+#include "video/frames/sketch.hpp"
 #include "video/frames/sketch_check.hpp"
 #include "video/hyperframes/snapshot.hpp"
 #include "video/voice/voicing.hpp"
@@ -131,6 +135,54 @@ TEST_F(RealVideo, ChecksShootsAndRendersASevenTemplatePlanOffline) {
     fs::copy_file(take / "out/draft.mp4", fs::path(keep) / "draft.mp4",
                   fs::copy_options::overwrite_existing);
   }
+}
+
+TEST_F(RealVideo, SketchesChangesAFrameAndFinishesAVideoWithItsPosterFiled) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const auto manifest =
+      voice::voice_script(ToneVoice{}, take, {}, {.engine = "tone", .voice = "warble"}, plan.script,
+                          agents::VideoTier::Template);
+  const auto words = frames::words_of(plan.script);
+  const auto check_text = test::check_text();
+  const script::CheckContext check{lesson, check_text, test::bans};
+  std::vector<std::string> steps;
+  const assemble::Reporter progress = [&](const std::string& message, auto, auto) {
+    steps.push_back(message);
+  };
+
+  const frames::SketchInputs sketching{take,     plan,  changes,    lesson,
+                                       manifest, words, *toolchain, kit};
+  const auto board = frames::sketch(sketching, check, signal.second, sink, progress);
+  ASSERT_EQ(board.frames.size(), 7u);
+  EXPECT_THAT(hyperframes::blocking_texts(board.check), IsEmpty());
+  for (const auto& frame : board.frames) {
+    EXPECT_GT(fs::file_size(take / frame.snapshot), 1000u) << frame.snapshot;
+  }
+
+  frames::Changes after;
+  after.words["l3"] = "Memory answers every hit";
+  const frames::SketchInputs changed{take, plan, after, lesson, manifest, words, *toolchain, kit};
+  const auto still = files::read(take / "sketch/f3.png");
+  const auto rebuilt =
+      frames::change_frame(changed, changes, "f3", check, signal.second, sink, progress);
+  EXPECT_EQ(rebuilt.changes, after);
+  EXPECT_NE(files::read(take / "sketch/f3.png"), still);
+
+  assemble::assemble(changed, signal.second, sink, progress);
+  const assemble::Shelf shelf{reva::test::sandbox() / "lessons" / "Other", "caching.recap"};
+  files::make_folders(shelf.folder);
+  files::write_whole(shelf.folder / "caching.recap.mp4", "an earlier copy");
+  const auto finished =
+      assemble::finish(changed, shelf, lesson_export::fresh_path, signal.second, sink, progress);
+  EXPECT_NEAR(finished.video.seconds, manifest.total_seconds, 0.5);
+  EXPECT_EQ(finished.video.quality, hyperframes::Quality::Delivery);
+  ASSERT_TRUE(finished.exported) << finished.export_error.value_or("");
+  EXPECT_NE(fs::path(finished.exported->video).filename(), "caching.recap.mp4");
+  EXPECT_EQ(fs::file_size(finished.exported->video), fs::file_size(take / "out/final.mp4"));
+  EXPECT_GT(fs::file_size(take / "out/poster.jpg"), 1000u);
+  EXPECT_EQ(files::read(shelf.folder / "caching.recap.mp4"), "an earlier copy");
+  EXPECT_EQ(steps.back(), "The video is finished.");
 }
 
 }  // namespace

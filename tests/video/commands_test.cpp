@@ -95,8 +95,8 @@ TEST(VideoCommands, AnApprovedBoardRunsOnInATaskOfItsOwn) {
   db.run("UPDATE lesson_video SET stage='sketch_board'");
   const take::Files files{reva::test::Desk::data_folder() / "video/study-1/video-1-t1"};
   const auto plan = video::test::plan();
-  video::test::ToneVoice tones;
-  voice::voice_script(tones, files.folder(), {}, {.engine = "piper", .voice = "amy"}, plan.script,
+  video::test::NamingVoice named;
+  voice::voice_script(named, files.folder(), {}, {.engine = "piper", .voice = "amy"}, plan.script,
                       agents::VideoTier::Template);
   video::test::lay_board(files, plan);
 

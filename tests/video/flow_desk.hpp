@@ -6,11 +6,11 @@
 #include "support/database.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
+#include "takes.hpp"
 #include "video/flow/ctx.hpp"
 #include "video/flow/row.hpp"
 
-/// A desk for the video flow on the tests' database and a data folder of their own, with a voice
-/// and a studio that do nothing, and the events the flow sent.
+/// The takes' desk, with takes of any tier in any state and a brief to make new ones from.
 namespace reva::video::flow::test {
 
 using namespace testing;
@@ -19,18 +19,6 @@ using agents::VideoTier;
 using video::test::check_text;
 using video::test::lesson;
 using video::test::plan;
-
-struct SilentVoice : voice::Voice {
-  audio::AudioStatus status() const override { return {}; }
-  void render(std::string_view, std::string_view, const std::vector<std::string>&, const fs::path&,
-              const std::stop_token&) const override {}
-};
-
-struct NoStudio : frames::Studio {
-  std::variant<tools::Toolchain, std::string> toolchain() const override { return "no tools"; }
-  std::variant<frames::Kit, std::string> kit() const override { return "no kit"; }
-  fs::path shelf(std::string_view) const override { return {}; }
-};
 
 inline brief::Gathered gathered() {
   return {.spend = {"2026-03", 0, 0, 0},
@@ -44,7 +32,7 @@ inline brief::Gathered gathered() {
           .now = *time::parse_rfc3339("2026-03-02T17:30:00Z")};
 }
 
-class Flow : public Test {
+class Flow : public video::test::Takes {
  public:
   std::string create(std::string video, std::uint32_t take_no = 1) {
     const TakeSpec spec{.video_id = std::move(video),
@@ -56,8 +44,8 @@ class Flow : public Test {
     return create_take(ctx, spec);
   }
   /// A take row as another run left it, with a folder of its own.
-  take::Files take(std::string id, std::string status, std::string stage,
-                   VideoTier tier = VideoTier::Template, std::string video = "video-a") {
+  take::Files stored(std::string id, std::string status, std::string stage,
+                     VideoTier tier = VideoTier::Template, std::string video = "video-a") {
     const auto dir = fmt::format("video/study-1/{}", id);
     const bool stopped = status == "paused" || status == "failed" || status == "interrupted" ||
                          status == "cancelled";
@@ -71,10 +59,6 @@ class Flow : public Test {
     files.write(".vellacord/progress.json", take::Progress{});
     return files;
   }
-  std::string column(std::string_view id, std::string_view expression) {
-    return database.lock()->one<std::string>(
-        fmt::format("SELECT {} FROM lesson_video WHERE id=?1", expression), id);
-  }
   std::vector<std::string> changed() const {
     std::vector<std::string> seen;
     for (const auto& event : events) {
@@ -85,20 +69,6 @@ class Flow : public Test {
     return seen;
   }
 
-  db::Database database{reva::test::study_database()};
-  fs::path data = reva::test::sandbox() / "data";
-  jobs::JobRegistry registry;
-  agents::eligibility::EligibilityCache eligibility;
-  agents::Runner runner{.scratch = reva::test::sandbox() / "scratch",
-                        .db = reva::test::Desk::database_file()};
-  std::atomic<bool> kiosk = false;
-  std::atomic<bool> preparing = false;
-  Gate prep;
-  Desk desk{database, data, registry, eligibility, runner, kiosk, preparing, prep, {}};
-  SilentVoice voice;
-  NoStudio studio;
-  std::vector<FlowEvent> events;
-  Ctx ctx{desk, voice, studio, [this](FlowEvent event) { events.push_back(std::move(event)); }, {}};
   brief::Gathered facts = gathered();
   brief::Brief brief = brief::build({}, {facts, 0});
 };

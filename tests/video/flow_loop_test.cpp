@@ -15,7 +15,7 @@ class Loop : public test::Flow {
   /// A take that is running, as a claim leaves it, with its flow reserved.
   take::Files running(std::string stage, VideoTier tier = VideoTier::Template) {
     fs::remove_all(data / "video");
-    auto files = take("video-a-t1", "running", std::move(stage), tier);
+    auto files = stored("video-a-t1", "running", std::move(stage), tier);
     files.write("plan.json", script_plan);
     files.write("take.json", take::TakeBrief{.session_id = "study-1", .tier = tier});
     registry.reserve_flow("video-a-t1");
@@ -181,6 +181,23 @@ TEST_F(Loop, AFolderThatCantBeReadFailsTheTakeWithItsSentence) {
   files.write_bytes(".vellacord/progress.json", "{\"done\":");
   run();
   EXPECT_THAT(outcome(), StartsWith("failed@plan|error|"));
+}
+
+TEST_F(Loop, ATakeThatCantHoldTheFlowStopsForTheQuitOrFailsWithTheRefusal) {
+  running("plan");
+  registry.close_for_quit();
+  run();
+  EXPECT_EQ(outcome(), "interrupted@plan|quit|The desk quit while this video was being made.");
+
+  registry.reopen();
+  database.lock()->run("DELETE FROM lesson_video");
+  auto update = registry.hold_for_update();
+  ASSERT_TRUE(std::holds_alternative<jobs::UpdateHold>(update));
+  running("plan");
+  run();
+  EXPECT_EQ(outcome(),
+            "failed@plan|error|The desk is installing an update. Start the video again once it "
+            "has restarted.");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(Flow, ATakeIsCreatedRunningWithItsFolderAndOnlyOneRunsInTheDesk) {
 }
 
 TEST_F(Flow, AClaimHoldsOnlyForTheStatusItReadAndWhileNothingElseRuns) {
-  take("video-a-t1", "awaiting", "sketch");
+  stored("video-a-t1", "awaiting", "sketch");
   const auto read = load(desk, "video-a-t1").row;
   claim(desk, read, "UPDATE lesson_video SET status='running',stop_detail=NULL");
   EXPECT_EQ(column("video-a-t1", "status"), "running");
@@ -45,7 +45,7 @@ TEST_F(Flow, AClaimHoldsOnlyForTheStatusItReadAndWhileNothingElseRuns) {
       reva::test::error_of([&] { claim(desk, read, "UPDATE lesson_video SET status='running'"); }),
       "This take changed meanwhile. Look at it again.");
 
-  take("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
+  stored("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
   const auto other = load(desk, "video-b-t1").row;
   EXPECT_EQ(
       reva::test::error_of([&] { claim(desk, other, "UPDATE lesson_video SET status='running'"); }),
@@ -59,7 +59,7 @@ TEST_F(Flow, AClaimHoldsOnlyForTheStatusItReadAndWhileNothingElseRuns) {
 }
 
 TEST_F(Flow, ClaimedReservesTheFlowAndAnnouncesTheTake) {
-  take("video-a-t1", "paused", "plan");
+  stored("video-a-t1", "paused", "plan");
   claim(desk, load(desk, "video-a-t1").row,
         "UPDATE lesson_video SET status='running',stop_kind=NULL");
   const auto view = claimed(ctx, "video-a-t1");
@@ -90,7 +90,7 @@ TEST_F(Flow, SettleWritesEachHaltAndNeverLeavesATakeRunning) {
   };
   for (const auto& [halt, expected] : cases) {
     database.lock()->run("DELETE FROM lesson_video");
-    take("video-a-t1", "running", "plan");
+    stored("video-a-t1", "running", "plan");
     database.lock()->run(
         "UPDATE lesson_video SET pgid=7,process_started_at='t' WHERE id='video-a-t1'");
     settle(database.lock(), "video-a-t1", halt);
@@ -106,7 +106,7 @@ TEST_F(Flow, SettleWritesEachHaltAndNeverLeavesATakeRunning) {
 }
 
 TEST_F(Flow, ADiscardedTakeIsListedButCannotBeLoaded) {
-  take("video-a-t1", "cancelled", "script");
+  stored("video-a-t1", "cancelled", "script");
   database.lock()->run("UPDATE lesson_video SET project_dir=NULL");
   EXPECT_EQ(reva::test::error_of([&] { load(desk, "video-a-t1"); }),
             "This video was discarded; its files are gone.");
@@ -153,12 +153,12 @@ TEST_F(Flow, ATakeIsResumableOnlyWhereResumingHasSomethingToDo) {
   int n = 0;
   for (const auto& c : cases) {
     const auto id = fmt::format("video-{}-t1", ++n);
-    const auto files = take(id, c.status, c.stage, c.tier, fmt::format("video-{}", n));
+    const auto files = stored(id, c.status, c.stage, c.tier, fmt::format("video-{}", n));
     if (c.words_approved) files.write("approval.json", approval);
     if (c.sketch_approved) files.write_bytes("sketch/approval.json", "{}");
     EXPECT_EQ(job(desk, id).resumable, c.expected) << c.status << " at " << c.stage;
   }
-  const auto invalid = take("video-x-t1", "paused", "plan", VideoTier::Template, "video-x");
+  const auto invalid = stored("video-x-t1", "paused", "plan", VideoTier::Template, "video-x");
   invalid.write(".vellacord/progress.json", take::Progress{.invalid = true});
   EXPECT_FALSE(job(desk, "video-x-t1").resumable);
 }
@@ -190,7 +190,7 @@ TEST_F(Flow, TheNextStepFollowsTheTakesProgress) {
 }
 
 TEST_F(Flow, TheStudyLockHoldsAStageBackBeforeAPreparingClass) {
-  take("video-a-t1", "running", "plan");
+  stored("video-a-t1", "running", "plan");
   const auto row = load(desk, "video-a-t1").row;
   const auto now = time::now();
   preparing = true;
@@ -207,7 +207,7 @@ TEST_F(Flow, TheStudyLockHoldsAStageBackBeforeAPreparingClass) {
 }
 
 TEST_F(Flow, AVideoThatUsedItsPlanPercentCapIsHeldBack) {
-  const auto files = take("video-a-t1", "running", "plan");
+  const auto files = stored("video-a-t1", "running", "plan");
   database.lock()->run(
       "UPDATE lesson_video SET runner='codex-cli',cap_used_percent=10 WHERE id='video-a-t1'");
   files.write(".vellacord/progress.json", take::Progress{.plan_percent = 10});
@@ -250,7 +250,7 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
   const take::Approval approval{.approved_at = "2026-03-02T17:00:00+00:00", .words = "w"};
   const take::Progress planned{.done = {"plan", "review"}, .reached_script = true};
   // The board was never sketched for these words, so resuming sketches it again.
-  const auto board = take("video-a-t1", "awaiting", "sketch_board");
+  const auto board = stored("video-a-t1", "awaiting", "sketch_board");
   board.write(".vellacord/progress.json", planned);
   board.write("approval.json", approval);
   board.write("plan.json", video::test::plan());
@@ -262,7 +262,7 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
 
   database.lock()->run("DELETE FROM lesson_video");
   registry.release_flow("video-a-t1");
-  const auto capped = take("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
+  const auto capped = stored("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
   capped.write(".vellacord/progress.json", planned);
   capped.write("plan.json", video::test::plan());
   database.lock()->run("UPDATE lesson_video SET stop_kind='cap',cap_usd=5");
@@ -273,10 +273,10 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
 
   database.lock()->run("DELETE FROM lesson_video");
   registry.release_flow("video-b-t1");
-  take("video-c-t1", "awaiting", "final", VideoTier::Template, "video-c");
+  stored("video-c-t1", "awaiting", "final", VideoTier::Template, "video-c");
   EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = "video-c-t1"}); }),
             "This take has nothing to resume.");
-  take("video-d-t1", "paused", "voice", VideoTier::Template, "video-d");
+  stored("video-d-t1", "paused", "voice", VideoTier::Template, "video-d");
   kiosk = true;
   EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = "video-d-t1"}); }),
             "The desk is locked for study, so the video paused before its next stage. Resume it "
@@ -284,10 +284,10 @@ TEST_F(Flow, ResumeGoesOnFromTheStageTheTakeStoppedAt) {
 }
 
 TEST_F(Flow, DiscardCancelsTheVideosTakesAndDeletesOnlyTheirFolders) {
-  const auto failed = take("video-a-t1", "failed", "plan");
-  const auto done = take("video-a-t2", "done", "final");
-  const auto paused = take("video-a-t3", "paused", "voice");
-  const auto other = take("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
+  const auto failed = stored("video-a-t1", "failed", "plan");
+  const auto done = stored("video-a-t2", "done", "final");
+  const auto paused = stored("video-a-t3", "paused", "voice");
+  const auto other = stored("video-b-t1", "paused", "voice", VideoTier::Template, "video-b");
 
   registry.reserve_flow("video-a-t3");
   EXPECT_EQ(reva::test::error_of([&] { discard(ctx, "video-a-t1"); }),
@@ -307,7 +307,7 @@ TEST_F(Flow, DiscardCancelsTheVideosTakesAndDeletesOnlyTheirFolders) {
 }
 
 TEST_F(Flow, ANewTakeWhoseForerunnerCantBeCancelledFailsInsteadOfHoldingTheDesk) {
-  take("video-a-t1", "awaiting", "script");
+  stored("video-a-t1", "awaiting", "script");
   const auto turned = load(desk, "video-a-t1").row;
   const auto id = create("video-a", 2);
   database.lock()->run(
@@ -381,7 +381,7 @@ TEST(FlowEvents, AStepCarriesItsCountsOnlyWhenTheyFitAndTheMeterComesFromTheRow)
 }
 
 TEST_F(Flow, APlaceRecordsItsProcessOnTheTakeAndClearsItWhenDropped) {
-  take("video-a-t1", "running", "sketch");
+  stored("video-a-t1", "running", "sketch");
   const auto row = load(desk, "video-a-t1").row;
   {
     auto place = Place::take(desk, row, "video.sketch");
@@ -402,12 +402,12 @@ TEST_F(Flow, AVideoIsBeingMadeWhileATakeRunsOrHoldsTheFlow) {
   registry.reserve_flow("video-a-t1");
   EXPECT_TRUE(job_running(desk, database.lock()));
   registry.release_flow("video-a-t1");
-  take("video-a-t1", "running", "plan");
+  stored("video-a-t1", "running", "plan");
   EXPECT_TRUE(job_running(desk, database.lock()));
 }
 
 TEST_F(Flow, TheMonthsBudgetHoldsBackOnlyClaudeCodeTakes) {
-  take("video-a-t1", "running", "plan");
+  stored("video-a-t1", "running", "plan");
   db::set_config(database.lock(), "video_budget_monthly_usd", "10");
   const auto spend = [&](double usd) {
     database.lock()->run("DELETE FROM agent_calls");
@@ -432,7 +432,7 @@ TEST_F(Flow, TheMonthsBudgetHoldsBackOnlyClaudeCodeTakes) {
 }
 
 TEST_F(Flow, APlanLimitHoldsBackUntilItResetsAndExtraUsageOnlyWithConsent) {
-  take("video-a-t1", "running", "plan");
+  stored("video-a-t1", "running", "plan");
   const auto now = time::now();
   const auto reading = [&](std::string_view overage, std::int64_t resets_in) {
     database.lock()->run("DELETE FROM agent_calls");
@@ -460,7 +460,7 @@ TEST_F(Flow, APlanLimitHoldsBackUntilItResetsAndExtraUsageOnlyWithConsent) {
 
 TEST_F(Flow, AClassThatPreparesItsLessonWithinTheNextStageHoldsItBack) {
   using namespace std::chrono_literals;
-  take("video-a-t1", "running", "plan");
+  stored("video-a-t1", "running", "plan");
   const auto now = time::now();
   // Its lesson is prepared from 20 minutes before the class: 4 to 5 minutes from now.
   const auto slot = time::format(time::Zone::system().to_local(now + 25min), "%H:%M");
@@ -529,7 +529,7 @@ TEST_F(Flow, ResumingBeforeAnAgentPassChecksTheNewCapsFirst) {
   int n = 0;
   for (auto c : cases) {
     const auto id = fmt::format("video-{}-t1", ++n);
-    take(id, "paused", "plan", VideoTier::Template, fmt::format("video-{}", n));
+    stored(id, "paused", "plan", VideoTier::Template, fmt::format("video-{}", n));
     database.lock()->run(
         "UPDATE lesson_video SET runner=?2,stop_kind=?3,cap_usd=5,spent_usd=2.5,spent_tokens=1000,"
         "cap_used_percent=10 WHERE id=?1",
@@ -538,6 +538,41 @@ TEST_F(Flow, ResumingBeforeAnAgentPassChecksTheNewCapsFirst) {
     EXPECT_EQ(reva::test::error_of([&] { resume(ctx, c.request); }), c.refusal) << n;
     EXPECT_EQ(column(id, "status||cap_usd"), "paused5.0");
   }
+}
+
+TEST_F(Flow, ASessionsTakesAreListedNewestFirstAndTheEarlierOnesLendTheirFolders) {
+  stored("video-a-t1", "done", "final");
+  const auto second = stored("video-a-t2", "awaiting", "script");
+  second.write("plan.json", video::test::plan());
+  stored("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
+  std::vector<std::string> ids;
+  for (const auto& line : list(desk, "study-1")) ids.push_back(line.id);
+  // Made in the same moment, they come by take number, higher first.
+  EXPECT_THAT(ids, UnorderedElementsAre("video-a-t2", "video-a-t1", "video-b-t1"));
+  EXPECT_EQ(ids.front(), "video-a-t2");
+  EXPECT_EQ(list(desk, "study-1")[0].title, video::test::plan().script.title);
+  const auto row = load(desk, "video-a-t2").row;
+  EXPECT_THAT(earlier_takes(desk, row), ElementsAre(data / "video/study-1/video-a-t1"));
+  EXPECT_EQ(month_left(desk, RunnerId::CodexCli), std::nullopt);
+  db::set_config(database.lock(), "video_budget_monthly_usd", "10");
+  EXPECT_EQ(month_left(desk, RunnerId::ClaudeCli), 10);
+}
+
+TEST_F(Flow, AnAcceptedPlanIsStoredWithoutWhatQuotesTheKnowledgeCheck) {
+  const auto files = stored("video-a-t1", "running", "plan");
+  auto plan = video::test::plan();
+  plan.script.lines[1].spoken =
+      "Which layer answers a request when the cache holds a fresh copy of the page?";
+  accept(desk, load(desk, "video-a-t1").row, files, plan, video::test::check_text());
+  const auto kept = files.plan();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->script.lines[1].spoken, "(removed: it repeated the lesson's knowledge check)");
+  EXPECT_EQ(kept->script.lines[0].spoken, plan.script.lines[0].spoken);
+  EXPECT_EQ(column("video-a-t1", "script_json"), json::write(kept->script));
+
+  fail_for_good(desk, "video-a-t1", "The plan can't be checked.");
+  EXPECT_EQ(column("video-a-t1", "status||'|'||stop_kind||'|'||stop_detail"),
+            "failed|error|The plan can't be checked.");
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace {
 using namespace testing;
 using reva::test::error_of;
 
-struct ScriptCut : Test {
+struct ScriptCut : video::test::Gates {
   ScriptCut() {
-    desk.eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
+    eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
       return std::vector<agents::eligibility::VideoEligibility>{
           {.runner = agents::RunnerId::ClaudeCli,
            .label = "Claude Code",
@@ -25,15 +25,12 @@ struct ScriptCut : Test {
   }
 
   bool revising(const Loaded& take) { return take.files.progress().revising; }
-
-  video::test::GateDesk desk;
-  Ctx& ctx = desk.ctx;
 };
 
 TEST_F(ScriptCut, ACutIsTakenInAnyOrderAndKeepsTheMarksOfTheLinesLeft) {
   auto plan = video::test::plan();
   plan.script.cuts.push_back({{"l4", "l3"}, 6.0, "The card and the quote say one thing."});
-  const auto take = desk.take("t1", "script", agents::VideoTier::Template, plan);
+  const auto take = waiting("t1", "script", agents::VideoTier::Template, plan);
   mark_script_lines(ctx, "t1", {{"l6", "too technical"}, {"l2", "warmer, please"}});
 
   EXPECT_EQ(error_of([&] { apply_script_cut(ctx, "t1", {"l3"}); }),
@@ -52,53 +49,53 @@ TEST_F(ScriptCut, ACutIsTakenInAnyOrderAndKeepsTheMarksOfTheLinesLeft) {
 TEST_F(ScriptCut, TheHookIsNeverCutAndNothingIsVoicedForARefusal) {
   auto plan = video::test::plan();
   plan.script.cuts.push_back({{"l1"}, 3.0, "Start at the mechanics."});
-  desk.take("t1", "script", agents::VideoTier::Template, plan);
-  const auto voiced = desk.voice.rendered.size();
+  waiting("t1", "script", agents::VideoTier::Template, plan);
+  const auto voiced = voice.rendered;
   EXPECT_EQ(error_of([&] { apply_script_cut(ctx, "t1", {"l1"}); }), "The hook is never cut.");
-  desk.kiosk_engaged = true;
+  kiosk = true;
   EXPECT_EQ(error_of([&] { apply_script_cut(ctx, "t1", {"l6"}); }),
             "The desk is locked for study. Cut the lines once the session is over.");
-  EXPECT_EQ(desk.voice.rendered.size(), voiced);
-  EXPECT_EQ(desk.row("t1").status, "awaiting");
+  EXPECT_EQ(voice.rendered, voiced);
+  EXPECT_EQ(row("t1").status, "awaiting");
 }
 
 TEST_F(ScriptCut, ARevisionNeedsMarksACapLeftAndAFreeDesk) {
-  const auto take = desk.take("t1");
+  const auto take = waiting("t1");
   EXPECT_EQ(error_of([&] { revise_script(ctx, "t1"); }),
             "Mark the lines to revise, with what is wrong with each, first.");
   mark_script_lines(ctx, "t1", {{"l2", "warmer, please"}});
 
-  desk.db.lock()->run("UPDATE lesson_video SET spent_usd=4.995 WHERE id='t1'");
+  database.lock()->run("UPDATE lesson_video SET spent_usd=4.995 WHERE id='t1'");
   EXPECT_EQ(error_of([&] { revise_script(ctx, "t1"); }),
             "This video has used its $5 cap, so a revision can't run. Edit the lines yourself, or "
             "make a new take with a higher cap.");
-  desk.db.lock()->run(
+  database.lock()->run(
       "UPDATE lesson_video SET runner='codex-cli',cap_usd=NULL,spent_usd=NULL,cap_tokens=900,"
       "spent_tokens=900 WHERE id='t1'");
   EXPECT_THAT(error_of([&] { revise_script(ctx, "t1"); }),
               StartsWith("This video has used its 900 token cap"));
 
-  desk.db.lock()->run(
+  database.lock()->run(
       "UPDATE lesson_video SET runner='claude-cli',cap_usd=5,cap_tokens=NULL,spent_tokens=NULL "
       "WHERE id='t1'");
-  desk.kiosk_engaged = true;
+  kiosk = true;
   EXPECT_EQ(error_of([&] { revise_script(ctx, "t1"); }),
             "The desk is locked for study, so the video paused before its next stage. Resume it "
             "once the session is over.");
-  EXPECT_EQ(desk.row("t1").status, "awaiting");
+  EXPECT_EQ(row("t1").status, "awaiting");
   EXPECT_FALSE(revising(take));
 
-  desk.kiosk_engaged = false;
+  kiosk = false;
   const auto started = revise_script(ctx, "t1");
   EXPECT_EQ(started.status + " " + started.stage, "running script");
   EXPECT_TRUE(started.revising);
-  EXPECT_EQ(desk.jobs.advancing(), "t1");
+  EXPECT_EQ(registry.advancing(), "t1");
 }
 
 TEST_F(ScriptCut, TwoRevisionsAtOnceLeaveTheWinnerRevising) {
   for (int round = 0; round < 8; ++round) {
     const auto id = "t" + std::to_string(round);
-    const auto take = desk.take(id);
+    const auto take = waiting(id);
     mark_script_lines(ctx, id, {{"l2", "warmer, please"}});
     std::barrier both{2};
     std::vector<std::string> outcomes(2);
@@ -112,8 +109,8 @@ TEST_F(ScriptCut, TwoRevisionsAtOnceLeaveTheWinnerRevising) {
     }
     EXPECT_THAT(outcomes, Contains("(nothing thrown)").Times(1));
     EXPECT_TRUE(revising(take)) << "round " << round;
-    desk.jobs.release_flow(id);
-    desk.set_status(id, "awaiting", "script");
+    registry.release_flow(id);
+    set_status(id, "awaiting", "script");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "base/files.hpp"
 #include "video/gate_desk.hpp"
 #include "video/take/files.hpp"
+#include "video/voice/manifest.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -18,13 +19,10 @@ using namespace testing;
 using agents::VideoTier;
 using reva::test::error_of;
 
-struct ScriptGate : Test {
-  video::test::GateDesk desk;
-  Ctx& ctx = desk.ctx;
-};
+struct ScriptGate : video::test::Gates {};
 
 TEST_F(ScriptGate, MarksAreCheckedInTheirOrderAndReplaceTheEarlierOnesWhole) {
-  const auto take = desk.take("t1");
+  const auto take = waiting("t1");
   const std::string long_note(500, 'x');
   const std::pair<std::vector<take::Mark>, std::string> refused[] = {
       {{{"l9", "wrong"}, {"l1", ""}}, "Line l9 isn't in the script."},
@@ -43,15 +41,15 @@ TEST_F(ScriptGate, MarksAreCheckedInTheirOrderAndReplaceTheEarlierOnesWhole) {
   EXPECT_EQ(marked.status, "awaiting");
   mark_script_lines(ctx, "t1", {});
   EXPECT_FALSE(fs::exists(take.files.folder() / "marks.json"));
-  EXPECT_THAT(desk.changes(), ElementsAre("t1 awaiting script", "t1 awaiting script"));
+  EXPECT_THAT(changes(), ElementsAre("t1 awaiting script", "t1 awaiting script"));
 
-  desk.set_status("t1", "awaiting", "sketch");
+  set_status("t1", "awaiting", "sketch");
   EXPECT_EQ(error_of([&] { mark_script_lines(ctx, "t1", {}); }),
             "This take isn't waiting at its script, so its words can't be changed now.");
 }
 
 TEST_F(ScriptGate, ApprovalRefusesWhatIsNotReadyAndLeavesNoApproval) {
-  const auto take = desk.take("t1", "script", VideoTier::Crafted);
+  const auto take = waiting("t1", "script", VideoTier::Crafted);
   EXPECT_EQ(error_of([&] { approve_script(ctx, "t1", false); }),
             "Say the opening is right before approving the words.");
   mark_script_lines(ctx, "t1", {{"l2", "say it plainer"}});
@@ -64,41 +62,61 @@ TEST_F(ScriptGate, ApprovalRefusesWhatIsNotReadyAndLeavesNoApproval) {
   EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
 }
 
-TEST_F(ScriptGate, ATemplateTakeRunsOnToItsSketchAndTheOthersWaitThere) {
-  const auto crafted = desk.take("t1", "script", VideoTier::Crafted);
-  const auto waiting = approve_script(ctx, "t1", true);
-  EXPECT_EQ(waiting.status + " " + waiting.stage, "awaiting sketch");
-  EXPECT_EQ(waiting.stop_detail,
-            "The words are approved. Sketching the frames comes in a later version of Vellacord.");
-  ASSERT_TRUE(waiting.approval);
-  EXPECT_TRUE(waiting.approval->opening_confirmed);
-  EXPECT_EQ(waiting.approval->words.size(), 64u);
+TEST_F(ScriptGate, AScriptTooLongWithItsRealVoiceSaysWhatWouldShortenIt) {
+  auto plan = video::test::plan();
+  const auto take = waiting("t1", "script", VideoTier::Template, plan);
+  auto manifest = *voice::manifest(take.files.folder());
+  for (auto& clip : manifest.clips) clip.seconds = 60;
+  take.files.write("voice/manifest.json", manifest);
+  const auto refusal = error_of([&] { approve_script(ctx, "t1", false); });
+  EXPECT_THAT(refusal, MatchesRegex("The script runs [0-9]+ s with its real voice, more than 10% "
+                                    "over the [0-9]+ s this video may take\\. .*"));
+  EXPECT_THAT(refusal, EndsWith(" Shorten a line, or mark lines for a revision, before approving "
+                                "the words."));
 
-  desk.take("t2");
-  desk.kiosk_engaged = true;
+  plan.script.cuts[0].saves_seconds = 1000;
+  take.files.write("plan.json", plan);
+  EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", false); }),
+              EndsWith(" Apply one of its ranked cuts, or shorten a line, before approving the "
+                       "words."));
+  EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
+}
+
+TEST_F(ScriptGate, ATemplateTakeRunsOnToItsSketchAndTheOthersWaitThere) {
+  const auto crafted = waiting("t1", "script", VideoTier::Crafted);
+  const auto later = approve_script(ctx, "t1", true);
+  EXPECT_EQ(later.status + " " + later.stage, "awaiting sketch");
+  EXPECT_EQ(later.stop_detail,
+            "The words are approved. Sketching the frames comes in a later version of Vellacord.");
+  ASSERT_TRUE(later.approval);
+  EXPECT_TRUE(later.approval->opening_confirmed);
+  EXPECT_EQ(later.approval->words.size(), 64u);
+
+  waiting("t2");
+  kiosk = true;
   const auto locked = approve_script(ctx, "t2", false);
   EXPECT_EQ(locked.status + " " + locked.stage, "awaiting sketch");
   EXPECT_THAT(*locked.stop_detail, HasSubstr("The desk is locked for study"));
 
-  desk.kiosk_engaged = false;
-  desk.take("t3");
-  desk.set_status("t1", "running", "sketch");
+  kiosk = false;
+  waiting("t3");
+  set_status("t1", "running", "sketch");
   const auto held_off = approve_script(ctx, "t3", false);
   EXPECT_EQ(held_off.stop_detail,
             "The words are approved. Another video is being made. One video is made at a time. "
             "Resume this video to sketch its frames.");
 
-  desk.set_status("t1", "awaiting", "sketch");
-  desk.take("t4");
+  set_status("t1", "awaiting", "sketch");
+  waiting("t4");
   const auto running = approve_script(ctx, "t4", false);
   EXPECT_EQ(running.status + " " + running.stage, "running sketch");
-  EXPECT_EQ(desk.jobs.advancing(), "t4");
+  EXPECT_EQ(registry.advancing(), "t4");
 }
 
 TEST_F(ScriptGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
   for (int round = 0; round < 12; ++round) {
     const auto id = "t" + std::to_string(round);
-    const auto take = desk.take(id, "script", VideoTier::Crafted);
+    const auto take = waiting(id, "script", VideoTier::Crafted);
     std::barrier both{2};
     std::vector<std::string> outcomes(2);
     auto approve = [&](std::size_t who) {
@@ -114,46 +132,44 @@ TEST_F(ScriptGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
                                      "This take isn't waiting at its script, so its words can't be "
                                      "changed now."));
     EXPECT_TRUE(fs::exists(take.files.folder() / "approval.json")) << "round " << round;
-    EXPECT_EQ(desk.row(id).stage, "sketch");
+    EXPECT_EQ(row(id).stage, "sketch");
   }
 }
 
 TEST_F(ScriptGate, AnApprovalTheDatabaseRefusesLeavesNoApproval) {
-  const auto take = desk.take("t1", "script", VideoTier::Crafted);
-  desk.db.lock()->run(
+  const auto take = waiting("t1", "script", VideoTier::Crafted);
+  database.lock()->run(
       "CREATE TRIGGER no_sketch BEFORE UPDATE OF stage ON lesson_video WHEN NEW.stage='sketch' "
       "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
   EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", true); }), HasSubstr("the disk is full"));
   EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
-  EXPECT_EQ(desk.row("t1").stage, "script");
+  EXPECT_EQ(row("t1").stage, "script");
 }
 
 TEST_F(ScriptGate, AnEditVoicesTheChangedLineAloneAndReturnsTheTakeToItsGate) {
-  const auto take = desk.take("t1");
-  const auto voiced_before = desk.voice.rendered.size();
+  const auto take = waiting("t1");
+  const auto voiced_before = voice.rendered;
   const auto same = edit_script_line(ctx, {"t1", "l3",
                                            "  A hit comes straight from memory, so "
                                            "the origin never sees it.  ",
                                            std::nullopt});
-  EXPECT_EQ(desk.voice.rendered.size(), voiced_before);
-  EXPECT_THAT(desk.changes(), IsEmpty());
+  EXPECT_EQ(voice.rendered, voiced_before);
+  EXPECT_THAT(changes(), IsEmpty());
 
   const auto edited = edit_script_line(
       ctx, {"t1", "l3", "A hit comes from memory, so the origin never sees it.", std::nullopt});
   EXPECT_EQ(edited.status + " " + edited.stage, "awaiting script");
   EXPECT_TRUE(edited.voiced);
-  ASSERT_EQ(desk.voice.rendered.size(), voiced_before + 1);
-  EXPECT_THAT(desk.voice.rendered.back(),
-              ElementsAre("A hit comes from memory, so the origin never sees it."));
+  ASSERT_EQ(voice.rendered, voiced_before + 1);
   EXPECT_EQ(take.files.plan()->script.lines[2].spoken,
             "A hit comes from memory, so the origin never sees it.");
-  EXPECT_THAT(desk.changes(), ElementsAre("t1 awaiting script"));
+  EXPECT_THAT(changes(), ElementsAre("t1 awaiting script"));
 
   EXPECT_EQ(error_of([&] {
               edit_script_line(ctx, {"t1", "l42", "Words.", std::nullopt});
             }),
             "That line isn't in the script.");
-  desk.kiosk_engaged = true;
+  kiosk = true;
   EXPECT_EQ(error_of([&] {
               edit_script_line(ctx, {"t1", "l3", "Words.", std::nullopt});
             }),

@@ -20,10 +20,10 @@ using namespace testing;
 using reva::test::error_of;
 using script::Template;
 
-struct SketchGate : Test {
+struct SketchGate : video::test::Gates {
   /// A take at its board, which shows the approved words.
   Loaded at_board(const std::string& id, const script::Plan& plan = video::test::plan()) {
-    auto take = desk.take(id, "sketch_board", agents::VideoTier::Template, plan);
+    auto take = waiting(id, "sketch_board", agents::VideoTier::Template, plan);
     video::test::lay_board(take.files, plan);
     return take;
   }
@@ -33,17 +33,14 @@ struct SketchGate : Test {
     board.check.findings = std::move(findings);
     files.write("sketch/board.json", board);
   }
-
-  video::test::GateDesk desk;
-  Ctx& ctx = desk.ctx;
 };
 
 TEST_F(SketchGate, AnApprovalRefusesABoardThatIsStaleOrWouldStopTheVideo) {
   const auto take = at_board("t1");
-  desk.set_status("t1", "awaiting", "preview");
+  set_status("t1", "awaiting", "preview");
   EXPECT_EQ(error_of([&] { approve_sketch(ctx, "t1"); }),
             "This take isn't waiting at its sketch board, so its frames can't be changed now.");
-  desk.set_status("t1", "awaiting", "sketch_board");
+  set_status("t1", "awaiting", "sketch_board");
 
   found(take.files, {{.area = "layout",
                       .code = "overflow",
@@ -71,16 +68,16 @@ TEST_F(SketchGate, AnApprovalRefusesABoardThatIsStaleOrWouldStopTheVideo) {
             "The sketch doesn't show the frames as they are now. Resume the video to sketch them "
             "again.");
   EXPECT_FALSE(fs::exists(take.files.folder() / "sketch/approval.json"));
-  EXPECT_EQ(desk.row("t1").stage, "sketch_board");
+  EXPECT_EQ(row("t1").stage, "sketch_board");
 }
 
 TEST_F(SketchGate, AnApprovalWhileAnotherVideoIsMadeIsRefusedBeforeAnyFileIsRead) {
   const auto take = at_board("t1");
-  desk.jobs.reserve_flow("t0");
+  registry.reserve_flow("t0");
   fs::remove(take.files.folder() / "plan.json");
   EXPECT_EQ(error_of([&] { approve_sketch(ctx, "t1"); }),
             "Another video is being made. One video is made at a time.");
-  desk.jobs.release_flow("t0");
+  registry.release_flow("t0");
   EXPECT_EQ(error_of([&] { approve_sketch(ctx, "t1"); }),
             "This take's plan is missing from its folder. Start a new take.");
 }
@@ -91,8 +88,8 @@ TEST_F(SketchGate, AnApprovedBoardIsClaimedToBeAssembled) {
   EXPECT_EQ(approved.status + " " + approved.stage, "running assemble");
   EXPECT_TRUE(approved.sketch->approved);
   EXPECT_TRUE(sketch_approved(take.files));
-  EXPECT_EQ(desk.jobs.advancing(), "t1");
-  EXPECT_THAT(desk.changes(), ElementsAre("t1 running assemble"));
+  EXPECT_EQ(registry.advancing(), "t1");
+  EXPECT_THAT(changes(), ElementsAre("t1 running assemble"));
 }
 
 TEST_F(SketchGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
@@ -111,8 +108,8 @@ TEST_F(SketchGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
     }
     EXPECT_THAT(outcomes, Contains("(nothing thrown)").Times(1));
     EXPECT_TRUE(sketch_approved(take.files)) << "round " << round;
-    desk.jobs.release_flow(id);
-    desk.set_status(id, "awaiting", "assemble");
+    registry.release_flow(id);
+    set_status(id, "awaiting", "assemble");
   }
 }
 
@@ -126,7 +123,7 @@ TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
   const auto same = set_frame_words(ctx, {"t1", "l3", "  Hits   skip the origin "});
   EXPECT_EQ(same.status, "awaiting");
   EXPECT_EQ(set_frame_template(ctx, {"t1", "f3", Template::Card}).status, "awaiting");
-  EXPECT_THAT(desk.changes(), IsEmpty());
+  EXPECT_THAT(changes(), IsEmpty());
 
   const std::pair<std::function<void()>, std::string> refused[] = {
       {[&] {
@@ -159,12 +156,12 @@ TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
   for (const auto& [change, text] : refused) EXPECT_EQ(error_of(change), text);
   EXPECT_FALSE(fs::exists(take.files.folder() / "sketch/changes.json"));
 
-  desk.kiosk_engaged = true;
+  kiosk = true;
   EXPECT_EQ(error_of([&] {
               set_frame_words(ctx, {"t1", "l3", "Other words"});
             }),
             "The desk is locked for study. Change the frames once the session is over.");
-  desk.set_status("t1", "awaiting", "script");
+  set_status("t1", "awaiting", "script");
   EXPECT_EQ(error_of([&] {
               set_frame_template(ctx, {"t1", "f3", Template::Quote});
             }),
@@ -174,9 +171,9 @@ TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
 
 TEST_F(SketchGate, AStopAfterTheSketchWaitsAtTheAssemblyOrThePreview) {
   const auto take = at_board("t1");
-  auto row = desk.row("t1");
+  auto stopped = row("t1");
   const auto gate = [&] {
-    const auto halt = stopped_after_sketch(row, take.files);
+    const auto halt = stopped_after_sketch(stopped, take.files);
     const auto* at = halt.as<Halt::AtGate>();
     return at->stage + ": " + at->detail.value_or("none");
   };
@@ -187,7 +184,7 @@ TEST_F(SketchGate, AStopAfterTheSketchWaitsAtTheAssemblyOrThePreview) {
                    assemble::Assembly{.words = frames::words_of(video::test::plan().script)});
   take.files.write_bytes("out/draft.mp4", "a draft");
   EXPECT_EQ(gate(), "preview: none");
-  row.stage = "final";
+  stopped.stage = "final";
   EXPECT_EQ(gate(),
             "preview: You stopped the final render. The draft is kept; render the final video "
             "when you're ready.");

@@ -18,14 +18,6 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-/// The fixture's plan without its diagram, which only the real tools can draw.
-script::Plan undrawn_plan() {
-  auto plan = test::plan();
-  std::erase_if(plan.script.lines, [](const auto& line) { return line.id == "l5"; });
-  std::erase_if(plan.storyboard.frames, [](const auto& frame) { return frame.id == "f5"; });
-  return plan;
-}
-
 std::string read(const fs::path& file) { return files::try_read(file).value_or("(none)"); }
 
 struct Sketching : testing::Test {
@@ -45,7 +37,7 @@ struct Sketching : testing::Test {
 
   test::StandIn hyperframes;
   fs::path take = reva::test::sandbox() / "take";
-  script::Plan plan = undrawn_plan();
+  script::Plan plan = test::undrawn_plan();
   lesson::LessonSource lesson = test::lesson();
   lesson::CheckText check_text = test::check_text();
   script::CheckContext check{lesson, check_text, test::bans};

@@ -29,14 +29,6 @@ audio::AudioStatus kokoro() {
           .voices = {{.id = "af_heart", .engine = "kokoro", .label = "Heart", .installed = true}}};
 }
 
-/// The fixture's plan without its diagram, which only the real tools can draw.
-script::Plan undrawn_plan() {
-  auto plan = test::plan();
-  std::erase_if(plan.script.lines, [](const auto& line) { return line.id == "l5"; });
-  std::erase_if(plan.storyboard.frames, [](const auto& frame) { return frame.id == "f5"; });
-  return plan;
-}
-
 std::string read(const fs::path& file) { return files::try_read(file).value_or("(none)"); }
 
 class TakeStages : public test::Takes {
@@ -64,9 +56,9 @@ class TakeStages : public test::Takes {
     return made;
   }
 
-  script::Plan plan = undrawn_plan();
+  script::Plan plan = test::undrawn_plan();
   take::Approval approval{.approved_at = "2026-03-02T10:00:00+00:00",
-                          .words = frames::words_of(undrawn_plan().script)};
+                          .words = frames::words_of(test::undrawn_plan().script)};
   test::StandIn hyperframes;
   std::vector<std::unique_ptr<jobs::FlowHold>> holds;
 };

@@ -24,8 +24,6 @@ std::string local(Instant instant, const std::string& form) {
   return time::format(time::Zone::system().to_local(instant), form);
 }
 
-std::string whole(double number) { return fmt::format("{:.0f}", number); }
-
 std::optional<Blocker> class_ahead(Connection& db, Instant now) {
   for (const auto& ahead : brief::classes_ahead(db, time::study_day(), now)) {
     if (brief::collides(ahead, now, next_stage_window.count())) {
@@ -89,10 +87,10 @@ std::optional<Blocker> stage_blocker(Desk& desk, const Row& row, bool overage_op
   if (row.cap_used_percent) {
     const auto used = video_plan_percent(db, desk.data_dir, row.video_id);
     if (used >= *row.cap_used_percent) {
-      return Blocker{
-          "cap", fmt::format("This video has used {}% of your {} plan's limit, its cap "
-                             "of {}%. Raise the cap to go on.",
-                             whole(used), agents::label(row.runner), whole(*row.cap_used_percent))};
+      return Blocker{"cap", fmt::format("This video has used {}% of your {} plan's limit, its cap "
+                                        "of {}%. Raise the cap to go on.",
+                                        no_decimals(used), agents::label(row.runner),
+                                        no_decimals(*row.cap_used_percent))};
     }
   }
   return std::nullopt;

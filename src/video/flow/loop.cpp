@@ -139,10 +139,7 @@ Halt steps(Ctx& ctx, jobs::FlowHold& hold, std::string_view id) {
     const auto brief = files.brief();
     auto progress = files.progress();
     const auto plan = files.plan();
-    const auto manifest = plan ? voice::manifest(files.folder()) : std::nullopt;
-    const auto covers = manifest && voice::covers(*manifest, plan->script, files.folder());
-
-    const auto next = next_step(progress, row.tier, plan, covers);
+    const auto next = next_step(progress, row.tier, plan, voiced(files, plan));
     if (const auto* pass = std::get_if<Pass>(&next.step)) {
       if (auto blocker = stage_blocker(desk, row, row.overage_opt_in, time::now())) {
         return Halt::HeldBack{std::move(blocker->kind), std::move(blocker->detail)};

@@ -12,9 +12,6 @@
 namespace reva::video::flow {
 namespace {
 
-constexpr std::string_view another_running =
-    "Another video is being made. One video is made at a time.";
-
 // Ends every statement that settles a take: only a running take is moved.
 constexpr std::string_view still_running =
     "strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status='running'";
@@ -311,6 +308,8 @@ double cents_down(double amount) {
 }
 
 std::string money(double amount) { return brief::money(amount); }
+
+std::string no_decimals(double number) { return fmt::format("{:.0f}", number); }
 
 std::string sql_error(const std::exception& error) { return error.what(); }
 

@@ -173,6 +173,9 @@ void fail_for_good(Desk& desk, std::string_view id, std::string_view detail);
 /// Sends "video:changed" for the take as it now is; never fails.
 void announce(Ctx& ctx, std::string_view id);
 
+inline constexpr std::string_view another_running =
+    "Another video is being made. One video is made at a time.";
+
 /// The words of the text joined by single spaces.
 std::string tidy(std::string_view text);
 /// Replaces every string that quotes the knowledge check.
@@ -181,6 +184,8 @@ void redact(Json& value, const lesson::CheckText& check);
 void plain_id(std::string_view id);
 /// "$5", "$3.50".
 std::string money(double amount);
+/// A percent as the learner reads it: no decimals.
+std::string no_decimals(double number);
 /// The amount cut to whole cents on its shortest decimal text, so that 4.35 stays 4.35.
 double cents_down(double amount);
 /// The display text of a database error or any other failure.

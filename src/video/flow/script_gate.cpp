@@ -35,6 +35,13 @@ script::Plan plan_in(const take::Files& files) {
   return *std::move(plan);
 }
 
+take::Approval approval_in(const take::Files& files) {
+  auto approval = files.read<take::Approval>("approval.json");
+  if (!approval)
+    throw Refusal("This take's approval is missing from its folder. Start a new take.");
+  return *std::move(approval);
+}
+
 namespace {
 
 constexpr std::size_t note_limit_chars = 500;

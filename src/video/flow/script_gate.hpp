@@ -50,5 +50,7 @@ std::mutex& approvals();
 void require_script_gate(const Row& row);
 /// The take's plan; throws `Refusal` when its folder lost it.
 script::Plan plan_in(const take::Files& files);
+/// The approval of the take's words; throws `Refusal` when its folder lost it.
+take::Approval approval_in(const take::Files& files);
 
 }  // namespace reva::video::flow

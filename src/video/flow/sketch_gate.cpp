@@ -43,13 +43,6 @@ std::vector<std::string> blocking_in(const frames::Board& board) {
   return hyperframes::blocking_by_frame(board.check, placed);
 }
 
-template <class Record>
-Record required(const take::Files& files, std::string_view name, std::string_view missing) {
-  auto record = files.read<Record>(name);
-  if (!record) throw Refusal(std::string{missing});
-  return *std::move(record);
-}
-
 constexpr std::string_view stale_board =
     "The sketch doesn't show the frames as they are now. Resume the video to sketch them again.";
 
@@ -172,9 +165,7 @@ VideoJob approve_sketch(Ctx& ctx, std::string_view id) {
     throw Refusal("Another video is being made. One video is made at a time.");
   }
   const auto plan = plan_in(take.files);
-  const auto approval = required<take::Approval>(
-      take.files, "approval.json",
-      "This take's approval is missing from its folder. Start a new take.");
+  const auto approval = approval_in(take.files);
   const auto changes = frames::changes(take.files.folder());
   if (!frames::current(take.files.folder(), plan, changes, approval.words)) {
     throw Refusal(std::string{stale_board});

@@ -13,11 +13,7 @@
 namespace reva::video::flow {
 namespace {
 
-constexpr std::string_view another_running =
-    "Another video is being made. One video is made at a time.";
 constexpr std::size_t longest_reason_chars = 1000;
-
-std::string whole(double number) { return fmt::format("{:.0f}", number); }
 
 TakeSpec spec_of(const FreshBrief& fresh, std::string video_id, std::uint32_t take_no,
                  const Caps& caps) {
@@ -54,7 +50,7 @@ NewCaps model_caps(Ctx& ctx, const Row& row, const ResumeRequest& request) {
       const auto current = row.cap_used_percent.value_or(0);
       if (*request.cap_percent > 100 || *request.cap_percent <= current) {
         throw Refusal("The new cap on your plan's limit must be above {}% and at most 100%.",
-                      whole(current));
+                      no_decimals(current));
       }
       caps.percent = request.cap_percent;
     }
@@ -183,7 +179,7 @@ VideoJob new_take(Ctx& ctx, const TakeRequest& request) {
       throw Refusal(
           "This video has used {}% of your {} plan's limit over its takes, its cap of {}%, so a "
           "new take can't start.",
-          whole(used), agents::label(row.runner), whole(*limits.cap_percent));
+          no_decimals(used), agents::label(row.runner), no_decimals(*limits.cap_percent));
     }
   }
   const auto highest = desk.db.lock()->one<std::optional<std::int64_t>>(

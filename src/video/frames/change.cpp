@@ -85,16 +85,7 @@ Board changed(const SketchInputs& inputs, const std::string& id,
   }
   auto stills = previous ? snapshots_of(*previous) : std::map<std::string, std::string>{};
   stills[id] = "sketch/" + id + ".png";
-  Board board{.frames = board_frames(inputs, laid, times, stills, check_context),
-              .seconds = composition_seconds(times),
-              .check = std::move(report),
-              .words = inputs.words,
-              .changes = inputs.changes,
-              .built_at = time::rfc3339(time::now()),
-              .elapsed_ms =
-                  static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::steady_clock::now() - began)
-                                                 .count())};
+  auto board = board_of(inputs, check_context, laid, times, stills, std::move(report), began);
   take::Files(inputs.take).write("sketch/board.json", board);
   return board;
 }

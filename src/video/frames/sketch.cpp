@@ -144,18 +144,25 @@ Board sketch(const SketchInputs& inputs, const script::CheckContext& check_conte
   progress("Checking the frames together.", n, n);
   auto report = check(inputs.take, inputs.toolchain, laid, times, stop, sink);
 
-  Board board{.frames = board_frames(inputs, laid, times, stills, check_context),
-              .seconds = composition_seconds(times),
-              .check = std::move(report),
-              .words = inputs.words,
-              .changes = inputs.changes,
-              .built_at = time::rfc3339(time::now()),
-              .elapsed_ms = millis_since(began)};
+  auto board = board_of(inputs, check_context, laid, times, stills, std::move(report), began);
   refused_as_failed([&] {
     take::Files(inputs.take).write("sketch/board.json", board);
     return 0;
   });
   return board;
+}
+
+Board board_of(const SketchInputs& inputs, const script::CheckContext& check_context,
+               const script::Plan& laid, const std::vector<FrameTime>& times,
+               const std::map<std::string, std::string>& stills, hyperframes::CheckReport report,
+               std::chrono::steady_clock::time_point began) {
+  return {.frames = board_frames(inputs, laid, times, stills, check_context),
+          .seconds = composition_seconds(times),
+          .check = std::move(report),
+          .words = inputs.words,
+          .changes = inputs.changes,
+          .built_at = time::rfc3339(time::now()),
+          .elapsed_ms = millis_since(began)};
 }
 
 std::map<std::string, std::string> snapshots_of(const Board& board) {

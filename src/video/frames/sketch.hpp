@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <map>
 #include <vector>
 
 #include "video/assemble/render.hpp"
@@ -34,6 +36,13 @@ hyperframes::CheckReport check(const fs::path& take, const tools::Toolchain& too
 Board sketch(const SketchInputs& inputs, const script::CheckContext& check,
              const agents::job::StopReceiver& stop, const agents::job::Sink& sink,
              const assemble::Reporter& progress);
+
+/// The board of the frames of `laid` with their stills by frame id, checked as `report` says, for
+/// a sketch that began at `began`.
+Board board_of(const SketchInputs& inputs, const script::CheckContext& check,
+               const script::Plan& laid, const std::vector<FrameTime>& times,
+               const std::map<std::string, std::string>& stills, hyperframes::CheckReport report,
+               std::chrono::steady_clock::time_point began);
 
 /// The frames' snapshots by frame id, as a board names them.
 std::map<std::string, std::string> snapshots_of(const Board& board);
