@@ -7,3 +7,4 @@ export { default as ScriptText } from './ScriptText.svelte';
 export { default as VideoKey } from './VideoKey.svelte';
 export { default as WatchDock } from './WatchDock.svelte';
 export { default as WatchKey } from './WatchKey.svelte';
+export { bringIntoView } from './keep-in-view';

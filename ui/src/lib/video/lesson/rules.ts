@@ -39,6 +39,13 @@ export interface LessonFacts {
   review?: boolean;
 }
 
+/** What a lesson's video keys are told of it, in the toolbar or on a card of the record. */
+export interface LessonKeyProps extends LessonFacts {
+  sessionId: string;
+  title: string;
+  variant?: 'toolbar' | 'card';
+}
+
 /** Only a finished engineering lesson of the study runtime reads its videos. */
 export function readsVideos(lesson: LessonFacts): boolean {
   return lesson.finished && !lesson.review && lesson.kind === 'engineering' && lesson.study;
