@@ -197,3 +197,18 @@ export function boardCurrent(
 ): boolean {
   return !!take?.sketch && !(view === 'sketch-board' && take.resumable);
 }
+
+export const MOST_REASON_CHARS = 1000;
+
+/** Why a new take can't be made from the sheet yet, or nothing once it can. */
+export function newTakeBlock(
+  reason: string,
+  brief: { consent: { current: boolean }; blockers: string[] },
+  locked: boolean,
+): string {
+  if (locked) return words.locked;
+  if (reason === '') return words.reasonFirst;
+  if (reason.length > MOST_REASON_CHARS) return words.reasonTooLong(MOST_REASON_CHARS);
+  if (!brief.consent.current) return words.consentFirst;
+  return brief.blockers.join(' ');
+}

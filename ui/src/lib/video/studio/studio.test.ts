@@ -12,7 +12,7 @@ import {
   templateRefusal,
   wordChanges,
 } from './frames';
-import { basicGates, boardCurrent, frameGates, scriptGates } from './gates';
+import { basicGates, boardCurrent, frameGates, newTakeBlock, scriptGates } from './gates';
 import { checkRaise, suggestedCap } from './raise';
 import { reviseEstimate } from './revise';
 import {
@@ -139,6 +139,24 @@ describe('the action gates', () => {
   });
 });
 
+describe('the new take sheet', () => {
+  const brief = { consent: { current: true }, blockers: ['The budget is spent.', 'Wait.'] };
+
+  it.each([
+    ['', brief, words.reasonFirst],
+    ['x'.repeat(1001), brief, 'Keep the reason under 1000 characters.'],
+    ['x'.repeat(1000), { ...brief, consent: { current: false } }, words.consentFirst],
+    ['Too long.', brief, 'The budget is spent. Wait.'],
+    ['Too long.', { ...brief, blockers: [] }, ''],
+  ])('with a reason of %#, says %j', (reason, facts, block) => {
+    expect(newTakeBlock(reason, facts, false)).toBe(block);
+  });
+
+  it('waits for the end of a lock first', () => {
+    expect(newTakeBlock('', brief, true)).toBe(words.locked);
+  });
+});
+
 describe('the cost strip', () => {
   const take: CostTake = {
     runner: 'claude-cli',
@@ -206,6 +224,14 @@ describe('the cost strip', () => {
     ]);
     expect(capFraction(live)).toBeCloseTo(0.4375);
     expect(capFraction(meter({ spent_usd: 1, cap_usd: 0 }))).toBeNull();
+    const tokens = meter({ tokens: 1500, cap_tokens: 6000, spent_usd: 9, plan_window: 'overage' });
+    expect(liveReadings('sketch_board', tokens)).toEqual([
+      'Changing a frame',
+      '1.5k of 6k tokens',
+      'under a minute',
+      'on extra usage',
+    ]);
+    expect(capFraction(tokens)).toBe(0.25);
   });
 });
 
