@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "portability/names.hpp"
 #include "support/sandbox.hpp"
+#include "system/process.hpp"
 #include "video/assemble/assembly.hpp"
 #include "video/assemble/finish.hpp"
 #include "video/fixture.hpp"
@@ -45,6 +46,39 @@ struct ToneVoice : voice::Voice {
     }
   }
 };
+
+/// The picture of a video at a moment, above the captions, small and in grey.
+std::string picture_at(const fs::path& ffmpeg, const fs::path& video, double seconds) {
+  return process::run({ffmpeg.string(),
+                       {"-v", "error", "-ss", fmt::format("{:.3f}", seconds), "-i", video.string(),
+                        "-frames:v", "1", "-vf", "crop=1920:860:0:0,scale=480:215,format=gray",
+                        "-f", "rawvideo", "-"}})
+      .output;
+}
+
+/// How far apart two pictures are, as the mean difference of their pixels out of 255.
+double difference(const std::string& one, const std::string& other) {
+  EXPECT_EQ(one.size(), other.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < std::min(one.size(), other.size()); ++i) {
+    sum += std::abs(static_cast<unsigned char>(one[i]) - static_cast<unsigned char>(other[i]));
+  }
+  return one.empty() ? 0 : sum / static_cast<double>(one.size());
+}
+
+/// A frame after the first, the poster that shows everything at once, whose second line comes
+/// well after its first and well before its end.
+std::optional<frames::FrameTime> frame_with_a_later_line(
+    const std::vector<frames::FrameTime>& times) {
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const auto& lines = times[i].lines;
+    if (lines.size() >= 2 && lines[1].cue - lines[0].cue > 1.5 &&
+        times[i].end() - lines[1].cue > 1.0) {
+      return times[i];
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<fs::path> existing(const fs::path& path) {
   std::error_code error;
@@ -108,6 +142,9 @@ TEST_F(RealVideo, ChecksShootsAndRendersASevenTemplatePlanOffline) {
   const auto sketch = hyperframes::check_with(*toolchain, project, frames::check_options(times),
                                               signal.second, sink);
   EXPECT_THAT(hyperframes::blocking_texts(sketch), IsEmpty());
+  // Every frame page and the root register the timeline that HyperFrames seeks.
+  EXPECT_THAT(sketch.findings,
+              Each(Field(&hyperframes::Finding::message, Not(HasSubstr("timeline")))));
 
   std::vector<std::string> progress;
   const auto record = assemble::assemble(
@@ -129,6 +166,18 @@ TEST_F(RealVideo, ChecksShootsAndRendersASevenTemplatePlanOffline) {
   EXPECT_TRUE(assemble::current(take, inputs.words, changes));
   EXPECT_FALSE(fs::exists(take / "assemble/.shots"));
   EXPECT_FALSE(fs::exists(take / "assemble/.work"));
+
+  // Words appear on their cue: nothing above the captions changes while a frame waits for its
+  // next line, and that line's words come in once its voice starts.
+  const auto frame = frame_with_a_later_line(times);
+  ASSERT_TRUE(frame) << "the plan has no frame whose second line comes well after its first";
+  const auto cue = frame->lines[1].cue;
+  const auto video = take / "out/draft.mp4";
+  const auto waiting = picture_at(*toolchain->ffmpeg, video, cue - 0.8);
+  const auto just_before = picture_at(*toolchain->ffmpeg, video, cue - 0.1);
+  const auto after = picture_at(*toolchain->ffmpeg, video, cue + 0.9);
+  EXPECT_LT(difference(waiting, just_before), 0.25) << frame->id << " changed before its cue";
+  EXPECT_GT(difference(just_before, after), 0.6) << frame->id << " showed nothing new at its cue";
   if (const auto* keep = std::getenv("REVA_KEEP_STILLS")) {
     fs::copy(take / "assemble/checks", keep,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);

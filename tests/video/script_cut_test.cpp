@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "base/files.hpp"
 #include "video/flow/script_gate.hpp"
 #include "video/gate_desk.hpp"
 
@@ -90,6 +91,16 @@ TEST_F(ScriptCut, ARevisionNeedsMarksACapLeftAndAFreeDesk) {
   EXPECT_EQ(started.status + " " + started.stage, "running script");
   EXPECT_TRUE(started.revising);
   EXPECT_EQ(registry.advancing(), "t1");
+}
+
+TEST_F(ScriptCut, ARevisionThatCantBeRecordedLeavesTheTakeAtItsScript) {
+  const auto take = waiting("t1");
+  mark_script_lines(ctx, "t1", {{"l2", "warmer, please"}});
+  fs::remove_all(take.files.folder() / ".vellacord");
+  files::write_whole(take.files.folder() / ".vellacord", "not a folder");
+  EXPECT_THAT(error_of([&] { revise_script(ctx, "t1"); }), HasSubstr(".vellacord"));
+  EXPECT_EQ(row("t1").status, "awaiting");
+  EXPECT_FALSE(registry.advancing());
 }
 
 TEST_F(ScriptCut, TwoRevisionsAtOnceLeaveTheWinnerRevising) {

@@ -137,14 +137,24 @@ TEST_F(Sketching, WithoutABoardBeforeAnyFindingInTheFrameRefusesTheChange) {
   sketched();
   fs::remove(take / "sketch/board.json");
   fs::remove(take / "sketch/f3.png");
+  // What an interrupted change left is no still of the frame to put back.
+  files::write_whole(take / "sketch/.before-f3.png", "an older still");
   Changes words;
   words.words["l3"] = "Memory answers hits";
   hyperframes.errors({{"too tight", 6.0}});
   EXPECT_EQ(reva::test::error_of([&] { change(words); }),
             "The frame doesn't hold the change: too tight");
   EXPECT_FALSE(fs::exists(take / "sketch/f3.png"));
+  EXPECT_FALSE(fs::exists(take / "sketch/.before-f3.png"));
   EXPECT_FALSE(fs::exists(take / "sketch/board.json"));
   EXPECT_EQ(changes(take), none);
+
+  fs::remove(take / "sketch/changes.json");
+  EXPECT_EQ(reva::test::error_of([&] {
+              change_frame(inputs(words), none, "../f3", check, signal.second, sink, progress);
+            }),
+            "That frame isn't in the storyboard.");
+  EXPECT_FALSE(fs::exists(take / "sketch/changes.json"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "storage/config.hpp"
 #include "video/assemble/assembly.hpp"
 #include "video/assemble/filing.hpp"
+#include "video/brief/settings.hpp"
 #include "video/flow/final.hpp"
 #include "video/flow/frame_change.hpp"
 #include "video/frames/board_frames.hpp"
@@ -183,6 +184,22 @@ TEST_F(Passes, AStopAtTheDollarLimitIsTheMonthsBudgetWhenThatWasLessThanTheCapLe
   }
 }
 
+TEST_F(Passes, APassIsReadyOnceTheCostNoticeIsReadAndWhileItsRunnerMayMakeVideos) {
+  auto row = take();
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }),
+            "The cost notice changed. Read it and tick its box before going on.");
+  EXPECT_FALSE(settings::acknowledge(*database.lock(), 1));
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "(nothing thrown)");
+
+  row.runner = agents::RunnerId::CodexCli;
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "Codex can't make videos now.");
+  eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
+    return std::vector<agents::eligibility::VideoEligibility>{
+        {.runner = agents::RunnerId::CodexCli, .reason = "Sign in to Codex first."}};
+  });
+  EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "Sign in to Codex first.");
+}
+
 // The voice stage.
 
 TEST_F(TakeStages, AVoicingKeepsTheNarratorItBeganWithAndTheClipsOfEarlierTakes) {
@@ -292,8 +309,15 @@ TEST_F(TakeStages, AFailedSketchFailsTheTakeWithItsReasonAndOneFullStop) {
   const auto row = approved("running", "script");
   const auto folder = files(row);
   studio.chain = hyperframes.toolchain;
+  auto& held = hold(row);
+  hyperframes.set("snapshot-empty");
+  const auto empty = sketch_stage(ctx, held, row, folder, plan, approval);
+  ASSERT_TRUE(empty.as<Halt::Failure>());
+  EXPECT_EQ(empty.as<Halt::Failure>()->message,
+            "The frames couldn't be sketched. HyperFrames captured no frame. Resume to try again.");
+
   hyperframes.set("snapshot-fails");
-  const auto halt = sketch_stage(ctx, hold(row), row, folder, plan, approval);
+  const auto halt = sketch_stage(ctx, held, row, folder, plan, approval);
   ASSERT_TRUE(halt.as<Halt::Failure>());
   EXPECT_THAT(halt.as<Halt::Failure>()->message,
               AllOf(StartsWith("The frames couldn't be sketched. HyperFrames snapshot"),

@@ -11,7 +11,8 @@
 /// A stand-in for HyperFrames on Node: "snapshot" writes one small image per moment and prints
 /// its path, "render" writes its video, "check" prints the report in `check.json` of its control
 /// folder (a clean one when there is none). A file "snapshot-fails", "render-fails" or
-/// "check-fails" there makes that command fail, and "check-waits" makes the check wait.
+/// "check-fails" there makes that command fail, "snapshot-empty" makes the snapshot capture
+/// nothing, and "check-waits" makes the check wait.
 namespace reva::video::test {
 
 struct StandIn {
@@ -24,6 +25,7 @@ shift 2
 case "$command" in
   snapshot)
     [ -f "$ctl/snapshot-fails" ] && {{ echo "Chrome couldn't start" >&2; exit 2; }}
+    [ -f "$ctl/snapshot-empty" ] && exit 0
     out=; at=
     while [ $# -gt 0 ]; do
       case "$1" in --output) out=$2; shift ;; --at) at=$2; shift ;; esac

@@ -60,6 +60,7 @@ std::vector<FrameShots> shot(const frames::SketchInputs& inputs,
   }
   if (auto fetch = fetched(found)) throw *fetch;
   if (failure) throw Failed(failure->what(), Failed::settling(failure->stop));
+  if (snaps->stills.size() != moments.size()) throw Failed("HyperFrames captured no frame.");
 
   const auto checks = inputs.take / "assemble" / "checks";
   fs::remove_all(checks, error);

@@ -1,5 +1,6 @@
 #include "base/error.hpp"
 #include "video/flow/final.hpp"
+#include "video/flow/script_gate.hpp"
 #include "video/flow/stages.hpp"
 #include "video/frames/board_frames.hpp"
 

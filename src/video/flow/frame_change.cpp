@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 #include "base/time.hpp"
 #include "video/failed.hpp"
+#include "video/flow/script_gate.hpp"
 #include "video/flow/staging.hpp"
 #include "video/frames/board_frames.hpp"
 #include "video/frames/change.hpp"
@@ -76,9 +77,7 @@ VideoJob change_frame(Ctx& ctx, const Row& row_read, const take::Files& files_of
   auto& desk = ctx.state;
   const auto& row = change.row;
   const auto& files = change.files;
-  const auto approval = files.read<take::Approval>("approval.json");
-  if (!approval)
-    throw Refusal("This take's approval is missing from its folder. Start a new take.");
+  const auto approval = approval_in(files);
   const bool at_preview = row.stage == "preview";
   auto toolchain = ctx.studio.toolchain();
   if (auto* missing = std::get_if<std::string>(&toolchain)) throw Refusal(*missing);
@@ -99,7 +98,7 @@ VideoJob change_frame(Ctx& ctx, const Row& row_read, const take::Files& files_of
                                     change.after,
                                     change.making.lesson,
                                     change.making.manifest,
-                                    approval->words,
+                                    approval.words,
                                     std::get<tools::Toolchain>(toolchain),
                                     std::get<frames::Kit>(kit)};
   auto failure = carried_out(ctx, change, inputs, at_preview, agent_ms);

@@ -59,11 +59,103 @@ std::optional<RateLimitSummary> latest_reading(Desk& desk, agents::RunnerId runn
 /// Percent to one decimal, halves away from zero.
 double tenths(double percent) { return std::round(percent * 10) / 10; }
 
-/// What the running job reported, shared with its event handler.
-struct Watched {
-  std::mutex mutex;
-  Live live;
+/// What the running job reported, shared with its event handler, which relays each event as a
+/// progress line of the pass.
+class Relay {
+ public:
+  Relay(Ctx& ctx, const Row& row, std::string stage, std::uint64_t agent_ms)
+      : ctx_(ctx), row_(row), stage_(std::move(stage)), agent_ms_(agent_ms) {}
+
+  void opening(const Pass& pass) {
+    ctx_.emit(progress_event(row_, stage_, Live{}.meter(row_, agent_ms_), pass.says()));
+  }
+
+  void operator()(const agents::job::JobEvent& event) {
+    std::optional<std::string> message;
+    Meter meter;
+    {
+      const std::scoped_lock held(mutex_);
+      if (std::holds_alternative<agents::job::Started>(event)) {
+        message = agents::label(row_.runner) + " started.";
+      } else if (const auto* note = std::get_if<agents::job::Note>(&event)) {
+        message = note->text;
+      } else if (const auto* spend = std::get_if<agents::job::Spend>(&event)) {
+        live_.usd = spend->cost_usd;
+        live_.tokens = spend->tokens;
+      } else if (const auto* limits = std::get_if<agents::job::Limits>(&event)) {
+        read(limits->summary);
+      }
+      meter = live_.meter(row_, agent_ms_ + since_start());
+    }
+    ctx_.emit(progress_event(row_, stage_, std::move(meter), std::move(message)));
+  }
+
+  /// The first and the latest plan-limit readings the job reported.
+  std::pair<std::optional<RateLimitSummary>, std::optional<RateLimitSummary>> readings() {
+    const std::scoped_lock held(mutex_);
+    return {live_.first_limits, live_.last_limits};
+  }
+
+ private:
+  void read(const RateLimitSummary& reading) {
+    if (reading.utilization) {
+      live_.plan_percent = tenths(*reading.utilization * 100);
+      live_.plan_window = reading.window;
+    } else {
+      live_.plan_percent.reset();
+      live_.plan_window.reset();
+    }
+    if (!live_.first_limits) live_.first_limits = reading;
+    live_.last_limits = reading;
+  }
+  std::uint64_t since_start() const {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - began_)
+                                          .count());
+  }
+
+  Ctx& ctx_;
+  const Row& row_;
+  const std::string stage_;
+  const std::uint64_t agent_ms_;
+  const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+  std::mutex mutex_;
+  Live live_;
 };
+
+/// The pass's sandbox: its instructions and the plan's schema in `work/.vellacord`.
+fs::path sandbox(const take::Files& files, const Row& row, const Pass& pass) {
+  const auto work = files.folder() / "work";
+  std::error_code error;
+  fs::create_directories(work, error);
+  if (error) throw Refusal(std::string(OsError(error).what()));
+  files.write_bytes("work/.vellacord/stage.md", skill::stage_file(pass, row.tier));
+  files.write_bytes("work/.vellacord/plan.schema.json", script::plan_schema().dump(2));
+  return work;
+}
+
+/// Books the pass's agent time and Codex plan use on the take's progress record.
+void book(Desk& desk, const take::Files& files, const Row& row, const agents::job::StageRun& ran,
+          Relay& relay, const std::optional<RateLimitSummary>& start, std::int64_t started_at) {
+  auto progress = files.progress();
+  progress.agent_ms += ran.elapsed_ms;
+  if (row.runner == agents::RunnerId::CodexCli) {
+    auto [first, end] = relay.readings();
+    if (!end) end = latest_reading(desk, row.runner);
+    progress.plan_percent += stage_plan_use(start, first, end, started_at);
+  }
+  files.write(".vellacord/progress.json", progress);
+}
+
+/// A cap stop of a job whose dollar limit was the month's budget, not the take's cap.
+void name_the_budget(Desk& desk, const Row& row) {
+  auto db = desk.db.lock();
+  const auto settings = settings::read(*db);
+  db->run(
+      "UPDATE lesson_video SET stop_kind='budget',stop_detail=?2,updated_at="
+      "strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND stop_kind='cap'",
+      row.id, budget_spent(settings.monthly_budget_usd));
+}
 
 }  // namespace
 
@@ -73,15 +165,8 @@ std::optional<Halt> model_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row,
   auto& desk = ctx.state;
   const auto lesson = files.lesson(brief);
   const auto progress = files.progress();
-  const auto plan = files.plan();
-  const auto prompt = prompt_for(files, brief, lesson, progress, plan, pass);
-
-  const auto work = files.folder() / "work";
-  std::error_code error;
-  fs::create_directories(work, error);
-  if (error) throw Refusal(std::string(OsError(error).what()));
-  files.write_bytes("work/.vellacord/stage.md", skill::stage_file(pass, row.tier));
-  files.write_bytes("work/.vellacord/plan.schema.json", script::plan_schema().dump(2));
+  const auto prompt = prompt_for(files, brief, lesson, progress, files.plan(), pass);
+  const auto work = sandbox(files, row, pass);
 
   const std::string stage = pass.kind == Kind::Revise ? "script" : "plan";
   set_stage(ctx, row.id, stage);
@@ -97,61 +182,21 @@ std::optional<Halt> model_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row,
       prompt);
   const auto month = month_left(desk, row.runner);
   spec.usd_cap = month;
-  const bool budget_first = [&] {
-    if (!month || !row.cap_usd) return false;
-    const double cap_left = std::max(0.0, *row.cap_usd - row.video_spent_usd.value_or(0));
-    return *month < cap_left;
-  }();
-  const bool codex = row.runner == agents::RunnerId::CodexCli;
-  const auto start_reading = codex ? latest_reading(desk, row.runner) : std::nullopt;
-
+  // The month's budget, not the take's cap, is the tighter limit of this pass.
+  const bool budget_first = month && row.cap_usd &&
+                            *month < std::max(0.0, *row.cap_usd - row.video_spent_usd.value_or(0));
+  const auto start =
+      row.runner == agents::RunnerId::CodexCli ? latest_reading(desk, row.runner) : std::nullopt;
   const auto started_at = std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-  const auto began = std::chrono::steady_clock::now();
-  const auto elapsed = [&] {
-    return progress.agent_ms +
-           static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - began)
-                                          .count());
-  };
-  Watched watched;
-  ctx.emit(progress_event(row, stage, watched.live.meter(row, progress.agent_ms), pass.says()));
 
-  const auto handler = [&](const agents::job::JobEvent& event) {
-    std::optional<std::string> message;
-    Meter meter;
-    {
-      const std::scoped_lock held(watched.mutex);
-      auto& live = watched.live;
-      if (std::holds_alternative<agents::job::Started>(event)) {
-        message = agents::label(row.runner) + " started.";
-      } else if (const auto* note = std::get_if<agents::job::Note>(&event)) {
-        message = note->text;
-      } else if (const auto* spend = std::get_if<agents::job::Spend>(&event)) {
-        live.usd = spend->cost_usd;
-        live.tokens = spend->tokens;
-      } else if (const auto* limits = std::get_if<agents::job::Limits>(&event)) {
-        const auto& reading = limits->summary;
-        if (reading.utilization) {
-          live.plan_percent = tenths(*reading.utilization * 100);
-          live.plan_window = reading.window;
-        } else {
-          live.plan_percent.reset();
-          live.plan_window.reset();
-        }
-        if (!live.first_limits) live.first_limits = reading;
-        live.last_limits = reading;
-      }
-      meter = live.meter(row, elapsed());
-    }
-    ctx.emit(progress_event(row, stage, std::move(meter), std::move(message)));
-  };
-
+  Relay relay(ctx, row, stage, progress.agent_ms);
+  relay.opening(pass);
   std::optional<agents::job::StageRun> ran;
   try {
     auto stage_desk = desk.stage_desk();
-    ran = jobs::run_stage(stage_desk, row.id, spec, handler);
+    ran = jobs::run_stage(stage_desk, row.id, spec, std::ref(relay));
   } catch (const GenError& failure) {
     if (const auto kind = hold.stopped()) return Halt::Stopped{*kind};
     return Halt::Failure{failure.what()};
@@ -160,43 +205,19 @@ std::optional<Halt> model_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row,
     log::warn("video stage of {} ran but its call row was not finished: {}", row.id,
               *ran->record_error);
   }
-
-  auto after = files.progress();
-  after.agent_ms += ran->elapsed_ms;
-  if (codex) {
-    std::optional<RateLimitSummary> first;
-    std::optional<RateLimitSummary> end;
-    {
-      const std::scoped_lock held(watched.mutex);
-      first = watched.live.first_limits;
-      end = watched.live.last_limits;
-    }
-    if (!end) end = latest_reading(desk, row.runner);
-    after.plan_percent += stage_plan_use(start_reading, first, end, started_at);
-  }
-  files.write(".vellacord/progress.json", after);
-
-  if (budget_first && capped(*ran)) {
-    auto db = desk.db.lock();
-    const auto settings = settings::read(*db);
-    db->run(
-        "UPDATE lesson_video SET stop_kind='budget',stop_detail=?2,updated_at="
-        "strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND stop_kind='cap'",
-        row.id, budget_spent(settings.monthly_budget_usd));
-  }
+  book(desk, files, row, *ran, relay, start, started_at);
+  if (budget_first && capped(*ran)) name_the_budget(desk, row);
 
   const auto* done = std::get_if<agents::job::Done>(&ran->outcome);
   if (!done) return Halt::NoReason{};
   auto answered = take_answer(desk, row, files, brief, pass, done->value, done->text);
-  if (answered) {
-    if (const auto* failure = answered->as<Halt::Failure>()) {
-      fail_for_good(desk, row.id, failure->message);
-    }
+  if (const auto* failure = answered ? answered->as<Halt::Failure>() : nullptr) {
+    fail_for_good(desk, row.id, failure->message);
   }
   if (pass.kind != Kind::Revise) return answered;
 
-  const auto now = read_row(*desk.db.lock(), row.id);
-  if (now.status == "running") return answered;
+  // A revision whose take was stopped while the agent answered goes back to the script gate.
+  if (read_row(*desk.db.lock(), row.id).status == "running") return answered;
   const auto* gate = answered ? answered->as<Halt::AtGate>() : nullptr;
   back_to_script(desk, files, row.id,
                  gate && gate->detail ? *gate->detail

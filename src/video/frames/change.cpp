@@ -30,6 +30,8 @@ struct Before {
 Before hold(const fs::path& take, const std::string& id) {
   Before before{take / "sketch" / (id + ".png"), take / "sketch" / (".before-" + id + ".png")};
   std::error_code error;
+  // A copy an interrupted change left behind is no still of this frame now.
+  fs::remove(before.kept, error);
   before.had = fs::exists(before.still, error);
   fs::copy_file(before.still, before.kept, fs::copy_options::overwrite_existing, error);
   return before;
@@ -96,6 +98,11 @@ Board change_frame(const SketchInputs& inputs, const Changes& before, const std:
                    const script::CheckContext& check, const agents::job::StopReceiver& stop,
                    const agents::job::Sink& sink, const assemble::Reporter& progress) {
   const auto began = std::chrono::steady_clock::now();
+  // The learner's changes move no frame, so the id names one of the plan's or none.
+  if (std::ranges::find(inputs.plan.storyboard.frames, frame_id, &script::Frame::id) ==
+      inputs.plan.storyboard.frames.end()) {
+    throw Failed("That frame isn't in the storyboard.");
+  }
   const auto previous = board(inputs.take);
   const auto still = hold(inputs.take, frame_id);
   try {
