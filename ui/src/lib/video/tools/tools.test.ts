@@ -224,6 +224,11 @@ describe('an install', () => {
     ],
     [
       'Downloading Node 22.14.0 (55 MB)',
+      "https://nodejs.org/dist/v22.14.0/SHASUMS256.txt: Couldn't resolve host name",
+      "The download didn't get through.",
+    ],
+    [
+      'Downloading Node 22.14.0 (55 MB)',
       'checksum mismatch for node.tar.xz',
       'The file was deleted because it did not match.',
     ],
