@@ -575,5 +575,18 @@ TEST_F(Flow, AnAcceptedPlanIsStoredWithoutWhatQuotesTheKnowledgeCheck) {
             "failed|error|The plan can't be checked.");
 }
 
+TEST(FlowCaps, AStageEndedOnItsCapOnlyWhereItsSpendWasInDollarsOrNotCountedAtAll) {
+  using agents::StopKind;
+  const auto stopped = [](StopKind kind, agents::Usage usage) {
+    return agents::job::StageRun{.outcome =
+                                     agents::job::Stopped{.usage = std::move(usage), .kind = kind}};
+  };
+  EXPECT_TRUE(capped(stopped(StopKind::BudgetStop, {.cost_usd = 4.9})));
+  EXPECT_TRUE(capped(stopped(StopKind::Cap, {})));
+  EXPECT_FALSE(capped(stopped(StopKind::Cap, {.input_tokens = 900000, .output_tokens = 1000})));
+  EXPECT_FALSE(capped(stopped(StopKind::Learner, {.cost_usd = 1})));
+  EXPECT_FALSE(capped(agents::job::StageRun{.outcome = agents::job::Done{}}));
+}
+
 }  // namespace
 }  // namespace reva::video::flow

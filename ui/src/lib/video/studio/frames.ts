@@ -101,9 +101,8 @@ export function frameTiles(sketch: SketchView, script: Script | null | undefined
       frame.template,
       ...tileLines.map((line) => `${line.id}=${built[line.id] ?? line.approved}`),
     ].join('\n');
-    const choices = frame.allowed.includes(frame.template)
-      ? frame.allowed
-      : [frame.template, ...frame.allowed];
+    const allowed = [...new Set(frame.allowed)];
+    const choices = allowed.includes(frame.template) ? allowed : [frame.template, ...allowed];
     return {
       frame,
       number: index + 1,
