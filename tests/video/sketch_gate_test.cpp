@@ -12,6 +12,7 @@
 #include "video/frames/board_frames.hpp"
 #include "video/frames/root.hpp"
 #include "video/gate_desk.hpp"
+#include "video/standin.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -163,10 +164,48 @@ TEST_F(SketchGate, ChangesThatNeedNoRebuildOrCantBeShownWriteNothing) {
             "The desk is locked for study. Change the frames once the session is over.");
   set_status("t1", "awaiting", "script");
   EXPECT_EQ(error_of([&] {
-              set_frame_template(ctx, {"t1", "f3", Template::Quote});
+              set_frame_template(ctx, {"t1", "f3", Template::Title});
             }),
             "This take isn't waiting at its sketch board or its preview, so its frames can't be "
             "changed now.");
+}
+
+TEST_F(SketchGate, AChangeAtTheBoardRebuildsItsFrameAndAChangeBackDropsTheOverride) {
+  const auto plan = video::test::undrawn_plan();
+  const auto take = waiting("t1", "sketch", agents::VideoTier::Template, plan);
+  const take::Approval approval{.approved_at = "2026-03-02T10:00:00+00:00",
+                                .words = frames::words_of(plan.script)};
+  take.files.write("approval.json", approval);
+  video::test::StandIn hyperframes;
+  studio.chain = hyperframes.toolchain;
+  set_status("t1", "running", "sketch");
+  {
+    auto held = std::get<jobs::FlowHold>(registry.hold_flow("t1"));
+    const auto sketched = sketch_stage(ctx, held, row("t1"), take.files, plan, approval);
+    ASSERT_EQ(sketched.as<Halt::AtGate>()->stage, "sketch_board");
+  }
+  set_status("t1", "awaiting", "sketch_board");
+
+  const auto changed = set_frame_words(ctx, {"t1", "l3", "Memory answers hits"});
+  EXPECT_EQ(changed.status + " " + changed.stage, "awaiting sketch_board");
+  EXPECT_EQ(changed.sketch->changes.words,
+            (std::map<std::string, std::string>{{"l3", "Memory answers hits"}}));
+  EXPECT_TRUE(frames::current(take.files.folder(), plan, changed.sketch->changes, approval.words));
+
+  const auto back = set_frame_words(ctx, {"t1", "l3", "Hits skip the origin"});
+  EXPECT_THAT(back.sketch->changes.words, IsEmpty());
+  // A frame put on another template its board offers.
+  const auto& frames = back.sketch->board.frames;
+  const auto other = std::ranges::find_if(frames, [](const auto& frame) {
+    return std::ranges::any_of(frame.allowed, [&](auto which) { return which != frame.template_; });
+  });
+  ASSERT_NE(other, frames.end());
+  const auto which =
+      *std::ranges::find_if(other->allowed, [&](auto each) { return each != other->template_; });
+  const auto moved = set_frame_template(ctx, {"t1", other->id, which});
+  EXPECT_EQ(moved.sketch->changes.templates, (std::map<std::string, Template>{{other->id, which}}));
+  EXPECT_THAT(changes(), Contains("t1 running sketch_board"));
+  EXPECT_EQ(row("t1").status, "awaiting");
 }
 
 TEST_F(SketchGate, AStopAfterTheSketchWaitsAtTheAssemblyOrThePreview) {
