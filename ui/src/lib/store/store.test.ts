@@ -168,3 +168,19 @@ test('a locked desk opens no studio, and Settings closes an open one', async () 
   store.openVideo('study-1', 'Caches');
   expect(store.video).toBeNull();
 });
+
+test('a lesson opened to watch its video finds the dock asked for, once, and only for itself', async () => {
+  const { store } = await started({
+    open_past_lesson: () => ({ kind: 'engineering', lesson: { session_id: 'study-1' } }),
+  });
+  await store.revisitLesson('study-1', 'watch');
+  expect([store.takeDockRequest('study-2'), store.takeDockRequest('study-1')]).toEqual([
+    null,
+    null,
+  ]);
+  await store.revisitLesson('study-1', 'watch');
+  expect([store.takeDockRequest('study-1'), store.takeDockRequest('study-1')]).toEqual([
+    'watch',
+    null,
+  ]);
+});

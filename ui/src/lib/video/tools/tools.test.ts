@@ -224,6 +224,11 @@ describe('an install', () => {
     ],
     [
       'Downloading Node 22.14.0 (55 MB)',
+      "https://nodejs.org/dist/v22.14.0/SHASUMS256.txt: Couldn't resolve host name",
+      "The download didn't get through.",
+    ],
+    [
+      'Downloading Node 22.14.0 (55 MB)',
       'checksum mismatch for node.tar.xz',
       'The file was deleted because it did not match.',
     ],
@@ -424,4 +429,20 @@ describe('the panel', () => {
     ]);
     expect(bridge.count('install_video_tools')).toBe(1);
   });
+});
+
+test('a finished install keeps its log until the next install reports, and a step that lands reloads', async () => {
+  const bridge = scriptBridge({ get_video_tools: () => allToFetch });
+  const panel = new ToolsPanel();
+  panel.progressed({ kind: 'begin', step: 'Unpacking Node 22.14.0' });
+  panel.progressed({
+    kind: 'end',
+    step: { step: 'Unpacking Node 22.14.0', ok: true, output: '/n' },
+  });
+  await Promise.resolve();
+  expect(bridge.count('get_video_tools')).toBe(1);
+  panel.ended([{ step: 'Unpacking Node 22.14.0', ok: true, output: '/n' }]);
+  expect(panel.log.steps).toHaveLength(1);
+  panel.progressed({ kind: 'begin', step: 'Checking free space' });
+  expect(panel.log.steps.map(({ name }) => name)).toEqual(['Checking free space']);
 });
