@@ -51,7 +51,7 @@ class Narration : public testing::Test {
     if (const Json open = desk.call("resume_classroom_session", the_class); !open.is_null()) {
       finish(open.at("lesson"));
     }
-    const Json lesson = start_lesson(desk, course);
+    const Json lesson = todays_lesson(desk, course);
     const auto id = lesson.at("session_id").get<std::string>();
     sessions.insert(id);
     for (;;) {

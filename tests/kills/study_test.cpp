@@ -71,7 +71,8 @@ class Study : public testing::Test {
     if (const Json open = desk.call("resume_classroom_session", the_class); !open.is_null()) {
       finish(open.at("lesson"));
     }
-    if (const Json lesson = start_lesson(desk, course); lesson.value("lifecycle", "") == "active") {
+    if (const Json lesson = todays_lesson(desk, course);
+        lesson.value("lifecycle", "") == "active") {
       finish(lesson);
     }
     for (int step = day;; ++step) {

@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/error.hpp"
 #include "storage/sqlite.hpp"
+#include "support/study.hpp"
 
 namespace reva::test::kills {
 namespace {
@@ -78,6 +79,15 @@ bool kill_during(Desk& desk, std::chrono::milliseconds after, const std::functio
   killer.join();
   desk.kill();
   return cut;
+}
+
+Json todays_lesson(Desk& desk, std::string_view course) {
+  try {
+    return start_lesson(desk, course);
+  } catch (const Refusal& finished) {
+    if (!std::string_view{finished.what()}.contains("use revisit")) throw;
+    return start_lesson(desk, course, {{"revisit", true}});
+  }
 }
 
 void expect_sound_database() {

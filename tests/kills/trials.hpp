@@ -37,6 +37,9 @@ class Trials {
 /// is thrown on. The desk is left ended, its process reaped.
 bool kill_during(Desk& desk, std::chrono::milliseconds after, const std::function<void()>& work);
 
+/// Today's lesson of the class, revisiting its modules once each of them is completed.
+Json todays_lesson(Desk& desk, std::string_view course);
+
 /// Fails the test unless the desk's database passes SQLite's integrity and foreign key checks.
 void expect_sound_database();
 
