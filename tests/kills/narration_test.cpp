@@ -89,7 +89,7 @@ class Narration : public testing::Test {
 TEST_F(Narration, ANarrationCutOffByAKillIsReadyOrFailedAfterTheRestart) {
   enrol(desk, course, R"({"audio": {"enabled": true, "engine": "piper"}})");
   book_daily(desk, course);
-  Trials trials{"narration", 0.25};
+  Trials trials{"narration", 0.2};
   const Date first_day = time::parse_date(time::study_day()).value();
   int cut = 0;
   for (int trial = 0; trial < trials.count(); ++trial) {

@@ -77,7 +77,7 @@ TEST_F(Restore, ARestoreCutOffByAKillLeavesTheOldProfileOrTheNewOneAndNeverAMix)
   }
   ASSERT_NE(profiles[0], profiles[1]);
 
-  Trials trials{"restore", 0.25};
+  Trials trials{"restore", 0.2};
   int held = 1;
   int cut = 0;
   int restored = 0;
