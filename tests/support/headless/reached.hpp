@@ -1,13 +1,13 @@
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/descriptor.hpp"
 #include "base/env.hpp"
@@ -31,8 +31,8 @@ class Reached {
     if (!seen_.insert(line).second) return;
     // One write to a file opened for appending, so that desks started one after another by the
     // same test never cut into each other's lines.
-    const Descriptor out{::open(file_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                                files::ordinary)};
+    const Descriptor out{
+        ::open(file_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, files::ordinary)};
     if (!out) return;
     // A line lost here only shows up as something unreached, which the check then reports.
     [[maybe_unused]] const auto written = ::write(out.get(), line.data(), line.size());

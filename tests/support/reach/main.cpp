@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto table = commands::all_commands();
-  const auto missing = report("command", table.commands(), reached) +
-                       report("event", table.events(), reached);
+  const auto missing =
+      report("command", table.commands(), reached) + report("event", table.events(), reached);
   return missing == 0 ? 0 : 1;
 }
