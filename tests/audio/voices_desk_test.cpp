@@ -45,6 +45,27 @@ TEST(VoicesDesk, ADownloadedPiperVoiceIsListedHeardAndRemoved) {
   EXPECT_FALSE(audio::piper_voice_path(Desk::data_folder(), "en_US-amy-medium"));
 }
 
+// Nothing is reachable from the tests, so a download fails; it says where in its steps, and the
+// execution log keeps the attempt as a run of its own.
+TEST(VoicesDesk, AVoiceThatCannotBeDownloadedSaysWhyAndIsLogged) {
+  Desk desk;
+  const Json steps = desk.call("install_voice", {{"voice", "en_US-amy-medium"}});
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back()["ok"], false) << json::write(steps);
+  EXPECT_THAT(installed(desk.call("get_audio_status")), IsEmpty());
+
+  Json runs;
+  // The log is written behind the desk's back, a moment later.
+  ASSERT_TRUE(eventually([&] { return !(runs = desk.call("list_execution_runs")).empty(); }));
+  ASSERT_EQ(runs.size(), 1u) << json::write(runs);
+  EXPECT_EQ(runs[0]["activity"], "voices");
+  const Json lines = desk.call("get_execution_log", {{"runId", runs[0]["run_id"]}});
+  EXPECT_GE(lines.size(), runs[0]["lines"].get<std::size_t>()) << "lines only ever arrive";
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines) EXPECT_EQ(line["run_id"], runs[0]["run_id"]);
+  EXPECT_EQ(desk.call("get_execution_log", {{"runId", "voices:nobody"}}), Json::array());
+}
+
 // What the tab can't ask for is refused before anything is downloaded or deleted.
 TEST(VoicesDesk, WhatCannotBeInstalledOrRemovedIsRefusedWithItsReason) {
   struct Case {
