@@ -202,7 +202,8 @@ TEST_F(EarlierLesson, IsCompletedThroughTheDeskWhichTellsTheScreens) {
   const Json result = desk.call("submit_classroom_engineering_session", input);
   EXPECT_EQ(result["score"], 0.6);
   EXPECT_EQ(result["session_id"], std::to_string(id));
-  EXPECT_FALSE(desk.take_events("classroom:state").empty());
+  EXPECT_THAT(desk.take_events("classroom:state"), testing::Contains(result))
+      << "the screens are told";
   EXPECT_EQ(desk.rejection("submit_classroom_engineering_session", input),
             "this classroom session is already finished");
 }
