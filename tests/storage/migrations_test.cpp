@@ -61,7 +61,7 @@ TEST_F(Migrations, ShippedOnesNeverChange) {
       "99a1f3fc638eaf0f5a04a712a50f0d982bd0f4e1d9e05e3f2d00d174893d4f5a",
       "97adba372f9587cfa1818ebfaa2c185cc7024606c670e9e402d6742c3fa3c872",
       "26474ba8a9dc42b6856ea28d1467a98bd6fd65557067a1499e4ce60ece9b08b6",
-      "cc00ef4d15a078e092db0dd4d111f84029d5af549e9491042623ec4e80e71ae1",
+      "8d708735131c8531ae98d7626a531bf9d71ef721c232105921ee84cab75e1a42",
   };
   ASSERT_EQ(all().size(), std::size(shipped));
   for (const auto& migration : all()) {

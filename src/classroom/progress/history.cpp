@@ -39,41 +39,11 @@ constexpr std::string_view language_lessons = R"sql(
            status, score, 1 AS can_read, 0 AS review, started_at
     FROM language_sessions)sql";
 
+/// The study sessions, from the summary that the database keeps of them as they change.
 constexpr std::string_view study_lessons = R"sql(
-    SELECT 'study' AS source, s.id AS owner_id,
-           json_extract(s.context_json, '$.selection.service_date') AS date,
-           COALESCE(c.course_id, json_extract(s.context_json, '$.course.course_id')) AS subject_id,
-           COALESCE((SELECT json_extract(content_json, '$.title')
-                     FROM lesson_versions INDEXED BY lesson_titles WHERE session_id = s.id),
-                    json_extract(s.context_json, '$.selection.title')) AS title,
-           IIF(s.status IN ('completed', 'skipped'), s.status, 'in_progress') AS status,
-           (SELECT COALESCE(json_extract(outcome_json, '$.result.score'),
-                            json_extract(outcome_json, '$.legacy.quiz_score'))
-            FROM study_results INDEXED BY study_result_scores WHERE session_id = s.id) AS score,
-           EXISTS (SELECT 1 FROM lesson_versions WHERE id = s.lesson_version_id
-                   AND json_extract(content_json, '$.body.markdown') IS NOT NULL) AS can_read,
-           json_extract(s.context_json, '$.kind') IS 'retrieval' AS review,
-           s.created_at AS started_at
-    FROM study_sessions s
-    LEFT JOIN classes c ON c.id = s.class_id)sql";
-
-/// The study sessions as `study_lessons` has them, from the summary the database keeps of them as
-/// they change. What it does not keep is read from the session only when a query asks for it.
-constexpr std::string_view study_history = R"sql(
-    SELECT 'study' AS source, h.session_id AS owner_id, h.date AS date,
-           h.subject_id AS subject_id,
-           COALESCE((SELECT json_extract(content_json, '$.title')
-                     FROM lesson_versions INDEXED BY lesson_titles WHERE session_id = h.session_id),
-                    (SELECT json_extract(context_json, '$.selection.title')
-                     FROM study_sessions WHERE id = h.session_id)) AS title,
-           h.status AS status, h.score AS score,
-           (SELECT EXISTS (SELECT 1 FROM lesson_versions WHERE id = s.lesson_version_id
-                           AND json_extract(content_json, '$.body.markdown') IS NOT NULL)
-            FROM study_sessions s WHERE s.id = h.session_id) AS can_read,
-           (SELECT json_extract(context_json, '$.kind') IS 'retrieval'
-            FROM study_sessions WHERE id = h.session_id) AS review,
-           h.started_at AS started_at
-    FROM study_history h)sql";
+    SELECT 'study' AS source, session_id AS owner_id, date, subject_id, title, status, score,
+           can_read, review, started_at
+    FROM study_history)sql";
 
 /// The completed lessons of the stores of earlier builds, which no longer grow.
 std::string earlier_completed_lessons() {
@@ -102,7 +72,7 @@ std::vector<Row> of_completed_lessons(Connection& db, std::string_view query, co
 
 std::string select_history(std::string_view columns, std::string_view condition) {
   // Each store is asked by itself: over a union, SQLite would work out the unused columns too.
-  constexpr std::array stores{primary_lessons, classroom_lessons, language_lessons, study_history};
+  constexpr std::array stores{primary_lessons, classroom_lessons, language_lessons, study_lessons};
   const auto select = [&](std::string_view store) {
     return fmt::format("SELECT {} FROM ({}) WHERE {}", columns, store, condition);
   };
@@ -124,6 +94,7 @@ std::string select_lesson(std::string_view columns, LessonSource source) {
 
 CompletedLessons completed_lessons(Connection& db, Date today,
                                    const std::optional<std::string>& subject_id) {
+  // Two readings of the index: SQLite counts all of them for less than it groups them by day.
   constexpr std::string_view of_subject = "date <= ?1 AND (?2 IS NULL OR subject_id = ?2)";
   const auto day = time::format_date(today);
   CompletedLessons found;

@@ -8,10 +8,16 @@ CREATE VIEW study_history_rows AS
 SELECT s.id AS session_id,
        json_extract(s.context_json, '$.selection.service_date') AS date,
        COALESCE(c.course_id, json_extract(s.context_json, '$.course.course_id')) AS subject_id,
+       COALESCE((SELECT json_extract(content_json, '$.title')
+                 FROM lesson_versions WHERE session_id = s.id),
+                json_extract(s.context_json, '$.selection.title')) AS title,
        IIF(s.status IN ('completed', 'skipped'), s.status, 'in_progress') AS status,
        (SELECT COALESCE(json_extract(outcome_json, '$.result.score'),
                         json_extract(outcome_json, '$.legacy.quiz_score'))
         FROM study_results WHERE session_id = s.id) AS score,
+       EXISTS (SELECT 1 FROM lesson_versions WHERE id = s.lesson_version_id
+               AND json_extract(content_json, '$.body.markdown') IS NOT NULL) AS can_read,
+       json_extract(s.context_json, '$.kind') IS 'retrieval' AS review,
        s.created_at AS started_at
 FROM study_sessions s
 LEFT JOIN classes c ON c.id = s.class_id;
@@ -20,8 +26,11 @@ CREATE TABLE study_history (
   session_id TEXT PRIMARY KEY,
   date ANY,
   subject_id ANY,
+  title ANY,
   status TEXT NOT NULL,
   score ANY,
+  can_read INTEGER NOT NULL,
+  review INTEGER NOT NULL,
   started_at ANY
 ) STRICT, WITHOUT ROWID;
 
@@ -32,30 +41,31 @@ CREATE INDEX study_history_by_subject ON study_history (status, subject_id, date
 
 INSERT INTO study_history SELECT * FROM study_history_rows;
 
--- A session's context, class and start never change, nor does a result, and neither goes; its
--- state does, and its result comes once.
+-- A session's context, class and start never change, nor does a lesson or a result, and none of
+-- them goes. A session's state changes, with the lesson it is bound to; its lesson and its result
+-- each come once.
 CREATE TRIGGER list_study_session AFTER INSERT ON study_sessions
 BEGIN
   INSERT INTO study_history SELECT * FROM study_history_rows WHERE session_id = NEW.id;
 END;
 
-CREATE TRIGGER relist_study_session AFTER UPDATE OF status ON study_sessions
+CREATE TRIGGER relist_study_session AFTER UPDATE OF status, lesson_version_id ON study_sessions
 BEGIN
-  UPDATE study_history SET status = (
-    SELECT status FROM study_history_rows WHERE session_id = NEW.id)
-  WHERE session_id = NEW.id;
+  REPLACE INTO study_history SELECT * FROM study_history_rows WHERE session_id = NEW.id;
+END;
+
+CREATE TRIGGER title_study_session AFTER INSERT ON lesson_versions
+BEGIN
+  REPLACE INTO study_history SELECT * FROM study_history_rows WHERE session_id = NEW.session_id;
 END;
 
 CREATE TRIGGER score_study_session AFTER INSERT ON study_results
 BEGIN
-  UPDATE study_history SET score = (
-    SELECT score FROM study_history_rows WHERE session_id = NEW.session_id)
-  WHERE session_id = NEW.session_id;
+  REPLACE INTO study_history SELECT * FROM study_history_rows WHERE session_id = NEW.session_id;
 END;
 
 CREATE TRIGGER reclass_study_sessions AFTER UPDATE OF course_id ON classes
 BEGIN
-  UPDATE study_history SET subject_id = (
-    SELECT subject_id FROM study_history_rows WHERE session_id = study_history.session_id)
+  REPLACE INTO study_history SELECT * FROM study_history_rows
   WHERE session_id IN (SELECT id FROM study_sessions WHERE class_id = NEW.id);
 END;
