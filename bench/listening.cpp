@@ -9,6 +9,7 @@
 #include "bench/report.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
+#include "support/tutor.hpp"
 #include "support/voices.hpp"
 #include "system/process.hpp"
 
@@ -19,41 +20,89 @@ using test::Desk;
 
 constexpr int lessons = 8;
 
-/// The stand-in Piper, which notes how long each of its runs takes, in nanoseconds, from the moment
-/// its shell has started. What comes before that is measured apart (`startup_milliseconds`).
-void install_timed_piper() {
-  test::install_script("piper", R"(
+/// A stand-in that notes how long each of its runs takes, in nanoseconds, from the moment its
+/// shell has started. What comes before that is measured apart (`measure_startup`).
+class Timed {
+ public:
+  Timed(std::string_view name, std::string_view body)
+      : notes_(notes()),
+        program_(test::install_script(name, fmt::format(R"(
     start=$(date +%s%N)
-    [ "$1" = --help ] && { echo "usage: piper -m MODEL --model MODEL -f FILE"; exit 0; }
-    while [ $# -gt 0 ]; do case "$1" in -f) out=$2; shift ;; esac; shift; done
-    /usr/bin/espeak-ng -w "$out" --stdin
-    echo $(($(date +%s%N) - start)) >>"$HOME/engine-ns")");
-}
+    {}
+    status=$?
+    echo $(($(date +%s%N) - start)) >>"{}"
+    exit $status)",
+                                                        body, notes_.string()))) {}
 
-/// The runs that the engine noted, and their time in all.
-std::pair<int, double> engine_milliseconds(const fs::path& notes) {
-  const auto noted = files::read(notes);
-  files::remove(notes);
-  std::pair<int, double> runs{0, 0};
-  for (const auto word : text::words(noted)) {
-    const auto nanoseconds = text::parse<std::int64_t>(word);
-    if (!nanoseconds) throw Refusal("the engine noted {}", noted);
-    ++runs.first;
-    runs.second += static_cast<double>(*nanoseconds) / 1e6;
+  /// The runs that were noted since the last call, and the time they took, with what each run
+  /// took before and after the part that it notes.
+  std::pair<int, double> taken() const {
+    const auto [runs, noted] = noted_milliseconds();
+    return {runs, noted + runs * startup_};
   }
-  return runs;
+
+  /// Measures what a run takes before and after the part that it notes: its shell starting, and
+  /// the clock being read. That belongs to the stand-in's time, not to the desk's.
+  void measure_startup(const std::vector<std::string>& arguments) {
+    constexpr int runs = 20;
+    const process::Command run{program_.string(), arguments};
+    noted_milliseconds();
+    const double whole = milliseconds([&] {
+      for (int turn = 0; turn < runs; ++turn) {
+        try {
+          process::run(run, {.input = "A line."});
+        } catch (const std::exception&) {
+          // Only its time matters here.
+        }
+      }
+    });
+    startup_ = (whole - noted_milliseconds().second) / runs;
+  }
+
+  const fs::path& program() const { return program_; }
+
+ private:
+  static fs::path notes() {
+    static int made = 0;
+    return test::home() / fmt::format("stand-in-{}-ns", ++made);
+  }
+
+  std::pair<int, double> noted_milliseconds() const {
+    const auto noted = files::try_read(notes_).value_or("");
+    files::remove(notes_);
+    std::pair<int, double> runs{0, 0};
+    for (const auto word : text::words(noted)) {
+      const auto nanoseconds = text::parse<std::int64_t>(word);
+      if (!nanoseconds) throw Refusal("the stand-in noted {}", noted);
+      ++runs.first;
+      runs.second += static_cast<double>(*nanoseconds) / 1e6;
+    }
+    return runs;
+  }
+
+  fs::path notes_;
+  fs::path program_;
+  double startup_ = 0;
+};
+
+/// The stand-in Piper, speaking through espeak-ng.
+Timed timed_piper() {
+  Timed piper{
+      "piper",
+      R"([ "$1" = --help ] && { echo "usage: piper -m MODEL --model MODEL -f FILE"; exit 0; }
+    while [ $# -gt 0 ]; do case "$1" in -f) out=$2; shift ;; esac; shift; done
+    /usr/bin/espeak-ng -w "$out" --stdin)"};
+  piper.measure_startup({"-m", "model", "-f", (test::sandbox() / "tmp/line.wav").string()});
+  return piper;
 }
 
-/// What a run of the stand-in takes before and after the part that it notes: its shell starting,
-/// and the clock being read. It belongs to the engine's time, not to the desk's.
-double startup_milliseconds(const fs::path& notes) {
-  constexpr int runs = 20;
-  const process::Command engine{(test::sandbox() / "bin/piper").string(),
-                                {"-m", "model", "-f", (test::sandbox() / "tmp/line.wav").string()}};
-  const double whole = milliseconds([&] {
-    for (int run = 0; run < runs; ++run) process::run(engine, {.input = "A line."});
-  });
-  return (whole - engine_milliseconds(notes).second) / runs;
+/// The scripted tutor, which writes the dialogue. A real tutor takes seconds to minutes; either
+/// way its time is its own, as the engine's is.
+Timed timed_tutor() {
+  Timed tutor{"timed-tutor", fmt::format(R"('{}' "$@")", test::Tutor::program().string())};
+  tutor.measure_startup({"-p", "--output-format", "text", "a request of no known kind"});
+  test::set_env("VELLACORD_CLAUDE_BIN", tutor.program());
+  return tutor;
 }
 
 Json new_lesson(Desk& desk) {
@@ -69,7 +118,8 @@ Json new_lesson(Desk& desk) {
 TEST(Listening, BackEnd) {
   install(Profile::New);
   test::allow_program("date");
-  install_timed_piper();
+  const auto piper = timed_piper();
+  const auto tutor = timed_tutor();
   for (const auto* voice : {"en_US-amy-medium", "en_US-joe-medium"}) {
     test::place_piper_voice(audio::voices_dir(Desk::data_folder()), voice);
   }
@@ -78,20 +128,20 @@ TEST(Listening, BackEnd) {
       {"enabled", false}, {"engine", "piper"}, {"teacher_voice", ""}, {"student_voice", ""}};
   desk.call("set_class_audio", {{"courseId", measured_course}, {"preference", listening}});
 
-  const auto notes = test::home() / "engine-ns";
-  const double startup = startup_milliseconds(notes);
   Samples shares;
   for (int lesson = 0; lesson < lessons; ++lesson) {
     const Json opened = new_lesson(desk);
     const Json session{{"sessionId", opened.at("session_id")}};
-    files::remove(notes);
+    piper.taken();
+    tutor.taken();
     const double whole = milliseconds([&] {
       desk.call("write_lesson_audio", session);
       while (desk.next_event("audio:state")["status"] != "ready") continue;
     });
-    const auto [runs, noted] = engine_milliseconds(notes);
-    const double engine = noted + runs * startup;
-    shares.add(100 * (whole - engine) / engine);
+    const auto engine = piper.taken().second;
+    const auto [dialogues, writing] = tutor.taken();
+    if (dialogues != 1) throw Refusal("the tutor was asked {} times for one dialogue", dialogues);
+    shares.add(100 * (whole - engine - writing) / engine);
     test::finish_lesson(desk, opened);
   }
   const double share = shares.median();

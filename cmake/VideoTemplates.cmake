@@ -13,11 +13,21 @@ set(kit_fonts
   @fontsource-variable/jetbrains-mono/files/jetbrains-mono-latin-wght-normal.woff2
   @fontsource-variable/jetbrains-mono/files/jetbrains-mono-latin-ext-wght-normal.woff2)
 
+# A frame page gets the kit's motion script written into it; every other file is copied.
+set(motion ${kit_source}/motion.js)
+list(REMOVE_ITEM kit_files ${motion})
 set(kit_outputs)
 foreach(file IN LISTS kit_files)
   get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${kit}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${kit}/${name} DEPENDS ${file})
+  if(name MATCHES "\\.html$" AND NOT name STREQUAL "index.html")
+    add_custom_command(OUTPUT ${kit}/${name}
+      COMMAND ${CMAKE_COMMAND} -Dpage=${file} -Dmotion=${motion} -Dout=${kit}/${name}
+        -P ${PROJECT_SOURCE_DIR}/cmake/FramePage.cmake
+      DEPENDS ${file} ${motion} ${PROJECT_SOURCE_DIR}/cmake/FramePage.cmake)
+  else()
+    add_custom_command(OUTPUT ${kit}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${kit}/${name} DEPENDS ${file})
+  endif()
   list(APPEND kit_outputs ${kit}/${name})
 endforeach()
 foreach(font IN LISTS kit_fonts)

@@ -1,6 +1,8 @@
 // Every event that the back end sends, by its name on the wire. An event that is not listed here
 // has no type in the interface.
 
+#include "video/flow/events.hpp"
+
 #include "audio/narration.hpp"
 #include "commands/areas.hpp"
 #include "focus/alarm/alarm.hpp"
@@ -32,6 +34,8 @@ void add_events(Table& table) {
   table.event(updater::update_downloaded);
   table.event(updater::update_installed);
   table.event(updater::update_progress);
+  table.event(video::flow::video_changed);
+  table.event(video::flow::video_progress);
   table.event(video::tools::video_tools_progress);
   table.event(video::tools::video_tools_steps);
 }

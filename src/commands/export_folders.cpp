@@ -2,7 +2,6 @@
 
 #include "base/product.hpp"
 #include "base/text.hpp"
-#include "base/time.hpp"
 #include "platform/folders.hpp"
 
 namespace reva::commands::portability {
@@ -36,14 +35,6 @@ std::string class_folder(std::string_view display_name) {
 
 fs::path lesson_directory(const AppState& state, std::string_view display_name) {
   return export_directory(state) / "lessons" / class_folder(display_name);
-}
-
-fs::path fresh_path(const fs::path& folder, std::string_view stem, std::string_view extension) {
-  const auto plain = folder / fmt::format("{}.{}", stem, extension);
-  std::error_code unreadable;
-  if (!fs::exists(fs::symlink_status(plain, unreadable))) return plain;
-  const auto clock = time::format(time::local_now(), "%H%M%S");
-  return folder / fmt::format("{}-{}.{}", stem, clock, extension);
 }
 
 }  // namespace reva::commands::portability

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/files.hpp"
+#include "portability/names.hpp"
 #include "shell/state.hpp"
 
 /// Where the desk's exports land, and under which names.
@@ -21,8 +22,6 @@ fs::path export_directory(const fs::path& data_dir);
 std::string class_folder(std::string_view display_name);
 /// The folder of a class's lesson exports. Only builds the path.
 fs::path lesson_directory(const AppState& state, std::string_view display_name);
-/// "stem.extension" in the folder, or with the local time after the stem when that is taken.
-/// Only builds the path: write it with `files::write_new`, which never replaces.
-fs::path fresh_path(const fs::path& folder, std::string_view stem, std::string_view extension);
+using lesson_export::fresh_path;
 
 }  // namespace reva::commands::portability

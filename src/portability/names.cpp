@@ -1,6 +1,9 @@
 #include "portability/names.hpp"
 
+#include <fmt/core.h>
+
 #include "base/text.hpp"
+#include "base/time.hpp"
 
 namespace reva::lesson_export {
 
@@ -34,6 +37,14 @@ std::string file_stem(std::string_view class_key, std::string_view date, std::st
   std::string stem = fmt::format("{}-{}", slug(class_key), day);
   if (const auto titled = slug(title); !titled.empty()) stem += "-" + titled;
   return stem;
+}
+
+fs::path fresh_path(const fs::path& folder, std::string_view stem, std::string_view extension) {
+  const auto plain = folder / fmt::format("{}.{}", stem, extension);
+  std::error_code unreadable;
+  if (!fs::exists(fs::symlink_status(plain, unreadable))) return plain;
+  const auto clock = time::format(time::local_now(), "%H%M%S");
+  return folder / fmt::format("{}-{}.{}", stem, clock, extension);
 }
 
 }  // namespace reva::lesson_export

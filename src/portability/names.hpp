@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/files.hpp"
+
 /// The names a lesson's exported files go by.
 namespace reva::lesson_export {
 
@@ -12,5 +14,8 @@ std::string slug(std::string_view text);
 /// "sd-2026-01-05-consistent-hashing": the class's slug, the date ("undated" when empty) with
 /// anything but ASCII letters, digits and "-" made a "-", and the title's slug when it has one.
 std::string file_stem(std::string_view class_key, std::string_view date, std::string_view title);
+/// "stem.extension" in the folder, or with the local time after the stem when that is taken.
+/// Only builds the path: write it with `files::write_new`, which never replaces.
+fs::path fresh_path(const fs::path& folder, std::string_view stem, std::string_view extension);
 
 }  // namespace reva::lesson_export

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -29,6 +30,11 @@ class Forwarder {
  private:
   /// Waits for lines; none means stopped.
   std::deque<Reported> take_waiting(const std::stop_token& stop);
+  /// Waits for lines until then; none means stopped or no more came.
+  std::deque<Reported> take_waiting(const std::stop_token& stop,
+                                    std::chrono::steady_clock::time_point until);
+  /// Takes the waiting lines; the caller holds `mutex_`.
+  std::deque<Reported> take_held();
 
   std::mutex mutex_;
   std::condition_variable_any arrived_;

@@ -1,11 +1,31 @@
 #include "storage/sqlite.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <sqlite3.h>
 
 namespace reva::db {
 namespace {
 
-constexpr int busy_timeout_ms = 5000;
+using namespace std::chrono_literals;
+
+constexpr auto busy_timeout = 5s;
+constexpr auto first_busy_pause = 20us;
+constexpr auto longest_busy_pause = 5ms;
+
+/// Waits for another connection's lock up to the time-out. A write holds it for about a disk
+/// flush, so the pauses start far shorter than the whole milliseconds of SQLite's own wait.
+int wait_while_busy(void*, int tries) {
+  thread_local std::chrono::steady_clock::time_point since;
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) since = now;
+  if (now - since >= busy_timeout) return 0;
+  const auto pause = first_busy_pause * (1 << std::min(tries, 8));
+  std::this_thread::sleep_for(std::min<std::chrono::microseconds>(pause, longest_busy_pause));
+  return 1;
+}
 
 int open_flags(Connection::Mode mode) {
   switch (mode) {
@@ -26,7 +46,7 @@ Connection::Connection(const fs::path& file, Mode mode) {
   if (status != SQLITE_OK) {
     throw DbError::sqlite(fmt::format("{}: {}", sqlite3_errmsg(opened), file.string()));
   }
-  sqlite3_busy_timeout(opened, busy_timeout_ms);
+  sqlite3_busy_handler(opened, wait_while_busy, nullptr);
   run_script("PRAGMA foreign_keys = ON");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agents/error.hpp"
+#include "base/error.hpp"
 
 namespace reva::video {
 
@@ -26,5 +27,15 @@ class Failed : public std::runtime_error {
   std::optional<agents::StopKind> stop;
   std::optional<std::int32_t> exit_code;
 };
+
+/// Runs a step whose refusals are the stage's failures, with no stop.
+template <class Step>
+auto refused_as_failed(Step&& step) {
+  try {
+    return step();
+  } catch (const Refusal& refused) {
+    throw Failed(refused.what());
+  }
+}
 
 }  // namespace reva::video

@@ -96,6 +96,15 @@ TEST_F(Ledger, ACallIsFinishedOnceAndWhole) {
   EXPECT_EQ(last_call().cost_usd, 1);
 }
 
+TEST_F(Ledger, ADatabaseMadeAnewInTheSamePlaceGetsTheRowsThatFollow) {
+  begin("before");
+  for (const auto* suffix : {"", "-wal", "-shm"}) files::remove(database.string() + suffix);
+  Connection anew = test::seeded_database(database);
+  begin("after");
+  EXPECT_TRUE(anew.exists("SELECT 1 FROM agent_calls WHERE id = 'after'"));
+  EXPECT_FALSE(anew.exists("SELECT 1 FROM agent_calls WHERE id = 'before'"));
+}
+
 TEST_F(Ledger, VideoStagesRunOnlyOnASubscription) {
   const auto refusal = [&](RunnerId runner, std::optional<std::string> fallback_of = {}) {
     const RunRequest stage{.route = {runner, "m1"}, .purpose = "video.plan"};

@@ -6,12 +6,17 @@
 
 #include "base/files.hpp"
 #include "base/text.hpp"
+#include "portability/names.hpp"
 #include "support/sandbox.hpp"
+#include "system/process.hpp"
 #include "video/assemble/assembly.hpp"
+#include "video/assemble/finish.hpp"
 #include "video/fixture.hpp"
+#include "video/frames/change.hpp"
 #include "video/frames/diagrams.hpp"
 #include "video/frames/pages.hpp"
 #include "video/frames/root.hpp"
+#include "video/frames/sketch.hpp"
 #include "video/frames/sketch_check.hpp"
 #include "video/hyperframes/snapshot.hpp"
 #include "video/voice/voicing.hpp"
@@ -41,6 +46,39 @@ struct ToneVoice : voice::Voice {
     }
   }
 };
+
+/// The picture of a video at a moment, above the captions, small and in grey.
+std::string picture_at(const fs::path& ffmpeg, const fs::path& video, double seconds) {
+  return process::run({ffmpeg.string(),
+                       {"-v", "error", "-ss", fmt::format("{:.3f}", seconds), "-i", video.string(),
+                        "-frames:v", "1", "-vf", "crop=1920:860:0:0,scale=480:215,format=gray",
+                        "-f", "rawvideo", "-"}})
+      .output;
+}
+
+/// How far apart two pictures are, as the mean difference of their pixels out of 255.
+double difference(const std::string& one, const std::string& other) {
+  EXPECT_EQ(one.size(), other.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < std::min(one.size(), other.size()); ++i) {
+    sum += std::abs(static_cast<unsigned char>(one[i]) - static_cast<unsigned char>(other[i]));
+  }
+  return one.empty() ? 0 : sum / static_cast<double>(one.size());
+}
+
+/// A frame after the first, the poster that shows everything at once, whose second line comes
+/// well after its first and well before its end.
+std::optional<frames::FrameTime> frame_with_a_later_line(
+    const std::vector<frames::FrameTime>& times) {
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const auto& lines = times[i].lines;
+    if (lines.size() >= 2 && lines[1].cue - lines[0].cue > 1.5 &&
+        times[i].end() - lines[1].cue > 1.0) {
+      return times[i];
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<fs::path> existing(const fs::path& path) {
   std::error_code error;
@@ -104,6 +142,9 @@ TEST_F(RealVideo, ChecksShootsAndRendersASevenTemplatePlanOffline) {
   const auto sketch = hyperframes::check_with(*toolchain, project, frames::check_options(times),
                                               signal.second, sink);
   EXPECT_THAT(hyperframes::blocking_texts(sketch), IsEmpty());
+  // Every frame page and the root register the timeline that HyperFrames seeks.
+  EXPECT_THAT(sketch.findings,
+              Each(Field(&hyperframes::Finding::message, Not(HasSubstr("timeline")))));
 
   std::vector<std::string> progress;
   const auto record = assemble::assemble(
@@ -125,12 +166,72 @@ TEST_F(RealVideo, ChecksShootsAndRendersASevenTemplatePlanOffline) {
   EXPECT_TRUE(assemble::current(take, inputs.words, changes));
   EXPECT_FALSE(fs::exists(take / "assemble/.shots"));
   EXPECT_FALSE(fs::exists(take / "assemble/.work"));
+
+  // Words appear on their cue: nothing above the captions changes while a frame waits for its
+  // next line, and that line's words come in once its voice starts.
+  const auto frame = frame_with_a_later_line(times);
+  ASSERT_TRUE(frame) << "the plan has no frame whose second line comes well after its first";
+  const auto cue = frame->lines[1].cue;
+  const auto video = take / "out/draft.mp4";
+  const auto waiting = picture_at(*toolchain->ffmpeg, video, cue - 0.8);
+  const auto just_before = picture_at(*toolchain->ffmpeg, video, cue - 0.1);
+  const auto after = picture_at(*toolchain->ffmpeg, video, cue + 0.9);
+  EXPECT_LT(difference(waiting, just_before), 0.25) << frame->id << " changed before its cue";
+  EXPECT_GT(difference(just_before, after), 0.6) << frame->id << " showed nothing new at its cue";
   if (const auto* keep = std::getenv("REVA_KEEP_STILLS")) {
     fs::copy(take / "assemble/checks", keep,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(take / "out/draft.mp4", fs::path(keep) / "draft.mp4",
                   fs::copy_options::overwrite_existing);
   }
+}
+
+TEST_F(RealVideo, SketchesChangesAFrameAndFinishesAVideoWithItsPosterFiled) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const auto manifest =
+      voice::voice_script(ToneVoice{}, take, {}, {.engine = "tone", .voice = "warble"}, plan.script,
+                          agents::VideoTier::Template);
+  const auto words = frames::words_of(plan.script);
+  const auto check_text = test::check_text();
+  const script::CheckContext check{lesson, check_text, test::bans};
+  std::vector<std::string> steps;
+  const assemble::Reporter progress = [&](const std::string& message, auto, auto) {
+    steps.push_back(message);
+  };
+
+  const frames::SketchInputs sketching{take,     plan,  changes,    lesson,
+                                       manifest, words, *toolchain, kit};
+  const auto board = frames::sketch(sketching, check, signal.second, sink, progress);
+  ASSERT_EQ(board.frames.size(), 7u);
+  EXPECT_THAT(hyperframes::blocking_texts(board.check), IsEmpty());
+  for (const auto& frame : board.frames) {
+    EXPECT_GT(fs::file_size(take / frame.snapshot), 1000u) << frame.snapshot;
+  }
+
+  frames::Changes after;
+  after.words["l3"] = "Memory answers every hit";
+  const frames::SketchInputs changed{take, plan, after, lesson, manifest, words, *toolchain, kit};
+  const auto still = files::read(take / "sketch/f3.png");
+  const auto rebuilt =
+      frames::change_frame(changed, changes, "f3", check, signal.second, sink, progress);
+  EXPECT_EQ(rebuilt.changes, after);
+  EXPECT_NE(files::read(take / "sketch/f3.png"), still);
+
+  assemble::assemble(changed, signal.second, sink, progress);
+  const assemble::Shelf shelf{reva::test::sandbox() / "lessons" / "Other", "caching.recap"};
+  files::make_folders(shelf.folder);
+  files::write_whole(shelf.folder / "caching.recap.mp4", "an earlier copy");
+  const auto finished =
+      assemble::finish(changed, shelf, lesson_export::fresh_path, signal.second, sink, progress);
+  EXPECT_NEAR(finished.video.seconds, manifest.total_seconds, 0.5);
+  EXPECT_EQ(finished.video.quality, hyperframes::Quality::Delivery);
+  ASSERT_TRUE(finished.exported) << finished.export_error.value_or("");
+  EXPECT_NE(fs::path(finished.exported->video).filename(), "caching.recap.mp4");
+  EXPECT_EQ(fs::file_size(finished.exported->video), fs::file_size(take / "out/final.mp4"));
+  EXPECT_GT(fs::file_size(take / "out/poster.jpg"), 1000u);
+  EXPECT_EQ(files::read(shelf.folder / "caching.recap.mp4"), "an earlier copy");
+  EXPECT_EQ(steps.back(), "The video is finished.");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "storage/sqlite.hpp"
 
+#include <latch>
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "support/sandbox.hpp"
@@ -42,6 +45,27 @@ TEST(Sqlite, ATransactionThatFailsToCommitLeavesNothing) {
   EXPECT_EQ(error_of(orphan), "sqlite error: FOREIGN KEY constraint failed");
   EXPECT_FALSE(db.in_transaction());
   EXPECT_FALSE(db.exists("SELECT 1 FROM child"));
+}
+
+TEST(Sqlite, AWriterWaitsForAnotherConnectionsWriteToEnd) {
+  const auto file = test::sandbox() / "waiting.db";
+  Connection first{file};
+  first.run_script("PRAGMA journal_mode = WAL; CREATE TABLE said (line TEXT)");
+  Connection second{file};
+
+  std::latch holding{1};
+  std::jthread writer{[&] {
+    Transaction write{first};
+    first.run("INSERT INTO said VALUES ('first')");
+    holding.count_down();
+    std::this_thread::sleep_for(std::chrono::milliseconds{50});
+    write.commit();
+  }};
+  holding.wait();
+  second.run("INSERT INTO said VALUES ('second')");
+  writer.join();
+  EXPECT_EQ(second.all<std::string>("SELECT line FROM said ORDER BY rowid"),
+            (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "support/database.hpp"
 #include "support/desk.hpp"
 #include "system/child.hpp"
+#include "video/fixture.hpp"
+#include "video/gate_desk.hpp"
+#include "video/take/files.hpp"
 
 namespace reva::video {
 namespace {
@@ -12,7 +15,7 @@ namespace {
 using namespace testing;
 
 TEST(VideoCommands, AnswerThroughTheDesk) {
-  test::Desk desk;
+  reva::test::Desk desk;
   EXPECT_EQ(json::write(desk.call("stop_video_stage")), "false");
   const auto rows = desk.call("get_video_eligibility", {{"force", true}});
   ASSERT_EQ(rows.size(), 13);
@@ -27,6 +30,89 @@ TEST(VideoCommands, AnswerThroughTheDesk) {
       HasSubstr("unknown variant `huge`"));
 }
 
+TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {
+  reva::test::Desk desk;
+  EXPECT_EQ(desk.call("get_video_settings")["settings"]["runner"], "claude-cli");
+  const auto saved = desk.call(
+      "set_video_settings",
+      {{"runner", "  codex-cli "}, {"model", "gpt-5.5-codex"}, {"monthlyBudgetUsd", 140.5}});
+  EXPECT_EQ(saved["runner"], "codex-cli");
+  EXPECT_EQ(saved["monthly_budget_usd"], 140.5);
+  EXPECT_EQ(desk.rejection("set_video_settings",
+                           {{"runner", "Claude Code"}, {"model", "x"}, {"monthlyBudgetUsd", 1}}),
+            "Videos are made through Claude Code or Codex only.");
+  EXPECT_EQ(desk.call("get_video_settings")["settings"]["runner"], "codex-cli");
+  EXPECT_EQ(desk.rejection("acknowledge_video_consent", {{"version", 2}}),
+            "The cost notice changed. Read it again before making a video.");
+  EXPECT_EQ(json::write(desk.call("acknowledge_video_consent", {{"version", 1}})), "null");
+  EXPECT_EQ(desk.call("get_video_settings")["settings"]["consent_version"], 1);
+}
+
+/// A take waiting at its script, written straight into the desk's table and data folder.
+void waiting_take(Connection& db) {
+  db.run(
+      "INSERT INTO lesson_video (id, video_id, take_no, session_id, runner, tier, status, stage, "
+      "project_dir, cap_usd, created_at, updated_at) VALUES ('video-1-t1', 'video-1', 1, "
+      "'study-1', 'claude-cli', 'template', 'awaiting', 'script', 'video/study-1/video-1-t1', "
+      "5.0, 'now', 'now')");
+  const take::Files files{reva::test::Desk::data_folder() / "video/study-1/video-1-t1"};
+  files.write("plan.json", video::test::plan());
+}
+
+TEST(VideoCommands, RunTheFlowAndAnnounceWhatChanged) {
+  auto db = reva::test::seeded_database();
+  waiting_take(db);
+  reva::test::Desk desk;
+  EXPECT_EQ(desk.rejection("get_video_job", {{"id", "video-9-t1"}}),
+            "This video no longer exists.");
+  EXPECT_THAT(desk.rejection("approve_script", {{"id", "video-1-t1"}}),
+              HasSubstr("openingConfirmed"));
+
+  const auto marked =
+      desk.call("mark_script_lines",
+                {{"id", "video-1-t1"}, {"marks", {{{"line_id", "l2"}, {"note", " warmer "}}}}});
+  EXPECT_EQ(json::write(marked["marks"]), R"([{"line_id":"l2","note":"warmer"}])");
+  EXPECT_EQ(desk.next_event("video:changed"), Json({{"id", "video-1-t1"},
+                                                    {"video_id", "video-1"},
+                                                    {"session_id", "study-1"},
+                                                    {"status", "awaiting"},
+                                                    {"stage", "script"}}));
+  EXPECT_EQ(desk.rejection("revise_script", {{"id", "video-1-t1"}}),
+            "The cost notice changed. Read it and tick its box before going on.");
+  const auto listed = desk.call("list_lesson_videos", {{"sessionId", " study-1 "}});
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed[0]["title"], "Why caches feel fast");
+
+  EXPECT_EQ(json::write(desk.call("discard_video", {{"id", "video-1-t1"}})), "null");
+  EXPECT_FALSE(fs::exists(reva::test::Desk::data_folder() / "video/study-1"));
+  EXPECT_EQ(desk.rejection("mark_script_lines", {{"id", "video-1-t1"}, {"marks", Json::array()}}),
+            "This video was discarded; its files are gone.");
+}
+
+TEST(VideoCommands, AnApprovedBoardRunsOnInATaskOfItsOwn) {
+  auto db = reva::test::seeded_database();
+  waiting_take(db);
+  db.run("UPDATE lesson_video SET stage='sketch_board'");
+  const take::Files files{reva::test::Desk::data_folder() / "video/study-1/video-1-t1"};
+  const auto plan = video::test::plan();
+  video::test::NamingVoice named;
+  voice::voice_script(named, files.folder(), {}, {.engine = "piper", .voice = "amy"}, plan.script,
+                      agents::VideoTier::Template);
+  video::test::lay_board(files, plan);
+
+  reva::test::Desk desk;
+  const auto approved = desk.call("approve_sketch", {{"id", "video-1-t1"}});
+  EXPECT_EQ(approved["status"], "running");
+  // The loop goes on in the take's own task, and fails the take: its folder holds no brief.
+  Json changed;
+  do {
+    changed = desk.next_event("video:changed");
+  } while (changed["status"] == "running");
+  EXPECT_EQ(changed["status"], "failed");
+  EXPECT_EQ(desk.call("get_video_job", {{"id", "video-1-t1"}})["stop_detail"],
+            "This video's folder has lost its brief. Start a new take.");
+}
+
 }  // namespace
 }  // namespace reva::video
 
@@ -34,7 +120,7 @@ namespace reva::video {
 namespace {
 
 TEST(VideoStartUp, KillsTheStageALastRunLeftBehindAndMarksItsTakeInterrupted) {
-  auto db = test::seeded_database();
+  auto db = reva::test::seeded_database();
   process::Child left{{.program = "sh", .args = {"-c", "sleep 300"}}, {}};
   db.run(
       "INSERT INTO lesson_video (id, video_id, take_no, session_id, runner, tier, status, stage, "
@@ -42,7 +128,7 @@ TEST(VideoStartUp, KillsTheStageALastRunLeftBehindAndMarksItsTakeInterrupted) {
       "'study-1', 'claude-cli', 'template', 'running', 'plan', 5.0, ?1, ?2, 'now', 'now')",
       static_cast<std::int64_t>(left.pid()),
       agents::job::stamp(*agents::job::process_start_time(left.pid())));
-  test::Desk desk;
+  reva::test::Desk desk;
   desk.call("stop_video_stage");
   EXPECT_EQ(left.wait_for(std::chrono::seconds{5}), -1);
   EXPECT_EQ(db.one<std::string>("SELECT status || '|' || stop_kind FROM lesson_video"),

@@ -102,6 +102,14 @@ inline script::Plan plan() {
   return plan;
 }
 
+/// The plan without its diagram, which only the real tools can draw.
+inline script::Plan undrawn_plan() {
+  auto plan = test::plan();
+  std::erase_if(plan.script.lines, [](const auto& line) { return line.id == "l5"; });
+  std::erase_if(plan.storyboard.frames, [](const auto& frame) { return frame.id == "f5"; });
+  return plan;
+}
+
 inline const std::vector<std::string> bans{"No jargon!"};
 
 }  // namespace reva::video::test

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
 #include "agents/error.hpp"
-#include "storage/sqlite.hpp"
+#include "agents/store/kept_connections.hpp"
 
 namespace reva::agents::store {
 
@@ -14,11 +15,19 @@ inline GenError storage_error(std::string_view cause) {
 }
 
 /// Runs `work` on a connection of its own, so that it never waits for the desk's database lock.
+/// A connection whose work failed is closed, not kept.
 template <class Work>
 auto with_connection(const fs::path& database, Work work) {
   try {
-    Connection db{database, Connection::Mode::ReadWrite};
-    return work(db);
+    KeptConnection db{database};
+    if constexpr (std::is_void_v<decltype(work(db.get()))>) {
+      work(db.get());
+      db.keep();
+    } else {
+      auto result = work(db.get());
+      db.keep();
+      return result;
+    }
   } catch (const db::DbError& error) {
     throw storage_error(error.what());
   }

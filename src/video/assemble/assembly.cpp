@@ -17,15 +17,6 @@ namespace reva::video::assemble {
 
 namespace {
 
-template <class Step>
-auto refused_as_failed(Step&& step) {
-  try {
-    return step();
-  } catch (const Refusal& refused) {
-    throw Failed(refused.what());
-  }
-}
-
 hyperframes::CheckReport checked(const frames::SketchInputs& inputs,
                                  const std::vector<frames::FrameTime>& times,
                                  const agents::job::StopReceiver& stop,
@@ -69,6 +60,7 @@ std::vector<FrameShots> shot(const frames::SketchInputs& inputs,
   }
   if (auto fetch = fetched(found)) throw *fetch;
   if (failure) throw Failed(failure->what(), Failed::settling(failure->stop));
+  if (snaps->stills.size() != moments.size()) throw Failed("HyperFrames captured no frame.");
 
   const auto checks = inputs.take / "assemble" / "checks";
   fs::remove_all(checks, error);

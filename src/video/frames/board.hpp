@@ -53,6 +53,15 @@ struct Board {
 };
 BOOST_DESCRIBE_STRUCT(Board, (), (frames, seconds, check, words, changes, built_at, elapsed_ms))
 
+/// The learner's approval of the board, `sketch/approval.json`; only its presence is ever asked.
+struct SketchApproval {
+  /// RFC 3339 in UTC, written with "+00:00".
+  std::string approved_at;
+  /// The changes the approved board was built from.
+  Changes changes;
+};
+BOOST_DESCRIBE_STRUCT(SketchApproval, (), (approved_at, changes))
+
 /// The plan with the changes laid over it; the inputs stay as they are.
 script::Plan effective(const script::Plan& plan, const Changes& changes);
 /// The effective plan with the frame at `index` put on `which`.

@@ -45,7 +45,8 @@ Snapshots snapshot(const fs::path& project, const std::vector<double>& moments,
       shots.stills.push_back(still);
     }
   }
-  if (shots.stills.size() != moments.size()) {
+  // None at all is an empty list, for the caller to word; some but not all is this run's fault.
+  if (!shots.stills.empty() && shots.stills.size() != moments.size()) {
     throw Failed(fmt::format("HyperFrames captured {} of the {} frames asked for.\n{}",
                              shots.stills.size(), moments.size(), text::join(ran.lines, "\n")),
                  std::nullopt, ran.code);

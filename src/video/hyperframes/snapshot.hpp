@@ -14,7 +14,8 @@ struct Snapshots {
   std::uint64_t elapsed_ms = 0;
 };
 
-/// Stills of the composition at the moments, into `output`; throws `Failed`.
+/// Stills of the composition at the moments, into `output`, or none when it captured none;
+/// throws `Failed`, also when it captured fewer than asked for.
 Snapshots snapshot(const fs::path& project, const std::vector<double>& moments,
                    const fs::path& output, const agents::job::StopReceiver& stop,
                    const agents::job::Sink& sink, const tools::Toolchain& toolchain);

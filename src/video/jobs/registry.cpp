@@ -114,6 +114,11 @@ std::optional<std::string> JobRegistry::advancing() const {
   return std::nullopt;
 }
 
+bool JobRegistry::quitting() const {
+  const std::scoped_lock held{mutex_};
+  return quitting_;
+}
+
 bool JobRegistry::stop(StopKind kind) {
   const std::scoped_lock held{mutex_};
   if (running_) running_->stop.offer(kind);

@@ -104,6 +104,8 @@ class JobRegistry {
   void release_flow(const std::string& take);
   Admitted<FlowHold> hold_flow(const std::string& take);
   std::optional<std::string> advancing() const;
+  /// The desk has begun to quit.
+  bool quitting() const;
 
   /// Stops the running stage and the advancing take; whether there was either.
   bool stop(StopKind kind);

@@ -1,0 +1,21 @@
+#include "video/flow/staging.hpp"
+
+#include "base/error.hpp"
+
+namespace reva::video::flow {
+
+std::variant<std::unique_ptr<Place>, std::string> place_for(Desk& desk, const Row& row,
+                                                            std::string_view label) {
+  try {
+    return std::unique_ptr<Place>(new Place(Place::take(desk, row, label)));
+  } catch (const Refusal& refused) {
+    return std::string(refused.what());
+  }
+}
+
+std::string closed(std::string_view message) {
+  while (message.ends_with('.')) message.remove_suffix(1);
+  return std::string(message) + ".";
+}
+
+}  // namespace reva::video::flow

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/files.hpp"
+#include "video/frames/kit.hpp"
+#include "video/tools/discovery.hpp"
+
+namespace reva::video::frames {
+
+/// What the video stages need of the desk around them.
+class Studio {
+ public:
+  virtual ~Studio() = default;
+  /// The video tools, or the sentence that says what is missing.
+  virtual std::variant<tools::Toolchain, std::string> toolchain() const = 0;
+  /// The template kit, or the sentence that says the install lacks it.
+  virtual std::variant<Kit, std::string> kit() const = 0;
+  /// The folder a finished video of the class is filed in.
+  virtual fs::path shelf(std::string_view class_name) const = 0;
+};
+
+}  // namespace reva::video::frames

@@ -1,0 +1,102 @@
+#include <gmock/gmock.h>
+
+#include "storage/config.hpp"
+#include "takes.hpp"
+#include "video/brief/settings.hpp"
+#include "video/flow/takes.hpp"
+
+namespace reva::video::flow {
+namespace {
+
+using namespace testing;
+using agents::RunnerId;
+
+class Starting : public test::Takes {
+ protected:
+  Starting() {
+    settings::acknowledge(database.lock(), 1);
+    eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
+      return std::vector{
+          agents::eligibility::VideoEligibility{.runner = RunnerId::ClaudeCli,
+                                                .label = "Claude Code",
+                                                .tiers = {agents::VideoTier::Template},
+                                                .eligible = true,
+                                                .checked_at = "2026-03-02T17:00:00Z"}};
+    });
+  }
+  brief::Confirmed confirmation() {
+    const auto fresh = brief_now(ctx, session, {});
+    return {.kind = fresh.brief.confirm.kind, .ticked = true};
+  }
+  VideoJob started() {
+    return start(ctx, {.session_id = "  " + session + " ", .confirmed = confirmation()});
+  }
+  void settle_at(const std::string& id, Halt halt) {
+    settle(database.lock(), id, halt);
+    registry.release_flow(id);
+  }
+};
+
+TEST_F(Starting, AVideoStartsAsTakeOneOfItsOwnAndOnlyOneIsMadeAtATime) {
+  const auto first = started();
+  EXPECT_THAT(first.id, MatchesRegex("video-[0-9a-f]{16}-t1"));
+  EXPECT_EQ(first.session_id, session);
+  EXPECT_EQ(first.status, "running");
+  EXPECT_EQ(first.cap_usd, 5);
+  EXPECT_EQ(first.estimate_usd, 3.5);
+  EXPECT_TRUE(first.brief);
+  EXPECT_EQ(registry.advancing(), first.id);
+  EXPECT_EQ(reva::test::error_of([&] { started(); }),
+            "Another video is being made. One video is made at a time.");
+
+  settle_at(first.id, Halt::AtGate{"script", std::nullopt});
+  const auto confirmed = confirmation();
+  EXPECT_EQ(
+      reva::test::error_of([&] { start(ctx, {.session_id = "study.1", .confirmed = confirmed}); }),
+      "This lesson's id can't name a folder, so it can't have a video.");
+  const auto second = started();
+  EXPECT_NE(second.video_id, first.video_id);
+}
+
+TEST_F(Starting, ANewTakeQuotesWhyTheLastWasTurnedDownAndKeepsTheVideo) {
+  const auto first = started();
+  settle_at(first.id, Halt::AtGate{"script", std::nullopt});
+  const auto confirmed = confirmation();
+  const auto refuse = [&](std::string reason) {
+    return reva::test::error_of(
+        [&] { new_take(ctx, {.id = first.id, .reason = reason, .confirmed = confirmed}); });
+  };
+  EXPECT_EQ(refuse("   \n "),
+            "Say why you're turning this take down; the next take's brief quotes it.");
+  EXPECT_EQ(refuse(std::string(1001, 'a')), "Keep the reason under 1000 characters.");
+  // Characters count, not bytes: 1000 letters of two bytes each are within the limit.
+  std::string long_reason;
+  for (int i = 0; i < 1000; ++i) long_reason += "\xc3\xa9";
+  EXPECT_EQ(refuse(long_reason + "\xc3\xa9"), "Keep the reason under 1000 characters.");
+
+  const auto second =
+      new_take(ctx, {.id = first.id, .reason = "  Too \n fast  ", .confirmed = confirmed});
+  EXPECT_EQ(second.id, first.video_id + "-t2");
+  EXPECT_EQ(second.status, "running");
+  EXPECT_EQ(second.brief->rejection->reason, "Too fast");
+  EXPECT_EQ(second.brief->rejection->stage, "script");
+  EXPECT_EQ(column(first.id, "status||'|'||stop_kind||'|'||stop_detail"),
+            "cancelled|learner|Turned down for take 2: Too fast");
+  EXPECT_EQ(reva::test::error_of([&] {
+              new_take(ctx, {.id = second.id, .reason = "again", .confirmed = confirmed});
+            }),
+            "A stage of this take is running. Stop it before turning it down.");
+
+  settle_at(second.id, Halt::AtGate{"script", std::nullopt});
+  db::set_config(database.lock(), "video_runner", "codex-cli");
+  const auto other = [&] {
+    return reva::test::error_of(
+        [&] { new_take(ctx, {.id = second.id, .reason = "again", .confirmed = confirmed}); });
+  };
+  EXPECT_EQ(other(),
+            "This video is made with Claude Code. Set the Video runner back to it for a new "
+            "take, or start a new video.");
+}
+
+}  // namespace
+}  // namespace reva::video::flow

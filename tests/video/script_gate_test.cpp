@@ -1,0 +1,180 @@
+// The script gate on a desk with a finished lesson: what each operation refuses, what it writes,
+// and what two approvals at once leave behind.
+#include "video/flow/script_gate.hpp"
+
+#include <barrier>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "base/files.hpp"
+#include "video/gate_desk.hpp"
+#include "video/take/files.hpp"
+#include "video/voice/manifest.hpp"
+
+namespace reva::video::flow {
+namespace {
+
+using namespace testing;
+using agents::VideoTier;
+using reva::test::error_of;
+
+struct ScriptGate : video::test::Gates {};
+
+TEST_F(ScriptGate, MarksAreCheckedInTheirOrderAndReplaceTheEarlierOnesWhole) {
+  const auto take = waiting("t1");
+  const std::string long_note(500, 'x');
+  const std::pair<std::vector<take::Mark>, std::string> refused[] = {
+      {{{"l9", "wrong"}, {"l1", ""}}, "Line l9 isn't in the script."},
+      {{{"l1", "one"}, {"l1", "two"}}, "Line l1 is marked twice."},
+      {{{"l2", " \n\t "}}, "Say what is wrong with line l2."},
+      {{{"l2", long_note + "é"}}, "Keep each note under 500 characters."},
+  };
+  for (const auto& [marks, text] : refused) {
+    EXPECT_EQ(error_of([&] { mark_script_lines(ctx, "t1", marks); }), text);
+  }
+  EXPECT_FALSE(fs::exists(take.files.folder() / "marks.json"));
+
+  const auto marked = mark_script_lines(ctx, "t1", {{"l3", "  too   long "}, {"l2", long_note}});
+  EXPECT_THAT(marked.marks, ElementsAre(Field(&take::Mark::note, "too long"),
+                                        Field(&take::Mark::note, long_note)));
+  EXPECT_EQ(marked.status, "awaiting");
+  mark_script_lines(ctx, "t1", {});
+  EXPECT_FALSE(fs::exists(take.files.folder() / "marks.json"));
+  EXPECT_THAT(changes(), ElementsAre("t1 awaiting script", "t1 awaiting script"));
+
+  set_status("t1", "awaiting", "sketch");
+  EXPECT_EQ(error_of([&] { mark_script_lines(ctx, "t1", {}); }),
+            "This take isn't waiting at its script, so its words can't be changed now.");
+}
+
+TEST_F(ScriptGate, ApprovalRefusesWhatIsNotReadyAndLeavesNoApproval) {
+  const auto take = waiting("t1", "script", VideoTier::Crafted);
+  EXPECT_EQ(error_of([&] { approve_script(ctx, "t1", false); }),
+            "Say the opening is right before approving the words.");
+  mark_script_lines(ctx, "t1", {{"l2", "say it plainer"}});
+  EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", true); }),
+              StartsWith("Some lines are marked for a revision."));
+  mark_script_lines(ctx, "t1", {});
+  fs::remove(take.files.folder() / "voice/L02.wav");
+  EXPECT_EQ(error_of([&] { approve_script(ctx, "t1", true); }),
+            "Some lines aren't voiced yet. Resume the video to voice them.");
+  EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
+}
+
+TEST_F(ScriptGate, AScriptTooLongWithItsRealVoiceSaysWhatWouldShortenIt) {
+  auto plan = video::test::plan();
+  const auto take = waiting("t1", "script", VideoTier::Template, plan);
+  auto manifest = *voice::manifest(take.files.folder());
+  for (auto& clip : manifest.clips) clip.seconds = 60;
+  take.files.write("voice/manifest.json", manifest);
+  const auto refusal = error_of([&] { approve_script(ctx, "t1", false); });
+  EXPECT_THAT(refusal, MatchesRegex("The script runs [0-9]+ s with its real voice, more than 10% "
+                                    "over the [0-9]+ s this video may take\\. .*"));
+  EXPECT_THAT(refusal, EndsWith(" Shorten a line, or mark lines for a revision, before approving "
+                                "the words."));
+
+  plan.script.cuts[0].saves_seconds = 1000;
+  take.files.write("plan.json", plan);
+  EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", false); }),
+              EndsWith(" Apply one of its ranked cuts, or shorten a line, before approving the "
+                       "words."));
+  EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
+}
+
+TEST_F(ScriptGate, ATemplateTakeRunsOnToItsSketchAndTheOthersWaitThere) {
+  const auto crafted = waiting("t1", "script", VideoTier::Crafted);
+  const auto later = approve_script(ctx, "t1", true);
+  EXPECT_EQ(later.status + " " + later.stage, "awaiting sketch");
+  EXPECT_EQ(later.stop_detail,
+            "The words are approved. Sketching the frames comes in a later version of Vellacord.");
+  ASSERT_TRUE(later.approval);
+  EXPECT_TRUE(later.approval->opening_confirmed);
+  EXPECT_EQ(later.approval->words.size(), 64u);
+
+  waiting("t2");
+  kiosk = true;
+  const auto locked = approve_script(ctx, "t2", false);
+  EXPECT_EQ(locked.status + " " + locked.stage, "awaiting sketch");
+  EXPECT_THAT(*locked.stop_detail, HasSubstr("The desk is locked for study"));
+
+  kiosk = false;
+  waiting("t3");
+  set_status("t1", "running", "sketch");
+  const auto held_off = approve_script(ctx, "t3", false);
+  EXPECT_EQ(held_off.stop_detail,
+            "The words are approved. Another video is being made. One video is made at a time. "
+            "Resume this video to sketch its frames.");
+
+  set_status("t1", "awaiting", "sketch");
+  waiting("t4");
+  const auto running = approve_script(ctx, "t4", false);
+  EXPECT_EQ(running.status + " " + running.stage, "running sketch");
+  EXPECT_EQ(registry.advancing(), "t4");
+}
+
+TEST_F(ScriptGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
+  for (int round = 0; round < 12; ++round) {
+    const auto id = "t" + std::to_string(round);
+    const auto take = waiting(id, "script", VideoTier::Crafted);
+    std::barrier both{2};
+    std::vector<std::string> outcomes(2);
+    auto approve = [&](std::size_t who) {
+      both.arrive_and_wait();
+      outcomes[who] = error_of([&] { approve_script(ctx, id, true); });
+    };
+    std::jthread first{approve, 0};
+    std::jthread second{approve, 1};
+    first.join();
+    second.join();
+    EXPECT_THAT(outcomes,
+                UnorderedElementsAre("(nothing thrown)",
+                                     "This take isn't waiting at its script, so its words can't be "
+                                     "changed now."));
+    EXPECT_TRUE(fs::exists(take.files.folder() / "approval.json")) << "round " << round;
+    EXPECT_EQ(row(id).stage, "sketch");
+  }
+}
+
+TEST_F(ScriptGate, AnApprovalTheDatabaseRefusesLeavesNoApproval) {
+  const auto take = waiting("t1", "script", VideoTier::Crafted);
+  database.lock()->run(
+      "CREATE TRIGGER no_sketch BEFORE UPDATE OF stage ON lesson_video WHEN NEW.stage='sketch' "
+      "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+  EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", true); }), HasSubstr("the disk is full"));
+  EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
+  EXPECT_EQ(row("t1").stage, "script");
+}
+
+TEST_F(ScriptGate, AnEditVoicesTheChangedLineAloneAndReturnsTheTakeToItsGate) {
+  const auto take = waiting("t1");
+  const auto voiced_before = voice.rendered;
+  const auto same = edit_script_line(ctx, {"t1", "l3",
+                                           "  A hit comes straight from memory, so "
+                                           "the origin never sees it.  ",
+                                           std::nullopt});
+  EXPECT_EQ(voice.rendered, voiced_before);
+  EXPECT_THAT(changes(), IsEmpty());
+
+  const auto edited = edit_script_line(
+      ctx, {"t1", "l3", "A hit comes from memory, so the origin never sees it.", std::nullopt});
+  EXPECT_EQ(edited.status + " " + edited.stage, "awaiting script");
+  EXPECT_TRUE(edited.voiced);
+  ASSERT_EQ(voice.rendered, voiced_before + 1);
+  EXPECT_EQ(take.files.plan()->script.lines[2].spoken,
+            "A hit comes from memory, so the origin never sees it.");
+  EXPECT_THAT(changes(), ElementsAre("t1 awaiting script"));
+
+  EXPECT_EQ(error_of([&] {
+              edit_script_line(ctx, {"t1", "l42", "Words.", std::nullopt});
+            }),
+            "That line isn't in the script.");
+  kiosk = true;
+  EXPECT_EQ(error_of([&] {
+              edit_script_line(ctx, {"t1", "l3", "Words.", std::nullopt});
+            }),
+            "The desk is locked for study. Edit the line once the session is over.");
+}
+
+}  // namespace
+}  // namespace reva::video::flow
