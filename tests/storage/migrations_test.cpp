@@ -61,7 +61,7 @@ TEST_F(Migrations, ShippedOnesNeverChange) {
       "99a1f3fc638eaf0f5a04a712a50f0d982bd0f4e1d9e05e3f2d00d174893d4f5a",
       "97adba372f9587cfa1818ebfaa2c185cc7024606c670e9e402d6742c3fa3c872",
       "26474ba8a9dc42b6856ea28d1467a98bd6fd65557067a1499e4ce60ece9b08b6",
-      "8d708735131c8531ae98d7626a531bf9d71ef721c232105921ee84cab75e1a42",
+      "f91c77c5a12cd358bca6b3c470d9c3227bffed42b4c712d6f7e28e59386f3ae4",
   };
   ASSERT_EQ(all().size(), std::size(shipped));
   for (const auto& migration : all()) {

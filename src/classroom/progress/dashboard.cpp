@@ -10,8 +10,7 @@ namespace {
 constexpr int activity_days = 28;
 
 void add_summary(DashboardView& view, Connection& db, Date today,
-                 const std::optional<std::string>& subject_id) {
-  const CompletedLessons lessons = completed_lessons(db, today, subject_id);
+                 const std::optional<std::string>& subject_id, const CompletedLessons& lessons) {
   view.completed_sessions = lessons.lessons;
   view.study_days = std::ssize(lessons.days);
   view.streak = streaks(lessons.days, today).current;
@@ -23,8 +22,7 @@ void add_summary(DashboardView& view, Connection& db, Date today,
   }
 }
 
-void add_classes(DashboardView& view, Connection& db, Date today) {
-  Counts completed = completions_by_subject(db, today);
+void add_classes(DashboardView& view, Connection& db, Counts completed) {
   for (const auto& program : classroom::program_progress_views(db, view.today)) {
     view.classes.push_back({.subject_id = program.subject_id,
                             .label = program.label,
@@ -71,9 +69,10 @@ DashboardView read(Connection& db, std::string_view today, const ProgressQuery& 
 
   Transaction snapshot{db, Transaction::Mode::Deferred};
   DashboardView view{.today = std::string{today}};
-  add_summary(view, db, day, query.subject_id);
+  CompletedLessons lessons = completed_lessons(db, day, query.subject_id);
+  add_summary(view, db, day, query.subject_id, lessons);
   add_history_page(view, db, query);
-  add_classes(view, db, day);
+  add_classes(view, db, std::move(lessons.by_subject));
   snapshot.commit();
   return view;
 }

@@ -94,23 +94,23 @@ std::string select_lesson(std::string_view columns, LessonSource source) {
 
 CompletedLessons completed_lessons(Connection& db, Date today,
                                    const std::optional<std::string>& subject_id) {
-  // Two readings of the index: SQLite counts all of them for less than it groups them by day.
-  constexpr std::string_view of_subject = "date <= ?1 AND (?2 IS NULL OR subject_id = ?2)";
   const auto day = time::format_date(today);
   CompletedLessons found;
-  using Sums = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-  for (const auto& [lessons, scored, passed] : of_completed_lessons<Sums>(
-           db,
-           fmt::format("SELECT COUNT(*), COUNT(score), COUNT(IIF(score >= ?3, 1, NULL)) "
-                       "FROM {{}} WHERE {}",
-                       of_subject),
-           day, subject_id, mastery::pass_mark)) {
+  using Sums = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t>;
+  for (const auto& [subject, lessons, scored, passed] :
+       of_completed_lessons<Sums>(db, R"sql(
+           SELECT subject_id, COUNT(*), COUNT(score), COUNT(IIF(score >= ?2, 1, NULL)) FROM {}
+           WHERE date <= ?1 GROUP BY subject_id)sql",
+                                  day, mastery::pass_mark)) {
+    found.by_subject[subject] += lessons;
+    if (subject_id && subject != *subject_id) continue;
     found.lessons += lessons;
     found.scored += scored;
     found.passed += passed;
   }
   found.days = of_completed_lessons<std::string>(
-      db, fmt::format("SELECT DISTINCT date FROM {{}} WHERE {}", of_subject), day, subject_id);
+      db, "SELECT DISTINCT date FROM {} WHERE date <= ?1 AND (?2 IS NULL OR subject_id = ?2)", day,
+      subject_id);
   std::ranges::sort(found.days);
   const auto repeated = std::ranges::unique(found.days);
   found.days.erase(repeated.begin(), repeated.end());
@@ -130,17 +130,6 @@ Completions completions(Connection& db, Date first, Date last,
     days[date][subject] += count;
   }
   return days;
-}
-
-Counts completions_by_subject(Connection& db, Date today) {
-  Counts counts;
-  using Counted = std::pair<std::string, std::int64_t>;
-  for (const auto& [subject, count] : of_completed_lessons<Counted>(
-           db, "SELECT subject_id, COUNT(*) FROM {} WHERE date <= ?1 GROUP BY subject_id",
-           time::format_date(today))) {
-    counts[subject] += count;
-  }
-  return counts;
 }
 
 std::int64_t total(const Counts& counts) {

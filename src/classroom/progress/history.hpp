@@ -39,6 +39,8 @@ struct CompletedLessons {
   std::int64_t passed = 0;
   /// Each day that has one, as it is stored, in order.
   std::vector<std::string> days;
+  /// Those of every subject, whichever were asked for.
+  Counts by_subject;
 };
 /// Of one subject, or of all of them.
 CompletedLessons completed_lessons(Connection& db, Date today,
@@ -47,8 +49,6 @@ CompletedLessons completed_lessons(Connection& db, Date today,
 /// The lessons completed from `first` through `last`, by day.
 Completions completions(Connection& db, Date first, Date last,
                         const std::optional<std::string>& subject_id = {});
-/// The lessons completed up to and including `today`, by subject.
-Counts completions_by_subject(Connection& db, Date today);
 std::int64_t total(const Counts& counts);
 
 /// In days of study in a row.

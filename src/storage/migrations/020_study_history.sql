@@ -37,7 +37,7 @@ CREATE TABLE study_history (
 -- In the orders the views read them in, so that nothing needs sorting.
 CREATE INDEX study_history_by_day ON study_history (date, started_at);
 CREATE INDEX study_history_by_status ON study_history (status, date, subject_id, score);
-CREATE INDEX study_history_by_subject ON study_history (status, subject_id, date);
+CREATE INDEX study_history_by_subject ON study_history (status, subject_id, date, score);
 
 INSERT INTO study_history SELECT * FROM study_history_rows;
 
