@@ -25,12 +25,15 @@ double peak_megabytes(pid_t process) {
   return megabytes_in(folder_of(process) / "status", "\nVmHWM:");
 }
 
+double process_megabytes(pid_t process) {
+  return megabytes_in(folder_of(process) / "smaps_rollup", "\nPss:");
+}
+
 double group_megabytes(pid_t group) {
   double total = 0;
   for (const auto& name : files::names_in(all_processes)) {
     const auto process = text::parse<pid_t>(name);
-    if (!process || ::getpgid(*process) != group) continue;
-    total += megabytes_in(folder_of(*process) / "smaps_rollup", "\nPss:");
+    if (process && ::getpgid(*process) == group) total += process_megabytes(*process);
   }
   return total;
 }

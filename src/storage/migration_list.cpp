@@ -60,6 +60,7 @@ std::span<const Migration> all() {
       script(17, "lesson_audio"),
       script(18, "agent_usage"),
       script(19, "summaries"),
+      script(20, "study_history"),
   };
   return list;
 }

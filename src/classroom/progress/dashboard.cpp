@@ -9,30 +9,21 @@ namespace {
 
 constexpr int activity_days = 28;
 
-Completions of_subject(const Completions& all, const std::string& subject_id) {
-  Completions days;
-  for (const auto& [date, counts] : all) {
-    if (counts.contains(subject_id)) days[date][subject_id] = counts.at(subject_id);
-  }
-  return days;
-}
-
-void add_summary(DashboardView& view, const Completions& days, Date today) {
-  for (const auto& [date, counts] : days) view.completed_sessions += total(counts);
-  view.study_days = std::ssize(days);
-  view.streak = streaks(days, today).current;
-  for (int ago = activity_days - 1; ago >= 0; --ago) {
-    const auto date = time::format_date(today - std::chrono::days{ago});
+void add_summary(DashboardView& view, Connection& db, Date today,
+                 const std::optional<std::string>& subject_id, const CompletedLessons& lessons) {
+  view.completed_sessions = lessons.lessons;
+  view.study_days = std::ssize(lessons.days);
+  view.streak = streaks(lessons.days, today).current;
+  const Date first = today - std::chrono::days{activity_days - 1};
+  const Completions days = completions(db, first, today, subject_id);
+  for (Date day = first; day <= today; day += std::chrono::days{1}) {
+    const auto date = time::format_date(day);
     view.activity.push_back({date, days.contains(date) ? total(days.at(date)) : 0});
   }
 }
 
-void add_classes(DashboardView& view, Connection& db, const Completions& days) {
-  Counts completed;
-  for (const auto& [date, counts] : days) {
-    for (const auto& [subject_id, count] : counts) completed[subject_id] += count;
-  }
-  for (const auto& program : classroom::program_views(db, view.today)) {
+void add_classes(DashboardView& view, Connection& db, Counts completed) {
+  for (const auto& program : classroom::program_progress_views(db, view.today)) {
     view.classes.push_back({.subject_id = program.subject_id,
                             .label = program.label,
                             .short_code = program.short_code,
@@ -77,11 +68,11 @@ DashboardView read(Connection& db, std::string_view today, const ProgressQuery& 
   const Date day = domain::schedule::parse_study_day(today);
 
   Transaction snapshot{db, Transaction::Mode::Deferred};
-  const Completions days = completions(db, day);
   DashboardView view{.today = std::string{today}};
-  add_summary(view, query.subject_id ? of_subject(days, *query.subject_id) : days, day);
+  CompletedLessons lessons = completed_lessons(db, day, query.subject_id);
+  add_summary(view, db, day, query.subject_id, lessons);
   add_history_page(view, db, query);
-  add_classes(view, db, days);
+  add_classes(view, db, std::move(lessons.by_subject));
   snapshot.commit();
   return view;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,24 @@ using Counts = std::map<std::string, std::int64_t>;
 /// By the date as it is stored, which in old data may be any text.
 using Completions = std::map<std::string, Counts>;
 
-/// The condition of the lessons that were completed up to and including the day `?1`.
-inline constexpr std::string_view completed_up_to = "status = 'completed' AND date <= ?1";
+/// What the lessons completed up to and including a day add up to.
+struct CompletedLessons {
+  std::int64_t lessons = 0;
+  /// Those of them that have a score, and those whose score reached the pass mark.
+  std::int64_t scored = 0;
+  std::int64_t passed = 0;
+  /// Each day that has one, as it is stored, in order.
+  std::vector<std::string> days;
+  /// Those of every subject, whichever were asked for.
+  Counts by_subject;
+};
+/// Of one subject, or of all of them.
+CompletedLessons completed_lessons(Connection& db, Date today,
+                                   const std::optional<std::string>& subject_id = {});
 
-/// The lessons that were completed up to and including `today`.
-Completions completions(Connection& db, Date today);
+/// The lessons completed from `first` through `last`, by day.
+Completions completions(Connection& db, Date first, Date last,
+                        const std::optional<std::string>& subject_id = {});
 std::int64_t total(const Counts& counts);
 
 /// In days of study in a row.
@@ -43,6 +57,6 @@ struct Streaks {
   std::int64_t current = 0;
   std::int64_t longest = 0;
 };
-Streaks streaks(const Completions& days, Date today);
+Streaks streaks(const std::vector<std::string>& days, Date today);
 
 }  // namespace reva::progress

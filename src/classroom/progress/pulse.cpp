@@ -1,9 +1,10 @@
 #include "classroom/progress/pulse.hpp"
 
+#include <map>
+
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "classroom/progress/history.hpp"
-#include "domain/mastery/mastery.hpp"
 #include "domain/programs/pace.hpp"
 #include "domain/programs/slot_rows.hpp"
 #include "domain/schedule/daily_pass.hpp"
@@ -22,11 +23,29 @@ std::pair<std::string, std::int64_t> code_and_minutes(Connection& db, std::strin
   return {text::ascii_upper(text::first_chars(subject_id, 2)), classroom::default_session_minutes};
 }
 
-PulseDay pulse_day(Connection& db, const Completions& days, Date date) {
+/// Each subject's code and length, looked up once for all the days shown.
+class Subjects {
+ public:
+  explicit Subjects(Connection& db) : db_(db) {}
+
+  const std::pair<std::string, std::int64_t>& operator[](const std::string& subject_id) {
+    auto known = known_.find(subject_id);
+    if (known == known_.end()) {
+      known = known_.emplace(subject_id, code_and_minutes(db_, subject_id)).first;
+    }
+    return known->second;
+  }
+
+ private:
+  Connection& db_;
+  std::map<std::string, std::pair<std::string, std::int64_t>, std::less<>> known_;
+};
+
+PulseDay pulse_day(Subjects& subjects, const Completions& days, Date date) {
   PulseDay day{.date = time::format_date(date)};
   if (!days.contains(day.date)) return day;
   for (const auto& [subject_id, count] : days.at(day.date)) {
-    const auto [code, minutes] = code_and_minutes(db, subject_id);
+    const auto& [code, minutes] = subjects[subject_id];
     day.completed += count;
     day.minutes += count * minutes;
     if (!lists::contains(day.classes, code)) day.classes.push_back(code);
@@ -47,22 +66,10 @@ std::int64_t week_target_minutes(Connection& db) {
   return sum;
 }
 
-/// The completed lessons by day, and the share of those with a score that passed, in one reading.
-std::pair<Completions, std::optional<double>> completions_and_pass_rate(Connection& db,
-                                                                        Date today) {
-  const auto lessons = db.all<std::tuple<std::string, std::string, std::optional<double>>>(
-      select_history("date, subject_id, score", completed_up_to), time::format_date(today));
-  Completions days;
-  std::int64_t scored = 0;
-  std::int64_t passed = 0;
-  for (const auto& [date, subject_id, score] : lessons) {
-    ++days[date][subject_id];
-    if (!score) continue;
-    ++scored;
-    if (*score >= mastery::pass_mark) ++passed;
-  }
-  if (scored == 0) return {std::move(days), std::nullopt};
-  return {std::move(days), static_cast<double>(passed) / static_cast<double>(scored)};
+/// The share of the scored lessons that passed. Nothing until a lesson has a score.
+std::optional<double> pass_rate(const CompletedLessons& lessons) {
+  if (lessons.scored == 0) return std::nullopt;
+  return static_cast<double>(lessons.passed) / static_cast<double>(lessons.scored);
 }
 
 }  // namespace
@@ -70,18 +77,21 @@ std::pair<Completions, std::optional<double>> completions_and_pass_rate(Connecti
 StudyPulse pulse(Connection& db, std::string_view today) {
   const Date last = domain::schedule::parse_study_day(today);
   const Date monday = last - (std::chrono::weekday{last} - std::chrono::Monday);
-  const auto [days, pass_rate] = completions_and_pass_rate(db, last);
-  const auto [current, longest] = streaks(days, last);
+  const Date first = monday - earlier_weeks_shown;
+  const CompletedLessons lessons = completed_lessons(db, last);
+  const auto [current, longest] = streaks(lessons.days, last);
 
   StudyPulse found{.today = std::string{today},
                    .streak = current,
                    .longest_streak = longest,
-                   .study_days = std::ssize(days),
+                   .study_days = std::ssize(lessons.days),
+                   .completed_sessions = lessons.lessons,
                    .week_target_minutes = week_target_minutes(db),
-                   .pass_rate = pass_rate};
-  for (const auto& [date, counts] : days) found.completed_sessions += total(counts);
-  for (Date date = monday - earlier_weeks_shown; date <= last; date += std::chrono::days{1}) {
-    const PulseDay& day = found.days.emplace_back(pulse_day(db, days, date));
+                   .pass_rate = pass_rate(lessons)};
+  const Completions days = completions(db, first, last);
+  Subjects subjects{db};
+  for (Date date = first; date <= last; date += std::chrono::days{1}) {
+    const PulseDay& day = found.days.emplace_back(pulse_day(subjects, days, date));
     if (date < monday) continue;
     found.week_minutes += day.minutes;
     found.week_sessions += day.completed;

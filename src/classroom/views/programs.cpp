@@ -93,13 +93,39 @@ ClassroomProgramView program_view(Connection& db, std::string_view subject_id,
   return view;
 }
 
-std::vector<ClassroomProgramView> program_views(Connection& db, std::string_view today) {
+namespace {
+
+ClassroomProgramView program_progress_view(Connection& db, std::string_view subject_id,
+                                           std::string_view today) {
+  ClassroomProgramView view{program_row(db, subject_id)};
+  view.enabled = view.enabled && has_enabled_schedule(db, subject_id);
+  if (view.kind == catalog::SubjectKind::Language) {
+    add_language_progress(db, view, today);
+  } else {
+    add_topic_progress(view, selection::course_states(db, subject_id));
+  }
+  return view;
+}
+
+template <class Read>
+std::vector<ClassroomProgramView> views_of_programs(Connection& db, std::string_view today,
+                                                    Read read) {
   const auto stored = db.all<std::string>("SELECT subject_id FROM classroom_programs");
   std::vector<ClassroomProgramView> views;
   for (const auto* course : catalog::all()) {
-    if (lists::contains(stored, course->id)) views.push_back(program_view(db, course->id, today));
+    if (lists::contains(stored, course->id)) views.push_back(read(db, course->id, today));
   }
   return views;
+}
+
+}  // namespace
+
+std::vector<ClassroomProgramView> program_views(Connection& db, std::string_view today) {
+  return views_of_programs(db, today, program_view);
+}
+
+std::vector<ClassroomProgramView> program_progress_views(Connection& db, std::string_view today) {
+  return views_of_programs(db, today, program_progress_view);
 }
 
 }  // namespace reva::classroom

@@ -52,5 +52,8 @@ ClassroomProgramView program_view(Connection& db, std::string_view subject_id,
                                   std::string_view today);
 /// Every course of the catalogue that has a programme, in the catalogue's order.
 std::vector<ClassroomProgramView> program_views(Connection& db, std::string_view today);
+/// The same with only the programme and its progress (`progress`, `progress_label`, `completed`,
+/// and a language's `language_progress`), for lists of every class that show no more.
+std::vector<ClassroomProgramView> program_progress_views(Connection& db, std::string_view today);
 
 }  // namespace reva::classroom

@@ -92,6 +92,18 @@ CourseTopics course_topics(Connection& db, std::string_view course_id) {
   return course;
 }
 
+States course_states(Connection& db, std::string_view course_id) {
+  States states;
+  for (auto& [slug, state] : db.all<std::pair<std::string, mastery::State>>(R"sql(
+           SELECT c.slug, COALESCE(m.state, 'unseen')
+           FROM concepts c LEFT JOIN mastery m ON m.concept_id = c.id
+           WHERE c.active = 1 AND c.focus = ?1 ORDER BY c.title)sql",
+                                                                            course_id)) {
+    states.emplace(std::move(slug), state);
+  }
+  return states;
+}
+
 Pool pool_status(const CourseTopics& course) {
   Pool pool;
   for (const auto& topic : course.topics) {

@@ -29,6 +29,8 @@ struct CourseTopics {
   std::set<std::string, std::less<>> unreadable_prerequisites;
 };
 CourseTopics course_topics(Connection& db, std::string_view course_id);
+/// The `states` of `course_topics` alone.
+States course_states(Connection& db, std::string_view course_id);
 
 /// A course's topics, by whether enough of their prerequisites are met. Both are in title order.
 struct Pool {

@@ -1,0 +1,117 @@
+// The memory of the desktop program after a day of use in the real window, against the same desk
+// idle: every screen shown, and fifty past lessons opened from Progress and closed again.
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/text.hpp"
+#include "bench/processes.hpp"
+#include "bench/profiles.hpp"
+#include "bench/report.hpp"
+#include "support/bus.hpp"
+#include "window/screen.hpp"
+#include "window/window_desk.hpp"
+
+namespace reva::bench {
+namespace {
+
+constexpr int lessons_opened = 50;
+/// For the screen to be drawn, and what was let go to be given back.
+constexpr std::chrono::seconds settling_time{3};
+
+/// Waits in the page for `test` to answer something, and answers it.
+constexpr std::string_view helpers = R"js(
+  const until = (test) => new Promise((done, fail) => {
+    const started = Date.now();
+    const look = () => {
+      const found = test();
+      if (found) return done(found);
+      if (Date.now() - started > 30000) {
+        return fail(new Error(`never came: ${test}, on ${document.body.innerText.slice(0, 400)}`));
+      }
+      setTimeout(look, 20);
+    };
+    look();
+  });
+  const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+  const show = async (label) => {
+    const buttons = [...document.querySelectorAll('nav[aria-label="Main navigation"] button')];
+    buttons.find((button) => button.textContent.includes(label)).click();
+    await until(() => document.querySelector('nav [aria-current=page]')?.textContent.includes(label));
+  };
+)js";
+
+/// Each screen of the main window in turn, given time to load what it shows.
+constexpr std::string_view every_screen = R"js(
+  for (const label of ['Today', 'Classes', 'Progress', 'Logs', 'Settings', 'Today']) {
+    await show(label);
+    await pause(500);
+  }
+)js";
+
+/// Opens a past lesson from Progress in the lesson screen, and closes it again.
+constexpr std::string_view open_and_close = R"js(
+  const readable = () => [...document.querySelectorAll('button[aria-label^="Read "]')]
+      .filter((button) => !button.disabled);
+  await show('Progress');
+  const shown = () => document.querySelector('fieldset .status-line')?.textContent.trim();
+  for (let page = 0; page < {{page}}; ++page) {
+    await until(() => readable()[0]);
+    const before = shown();
+    document.querySelector('button[aria-label="Next history page"]').click();
+    await until(() => readable()[0] && shown() !== before);
+  }
+  (await until(() => readable()[{{place}}])).click();
+  const closing = () => [...document.querySelectorAll('button')]
+      .find((button) => button.textContent.includes('close lesson'));
+  await until(closing);
+  await pause(200);
+  closing().click();
+  await until(() => !closing() && document.querySelector('nav [aria-current=page]'));
+)js";
+
+struct Memory {
+  double total = 0;
+  double desk = 0;
+};
+
+Memory memory_of(pid_t desk) {
+  return {.total = group_megabytes(desk), .desk = process_megabytes(desk)};
+}
+
+TEST(Speed, Day) {
+  const test::Screen screen;
+  const test::Keyring keyring;
+  install(Profile::FiveYears);
+  test::WindowDesk desk;
+  const auto run = [&](std::string_view script) {
+    desk.evaluate(fmt::format("{}\n{}", helpers, script));
+  };
+  run("await until(() => document.querySelector('nav [aria-current=page]'))");
+  std::this_thread::sleep_for(settling_time);
+  const Memory idle = memory_of(desk.pid());
+
+  run(every_screen);
+  // Each a different lesson, from the newest back.
+  constexpr int page_size = 8;
+  for (int lesson = 0; lesson < lessons_opened; ++lesson) {
+    run(text::fill(open_and_close, {{"page", std::to_string(lesson / page_size)},
+                                    {"place", std::to_string(lesson % page_size)}}));
+  }
+  run(every_screen);
+  std::this_thread::sleep_for(settling_time);
+  const Memory used = memory_of(desk.pid());
+
+  fmt::print(
+      "A day of use: all processes {:.0f} MB idle, {:.0f} MB after; the desk's own process {:.0f} "
+      "MB idle, {:.0f} MB after, the web view's {:.0f} MB idle, {:.0f} MB after\n",
+      idle.total, used.total, idle.desk, used.desk, idle.total - idle.desk, used.total - used.desk);
+  const double ratio = used.total / idle.total;
+  report({"memory after a day of use (every screen, 50 lessons opened and closed)", "",
+          fmt::format("{:.2f} times ({:.0f} against {:.0f} MB)", ratio, used.total, idle.total),
+          "1.2 times the idle desk", ratio <= 1.2});
+}
+
+}  // namespace
+}  // namespace reva::bench
