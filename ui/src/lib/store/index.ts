@@ -1,4 +1,4 @@
 export { awaitsLesson } from './sessions';
 export { Store, store } from './store.svelte';
-export type { Destination, Notice, Preparation, Screen } from './types';
+export type { Destination, LessonDock, Notice, OpenVideo, Preparation, Screen } from './types';
 export { SETTINGS_TAB_KEY } from './types';

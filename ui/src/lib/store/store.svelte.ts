@@ -16,7 +16,9 @@ import {
   SETTINGS_TAB_KEY,
   type ClassRequest,
   type Destination,
+  type LessonDock,
   type Notice,
+  type OpenVideo,
   type Preparation,
   type Screen,
 } from './types';
@@ -51,6 +53,9 @@ export class Store {
   /** An entry that the Progress screen opens once, and then clears. */
   progressRequest = $state.raw<ProgressEntry | null>(null);
 
+  /** The lesson whose video studio is open. */
+  video = $state.raw<OpenVideo | null>(null);
+
   languageLesson = $state.raw<LanguageLessonView | null>(null);
   engineeringLesson = $state.raw<EngineeringLessonView | null>(null);
   preparingClass = $state.raw<Preparation | null>(null);
@@ -67,6 +72,7 @@ export class Store {
   #refreshRequest = 0;
   #noticeTimer?: ReturnType<typeof setTimeout>;
   #focusFollowed: string | null = null;
+  #dockRequest: { sessionId: string; dock: LessonDock } | null = null;
 
   get locked(): boolean {
     return this.state?.focus?.locked ?? false;
@@ -154,10 +160,29 @@ export class Store {
   openSettings(tab: string): void {
     if (this.locked) return;
     sessionPreferences.set(SETTINGS_TAB_KEY, tab);
+    if (this.screen === 'video') this.video = null;
     if (this.screen === 'classroom' && this.engineeringLesson?.status !== 'in_progress') {
       this.engineeringLesson = null;
     }
     this.navigate('settings');
+  }
+
+  /** Opens the video studio on a lesson's video; "back" returns to the screen it came from. */
+  openVideo(sessionId: string, title: string): void {
+    if (this.locked) return;
+    const from = this.screen === 'video' ? (this.video?.from ?? 'idle') : this.screen;
+    this.video = { sessionId, title, from };
+    this.screen = 'video';
+  }
+
+  closeVideo(): void {
+    const from = this.video?.from ?? 'idle';
+    this.video = null;
+    const lesson = this.engineeringLesson;
+    if (from !== 'classroom' || !lesson) return this.#showDesk();
+    this.screen = 'classroom';
+    // The lesson was finished on its screen after the store last read it; read it as it is now.
+    void this.revisitLesson(lesson.session_id);
   }
 
   notify(message: string, action?: Notice['action']): void {
@@ -201,11 +226,19 @@ export class Store {
   }
 
   /** Opens a finished lesson to be read again, and says whether it could. */
-  async revisitLesson(sessionId: string): Promise<boolean> {
+  async revisitLesson(sessionId: string, dock: LessonDock | null = null): Promise<boolean> {
     this.error = '';
+    this.#dockRequest = dock && { sessionId, dock };
     return this.#open(call('open_past_lesson', { sessionId }), () => {
       this.error = 'This lesson is no longer in the desk.';
     });
+  }
+
+  /** The dock that another screen asked this session's lesson to open with, taken once. */
+  takeDockRequest(sessionId: string): LessonDock | null {
+    const request = this.#dockRequest;
+    this.#dockRequest = null;
+    return request?.sessionId === sessionId ? request.dock : null;
   }
 
   showLesson(opened: OpenedLesson): void {

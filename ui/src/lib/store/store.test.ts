@@ -133,3 +133,54 @@ test('a new notice has its own ten seconds', ({ onTestFinished }) => {
   vi.advanceTimersByTime(1000);
   expect(store.notice).toBeNull();
 });
+
+test('the studio goes back where it came from, unless that lesson has closed', async () => {
+  const { store, bridge } = await started({
+    open_past_lesson: () => ({ kind: 'engineering', lesson: { session_id: 'study-1' } }),
+  });
+  await store.revisitLesson('study-1');
+  store.openVideo('study-1', 'Caches');
+  store.openVideo('study-2', 'Queues');
+  expect([store.screen, store.video]).toEqual([
+    'video',
+    { sessionId: 'study-2', title: 'Queues', from: 'classroom' },
+  ]);
+  store.closeVideo();
+  expect(store.screen).toBe('classroom');
+  await vi.waitFor(() => expect(bridge.count('open_past_lesson')).toBe(2));
+
+  store.openVideo('study-1', 'Caches');
+  store.engineeringLesson = null;
+  store.destination = 'progress';
+  store.closeVideo();
+  expect([store.screen, store.video]).toEqual(['dashboard', null]);
+});
+
+test('a locked desk opens no studio, and Settings closes an open one', async () => {
+  let focus: object | null = null;
+  const { store } = await started({ get_app_state: () => appState({ focus }) });
+  store.openVideo('study-1', 'Caches');
+  store.openSettings('voices');
+  expect([store.screen, store.video, store.destination]).toEqual(['idle', null, 'settings']);
+
+  focus = { ...LOCK, session_id: 'study-9' };
+  await store.refresh();
+  store.openVideo('study-1', 'Caches');
+  expect(store.video).toBeNull();
+});
+
+test('a lesson opened to watch its video finds the dock asked for, once, and only for itself', async () => {
+  const { store } = await started({
+    open_past_lesson: () => ({ kind: 'engineering', lesson: { session_id: 'study-1' } }),
+  });
+  await store.revisitLesson('study-1', 'watch');
+  expect([store.takeDockRequest('study-2'), store.takeDockRequest('study-1')]).toEqual([
+    null,
+    null,
+  ]);
+  await store.revisitLesson('study-1', 'watch');
+  expect([store.takeDockRequest('study-1'), store.takeDockRequest('study-1')]).toEqual([
+    'watch',
+    null,
+  ]);
+});

@@ -1,4 +1,8 @@
-export type Screen = 'loading' | 'setup' | 'idle' | 'dashboard' | 'language' | 'classroom';
+export type Screen =
+  'loading' | 'setup' | 'idle' | 'dashboard' | 'language' | 'classroom' | 'video';
+
+/** What a lesson screen can show at the foot of its reading. */
+export type LessonDock = 'listen' | 'watch';
 
 export type Destination = 'today' | 'classes' | 'progress' | 'logs' | 'settings';
 
@@ -25,4 +29,11 @@ export interface Preparation {
   model: string;
   /** Epoch milliseconds. */
   startedAt: number;
+}
+
+/** The lesson whose video studio is open, and the screen to go back to. */
+export interface OpenVideo {
+  sessionId: string;
+  title: string;
+  from: Screen;
 }

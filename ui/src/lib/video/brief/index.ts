@@ -1,0 +1,3 @@
+export * from './confirm';
+export { default as ConfirmControl } from './ConfirmControl.svelte';
+export { default as VideoBrief } from './VideoBrief.svelte';

@@ -1,0 +1,2 @@
+export { default as VideoLessonsCard } from './VideoLessonsCard.svelte';
+export { default as VideoSettingsPanel } from './VideoSettingsPanel.svelte';

@@ -1,0 +1,1 @@
+export { default as VideoToolsPanel } from './VideoToolsPanel.svelte';

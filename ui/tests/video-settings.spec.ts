@@ -1,0 +1,39 @@
+import { choose, expect, expectAccessible, openSettings, test } from './support';
+
+test('the Usage tab says who may make videos, and keeps the video runner and budget', async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk, 'Usage');
+  const who = page.getByRole('region', { name: 'video-lessons' });
+  await expect(who).toContainText('0 of 13 runners eligible');
+  await expect(who.getByRole('article', { name: 'Claude Code' })).toContainText('refused');
+  await expect(who.getByRole('region', { name: 'Refused runners' })).toContainText('Mistral API');
+
+  const panel = page.getByRole('region', { name: 'video-runner' });
+  const save = panel.getByRole('button', { name: 'save' });
+  await expect(panel).toContainText('$200 left this month');
+  await expect(save).toBeDisabled();
+  const budget = panel.getByRole('textbox', { name: 'Monthly video budget' });
+  await budget.fill('119.99');
+  await expect(panel).toContainText(
+    'The monthly video budget is at least $120, the cap of one chapter explainer.',
+  );
+  await expect(save).toBeDisabled();
+  await budget.fill('$ 1,250.50');
+  await choose(panel.getByRole('combobox', { name: 'Video runner' }), 'Codex');
+  await expect(panel.getByRole('combobox', { name: 'Model' })).toContainText('gpt-5.5');
+  await expectAccessible(page);
+  await save.click();
+  await expect(panel.getByRole('status')).toHaveText('Saved.');
+  expect(await desk.call('get_video_settings')).toMatchObject({
+    settings: { runner: 'codex-cli', model: 'gpt-5.5', monthly_budget_usd: 1250.5 },
+  });
+
+  await panel.getByRole('button', { name: 'read the cost notice again' }).click();
+  const notice = page.getByRole('dialog');
+  await expect(notice).toContainText('COST NOTICE · VERSION');
+  await expectAccessible(page);
+  await notice.getByRole('button', { name: 'close' }).click();
+  await expect(notice).toHaveCount(0);
+});

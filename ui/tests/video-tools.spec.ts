@@ -1,0 +1,76 @@
+import type { ServerResponse } from 'node:http';
+import { expect, expectAccessible, openSettings, test } from './support';
+
+test('the Voices tab says which video tools are missing, and an install stops on cancel', async ({
+  page,
+  desk,
+  service,
+}) => {
+  const held: ServerResponse[] = [];
+  service.on('/dist/v24.21.0/SHASUMS256.txt', (_, response) => void held.push(response));
+  desk.sandbox.env.VELLACORD_NODE_DIST_ORIGIN = service.origin;
+  await openSettings(page, desk, 'Voices');
+
+  const jump = page.getByRole('button', { name: /^Tools for video lessons/ });
+  await expect(jump).toContainText('4 of 4 missing');
+  const panel = page.getByRole('region', { name: 'video-tools' });
+  await expect(panel.getByRole('status').first()).toHaveText(
+    'The desk installs Node, HyperFrames and Chrome headless shell in its own folder. FFmpeg comes from the system: its tile says how.',
+  );
+  const ffmpeg = panel.getByRole('article', { name: 'FFmpeg' });
+  await expect(ffmpeg).toContainText('install it yourself');
+  await expect(ffmpeg.getByRole('button', { name: 'Copy the command' })).toBeVisible();
+  await expect(ffmpeg).toContainText("Or your distribution's own package");
+  await expect(panel.getByRole('article', { name: 'Node' })).toContainText(
+    'needs 22.12 or newer; the desk fetches 24.21.0',
+  );
+  await expect(panel.getByRole('button', { name: 'remove' })).toHaveCount(0);
+  await expectAccessible(page);
+
+  await panel.getByRole('button', { name: /^Install video tools, \d+ MB to download$/ }).click();
+  await expect(page.getByRole('alertdialog')).toContainText('from nodejs.org');
+  await page.getByRole('button', { name: 'Download and install' }).click();
+  await expect(jump).toContainText('installing');
+  await expect(panel).toContainText('Downloading Node 24.21.0');
+  await expect(
+    panel.getByRole('progressbar', { name: 'Installing the video tools' }),
+  ).toBeVisible();
+  await expect(panel.getByRole('button', { name: 'refresh' })).toBeDisabled();
+
+  await panel.getByRole('button', { name: 'cancel' }).click();
+  await expect(panel.getByRole('status').first()).toHaveText(
+    'Cancelled. Nothing half done is marked installed; install again to finish.',
+  );
+  await expect(jump).toContainText('4 of 4 missing');
+  await expect(panel.getByRole('button', { name: 'remove' })).toBeVisible();
+  for (const response of held) response.destroy();
+});
+
+test('a download that cannot connect says so, and remove takes the folder away', async ({
+  page,
+  desk,
+}) => {
+  desk.sandbox.env.VELLACORD_NODE_DIST_ORIGIN = 'http://127.0.0.1:9';
+  await openSettings(page, desk, 'Voices');
+  const panel = page.getByRole('region', { name: 'video-tools' });
+  await panel.getByRole('button', { name: /^Install video tools/ }).click();
+  await page.getByRole('button', { name: 'Download and install' }).click();
+
+  const failure = panel.getByRole('alert');
+  await expect(failure).toContainText(
+    "Downloading Node 24.21.0 (55 MB): it didn't finish. The download didn't get through.",
+  );
+  await expect(panel.getByRole('article', { name: 'Node' })).toContainText('failed');
+  await failure.getByRole('button', { name: 'what the tool said' }).click();
+  await expect(failure).toContainText("Couldn't connect to server");
+  await expectAccessible(page);
+
+  await panel.getByRole('button', { name: 'remove' }).click();
+  await expect(page.getByRole('alertdialog')).toContainText(
+    'what an unfinished install left there. Video lessons can',
+  );
+  await page.getByRole('button', { name: 'Remove', exact: true }).click();
+  await expect(panel.getByRole('button', { name: 'remove' })).toHaveCount(0);
+  await expect(panel.getByRole('alert')).toHaveCount(0);
+  expect(await desk.call('get_video_tools')).toMatchObject({ dir_used: false });
+});
