@@ -52,6 +52,39 @@ struct NamingVoice : voice::Voice {
   mutable std::size_t rendered = 0;
 };
 
+/// A finished lesson of the fixture's markdown with one knowledge-check question.
+inline std::string finished_lesson(Connection& db) {
+  namespace sessions = domain::sessions;
+  const auto now = reva::test::utc("2026-03-02T09:00");
+  const auto id = sessions::plan(db,
+                                 reva::test::lesson_request(db, "javascript", "video",
+                                                            {{"service_date", "2026-03-02"}}),
+                                 now)
+                      .id;
+  const Json stored = {
+      {"concept_id", 1},
+      {"concept_title", "Caching"},
+      {"category", "Performance"},
+      {"title", "Caching"},
+      {"markdown", std::string(lesson_markdown)},
+      {"resources", json::to_value(lesson().resources)},
+      {"research_note", nullptr},
+      {"questions",
+       {{{"id", 1},
+         {"prompt", "Which layer answers a request when the cache holds a fresh copy of the page?"},
+         {"choices", {"The origin", "The cache", "The browser", "The network"}},
+         {"correct_index", 1},
+         {"learning_objective", "Hits"}}}},
+      {"exercise", nullptr},
+      {"source", "claude"},
+      {"path", nullptr}};
+  const auto lease = sessions::claim_preparation(db, id, now, sessions::longest_lease);
+  sessions::publish_preparation(db, lease.value(), {"Caching", stored, {{"runner", "codex"}}}, now);
+  sessions::move_to(db, id, sessions::Status::Active, "2026-03-02T09:30:00.000Z");
+  sessions::move_to(db, id, sessions::Status::Completed, "2026-03-02T10:00:00.000Z");
+  return id;
+}
+
 struct Tools : frames::Studio {
   std::variant<tools::Toolchain, std::string> toolchain() const override {
     if (!chain) return std::string("The video tools aren't installed yet.");
@@ -75,43 +108,7 @@ struct Tools : frames::Studio {
 
 class Takes : public testing::Test {
  protected:
-  Takes() { session = finished_lesson(); }
-
-  /// A finished lesson of the fixture's markdown with one knowledge-check question.
-  std::string finished_lesson() {
-    namespace sessions = domain::sessions;
-    auto db = database.lock();
-    const auto now = reva::test::utc("2026-03-02T09:00");
-    const auto id = sessions::plan(*db,
-                                   reva::test::lesson_request(*db, "javascript", "video",
-                                                              {{"service_date", "2026-03-02"}}),
-                                   now)
-                        .id;
-    const Json stored = {
-        {"concept_id", 1},
-        {"concept_title", "Caching"},
-        {"category", "Performance"},
-        {"title", "Caching"},
-        {"markdown", std::string(lesson_markdown)},
-        {"resources", Json::array()},
-        {"research_note", nullptr},
-        {"questions",
-         {{{"id", 1},
-           {"prompt",
-            "Which layer answers a request when the cache holds a fresh copy of the page?"},
-           {"choices", {"The origin", "The cache", "The browser", "The network"}},
-           {"correct_index", 1},
-           {"learning_objective", "Hits"}}}},
-        {"exercise", nullptr},
-        {"source", "claude"},
-        {"path", nullptr}};
-    const auto lease = sessions::claim_preparation(*db, id, now, sessions::longest_lease);
-    sessions::publish_preparation(*db, lease.value(), {"Caching", stored, {{"runner", "codex"}}},
-                                  now);
-    sessions::move_to(*db, id, sessions::Status::Active, "2026-03-02T09:30:00.000Z");
-    sessions::move_to(*db, id, sessions::Status::Completed, "2026-03-02T10:00:00.000Z");
-    return id;
-  }
+  Takes() { session = finished_lesson(*database.lock()); }
 
   /// A take of the video in `status` at `stage`, with its brief and its copy of the lesson.
   flow::Row take(std::string status = "running", std::string stage = "plan",
