@@ -5,7 +5,13 @@ import globals from 'globals';
 import ts from 'typescript-eslint';
 
 export default defineConfig(
-  globalIgnores(['.svelte-kit/', 'build/', 'test-results/', 'src/lib/api/generated.ts']),
+  globalIgnores([
+    '.svelte-kit/',
+    'build/',
+    'build-preview/',
+    'test-results/',
+    'src/lib/api/generated.ts',
+  ]),
   js.configs.recommended,
   ts.configs.recommended,
   svelte.configs.recommended,

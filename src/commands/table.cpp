@@ -38,6 +38,18 @@ std::string Table::typescript() const {
          types.render(commands + "}\n\n" + events + "}\n");
 }
 
+std::vector<std::string_view> Table::commands() const {
+  std::vector<std::string_view> names;
+  for (const auto& [name, entry] : entries_) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string_view> Table::events() const {
+  std::vector<std::string_view> names;
+  for (const auto& [name, payload] : events_) names.push_back(name);
+  return names;
+}
+
 Answer Table::Entry::answer(AppState& state, const Call& call, std::stop_token stop) const {
   try {
     Arguments arguments{state, call, keys, std::move(stop)};

@@ -51,6 +51,10 @@ class Table {
   /// The interface's view of all commands and of the records they carry.
   std::string typescript() const;
 
+  /// The names of all commands, and of all events, in order.
+  std::vector<std::string_view> commands() const;
+  std::vector<std::string_view> events() const;
+
  private:
   struct Entry {
     bool asynchronous;

@@ -45,6 +45,12 @@ TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpenAndRemovesTheirFol
   EXPECT_EQ(call["status"], "interrupted");
   EXPECT_EQ(call["error_kind"], "interrupted");
   EXPECT_FALSE(files::exists(run_folder));
+
+  const Json month = desk.call("get_usage_summary");
+  ASSERT_EQ(month["runners"].size(), 1u) << json::write(month);
+  EXPECT_EQ(month["runners"][0]["runner"], call["runner"]);
+  EXPECT_EQ(month["runners"][0]["interrupted"], 1);
+  EXPECT_EQ(month["runners"][0]["running"], 0);
 }
 
 TEST_F(RunnerSettings, NoProgramOfACallOutlivesAKilledDesk) {
@@ -192,6 +198,14 @@ TEST_F(RunnerSettings, ThePolicyIsCheckedAndKept) {
   EXPECT_EQ(desk.call("get_openrouter_free_only"), false);
   EXPECT_EQ(desk.rejection("acknowledge_unknown_costs", {{"ids", Json::array()}}),
             "There is no call of unknown cost to accept.");
+}
+
+TEST_F(RunnerSettings, TheSettingsSayWhereKeysAreKept) {
+  const auto store = [] { return test::Desk{}.call("get_secret_store"); };
+  EXPECT_EQ(store(), Json({{"kind", "secret-service"}, {"label", "the desktop's secret service"}}));
+  // Keys that no keyring could take stay in the profile, and the settings say so.
+  files::write_whole(test::Desk::data_folder() / "secrets.json", R"({"groq_api_key": "gk"})");
+  EXPECT_EQ(store(), Json({{"kind", "profile-file"}, {"label", "a private file in your profile"}}));
 }
 
 TEST_F(RunnerSettings, ASavedKeyIsUsedForTheNextListing) {

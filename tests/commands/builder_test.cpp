@@ -46,6 +46,20 @@ TEST_F(Builder, DraftsAClassFromItsBriefAndWritesItsBank) {
   EXPECT_EQ(json::text_at(banked, "/bank/questions/0/competency"), id + "-values-and-names");
   EXPECT_EQ(json::text_at(banked, "/bank/questions/11/id"), id + "-entry-12");
   EXPECT_THAT(tutor.calls(), ElementsAre("course-draft", "course-bank"));
+
+  // A question the learner finds wrong is kept, voided, with the reason cut to its words.
+  const auto last = id + "-entry-12";
+  const Json voided = desk.call("void_custom_question",
+                                {{"id", id}, {"questionId", last}, {"reason", "  two answers  "}});
+  EXPECT_EQ(json::at(voided, "/bank/questions/11/voided"), true);
+  EXPECT_EQ(json::at(voided, "/bank/questions/11/void_reason"), "two answers");
+  EXPECT_NE(json::at(voided, "/bank/questions/10/voided"), true);
+  EXPECT_EQ(desk.rejection("void_custom_question",
+                           {{"id", id}, {"questionId", "nothing"}, {"reason", ""}}),
+            "that question is not in the bank");
+  EXPECT_EQ(desk.rejection("void_custom_question",
+                           {{"id", new_class()}, {"questionId", last}, {"reason", ""}}),
+            "this class has no question bank");
 }
 
 TEST_F(Builder, OneJobToAClassAndNoneForAClassThatDoesNotExist) {
@@ -201,6 +215,28 @@ TEST_F(Builder, AFailedSourceIsReplacedByACandidateThatAnswers) {
   EXPECT_EQ(all.at("checks").at("pending_sources"), 1);
   EXPECT_EQ(json::text_at(all, "/draft/topics/1/curriculum/primary_sources/0"), lost);
   EXPECT_THAT(tutor.prompts("course-source").at(0), HasSubstr("DEAD URL: " + dead + "\n"));
+
+  // The learner may keep an address that didn't answer; one that answered needs no keeping.
+  const auto accept = [&](const std::string& url) {
+    return desk.call("accept_custom_course_source", {{"id", id}, {"url", url}, {"accepted", true}});
+  };
+  const Json kept = accept(lost);
+  EXPECT_EQ(kept.at("checks").at("pending_sources"), 0);
+  const auto accepted = [](const Json& view, const std::string& url) {
+    for (const auto& check : view.at("sources")) {
+      if (check.at("url") == url) return check.at("accepted").get<bool>();
+    }
+    return false;
+  };
+  EXPECT_TRUE(accepted(kept, lost));
+  const auto alive = pages.origin() + "/alive/traits";
+  EXPECT_FALSE(accepted(accept(alive), alive));
+  EXPECT_EQ(desk.rejection("accept_custom_course_source",
+                           {{"id", id}, {"url", "https://x.example/"}, {"accepted", true}}),
+            "that source was not in the last fetch");
+  EXPECT_EQ(desk.rejection("accept_custom_course_source",
+                           {{"id", new_class()}, {"url", lost}, {"accepted", true}}),
+            "the sources have not been fetched");
 }
 
 TEST_F(Builder, PracticeQuestionsFollowAPublishedClassOrABuiltInCourse) {
@@ -227,6 +263,20 @@ TEST_F(Builder, PracticeQuestionsFollowAPublishedClassOrABuiltInCourse) {
               Optional(StartsWith("system-design-practice-")));
   EXPECT_THAT(tutor.prompts("practice").at(0),
               HasSubstr("practice questions for the \"Foundations\" stage"));
+
+  const auto question = *json::text_at(practice, "/questions/0/id");
+  const Json voided =
+      desk.call("void_practice_question",
+                {{"courseId", "system-design"}, {"questionId", question}, {"reason", " repeats "}});
+  EXPECT_EQ(voided.at("usable"), practice.at("usable").get<int>() - 1);
+  EXPECT_EQ(json::at(voided, "/questions/0/voided"), true);
+  EXPECT_EQ(json::at(voided, "/questions/0/void_reason"), "repeats");
+  EXPECT_EQ(desk.rejection("void_practice_question",
+                           {{"courseId", "system-design"}, {"questionId", "x"}, {"reason", ""}}),
+            "that question is not among the practice questions");
+  EXPECT_EQ(desk.rejection("void_practice_question",
+                           {{"courseId", "linux-bash"}, {"questionId", question}, {"reason", ""}}),
+            "this class has no practice questions");
 }
 
 }  // namespace

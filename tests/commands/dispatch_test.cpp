@@ -15,6 +15,7 @@ namespace reva::commands {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ElementsAre;
 using testing::HasSubstr;
 
 std::string repeat(AppState&, const std::string& word, std::uint32_t times,
@@ -111,6 +112,14 @@ TEST_F(Dispatch, DescribesItsEventsToTheInterfaceOnceEach) {
                                             "  'test:tallied': Tally;\n}"));
   EXPECT_THAT(table.typescript(), HasSubstr("export interface Tally {\n  count: number;\n}"));
   EXPECT_THROW(table.event(poked), std::logic_error);
+}
+
+// What the check of the tests' reach compares against.
+TEST_F(Dispatch, ListsItsCommandsAndEventsByName) {
+  table.event(tallied);
+  table.event(poked);
+  EXPECT_THAT(table.commands(), ElementsAre("dawdle", "measure", "repeat"));
+  EXPECT_THAT(table.events(), ElementsAre("test:poked", "test:tallied"));
 }
 
 TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {

@@ -152,6 +152,27 @@ TEST_F(Portability, ALessonSavedAgainNeverReplacesTheFirstFile) {
   EXPECT_EQ(files::names_in(folder).size(), 4);
 }
 
+TEST_F(Portability, TheLessonScreenReadsTheDocumentAndRevealsWhatWasSaved) {
+  add_lesson("Closures");
+  const Json lesson = {{"source", "classroom"}, {"ownerId", "7"}};
+  const Json document = desk->call("get_lesson_document", lesson);
+  EXPECT_THAT(document, Has(R"({"title": "Closures", "topic": "Closures",
+                                "class_label": "JavaScript & Browser", "date": "2024-03-06"})"));
+  EXPECT_EQ(document["markdown"], "=1+1");
+  EXPECT_EQ(desk->rejection("get_lesson_document", {{"source", "classroom"}, {"ownerId", "8"}}),
+            "That lesson is no longer on this desk.");
+
+  install_script("xdg-open", R"(printf '%s\n' "$@" >> "$HOME/opened")");
+  const Json saved = desk->call("export_lesson_csv", lesson);
+  desk->call("reveal_export", {{"path", saved["path"]}});
+  const fs::path opened = home() / "opened";
+  ASSERT_TRUE(eventually([&] { return files::exists(opened); }));
+  EXPECT_EQ(files::read(opened),
+            fs::path(saved["path"].get<std::string>()).parent_path().string() + "\n");
+  EXPECT_THAT(desk->rejection("reveal_export", {{"path", (exports() / "gone.csv").string()}}),
+              HasSubstr("No such file"));
+}
+
 TEST_F(Portability, APdfIsTakenOnlyAsTheBytesOfAPdf) {
   add_lesson("Closures");
   const Json lesson = {{"x-lesson-source", "classroom"}, {"x-lesson-owner", "7"}};

@@ -3,6 +3,7 @@
 #include "base/lists.hpp"
 #include "language/planning.hpp"
 #include "language/programs.hpp"
+#include "support/desk.hpp"
 
 namespace reva::language {
 namespace {
@@ -41,6 +42,25 @@ TEST_F(EarlierLessons, TheNewestIsShownWithoutAnswersAndGradedOnce) {
                 R"(,"confidence":9,"listened":true,"speaking_completed":false,)"
                 R"("writing_response":" Hallo "})");
   EXPECT_EQ(refusal(input), "this language session is already finished");
+}
+
+TEST_F(EarlierLessons, AreGradedThroughTheDeskOnce) {
+  const auto id = add_legacy_session(json::write(lesson));
+  test::Desk desk;
+  const Json input{{"input",
+                    {{"session_id", id},
+                     {"answers", right},
+                     {"writing_response", "Hallo"},
+                     {"speaking_completed", false},
+                     {"listened", true},
+                     {"confidence", 9}}}};
+  const Json result = desk.call("submit_language_session", input);
+  EXPECT_EQ(result["passed"], true) << json::write(result);
+  EXPECT_EQ(result["session_id"], std::to_string(id));
+  EXPECT_EQ(desk.rejection("submit_language_session", input),
+            "this language session is already finished");
+  EXPECT_EQ(db.one<std::string>("SELECT status FROM language_sessions WHERE id = ?1", id),
+            "completed");
 }
 
 TEST_F(EarlierLessons, ARefusedSubmissionStoresNothing) {

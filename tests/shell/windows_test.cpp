@@ -47,6 +47,31 @@ TEST(Windows, ThePanelTakesItsReportedHeightAndLeavesOnce) {
   EXPECT_EQ(desk.take_events("tray:leave").size(), 1u);
 }
 
+TEST(Windows, TheTrayOpensTheDeskOnTheScreenItNames) {
+  test::Desk desk;
+  desk.call("mark_frontend_ready");
+  desk.call("desktop:close", {{"label", "main"}});
+  desk.call("show_desk", {{"destination", "settings"}});
+  EXPECT_EQ(desk.next_event("tray:open"), "settings");
+  EXPECT_TRUE(is_visible(desk.call("desktop:state"), "main"));
+  desk.call("show_desk");
+  EXPECT_TRUE(desk.take_events("tray:open").empty()) << "no screen named, none to open";
+}
+
+TEST(Windows, TheRecoveryConsoleOpensAboveTheLessonAndOnlyHidesWhenClosed) {
+  test::Desk desk;
+  desk.call("open_recovery_console");
+  const Json opened = desk.call("desktop:state");
+  EXPECT_TRUE(is_visible(opened, "recovery"));
+  EXPECT_EQ(json::bool_at(opened, "/windows/recovery/above"), true);
+  desk.call("close_recovery_console");
+  const Json closed = desk.call("desktop:state");
+  EXPECT_FALSE(is_visible(closed, "recovery"));
+  EXPECT_TRUE(closed.at("windows").contains("recovery"));
+  desk.call("open_recovery_console");
+  EXPECT_TRUE(is_visible(desk.call("desktop:state"), "recovery")) << "the same window again";
+}
+
 TEST(Windows, TheMenuPausesAndResumesAppointments) {
   test::Desk desk;
   const auto first_entry = [&](std::string_view choice) {

@@ -4,6 +4,7 @@
 #include "subjects/engineering/exercise.hpp"
 #include "subjects/engineering_class.hpp"
 #include "subjects/work.hpp"
+#include "support/desk.hpp"
 
 namespace reva::subjects::engineering {
 namespace {
@@ -191,6 +192,20 @@ TEST_F(EarlierLesson, IsShownAndCompletedOnce) {
   EXPECT_EQ(test::count(db, fmt::format("classroom_exit_attempts WHERE session_id = {}", id)), 5);
   EXPECT_EQ(mastery::get(db, lesson.concept_id).state, mastery::State::Practicing);
   EXPECT_EQ(refusal(id, {1, 1, 1, 1, 1}), "this classroom session is already finished");
+}
+
+TEST_F(EarlierLesson, IsCompletedThroughTheDeskWhichTellsTheScreens) {
+  const auto id = keep(lesson);
+  test::Desk desk;
+  desk.take_events("classroom:state");
+  const Json input{{"input", {{"session_id", id}, {"answers", {1, 1, 1, 0, 2}}}}};
+  const Json result = desk.call("submit_classroom_engineering_session", input);
+  EXPECT_EQ(result["score"], 0.6);
+  EXPECT_EQ(result["session_id"], std::to_string(id));
+  EXPECT_THAT(desk.take_events("classroom:state"), testing::Contains(result))
+      << "the screens are told";
+  EXPECT_EQ(desk.rejection("submit_classroom_engineering_session", input),
+            "this classroom session is already finished");
 }
 
 TEST_F(EarlierLesson, ARefusedSubmissionStoresNothing) {

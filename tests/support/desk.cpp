@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -13,6 +14,13 @@ namespace reva::test {
 namespace {
 
 constexpr std::chrono::milliseconds patience = std::chrono::minutes{2};
+
+/// This test program's record of the commands and events that its desks reach.
+std::string reached_file() {
+  const fs::path folder = build_folder() / "reached";
+  files::make_folders(folder);
+  return folder / fmt::format("{}.txt", ::getpid());
+}
 
 }  // namespace
 
@@ -87,8 +95,9 @@ fs::path Desk::database_file() { return data_folder() / "vellacord.db"; }
 
 void Desk::start() {
   process::Pipe input, output;
-  child_.emplace(process::Command{build_folder() / "vellacord-headless", flags_},
-                 process::Streams{input.read.get(), output.write.get(), STDERR_FILENO});
+  process::Command command{build_folder() / "vellacord-headless", flags_};
+  command.environment["VELLACORD_REACHED"] = reached_file();
+  child_.emplace(command, process::Streams{input.read.get(), output.write.get(), STDERR_FILENO});
   input_ = std::move(input.write);
   output_ = std::move(output.read);
   output.write.close();

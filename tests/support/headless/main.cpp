@@ -11,6 +11,7 @@
 #include "commands/wire.hpp"
 #include "desktop/bridge.hpp"
 #include "platform/folders.hpp"
+#include "support/headless/reached.hpp"
 #include "support/headless_desktop.hpp"
 #include "support/skipping_clock.hpp"
 
@@ -21,6 +22,8 @@ namespace wire = commands::wire;
 
 class Output : public EventSink {
  public:
+  explicit Output(test::Reached& reached) : reached_(reached) {}
+
   void say(std::string_view message) {
     std::lock_guard lock{mutex_};
     std::cout << message << std::endl;
@@ -28,9 +31,11 @@ class Output : public EventSink {
 
  private:
   void deliver(std::string_view event, std::string payload_json) override {
+    reached_.event(event);
     say(wire::event_message(event, payload_json));
   }
 
+  test::Reached& reached_;
   std::mutex mutex_;
 };
 
@@ -41,7 +46,8 @@ updater::Source update_source() {
 }
 
 void serve(app::Flags flags) {
-  Output output;
+  test::Reached reached;
+  Output output{reached};
   test::HeadlessDesktop desktop{output};
   const test::SkippingClock clock;
   const auto state = app::setup(flags, desktop, update_source(), clock);
@@ -56,6 +62,7 @@ void serve(app::Flags flags) {
           output.say(wire::answer_message(id, answer));
         };
         if (!call) return respond(std::unexpected(call.error()));
+        reached.command(call->command);
         if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
         bridge.dispatch(platform::windows::main, std::move(*call), respond);
       },

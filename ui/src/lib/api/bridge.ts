@@ -13,12 +13,19 @@ declare global {
   }
 }
 
-/** False when the interface is opened in a plain browser. */
+/** False when the interface is opened in a plain browser, the preview build's too. */
 export function insideDesk(): boolean {
   return window.desk !== undefined;
 }
 
+// Only the preview build brings the sample back end; in every other build this is null, and the
+// bundler leaves the sample back end and its content out.
+const sample = import.meta.env.MODE === 'preview' ? await import('$lib/preview') : null;
+
+let preview: Bridge | undefined;
+
 export function bridge(): Bridge {
-  if (!window.desk) throw new Error('This page is not running inside the desk.');
-  return window.desk;
+  if (window.desk) return window.desk;
+  if (sample) return (preview ??= sample.previewBridge());
+  throw new Error('This page is not running inside the desk.');
 }

@@ -26,6 +26,7 @@ export async function videoFileUrl(
   const path = await takeFilePath(take, file);
   if (!path) return null;
   const url = await mediaUrl(path);
+  if (!url) return null;
   return version === ''
     ? url
     : `${url}${url.includes('?') ? '&' : '?'}v=${encodeURIComponent(version)}`;
