@@ -165,7 +165,17 @@ TEST_F(Walk, AFinishedLessonBecomesAVideoThatPlays) {
   snap("7-final");
   EXPECT_EQ(played["error"], nullptr);
   EXPECT_GT(played["to"].get<double>(), played["from"].get<double>() + 0.5) << played;
-  EXPECT_GT(played["duration"].get<double>(), 10) << played;
+  // What plays is the take's final video.
+  std::optional<fs::path> final_video;
+  for (const auto& entry : fs::recursive_directory_iterator(Desk::data_folder() / "video")) {
+    if (entry.path().filename() == "final.mp4") final_video = entry.path();
+  }
+  ASSERT_TRUE(final_video);
+  const auto seconds =
+      std::stod(run_tool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                     "csv=p=0", final_video->string()}));
+  EXPECT_NEAR(played["duration"].get<double>(), seconds, 0.1) << played;
+  EXPECT_GT(seconds, 10);
 }
 
 }  // namespace
