@@ -81,7 +81,7 @@ class Resuming : public Test {
 };
 
 TEST_F(Resuming, ATakePausedAtItsCapGoesOnWithARaisedCap) {
-  test::claude_works_on(true);
+  test::claude_works_on({test::claude_turn(100000, 1000000)});
   const auto id = start();
   EXPECT_EQ(settled(id), "paused@plan cap");
   const auto spent = job(id)["spent_usd"].get<double>();
@@ -98,7 +98,7 @@ TEST_F(Resuming, ATakePausedAtItsCapGoesOnWithARaisedCap) {
 }
 
 TEST_F(Resuming, ATakeWhoseDeskWasKilledMidStageIsInterruptedAndResumesToItsScript) {
-  test::claude_works_on(false);
+  test::claude_works_on();
   const auto id = start();
   const auto stage = working();
   ASSERT_TRUE(stage);
