@@ -175,14 +175,18 @@ export class Store {
     this.screen = 'video';
   }
 
-  closeVideo(): void {
+  async closeVideo(): Promise<void> {
     const from = this.video?.from ?? 'idle';
-    this.video = null;
     const lesson = this.engineeringLesson;
-    if (from !== 'classroom' || !lesson) return this.#showDesk();
-    this.screen = 'classroom';
-    // The lesson was finished on its screen after the store last read it; read it as it is now.
-    void this.revisitLesson(lesson.session_id);
+    if (from !== 'classroom' || !lesson) {
+      this.video = null;
+      return this.#showDesk();
+    }
+    // The lesson was finished on its screen after the store last read it. Its screen reads what
+    // it is given once, so it comes back only when the lesson has been read as it is now.
+    const read = await this.revisitLesson(lesson.session_id);
+    this.video = null;
+    if (!read) this.screen = 'classroom';
   }
 
   notify(message: string, action?: Notice['action']): void {

@@ -145,14 +145,14 @@ test('the studio goes back where it came from, unless that lesson has closed', a
     'video',
     { sessionId: 'study-2', title: 'Queues', from: 'classroom' },
   ]);
-  store.closeVideo();
+  await store.closeVideo();
   expect(store.screen).toBe('classroom');
   await vi.waitFor(() => expect(bridge.count('open_past_lesson')).toBe(2));
 
   store.openVideo('study-1', 'Caches');
   store.engineeringLesson = null;
   store.destination = 'progress';
-  store.closeVideo();
+  await store.closeVideo();
   expect([store.screen, store.video]).toEqual(['dashboard', null]);
 });
 
