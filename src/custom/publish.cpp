@@ -155,6 +155,9 @@ CustomCourseView publish(Connection& db, std::string_view id) {
   // The seeding refuses a focus that the catalogue does not know, so registration comes first.
   const auto& course = catalog::register_custom(definition, curriculum);
   ScopeExit undo{[&] { restore_registration(id, before); }};
+  // One transaction, so that a crash part way leaves the class as it was, not its topics seeded
+  // under a draft.
+  Transaction write{db, Transaction::Mode::Join};
   db::seed_concepts(db, json::write(curriculum));
   drop_unused_concepts(db, id, curriculum);
   const std::string at = now();
@@ -165,6 +168,7 @@ CustomCourseView publish(Connection& db, std::string_view id) {
          id, version, json::write(definition), json::write(curriculum), definition.prompt, at);
   const auto tutor = tutor_of(db, brief);
   classroom::ensure_program(db, course, tutor.agent, tutor.model, tutor.custom_bin);
+  write.commit();
   register_bank(id, curriculum, before.bank_json);
   undo.dismiss();
   return get(db, id);

@@ -149,22 +149,30 @@ TEST_F(Publishing, RefusesATopicWhoseConceptBelongsToAnotherClass) {
             "I/O");
 }
 
-TEST_F(Publishing, UndoesTheRegistrationWhenALaterStepFails) {
+TEST_F(Publishing, UndoesTheRegistrationAndEveryWriteWhenALaterStepFails) {
   db.run_script(R"sql(
       CREATE TRIGGER refuse_publication BEFORE UPDATE OF status ON custom_courses
       BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;)sql");
   EXPECT_EQ(refusal([&] { publish(db, id); }), "sqlite error: the disk is full");
   EXPECT_EQ(catalog::course(id), nullptr);
+  // A draft whose topics were seeded would be a class half published.
+  EXPECT_THAT(concepts(), testing::IsEmpty());
+  EXPECT_FALSE(db.in_transaction());
 
   db.run_script("DROP TRIGGER refuse_publication");
   publish(db, id);
   db.run_script(R"sql(
       CREATE TRIGGER refuse_publication BEFORE UPDATE OF status ON custom_courses
       BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;)sql");
-  change([](CourseDraft& draft) { draft.label = "Rust again"; });
-  EXPECT_NE(refusal([&] { publish(db, id); }), "");
+  const auto published = concepts();
+  change([](CourseDraft& draft) {
+    draft.label = "Rust again";
+    draft.topics.back().slug = "closures";
+  });
+  EXPECT_EQ(refusal([&] { publish(db, id); }), "sqlite error: the disk is full");
   ASSERT_NE(catalog::course(id), nullptr);
   EXPECT_EQ(catalog::course(id)->label, "Rust");
+  EXPECT_EQ(concepts(), published) << "the topics of the published version stay";
 }
 
 TEST_F(Publishing, RegistersOnlyTheQuestionsOnPublishedTopics) {

@@ -67,8 +67,8 @@ CourseBrief rust_brief() {
           .trusted_hosts = {"doc.rust-lang.org"}};
 }
 
-CustomCourseView ready_class(Connection& db) {
-  const auto created = create(db, rust_brief(), "manual");
+CustomCourseView ready_class(Connection& db, const CourseBrief& brief) {
+  const auto created = create(db, brief, "manual");
   auto view = save_draft(db, created.id, valid_draft(created.id));
   save_review(db, view.id, {});
   std::vector<SourceCheck> checks;

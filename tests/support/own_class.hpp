@@ -16,6 +16,7 @@ domain::custom::CourseDraft valid_draft(std::string_view id = "custom-rust");
 domain::custom::CourseBrief rust_brief();
 
 /// A stored class with a valid draft, reviewed, fetched and read: nothing blocks its publication.
-domain::custom::CustomCourseView ready_class(Connection& db);
+domain::custom::CustomCourseView ready_class(
+    Connection& db, const domain::custom::CourseBrief& brief = rust_brief());
 
 }  // namespace reva::test

@@ -1,0 +1,114 @@
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+
+#include "base/files.hpp"
+#include "base/text.hpp"
+#include "kills/trials.hpp"
+#include "support/enrolment.hpp"
+#include "support/sandbox.hpp"
+#include "support/study.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::test::kills {
+namespace {
+
+const std::string course = "system-design";
+
+/// A learner who makes a video of a finished lesson. Claude Code is signed in to a subscription;
+/// in a take's folder it notes its process id and works on without answering, so a take always
+/// has a stage running when the desk is killed. It teaches the lessons as the scripted tutor.
+class VideoTake : public testing::Test {
+ protected:
+  VideoTake() {
+    install_script("claude", fmt::format(R"(if [ "$1 $2" = "auth status" ]; then
+  echo '{{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"max"}}'
+  exit 0
+fi
+case "$PWD" in
+  */video/*) echo $$ >> "$HOME/video-agents"; cat > /dev/null; exec sleep 600 ;;
+esac
+exec '{}' "$@")",
+                                         Tutor::program().string()));
+  }
+
+  /// Starts the lesson's video as its brief offers it.
+  std::string start() {
+    const Json choices = {{"tier", "template"}};
+    const Json brief = desk.call("get_video_brief", {{"sessionId", session}, {"choices", choices}});
+    const auto& confirm = brief.at("confirm");
+    const Json request = {
+        {"session_id", session},
+        {"choices", choices},
+        {"confirmed",
+         {{"kind", confirm.at("kind")}, {"ticked", true}, {"cap_usd", confirm.at("cap_usd")}}}};
+    return desk.call("start_video", {{"request", request}}).at("id").get<std::string>();
+  }
+
+  /// Starts the take, or brings it back, and watches it run until the kill.
+  void make() {
+    if (take.empty()) {
+      take = start();
+    } else {
+      EXPECT_EQ(desk.call("resume_video", {{"request", {{"id", take}}}}).at("status"), "running");
+    }
+    running = true;
+    for (;;) desk.call("get_video_job", {{"id", take}});
+  }
+
+  /// No take runs after the restart, and the one that ran at the kill is interrupted and resumable.
+  void expect_interrupted() {
+    const Json takes = desk.call("list_lesson_videos", {{"sessionId", session}});
+    EXPECT_LE(takes.size(), 1) << takes;
+    if (take.empty() && !takes.empty()) take = takes[0].at("id").get<std::string>();
+    if (take.empty()) return;
+    const Json job = desk.call("get_video_job", {{"id", take}});
+    if (running) {
+      EXPECT_EQ(job.at("status"), "interrupted") << job;
+    } else {
+      EXPECT_NE(job.at("status"), "running") << job;
+    }
+    running = false;
+  }
+
+  /// The stages that the kill left running are ended by the next start.
+  static void expect_no_agent_left() {
+    const auto noted = files::try_read(home() / "video-agents").value_or("");
+    for (const auto line : text::lines(noted)) {
+      const pid_t agent = std::stoi(std::string{line});
+      EXPECT_TRUE(eventually([&] { return ::kill(agent, 0) != 0; }, std::chrono::seconds{10}))
+          << "the agent " << agent << " outlived the restart";
+    }
+  }
+
+  Tutor tutor;
+  Desk desk;
+  std::string session;
+  std::string take;
+  bool running = false;
+};
+
+TEST_F(VideoTake, ATakeRunningAtAKillIsInterruptedAndResumes) {
+  enrol(desk, course);
+  book_daily(desk, course);
+  const Json lesson = todays_lesson(desk, course);
+  finish_lesson(desk, lesson);
+  session = lesson.at("session_id").get<std::string>();
+  desk.call("acknowledge_video_consent", {{"version", 1}});
+
+  Trials trials{"video", 0.1};
+  int mid_stage = 0;
+  for (int trial = 0; trial < trials.count(); ++trial) {
+    SCOPED_TRACE(fmt::format("kill {} of the video trials", trial + 1));
+    kill_during(desk, trials.moment(std::chrono::milliseconds{400}), [&] { make(); });
+    mid_stage += running;
+    desk.restart();
+    expect_sound_database();
+    expect_interrupted();
+    expect_no_agent_left();
+    if (HasFailure()) break;
+  }
+  std::cout << fmt::format("{} of {} kills came while a stage ran\n", mid_stage, trials.count());
+}
+
+}  // namespace
+}  // namespace reva::test::kills
