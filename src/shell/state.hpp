@@ -45,6 +45,15 @@ struct AppState {
         events(desktop),
         clock(clock),
         debug_day(debug_day) {}
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+  /// However the desk ends, with the menu's quit or without it, a video stage and an install of
+  /// the video tools are stopped as the quit stops them before the tasks that wait on them are
+  /// joined; after the quit's own stop this finds nothing left to stop.
+  ~AppState() {
+    jobs.interrupt_all_for_quit();
+    installs.stop_for_quit();
+  }
 
   /// The study day as "%Y-%m-%d".
   static std::string today() { return time::study_day(); }

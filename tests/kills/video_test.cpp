@@ -110,5 +110,28 @@ TEST_F(VideoTake, ATakeRunningAtAKillIsInterruptedAndResumes) {
   std::cout << fmt::format("{} of {} kills came while a stage ran\n", mid_stage, trials.count());
 }
 
+TEST_F(VideoTake, ADeskThatEndsWhileAStageRunsStopsItAndEndsAtOnce) {
+  enrol(desk, course);
+  book_daily(desk, course);
+  const Json lesson = todays_lesson(desk, course);
+  finish_lesson(desk, lesson);
+  session = lesson.at("session_id").get<std::string>();
+  desk.call("acknowledge_video_consent", {{"version", 1}});
+  take = start();
+  running = true;
+  ASSERT_TRUE(
+      eventually([] { return fs::exists(home() / "video-agents"); }, std::chrono::seconds{20}))
+      << "the take's stage never started its agent";
+
+  // The end of its input ends this desk without the menu's quit, as a session's end ends the app.
+  const auto ending = std::chrono::steady_clock::now();
+  EXPECT_EQ(desk.quit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds{15});
+  expect_no_agent_left();
+
+  desk.restart();
+  expect_interrupted();
+}
+
 }  // namespace
 }  // namespace reva::test::kills

@@ -6,8 +6,8 @@
 #include "support/desk.hpp"
 #include "system/child.hpp"
 #include "video/fixture.hpp"
-#include "video/gate_desk.hpp"
 #include "video/take/files.hpp"
+#include "video/takes.hpp"
 
 namespace reva::video {
 namespace {

@@ -6,16 +6,17 @@
 #include "audio/discovery.hpp"
 #include "support/desk.hpp"
 #include "support/voices.hpp"
-#include "video/gate_desk.hpp"
+#include "video/takes.hpp"
 
 namespace reva::video::test {
 namespace {
 
 using namespace testing;
 
-class DeskTake : public Gates {
+class DeskTake : public Takes {
  protected:
   DeskTake() {
+    read_cost_notice();
     data = reva::test::Desk::data_folder();
     reva::test::install_piper();
     reva::test::place_piper_voice(audio::voices_dir(data), narrator.voice);

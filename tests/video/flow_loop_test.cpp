@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "flow_desk.hpp"
 #include "video/flow/loop.hpp"
+#include "video/takes.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -10,7 +10,7 @@ using namespace testing;
 using agents::StopKind;
 using agents::VideoTier;
 
-class Loop : public test::Flow {
+class Loop : public test::Takes {
  public:
   /// A take that is running, as a claim leaves it, with its flow reserved.
   take::Files running(std::string stage, VideoTier tier = VideoTier::Template) {
@@ -57,7 +57,7 @@ TEST_F(Loop, ATakeMovedOffRunningBeforeItsFirstPassIsLeftAsItIs) {
   database.lock()->run("UPDATE lesson_video SET status='awaiting',stage='script'");
   run();
   EXPECT_EQ(outcome(), "awaiting@script||");
-  EXPECT_THAT(changed(), ElementsAre("video-a-t1:awaiting@script"));
+  EXPECT_THAT(changes(), ElementsAre("video-a-t1:awaiting@script"));
 }
 
 TEST_F(Loop, AStopBetweenStagesEndsTheTakeWhereItsFolderStands) {

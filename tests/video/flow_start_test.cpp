@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "storage/config.hpp"
-#include "takes.hpp"
 #include "video/brief/settings.hpp"
 #include "video/flow/takes.hpp"
+#include "video/takes.hpp"
 
 namespace reva::video::flow {
 namespace {

@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 
 #include "domain/schedule/daily_pass.hpp"
-#include "flow_desk.hpp"
 #include "storage/config.hpp"
 #include "video/flow/blockers.hpp"
 #include "video/flow/loop.hpp"
 #include "video/flow/place.hpp"
 #include "video/flow/takes.hpp"
 #include "video/flow/view.hpp"
+#include "video/takes.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace testing;
 using agents::RunnerId;
 using agents::VideoTier;
-using test::Flow;
+using Flow = test::Takes;
 
 TEST_F(Flow, ATakeIsCreatedRunningWithItsFolderAndOnlyOneRunsInTheDesk) {
   const auto id = create("video-a");
@@ -65,7 +65,7 @@ TEST_F(Flow, ClaimedReservesTheFlowAndAnnouncesTheTake) {
   const auto view = claimed(ctx, "video-a-t1");
   EXPECT_EQ(view.status, "running");
   EXPECT_EQ(registry.advancing(), "video-a-t1");
-  EXPECT_THAT(changed(), ElementsAre("video-a-t1:running@plan"));
+  EXPECT_THAT(changes(), ElementsAre("video-a-t1:running@plan"));
 }
 
 TEST_F(Flow, SettleWritesEachHaltAndNeverLeavesATakeRunning) {
@@ -303,7 +303,7 @@ TEST_F(Flow, DiscardCancelsTheVideosTakesAndDeletesOnlyTheirFolders) {
   EXPECT_FALSE(fs::exists(done.folder()));
   EXPECT_TRUE(fs::exists(other.folder()));
   EXPECT_EQ(column("video-b-t1", "status"), "paused");
-  EXPECT_EQ(changed().size(), 3);
+  EXPECT_EQ(changes().size(), 3);
 }
 
 TEST_F(Flow, ANewTakeWhoseForerunnerCantBeCancelledFailsInsteadOfHoldingTheDesk) {
@@ -317,7 +317,7 @@ TEST_F(Flow, ANewTakeWhoseForerunnerCantBeCancelledFailsInsteadOfHoldingTheDesk)
               HasSubstr("disk I/O error"));
   EXPECT_EQ(column(id, "status||'|'||stop_kind"), "failed|error");
   EXPECT_EQ(column("video-a-t1", "status"), "awaiting");
-  EXPECT_THAT(changed(), ElementsAre("video-a-t2:failed@brief"));
+  EXPECT_THAT(changes(), ElementsAre("video-a-t2:failed@brief"));
 
   database.lock()->run("DROP TRIGGER refuse_cancel");
   database.lock()->run("UPDATE lesson_video SET status='running',stop_kind=NULL WHERE id=?1", id);

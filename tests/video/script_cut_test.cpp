@@ -6,7 +6,7 @@
 
 #include "base/files.hpp"
 #include "video/flow/script_gate.hpp"
-#include "video/gate_desk.hpp"
+#include "video/takes.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -14,8 +14,9 @@ namespace {
 using namespace testing;
 using reva::test::error_of;
 
-struct ScriptCut : video::test::Gates {
+struct ScriptCut : video::test::Takes {
   ScriptCut() {
+    read_cost_notice();
     eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
       return std::vector<agents::eligibility::VideoEligibility>{
           {.runner = agents::RunnerId::ClaudeCli,

@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
-#include "video/gate_desk.hpp"
 #include "video/take/files.hpp"
+#include "video/takes.hpp"
 #include "video/voice/manifest.hpp"
 
 namespace reva::video::flow {
@@ -19,7 +19,9 @@ using namespace testing;
 using agents::VideoTier;
 using reva::test::error_of;
 
-struct ScriptGate : video::test::Gates {};
+struct ScriptGate : video::test::Takes {
+  ScriptGate() { read_cost_notice(); }
+};
 
 TEST_F(ScriptGate, MarksAreCheckedInTheirOrderAndReplaceTheEarlierOnesWhole) {
   const auto take = waiting("t1");
@@ -41,7 +43,7 @@ TEST_F(ScriptGate, MarksAreCheckedInTheirOrderAndReplaceTheEarlierOnesWhole) {
   EXPECT_EQ(marked.status, "awaiting");
   mark_script_lines(ctx, "t1", {});
   EXPECT_FALSE(fs::exists(take.files.folder() / "marks.json"));
-  EXPECT_THAT(changes(), ElementsAre("t1 awaiting script", "t1 awaiting script"));
+  EXPECT_THAT(changes(), ElementsAre("t1:awaiting@script", "t1:awaiting@script"));
 
   set_status("t1", "awaiting", "sketch");
   EXPECT_EQ(error_of([&] { mark_script_lines(ctx, "t1", {}); }),
@@ -163,7 +165,7 @@ TEST_F(ScriptGate, AnEditVoicesTheChangedLineAloneAndReturnsTheTakeToItsGate) {
   ASSERT_EQ(voice.rendered, voiced_before + 1);
   EXPECT_EQ(take.files.plan()->script.lines[2].spoken,
             "A hit comes from memory, so the origin never sees it.");
-  EXPECT_THAT(changes(), ElementsAre("t1 awaiting script"));
+  EXPECT_THAT(changes(), ElementsAre("t1:awaiting@script"));
 
   EXPECT_EQ(error_of([&] {
               edit_script_line(ctx, {"t1", "l42", "Words.", std::nullopt});

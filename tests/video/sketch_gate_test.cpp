@@ -11,8 +11,8 @@
 #include "video/flow/stages.hpp"
 #include "video/frames/board_frames.hpp"
 #include "video/frames/root.hpp"
-#include "video/gate_desk.hpp"
 #include "video/standin.hpp"
+#include "video/takes.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -21,7 +21,9 @@ using namespace testing;
 using reva::test::error_of;
 using script::Template;
 
-struct SketchGate : video::test::Gates {
+struct SketchGate : video::test::Takes {
+  SketchGate() { read_cost_notice(); }
+
   /// A take at its board, which shows the approved words.
   Loaded at_board(const std::string& id, const script::Plan& plan = video::test::plan()) {
     auto take = waiting(id, "sketch_board", agents::VideoTier::Template, plan);
@@ -90,7 +92,7 @@ TEST_F(SketchGate, AnApprovedBoardIsClaimedToBeAssembled) {
   EXPECT_TRUE(approved.sketch->approved);
   EXPECT_TRUE(sketch_approved(take.files));
   EXPECT_EQ(registry.advancing(), "t1");
-  EXPECT_THAT(changes(), ElementsAre("t1 running assemble"));
+  EXPECT_THAT(changes(), ElementsAre("t1:running@assemble"));
 }
 
 TEST_F(SketchGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
@@ -204,7 +206,7 @@ TEST_F(SketchGate, AChangeAtTheBoardRebuildsItsFrameAndAChangeBackDropsTheOverri
       *std::ranges::find_if(other->allowed, [&](auto each) { return each != other->template_; });
   const auto moved = set_frame_template(ctx, {"t1", other->id, which});
   EXPECT_EQ(moved.sketch->changes.templates, (std::map<std::string, Template>{{other->id, which}}));
-  EXPECT_THAT(changes(), Contains("t1 running sketch_board"));
+  EXPECT_THAT(changes(), Contains("t1:running@sketch_board"));
   EXPECT_EQ(row("t1").status, "awaiting");
 }
 

@@ -18,10 +18,12 @@
 #include "video/flow/ctx.hpp"
 #include "video/flow/row.hpp"
 #include "video/take/files.hpp"
+#include "video/voice/voicing.hpp"
 #include "video/voice/wav.hpp"
 
-/// A desk with a finished engineering lesson and takes of its video, as the flow's stages find
-/// them: a row in `lesson_video` and a folder with the brief and the lesson copy.
+/// A desk with a finished engineering lesson and takes of its video, as the flow's stages and
+/// gates find them: a row in `lesson_video` and a folder with the brief and the lesson copy, or
+/// with the plan voiced and waiting at a gate; and a brief to make new takes from.
 namespace reva::video::test {
 
 /// Speaks every text as a clip file named by its words.
@@ -52,6 +54,39 @@ struct NamingVoice : voice::Voice {
   mutable std::size_t rendered = 0;
 };
 
+/// A finished lesson of the fixture's markdown with one knowledge-check question.
+inline std::string finished_lesson(Connection& db) {
+  namespace sessions = domain::sessions;
+  const auto now = reva::test::utc("2026-03-02T09:00");
+  const auto id = sessions::plan(db,
+                                 reva::test::lesson_request(db, "javascript", "video",
+                                                            {{"service_date", "2026-03-02"}}),
+                                 now)
+                      .id;
+  const Json stored = {
+      {"concept_id", 1},
+      {"concept_title", "Caching"},
+      {"category", "Performance"},
+      {"title", "Caching"},
+      {"markdown", std::string(lesson_markdown)},
+      {"resources", json::to_value(lesson().resources)},
+      {"research_note", nullptr},
+      {"questions",
+       {{{"id", 1},
+         {"prompt", "Which layer answers a request when the cache holds a fresh copy of the page?"},
+         {"choices", {"The origin", "The cache", "The browser", "The network"}},
+         {"correct_index", 1},
+         {"learning_objective", "Hits"}}}},
+      {"exercise", nullptr},
+      {"source", "claude"},
+      {"path", nullptr}};
+  const auto lease = sessions::claim_preparation(db, id, now, sessions::longest_lease);
+  sessions::publish_preparation(db, lease.value(), {"Caching", stored, {{"runner", "codex"}}}, now);
+  sessions::move_to(db, id, sessions::Status::Active, "2026-03-02T09:30:00.000Z");
+  sessions::move_to(db, id, sessions::Status::Completed, "2026-03-02T10:00:00.000Z");
+  return id;
+}
+
 struct Tools : frames::Studio {
   std::variant<tools::Toolchain, std::string> toolchain() const override {
     if (!chain) return std::string("The video tools aren't installed yet.");
@@ -73,45 +108,19 @@ struct Tools : frames::Studio {
   fs::path shelves = reva::test::sandbox() / "exports" / "lessons";
 };
 
+/// What a brief is built from, as the desk gathered it for the lesson.
+brief::Gathered gathered();
+
+/// Writes the approval of the plan's words and a board that shows them, with a still for each
+/// frame; each frame is three seconds long.
+void lay_board(const take::Files& files, const script::Plan& plan);
+
 class Takes : public testing::Test {
  protected:
-  Takes() { session = finished_lesson(); }
+  Takes() { session = finished_lesson(*database.lock()); }
 
-  /// A finished lesson of the fixture's markdown with one knowledge-check question.
-  std::string finished_lesson() {
-    namespace sessions = domain::sessions;
-    auto db = database.lock();
-    const auto now = reva::test::utc("2026-03-02T09:00");
-    const auto id = sessions::plan(*db,
-                                   reva::test::lesson_request(*db, "javascript", "video",
-                                                              {{"service_date", "2026-03-02"}}),
-                                   now)
-                        .id;
-    const Json stored = {
-        {"concept_id", 1},
-        {"concept_title", "Caching"},
-        {"category", "Performance"},
-        {"title", "Caching"},
-        {"markdown", std::string(lesson_markdown)},
-        {"resources", Json::array()},
-        {"research_note", nullptr},
-        {"questions",
-         {{{"id", 1},
-           {"prompt",
-            "Which layer answers a request when the cache holds a fresh copy of the page?"},
-           {"choices", {"The origin", "The cache", "The browser", "The network"}},
-           {"correct_index", 1},
-           {"learning_objective", "Hits"}}}},
-        {"exercise", nullptr},
-        {"source", "claude"},
-        {"path", nullptr}};
-    const auto lease = sessions::claim_preparation(*db, id, now, sessions::longest_lease);
-    sessions::publish_preparation(*db, lease.value(), {"Caching", stored, {{"runner", "codex"}}},
-                                  now);
-    sessions::move_to(*db, id, sessions::Status::Active, "2026-03-02T09:30:00.000Z");
-    sessions::move_to(*db, id, sessions::Status::Completed, "2026-03-02T10:00:00.000Z");
-    return id;
-  }
+  /// The learner ticks the cost notice's box.
+  void read_cost_notice();
 
   /// A take of the video in `status` at `stage`, with its brief and its copy of the lesson.
   flow::Row take(std::string status = "running", std::string stage = "plan",
@@ -134,12 +143,26 @@ class Takes : public testing::Test {
     folder.write(".vellacord/progress.json", take::Progress{});
     return row(id);
   }
+  /// A take row as another run left it, of the session "study-1", with a folder of its own.
+  take::Files stored(std::string id, std::string status, std::string stage,
+                     agents::VideoTier tier = agents::VideoTier::Template,
+                     std::string video = "video-a");
+  /// A take of the lesson awaiting at `stage`, its plan written and voiced.
+  flow::Loaded waiting(const std::string& id, std::string_view stage = "script",
+                       agents::VideoTier tier = agents::VideoTier::Template,
+                       const script::Plan& plan = test::plan());
+  /// A new take of the video, made by the flow from the fixture's brief.
+  std::string create(std::string video, std::uint32_t take_no = 1);
+  void set_status(const std::string& id, std::string_view status, std::string_view stage);
+
   flow::Row row(const std::string& id) { return flow::read_row(*database.lock(), id); }
   take::Files files(const flow::Row& of) const { return take::Files{data / *of.project_dir}; }
   std::string column(const std::string& id, std::string_view expression) {
     return database.lock()->one<std::string>(
         fmt::format("SELECT {} FROM lesson_video WHERE id=?1", expression), id);
   }
+  /// The "video:changed" events sent so far, as "id:status@stage".
+  std::vector<std::string> changes() const;
   std::vector<std::string> progress_lines() const {
     std::vector<std::string> out;
     for (const auto& event : events) {
@@ -164,6 +187,9 @@ class Takes : public testing::Test {
   NamingVoice voice;
   Tools studio;
   std::vector<flow::FlowEvent> events;
+  voice::Narrator narrator{.engine = "piper", .voice = "amy", .label = "Amy", .narrator = true};
+  brief::Gathered facts = gathered();
+  brief::Brief brief = brief::build({}, {facts, 0});
   flow::Ctx ctx{desk,
                 voice,
                 studio,

@@ -44,6 +44,8 @@ export type BusyKey =
   | { action: 'marks'; line: string | null };
 
 export interface FeedEntry {
+  /** Counts up, so that a message repeated within a minute is an entry of its own. */
+  id: number;
   at: string;
   message: string;
 }
@@ -86,6 +88,7 @@ export class StudioSession {
 
   report = $state.raw<ProgressEvent | null>(null);
   feed = $state.raw<FeedEntry[]>([]);
+  #fed = 0;
   pass = $state<Pass | null>(null);
   planPercent = $state.raw<{ percent: number; at: string } | null>(null);
 
@@ -277,7 +280,7 @@ export class StudioSession {
     const message = report.message;
     if (message) {
       if (this.feed.at(-1)?.message !== message) {
-        this.feed = [...this.feed, { at, message }].slice(-FEED_LENGTH);
+        this.feed = [...this.feed, { id: ++this.#fed, at, message }].slice(-FEED_LENGTH);
       }
       this.pass = passOf(message, this.pass);
       if (this.announcement !== message && !captureCount(message)) this.announcement = message;

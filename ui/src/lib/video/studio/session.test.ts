@@ -119,6 +119,23 @@ describe('the studio session', () => {
     expect(session.feed).toHaveLength(1);
   });
 
+  it('keeps a message that comes back within the minute as an entry of its own', async () => {
+    const { bridge, session } = opened({
+      list_lesson_videos: () => [summary('t1', 'v1')],
+      get_video_job: () => job('t1', 'v1'),
+    });
+    await vi.waitFor(() => expect(session.loaded).toBe(true));
+    for (const message of ['Claude Code started.', 'Reviewing the plan', 'Claude Code started.']) {
+      bridge.emit('video:progress', report('v1', message));
+    }
+    expect(session.feed.map((entry) => entry.message)).toEqual([
+      'Claude Code started.',
+      'Reviewing the plan',
+      'Claude Code started.',
+    ]);
+    expect(new Set(session.feed.map((entry) => entry.id)).size).toBe(3);
+  });
+
   it('reads the brief once for choices changed within 180 ms', async () => {
     const { bridge, session } = opened({ list_lesson_videos: () => [] });
     await vi.waitFor(() => expect(session.loaded).toBe(true));
