@@ -61,7 +61,7 @@ TEST(Speed, ProfileArchive) {
     const double restore_before = peak();
     restoring.add(milliseconds([&] {
       Connection db{database};
-      restore(db, read(files::read(archive_file)), time::now());
+      restore(db, files::read(archive_file), time::now(), [] {});
     }));
     restore_peak = std::max(restore_peak, peak() - restore_before);
 

@@ -89,18 +89,20 @@ ImportResult import_profile(AppState& state, const std::string& document) {
   if (state.focus.holder()) {
     throw Refusal("Finish, pause or skip the active session before importing a profile.");
   }
-  const auto archive = domain::portability::read(document);
-  const auto summary = domain::portability::summarize(archive);
+  // The copy is made once the archive is known to be sound, before the restore changes anything.
   fs::path backup;
-  try {
-    backup = storage::migrations::publish_backup(state.database_file(), "before-import");
-  } catch (const std::exception& failure) {
-    throw Refusal("the profile was not touched: {}", failure.what());
-  }
-  const auto rows = domain::portability::restore(state.db.lock(), archive, time::now());
+  const auto copy_database = [&] {
+    try {
+      backup = storage::migrations::publish_backup(state.database_file(), "before-import");
+    } catch (const std::exception& failure) {
+      throw Refusal("the profile was not touched: {}", failure.what());
+    }
+  };
+  auto restored =
+      domain::portability::restore(state.db.lock(), document, time::now(), copy_database);
   reload_from_database(state);
   shell::announce_refresh(state);
-  return {rows, path_text(backup), summary};
+  return {restored.rows, path_text(backup), std::move(restored.summary)};
 }
 
 void reveal_export(const std::string& path) { platform::reveal(path); }

@@ -85,19 +85,6 @@ int hex_digit(char digit) {
   return -1;
 }
 
-db::Blob blob_of(std::string_view digits) {
-  if (digits.size() % 2 != 0) throw Refusal("archive holds a malformed value");
-  db::Blob blob;
-  blob.bytes.reserve(digits.size() / 2);
-  for (std::size_t at = 0; at < digits.size(); at += 2) {
-    const int high = hex_digit(digits[at]);
-    const int low = hex_digit(digits[at + 1]);
-    if (high < 0 || low < 0) throw Refusal("archive holds a malformed value");
-    blob.bytes.push_back(static_cast<char>(high * 16 + low));
-  }
-  return blob;
-}
-
 }  // namespace
 
 Cell cell(const db::Row& row, int column) {
@@ -141,6 +128,19 @@ void write_cell(json::Writer& out, const db::Row& row, int column) {
       return out.close('}');
     case db::Row::Type::Null: return out.verbatim("null");
   }
+}
+
+db::Blob blob_of(std::string_view digits) {
+  if (digits.size() % 2 != 0) throw Refusal("archive holds a malformed value");
+  db::Blob blob;
+  blob.bytes.reserve(digits.size() / 2);
+  for (std::size_t at = 0; at < digits.size(); at += 2) {
+    const int high = hex_digit(digits[at]);
+    const int low = hex_digit(digits[at + 1]);
+    if (high < 0 || low < 0) throw Refusal("archive holds a malformed value");
+    blob.bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return blob;
 }
 
 Value bind(const Cell& cell) {

@@ -75,6 +75,8 @@ Cell cell(const db::Row& row, int column);
 void write_cell(json::Writer& out, const db::Row& row, int column);
 /// A cell as the value to insert, valid while the cell is.
 Value bind(const Cell& cell);
+/// The bytes of a blob cell's hexadecimal digits, of either case.
+db::Blob blob_of(std::string_view digits);
 
 /// The canonical compact text of the tables, which the checksum is taken of.
 std::string canonical_text(const Tables& tables);
@@ -88,6 +90,31 @@ std::string checksum(const Tables& tables);
 /// Checks the whole text of an archive file, and answers its tables as pieces of that text: the
 /// answer is valid while the text is. No more than a row of it is ever parsed at once.
 Archive read(std::string_view text);
+
+/// Takes an archive's rows while its text is read, a row at a time. Whatever it throws ends the
+/// reading and comes out of `read_rows`.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  /// Met where the tables begin, once the record around them has been read and the text of the
+  /// tables matches the checksum.
+  virtual void begin(const Archive& archive) = 0;
+  /// A table's name and columns, met before its rows and in ascending order of the names: answers,
+  /// for each column, the place its cells take in `value`, or -1 for cells it does not want.
+  virtual std::vector<int> table(std::string_view name,
+                                 const std::vector<std::string>& columns) = 0;
+  /// A wanted cell of the current row, as the value to insert; valid during the call alone.
+  virtual void value(int place, const Value& value) = 0;
+  /// Every cell of the current row has been met.
+  virtual void row() = 0;
+};
+
+/// Reads the text of an archive as the desk writes it, in one pass: the record first, its tables
+/// in ascending order of the names, each table's columns before its rows, each wanted cell a plain
+/// value or a blob. Hands each row to `sink` as it is read, and answers the archive as `read`
+/// does once the whole text was read and checked. Answers nothing where the text departs from
+/// that form or from what `read` accepts: `read` then tells whether, and why, it is refused.
+std::optional<Archive> read_rows(std::string_view text, RowSink& sink);
 ArchiveSummary summarize(const Archive& archive);
 /// Rows by table name.
 using RowCounts = std::map<std::string, std::uint64_t, std::less<>>;

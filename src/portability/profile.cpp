@@ -5,10 +5,8 @@
 #include <ranges>
 
 #include "base/crypto.hpp"
-#include "base/error.hpp"
-#include "base/scope_exit.hpp"
 #include "base/text.hpp"
-#include "storage/migrations.hpp"
+#include "portability/identifiers.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -17,15 +15,6 @@ namespace {
 constexpr std::array<std::string_view, 5> working_tables = {"agent_calls", "lesson_video",
                                                             "generation_jobs", "schema_migrations",
                                                             "study_preparation_jobs"};
-
-/// Names come from this database's own description alone, never from an archive.
-std::string identifier(std::string_view name) { return fmt::format("\"{}\"", name); }
-
-std::string column_list(const std::vector<std::string>& columns) {
-  std::vector<std::string> names;
-  for (const auto& column : columns) names.push_back(identifier(column));
-  return text::join(names, ", ");
-}
 
 Table read_table(Connection& db, std::string_view name, std::vector<std::string> columns) {
   Table table{.columns = std::move(columns)};
@@ -39,67 +28,6 @@ Table read_table(Connection& db, std::string_view name, std::vector<std::string>
     for (int column = 0; column < count; ++column) cells.push_back(cell(row, column));
   }
   return table;
-}
-
-/// Fills a table from the archive's rows; answers how many went in.
-std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& table) {
-  const auto present = columns_of(db, name);
-  std::vector<std::string> kept;
-  std::vector<std::size_t> positions;
-  for (std::size_t at = 0; at < table.columns.size(); ++at) {
-    // The archive's own spelling of a column is only ever compared, never written.
-    const auto found = std::ranges::find(present, table.columns[at]);
-    if (found == present.end()) continue;
-    kept.push_back(*found);
-    positions.push_back(at);
-  }
-  if (kept.empty() || row_count(table) == 0) return 0;
-
-  std::vector<std::string> placeholders;
-  for (std::size_t at = 1; at <= kept.size(); ++at) placeholders.push_back(fmt::format("?{}", at));
-  auto insert = db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", identifier(name),
-                                       column_list(kept), text::join(placeholders, ", ")));
-  std::uint64_t inserted = 0;
-  for_each_row(table, [&](std::span<const Cell> row) {
-    if (row.size() != table.columns.size()) {
-      throw Refusal("this archive holds a malformed row in {}", name);
-    }
-    for (std::size_t at = 0; at < positions.size(); ++at) {
-      std::visit([&](const auto& value) { insert.bind(static_cast<int>(at + 1), value); },
-                 bind(row[positions[at]]));
-    }
-    while (insert.step()) continue;
-    insert.reset();
-    ++inserted;
-  });
-  return inserted;
-}
-
-/// A restored session that still waits for its lesson needs the job that prepares it. The job's
-/// fingerprint is that of the session's context, as planning writes it.
-void queue_preparation(Connection& db, Instant now) {
-  db.run("DELETE FROM study_preparation_jobs");
-  const auto waiting = db.all<std::tuple<std::string, std::string>>(
-      "SELECT id, context_json FROM study_sessions WHERE status IN ('planned', 'preparing')");
-  const auto stamp = time::rfc3339_millis(now);
-  for (const auto& [id, context] : waiting) {
-    db.run(R"sql(
-        INSERT INTO study_preparation_jobs (session_id, request_fingerprint, status, updated_at)
-        VALUES (?1, ?2, 'queued', ?3))sql",
-           id, crypto::sha256_hex(context), stamp);
-  }
-}
-
-void check_whole(Connection& db) {
-  if (db.one<std::int64_t>("SELECT COUNT(*) FROM pragma_foreign_key_check") > 0) {
-    throw Refusal("this archive's records do not hang together; nothing was changed");
-  }
-  const auto integrity = db.one<std::string>("PRAGMA integrity_check");
-  if (integrity != "ok") {
-    throw Refusal(
-        "the database failed its integrity check after the import ({}); nothing was changed",
-        integrity);
-  }
 }
 
 }  // namespace
@@ -188,56 +116,6 @@ Archive export_archive(Connection& db, std::string_view app_version, Instant now
   }
   archive.checksum = checksum(archive.tables);
   return archive;
-}
-
-std::uint64_t restore(Connection& db, const Archive& archive, Instant now) {
-  if (const auto local = user_version(db); local != archive.database_version) {
-    throw Refusal(
-        "this archive came from database version {} and this build is on {}; open it with a "
-        "matching build",
-        archive.database_version, local);
-  }
-  // The keys are judged once, over the whole database, after the last insert and before the
-  // commit. Enforced on the way, they would look up every row that goes and comes, and carry out
-  // the schema's cascades into the tables that an archive leaves alone.
-  db.run("PRAGMA foreign_keys = 0");
-  ScopeExit enforced{[&] {
-    try {
-      storage::migrations::enable_foreign_keys(db);
-    } catch (const std::exception&) {
-    }
-  }};
-  // The schema's triggers guard the desk's own changes: they would refuse to let rows go, and
-  // take restored rows for new ones. Off from before the transaction until after it ends.
-  db.enable_triggers(false);
-  ScopeExit triggers{[&] {
-    try {
-      db.enable_triggers(true);
-    } catch (const std::exception&) {
-    }
-  }};
-
-  std::uint64_t inserted = 0;
-  {
-    Transaction write{db, Transaction::Mode::Deferred};
-    const auto tables = exportable_tables(db);
-    for (const auto& name : tables | std::views::reverse)
-      db.run(fmt::format("DELETE FROM {}", identifier(name)));
-    for (const auto& [name, table] : archive.tables) {
-      const auto known = std::ranges::find(tables, name);
-      if (known == tables.end()) {
-        throw Refusal(
-            "this archive holds a table this build does not have ({}); update the app and import "
-            "again",
-            name);
-      }
-      inserted += insert_rows(db, *known, table);
-    }
-    queue_preparation(db, now);
-    check_whole(db);
-    write.commit();
-  }
-  return inserted;
 }
 
 }  // namespace reva::domain::portability

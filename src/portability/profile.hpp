@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,16 @@ ExportedText export_text(Connection& db, std::string_view app_version, Instant n
 /// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing.
 /// Answers the number of rows inserted.
 std::uint64_t restore(Connection& db, const Archive& archive, Instant now);
+
+struct Restored {
+  std::uint64_t rows = 0;
+  ArchiveSummary summary;
+};
+/// Reads the text of an archive file and restores it, with the refusals of `read` and `restore`,
+/// in one reading of the text where it has the form the desk writes: each row goes in as it is
+/// read, and the transaction is rolled back should the text fail any check. `before_change` runs
+/// once the text is known to be sound, before anything changes.
+Restored restore(Connection& db, std::string_view text, Instant now,
+                 const std::function<void()>& before_change);
 
 }  // namespace reva::domain::portability

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "base/crypto.hpp"
+#include "base/error.hpp"
+#include "base/json.hpp"
 #include "domain/assessments/engine.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/lifecycle.hpp"
@@ -140,6 +142,87 @@ TEST_F(Profile, ColumnsAreMatchedByNameAndUnknownOnesDropped) {
   EXPECT_EQ(restore(db, read(canonical_text(archive)), now), rows - 2);
   EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM config"), config.rows.size());
   EXPECT_EQ(count(db, "classroom_programs"), 0);
+}
+
+TEST_F(Profile, AnArchiveGoesInAsItsTextIsRead) {
+  study(db);
+  const auto exported = export_text(db, "0.3.0", now);
+  const auto before = tables_of(db);
+  sessions::plan(db, test::lesson_request(db, "typescript", "ts"), now);
+  int copies = 0;
+  const auto restored = restore(db, exported.text, now, [&] { ++copies; });
+  EXPECT_EQ(restored.rows, exported.summary.rows);
+  EXPECT_EQ(json::write(restored.summary), json::write(exported.summary));
+  EXPECT_EQ(tables_of(db), before);
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(count(db, "study_preparation_jobs"), 1);
+  expect_normal(db);
+
+  // A file laid out otherwise reads as well, by the ordinary reading.
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  auto pretty = json::pretty(json::parse(exported.text));
+  EXPECT_EQ(restore(fresh, pretty, now, [] {}).rows, exported.summary.rows);
+  EXPECT_EQ(tables_of(fresh), before);
+  expect_normal(fresh);
+}
+
+// Whatever is found on the way, rows already in are rolled back, the refusal is the one the
+// archive's own reading and restore give, and only an archive that reads is copied for.
+TEST_F(Profile, AnArchiveReadAsItGoesInRefusesAsTheArchiveDoes) {
+  study(db);
+  const auto good = export_archive(db, "0.3.0", now);
+  const auto text_of = [](Archive archive) {
+    archive.checksum = checksum(archive.tables);
+    return canonical_text(archive);
+  };
+  auto older = good;
+  older.database_version -= 1;
+  auto newer = good;
+  newer.schema_version = archive_format + 1;
+  auto short_row = good;
+  short_row.tables["study_sessions"].rows.back().pop_back();
+  auto working = good;
+  working.tables["agent_calls"] = {.columns = {"id"}, .rows = {}};
+  auto orphan = good;
+  orphan.tables.erase("study_sessions");
+  auto bad_value = good;
+  bad_value.tables["study_sessions"].rows.back().front() = json::Node::parse(R"({"$blob": "0"})");
+  auto breaks_a_rule = good;
+  for (auto& cell : breaks_a_rule.tables["study_sessions"].rows.back()) cell = {};
+  auto edited = text_of(good);
+  edited.replace(edited.rfind("\"javascript\""), 12, "\"typescript\"");
+
+  const struct {
+    std::string text;
+    bool reads;
+  } cases[] = {
+      {text_of(older), true},
+      {text_of(newer), false},
+      {text_of(short_row), true},
+      {text_of(working), true},
+      {text_of(orphan), true},
+      {text_of(bad_value), true},
+      {text_of(breaks_a_rule), true},
+      {edited, false},
+      {text_of(good).substr(0, 9000), false},
+  };
+  const auto untouched = tables_of(db);
+  for (const auto& [text, reads] : cases) {
+    const auto expected = test::error_of([&] { restore(db, read(text), now); });
+    ASSERT_FALSE(expected.empty());
+    int copies = 0;
+    EXPECT_EQ(test::error_of([&] { restore(db, text, now, [&] { ++copies; }); }), expected);
+    EXPECT_EQ(copies, reads ? 1 : 0) << expected;
+    EXPECT_EQ(tables_of(db), untouched) << expected;
+    expect_normal(db);
+  }
+
+  // A copy that fails ends the restore before anything changes, with its own refusal.
+  EXPECT_EQ(test::error_of(
+                [&] { restore(db, text_of(good), now, [] { throw Refusal("the copy failed"); }); }),
+            "the copy failed");
+  EXPECT_EQ(tables_of(db), untouched);
+  expect_normal(db);
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+// Writing an archive back into the database: the learner's tables emptied and filled again in
+// one transaction, which commits only when the result hangs together.
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <ranges>
+
+#include "base/crypto.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "portability/identifiers.hpp"
+#include "portability/profile.hpp"
+#include "storage/migrations.hpp"
+
+namespace reva::domain::portability {
+namespace {
+
+/// The insert of an archive table's rows: the archive's columns that this table has, by their
+/// places in the archive's `columns`, and the statement that fills them. No statement where none
+/// is kept.
+struct Insert {
+  std::vector<std::size_t> positions;
+  std::optional<db::Statement> statement;
+};
+
+Insert insert_into(Connection& db, const std::string& name,
+                   const std::vector<std::string>& columns) {
+  const auto present = columns_of(db, name);
+  std::vector<std::string> kept;
+  Insert insert;
+  for (std::size_t at = 0; at < columns.size(); ++at) {
+    // The archive's own spelling of a column is only ever compared, never written.
+    const auto found = std::ranges::find(present, columns[at]);
+    if (found == present.end()) continue;
+    kept.push_back(*found);
+    insert.positions.push_back(at);
+  }
+  if (kept.empty()) return insert;
+  std::vector<std::string> placeholders;
+  for (std::size_t at = 1; at <= kept.size(); ++at) placeholders.push_back(fmt::format("?{}", at));
+  insert.statement.emplace(
+      db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", identifier(name), column_list(kept),
+                             text::join(placeholders, ", "))));
+  return insert;
+}
+
+void execute(db::Statement& insert) {
+  while (insert.step()) continue;
+  insert.reset();
+}
+
+/// Fills a table from the archive's rows; answers how many went in.
+std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& table) {
+  if (row_count(table) == 0) return 0;
+  auto [positions, insert] = insert_into(db, name, table.columns);
+  if (!insert) return 0;
+  std::uint64_t inserted = 0;
+  for_each_row(table, [&](std::span<const Cell> row) {
+    if (row.size() != table.columns.size()) {
+      throw Refusal("this archive holds a malformed row in {}", name);
+    }
+    for (std::size_t at = 0; at < positions.size(); ++at) {
+      std::visit([&](const auto& value) { insert->bind(static_cast<int>(at + 1), value); },
+                 bind(row[positions[at]]));
+    }
+    execute(*insert);
+    ++inserted;
+  });
+  return inserted;
+}
+
+/// A restored session that still waits for its lesson needs the job that prepares it. The job's
+/// fingerprint is that of the session's context, as planning writes it.
+void queue_preparation(Connection& db, Instant now) {
+  db.run("DELETE FROM study_preparation_jobs");
+  const auto waiting = db.all<std::tuple<std::string, std::string>>(
+      "SELECT id, context_json FROM study_sessions WHERE status IN ('planned', 'preparing')");
+  const auto stamp = time::rfc3339_millis(now);
+  for (const auto& [id, context] : waiting) {
+    db.run(R"sql(
+        INSERT INTO study_preparation_jobs (session_id, request_fingerprint, status, updated_at)
+        VALUES (?1, ?2, 'queued', ?3))sql",
+           id, crypto::sha256_hex(context), stamp);
+  }
+}
+
+void check_whole(Connection& db) {
+  if (db.one<std::int64_t>("SELECT COUNT(*) FROM pragma_foreign_key_check") > 0) {
+    throw Refusal("this archive's records do not hang together; nothing was changed");
+  }
+  const auto integrity = db.one<std::string>("PRAGMA integrity_check");
+  if (integrity != "ok") {
+    throw Refusal(
+        "the database failed its integrity check after the import ({}); nothing was changed",
+        integrity);
+  }
+}
+
+/// The connection as a restore needs it: the keys judged once, before the commit, and the
+/// triggers off, from before the transaction begins until after it ends.
+class RestoreMode {
+ public:
+  explicit RestoreMode(Connection& db) : db_(db) {
+    // Enforced on the way, the keys would look up every row that goes and comes, and carry out
+    // the schema's cascades into the tables that an archive leaves alone.
+    db.run("PRAGMA foreign_keys = 0");
+    // The schema's triggers guard the desk's own changes: they would refuse to let rows go, and
+    // take restored rows for new ones.
+    try {
+      db.enable_triggers(false);
+    } catch (const std::exception&) {
+      keys_on();
+      throw;
+    }
+  }
+  RestoreMode(const RestoreMode&) = delete;
+  RestoreMode& operator=(const RestoreMode&) = delete;
+  ~RestoreMode() {
+    try {
+      db_.enable_triggers(true);
+    } catch (const std::exception&) {
+    }
+    keys_on();
+  }
+
+ private:
+  void keys_on() {
+    try {
+      storage::migrations::enable_foreign_keys(db_);
+    } catch (const std::exception&) {
+    }
+  }
+
+  Connection& db_;
+};
+
+void empty_exportable(Connection& db, const std::vector<std::string>& tables) {
+  for (const auto& name : tables | std::views::reverse)
+    db.run(fmt::format("DELETE FROM {}", identifier(name)));
+}
+
+/// Inserts an archive's rows as its text is read, inside one transaction that begins with the
+/// tables.
+class Inserting final : public RowSink {
+ public:
+  Inserting(Connection& db, const std::function<void()>& before_change)
+      : db_(db), before_change_(before_change) {}
+
+  void begin(const Archive& archive) override {
+    // Another database version is refused before anything happens, by the ordinary reading.
+    if (user_version(db_) != archive.database_version) throw Unsure{};
+    try {
+      before_change_();
+    } catch (...) {
+      before_change_failed_ = std::current_exception();
+      throw;
+    }
+    write_.emplace(db_, Transaction::Mode::Deferred);
+    tables_ = exportable_tables(db_);
+    empty_exportable(db_, tables_);
+  }
+
+  std::vector<int> table(std::string_view name, const std::vector<std::string>& columns) override {
+    const auto known = std::ranges::find(tables_, name);
+    if (known == tables_.end()) throw Unsure{};
+    insert_.reset();
+    auto [positions, insert] = insert_into(db_, *known, columns);
+    std::vector<int> places(columns.size(), -1);
+    for (std::size_t kept = 0; kept < positions.size(); ++kept) {
+      places[positions[kept]] = static_cast<int>(kept);
+    }
+    insert_ = std::move(insert);
+    return places;
+  }
+
+  void value(int place, const Value& value) override {
+    std::visit([&](const auto& held) { insert_->bind(place + 1, held); }, value);
+  }
+
+  void row() override {
+    if (!insert_) return;
+    execute(*insert_);
+    ++inserted_;
+  }
+
+  /// After the whole text was read and checked.
+  std::uint64_t finish(Instant now) {
+    insert_.reset();
+    queue_preparation(db_, now);
+    check_whole(db_);
+    write_->commit();
+    return inserted_;
+  }
+
+  /// What the caller's preparation threw, which ends the restore as it stands.
+  std::exception_ptr before_change_failed() const { return before_change_failed_; }
+
+  /// The text is to be judged by the ordinary reading.
+  struct Unsure {};
+
+ private:
+  Connection& db_;
+  const std::function<void()>& before_change_;
+  std::exception_ptr before_change_failed_;
+  std::optional<Transaction> write_;
+  std::vector<std::string> tables_;
+  std::optional<db::Statement> insert_;
+  std::uint64_t inserted_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t restore(Connection& db, const Archive& archive, Instant now) {
+  if (const auto local = user_version(db); local != archive.database_version) {
+    throw Refusal(
+        "this archive came from database version {} and this build is on {}; open it with a "
+        "matching build",
+        archive.database_version, local);
+  }
+  const RestoreMode mode{db};
+  std::uint64_t inserted = 0;
+  {
+    Transaction write{db, Transaction::Mode::Deferred};
+    const auto tables = exportable_tables(db);
+    empty_exportable(db, tables);
+    for (const auto& [name, table] : archive.tables) {
+      const auto known = std::ranges::find(tables, name);
+      if (known == tables.end()) {
+        throw Refusal(
+            "this archive holds a table this build does not have ({}); update the app and import "
+            "again",
+            name);
+      }
+      inserted += insert_rows(db, *known, table);
+    }
+    queue_preparation(db, now);
+    check_whole(db);
+    write.commit();
+  }
+  return inserted;
+}
+
+Restored restore(Connection& db, std::string_view text, Instant now,
+                 const std::function<void()>& before_change) {
+  bool prepared = false;
+  const std::function<void()> prepare = [&] {
+    before_change();
+    prepared = true;
+  };
+  {
+    const RestoreMode mode{db};
+    Inserting inserting{db, prepare};
+    std::optional<Archive> archive;
+    try {
+      archive = read_rows(text, inserting);
+    } catch (...) {
+      // Any refusal met on the way is the ordinary reading's to give, which may find an earlier
+      // one: the transaction is rolled back, and the text read again below.
+      if (inserting.before_change_failed()) throw;
+    }
+    if (archive) {
+      const auto rows = inserting.finish(now);
+      return {rows, summarize(*archive)};
+    }
+  }
+  const auto archive = read(text);
+  if (!prepared) prepare();
+  return {restore(db, archive, now), summarize(archive)};
+}
+
+}  // namespace reva::domain::portability
