@@ -116,11 +116,8 @@ void write_cell(json::Writer& out, const db::Row& row, int column) {
     case db::Row::Type::Integer: return out.integer(row.get<std::int64_t>(column));
     // The writer writes an infinite real as null, as a cell holds it.
     case db::Row::Type::Real: return out.real(row.get<double>(column));
-    case db::Row::Type::Text: {
-      // Stored text is nearly always whole UTF-8, and then needs no copy.
-      const auto bytes = row.bytes(column);
-      return unicode::is_valid(bytes) ? out.string(bytes) : out.string(unicode::lossy(bytes));
-    }
+    // The writer puts U+FFFD for each invalid sequence, just as `unicode::lossy` would.
+    case db::Row::Type::Text: return out.string(row.bytes(column));
     case db::Row::Type::Blob:
       out.open('{');
       out.key(blob_key);

@@ -30,6 +30,11 @@ Table read_table(Connection& db, std::string_view name, std::vector<std::string>
   return table;
 }
 
+std::size_t database_bytes(Connection& db) {
+  return static_cast<std::size_t>(db.one<std::int64_t>("PRAGMA page_count") *
+                                  db.one<std::int64_t>("PRAGMA page_size"));
+}
+
 }  // namespace
 
 std::vector<std::string> exportable_tables(Connection& db) {
@@ -67,6 +72,9 @@ ExportedText export_text(Connection& db, std::string_view app_version, Instant n
 
   RowCounts rows;
   json::Writer out{json::Writer::Layout::Compact};
+  // The text is about as long as the file: room for it spares copying what is written as it
+  // grows, and pages are only taken as the text reaches them.
+  out.reserve(header.size() + database_bytes(db));
   out.verbatim(header);
   out.open('{');
   for (const auto& name : exportable_tables(db)) {

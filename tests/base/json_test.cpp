@@ -74,6 +74,22 @@ TEST(Json, NumbersAndTextsHaveOneForm) {
             "\"\\\"\\\\/\\b\\f\\n\\r\\t\\u001f\x7fé\uFFFD\"");
 }
 
+TEST(Json, TextIsEscapedWhereverItsByteFallsInALongRun) {
+  // Long runs are passed over eight bytes at a time: a byte of note must be seen in any place.
+  const std::pair<std::string_view, std::string_view> bytes[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"},   {"\n", "\\n"}, {"\x01", "\\u0001"}, {"\x1f", "\\u001f"},
+      {" ", " "},     {"\x7f", "\x7f"}, {"é", "é"},    {"\xff", "\uFFFD"},  {"\xe2\x82", "\uFFFD"}};
+  for (const auto& [byte, escaped] : bytes) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::string before(at, 'a');
+      const std::string after(20 - at, '~');
+      EXPECT_EQ(json::write(before + std::string{byte} + after),
+                fmt::format("\"{}{}{}\"", before, escaped, after))
+          << "at " << at;
+    }
+  }
+}
+
 TEST(Json, ReadsDefaultsPositionsAndLoneKeys) {
   for (const auto* text :
        {R"({"template":"title","id":"f","other":1,"other":2})", R"(["f",{"title":null}])"}) {

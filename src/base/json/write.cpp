@@ -1,7 +1,10 @@
 #include "base/json/write.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <fmt/core.h>
 
@@ -32,6 +35,27 @@ void append_escaped(std::string& text, char32_t character) {
   }
 }
 
+/// Whether any of eight bytes needs a look of its own: a control or non-ASCII byte, '"' or '\\'.
+bool has_special(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
+  constexpr std::uint64_t high_bits = 0x8080'8080'8080'8080;
+  const auto has_zero = [](std::uint64_t bytes) { return (bytes - ones) & ~bytes & high_bits; };
+  const std::uint64_t control = (word - 0x20 * ones) & ~word & high_bits;
+  return ((word & high_bits) | control | has_zero(word ^ ('"' * ones)) |
+          has_zero(word ^ ('\\' * ones))) != 0;
+}
+
+/// The length of the run of plain bytes at `at`, eight at a time where it can.
+std::size_t plain_run(std::string_view value, std::size_t at) {
+  const std::size_t start = at;
+  for (std::uint64_t word = 0; value.size() - at >= sizeof word; at += sizeof word) {
+    std::memcpy(&word, value.data() + at, sizeof word);
+    if (has_special(word)) break;
+  }
+  while (at < value.size() && is_plain(value[at])) ++at;
+  return at - start;
+}
+
 std::string shortest(double value, std::chars_format form) {
   std::array<char, 32> digits;
   return {digits.data(),
@@ -43,16 +67,23 @@ std::string shortest(double value, std::chars_format form) {
 void Writer::string(std::string_view value) {
   text_ += '"';
   for (std::size_t at = 0; at < value.size();) {
-    const std::size_t start = at;
-    while (at < value.size() && is_plain(value[at])) ++at;
-    text_ += value.substr(start, at - start);
+    const std::size_t run = plain_run(value, at);
+    text_.append(value.data() + at, run);
+    at += run;
     if (at < value.size()) append_escaped(text_, unicode::next(value, at));
   }
   text_ += '"';
 }
 
-void Writer::integer(std::int64_t value) { text_ += std::to_string(value); }
-void Writer::integer(std::uint64_t value) { text_ += std::to_string(value); }
+void Writer::integer(std::int64_t value) { append_number(value); }
+void Writer::integer(std::uint64_t value) { append_number(value); }
+
+template <std::integral T>
+void Writer::append_number(T value) {
+  std::array<char, 24> digits;
+  text_.append(digits.data(),
+               std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+}
 
 void Writer::real(double value) {
   if (!std::isfinite(value)) return verbatim("null");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,10 +28,14 @@ class Writer {
   void key(std::string_view name);
   void close(char bracket);
 
+  /// Room for this many bytes of text, when the caller knows roughly how much will follow.
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
   std::string take() { return std::move(text_); }
 
  private:
   void break_line();
+  template <std::integral T>
+  void append_number(T value);
 
   Layout layout_;
   std::string text_;
