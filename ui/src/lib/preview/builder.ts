@@ -13,7 +13,7 @@ import { fingerprint } from './courses';
 import type { Area } from './handlers';
 import { pause, refuse } from './refuse';
 import { bankOf, concepts, courseOf, published } from './seed';
-import { changed, note, type World } from './world';
+import { changed, newProgramme, note, type World } from './world';
 
 const STAGES = [
   { id: 'foundations', label: 'Foundations' },
@@ -433,20 +433,18 @@ export function builderArea(world: World) {
       if (at >= 0) published.splice(at, 1, definition);
       else published.push(definition);
       if (!world.programmes.has(id)) {
-        world.programmes.set(id, {
-          subjectId: id,
-          enabled: false,
-          agent: course.brief.agent || world.agent,
-          model: course.brief.model || world.model,
-          customBin: course.brief.custom_agent_bin,
-          sessionMinutes: 45,
-          focusPolicy: 'advisory',
-          learningGoal: '',
-          targetWeeklyMinutes: 0,
-          startLevel: 'A1',
-          targetLevel: 'B1',
-          completed: 0,
-        });
+        world.programmes.set(
+          id,
+          newProgramme(
+            id,
+            {
+              agent: course.brief.agent || world.agent,
+              model: course.brief.model || world.model,
+              customBin: course.brief.custom_agent_bin,
+            },
+            45,
+          ),
+        );
       }
       note(world, `class builder: published ${draft.title}`);
       return emitting(course);

@@ -93,11 +93,8 @@ function checkOf(sitting: Sitting): CheckView {
   };
 }
 
-function engineeringView(world: World, sitting: Sitting): EngineeringLessonView {
-  const course = courseOf(sitting.subjectId);
-  const lesson = openedLesson(world, sitting.subjectId);
-  const concept = conceptsOf(sitting.subjectId).find((each) => each.slug === lesson.slug);
-  const { switches } = world;
+/** What every lesson view says of where its sitting stands. */
+function sittingState(sitting: Sitting) {
   return {
     session_id: sitting.sessionId,
     runtime: 'study',
@@ -105,6 +102,16 @@ function engineeringView(world: World, sitting: Sitting): EngineeringLessonView 
     revision: sitting.revision,
     checkpoint: null,
     check: checkOf(sitting),
+  } as const;
+}
+
+function engineeringView(world: World, sitting: Sitting): EngineeringLessonView {
+  const course = courseOf(sitting.subjectId);
+  const lesson = openedLesson(world, sitting.subjectId);
+  const concept = conceptsOf(sitting.subjectId).find((each) => each.slug === lesson.slug);
+  const { switches } = world;
+  return {
+    ...sittingState(sitting),
     outcome: sitting.score === null ? null : engineeringResult(sitting),
     subject_id: sitting.subjectId,
     label: course?.label ?? sitting.subjectId,
@@ -160,12 +167,7 @@ function languageView(world: World, sitting: Sitting): LanguageLessonView {
     world.programmes.get(sitting.subjectId)?.startLevel ?? 'A1',
   );
   return {
-    session_id: sitting.sessionId,
-    runtime: 'study',
-    lifecycle: sitting.status === 'in_progress' ? 'active' : 'completed',
-    revision: sitting.revision,
-    checkpoint: null,
-    check: checkOf(sitting),
+    ...sittingState(sitting),
     outcome: sitting.score === null ? null : { ...languageResult(world, sitting) },
     language: language.language,
     label: language.label,

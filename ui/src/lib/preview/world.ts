@@ -122,24 +122,38 @@ function nextFiring(slot: Slot, now: Date): string {
 }
 
 /** The world a page starts with, from its address switches. */
+/** A class not yet enrolled in, on the tutor it was given and with the desk's own defaults. */
+export function newProgramme(
+  subjectId: string,
+  tutor: Pick<Programme, 'agent' | 'model' | 'customBin'>,
+  sessionMinutes: number,
+): Programme {
+  return {
+    subjectId,
+    enabled: false,
+    ...tutor,
+    sessionMinutes,
+    focusPolicy: 'advisory',
+    learningGoal: '',
+    targetWeeklyMinutes: 0,
+    startLevel: 'A1',
+    targetLevel: 'B1',
+    completed: 0,
+  };
+}
+
 export function createWorld(query: string): World {
   const switches = readSwitches(query);
   const programmes = new Map<string, Programme>();
   for (const course of courses) {
-    programmes.set(course.id, {
-      subjectId: course.id,
-      enabled: false,
-      agent: switches.agent,
-      model: switches.model,
-      customBin: '',
-      sessionMinutes: course.kind === 'language' ? 30 : 45,
-      focusPolicy: 'advisory',
-      learningGoal: '',
-      targetWeeklyMinutes: 0,
-      startLevel: 'A1',
-      targetLevel: 'B1',
-      completed: 0,
-    });
+    programmes.set(
+      course.id,
+      newProgramme(
+        course.id,
+        { agent: switches.agent, model: switches.model, customBin: '' },
+        course.kind === 'language' ? 30 : 45,
+      ),
+    );
   }
   const world: World = {
     switches,
