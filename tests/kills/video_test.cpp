@@ -31,6 +31,16 @@ exec '{}' "$@")",
                                          Tutor::program().string()));
   }
 
+  /// Finishes today's lesson of the class, whose video is then made, with the cost notice read.
+  void finish_a_lesson() {
+    enrol(desk, course);
+    book_daily(desk, course);
+    const Json lesson = todays_lesson(desk, course);
+    finish_lesson(desk, lesson);
+    session = lesson.at("session_id").get<std::string>();
+    desk.call("acknowledge_video_consent", {{"version", 1}});
+  }
+
   /// Starts the lesson's video as its brief offers it.
   std::string start() {
     const Json choices = {{"tier", "template"}};
@@ -88,12 +98,7 @@ exec '{}' "$@")",
 };
 
 TEST_F(VideoTake, ATakeRunningAtAKillIsInterruptedAndResumes) {
-  enrol(desk, course);
-  book_daily(desk, course);
-  const Json lesson = todays_lesson(desk, course);
-  finish_lesson(desk, lesson);
-  session = lesson.at("session_id").get<std::string>();
-  desk.call("acknowledge_video_consent", {{"version", 1}});
+  finish_a_lesson();
 
   Trials trials{"video", 0.1};
   int mid_stage = 0;
@@ -111,12 +116,7 @@ TEST_F(VideoTake, ATakeRunningAtAKillIsInterruptedAndResumes) {
 }
 
 TEST_F(VideoTake, ADeskThatEndsWhileAStageRunsStopsItAndEndsAtOnce) {
-  enrol(desk, course);
-  book_daily(desk, course);
-  const Json lesson = todays_lesson(desk, course);
-  finish_lesson(desk, lesson);
-  session = lesson.at("session_id").get<std::string>();
-  desk.call("acknowledge_video_consent", {{"version", 1}});
+  finish_a_lesson();
   take = start();
   running = true;
   ASSERT_TRUE(
