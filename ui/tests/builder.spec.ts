@@ -92,7 +92,9 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   }
   await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
   await expect(builder.getByText(/16 did not answer, all kept knowingly/)).toBeVisible();
-  await builder.getByLabel('I have read every topic and the course header of this version').check();
+  // A click, not check(): once confirmed the gate folds away with its box, which may be before
+  // check() would read the box again.
+  await builder.getByLabel('I have read every topic and the course header of this version').click();
   await expect(builder.getByText('confirmed for this version')).toBeVisible();
   await builder.getByRole('button', { name: 'Write the bank' }).click();
   await expect(builder.getByText('12 usable')).toBeVisible();
