@@ -1,6 +1,17 @@
 import { expect, test, type Page } from '@playwright/test';
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import {
+  AFTER_THE_STAGE,
+  BY_NAME,
+  DESK_ONLY_EVENTS,
+  OWN,
+  QUERY,
+  RAW,
+  REFUSED,
+  type Earlier,
+} from './support/preview-walk';
+import { Shapes } from './support/shapes';
 
 // Each build opened as a plain web page: no desk bridge is put into the window.
 const PREVIEW = resolve(import.meta.dirname, '../build-preview');
@@ -70,17 +81,18 @@ test('a learner sets the preview up, reaches Today and opens a lesson of a class
 test("the desk's own build holds no preview, and without its bridge says it is not in the desk", async ({
   page,
 }) => {
-  const scripts = filesOf(DESK).filter((file) => /\.(js|html)$/.test(file));
-  const holding = scripts.filter((file) =>
-    readFileSync(file, 'utf8').includes('vellacord:preview:'),
-  );
-  expect(holding).toEqual([]);
-  expect(
-    filesOf(PREVIEW).some((file) => readFileSync(file, 'utf8').includes('vellacord:preview:')),
-  ).toBe(true);
+  // The preview's stored keys, and the name under which its bridge is reached.
+  const marks = ['vellacord:preview:', 'previewDesk'];
+  const holding = (build: string) =>
+    filesOf(build)
+      .filter((file) => /\.(js|html)$/.test(file))
+      .flatMap((file) => marks.filter((mark) => readFileSync(file, 'utf8').includes(mark)));
+  expect(holding(DESK)).toEqual([]);
+  expect(new Set(holding(PREVIEW))).toEqual(new Set(marks));
 
   await open(page, '', DESK);
   await expect(page.getByText('This page is not running inside the desk.').first()).toBeVisible();
+  expect(await page.evaluate(() => 'previewDesk' in window)).toBe(false);
   await expect(page.getByRole('heading', { name: 'Bootstrap your training cluster' })).toHaveCount(
     0,
   );
@@ -105,5 +117,128 @@ test('a take paused at its cap offers the form that raises the cap', async ({ pa
   await cap.fill('6');
   await button(page, 'Raise the cap and resume').click();
   await expect(page.getByText('This take reached its cap')).toHaveCount(0);
+  expect(uncaught).toEqual([]);
+});
+
+/** How the preview says that something needs the desk itself. */
+const NEEDS_THE_DESK = /\bdesktop app\b|^The browser preview .*\bcannot /;
+
+type Outcome = { reply: string } | { refusal: string } | { fault: string };
+
+/** Calls a command through the bridge the page's screens use, as the client does. */
+function invoke(page: Page, command: string, args: object): Promise<Outcome> {
+  return page.evaluate(
+    async ({ command, args, raw }) => {
+      const desk = window.previewDesk;
+      if (!desk) return { fault: 'the page has no preview bridge' };
+      try {
+        const reply = await (raw
+          ? desk.invokeRaw(command, raw.body, raw.headers)
+          : desk.invoke(command, args));
+        // Through JSON, as the desk's replies come.
+        return reply === undefined ? { fault: 'no reply' } : { reply: JSON.stringify(reply) };
+      } catch (failure) {
+        // A refusal is an error carrying its sentence; anything else is a fault of the preview.
+        return failure instanceof Error && failure.constructor === Error
+          ? { refusal: failure.message }
+          : { fault: String(failure) };
+      }
+    },
+    { command, args, raw: RAW[command as keyof typeof RAW] },
+  );
+}
+
+/** Every event the page's bridge passes on, with its payload, from now on. */
+async function hearAll(page: Page, events: string[]): Promise<[string, unknown][]> {
+  const heard: [string, unknown][] = [];
+  await page.exposeFunction('heardInPreview', (event: string, payload: string) =>
+    heard.push([event, JSON.parse(payload)]),
+  );
+  await page.evaluate(async (events) => {
+    const hear = (window as unknown as { heardInPreview(event: string, payload: string): void })
+      .heardInPreview;
+    for (const event of events) {
+      await window.previewDesk?.listen(event, (payload) =>
+        hear(event, JSON.stringify(payload ?? null)),
+      );
+    }
+  }, events);
+  return heard;
+}
+
+test('every command of the desk answers in its shape, or says it needs the desktop app', async ({
+  page,
+}) => {
+  const shapes = new Shapes();
+  const uncaught = await open(page, QUERY);
+  await page.waitForFunction(() => window.previewDesk !== undefined);
+  const heard = await hearAll(page, shapes.events());
+
+  const earlier: Earlier = {};
+  const faults: string[] = [];
+  const ordered = Object.keys(OWN);
+  const commands = [...ordered, ...shapes.commands().filter((each) => !ordered.includes(each))];
+  expect(commands.toSorted()).toEqual(shapes.commands());
+  for (const command of commands) {
+    if (AFTER_THE_STAGE.includes(command as (typeof AFTER_THE_STAGE)[number])) {
+      await expect
+        .poll(
+          async () =>
+            JSON.parse(
+              (
+                (await invoke(page, 'list_lesson_videos', { sessionId: BY_NAME.sessionId })) as {
+                  reply: string;
+                }
+              ).reply,
+            ).filter((take: { status: string }) => take.status === 'running').length,
+        )
+        .toBe(0);
+    }
+    const own = OWN[command as keyof typeof OWN] ?? {};
+    let calls: Record<string, unknown>[] = [];
+    try {
+      calls = typeof own === 'function' ? own(earlier) : [own];
+    } catch (failure) {
+      // An earlier command of the walk did not answer: that is reported already.
+      faults.push(`${command}: ${String(failure)}`);
+    }
+    for (const given of calls) {
+      const args = Object.fromEntries(
+        shapes
+          .argumentKeys(command)
+          .map((key) => [key.name, key.name in given ? given[key.name] : BY_NAME[key.name]])
+          .filter(([, value]) => value !== undefined),
+      );
+      faults.push(...shapes.argumentFaults(command, args));
+      const outcome = await invoke(page, command, args);
+      const refused = REFUSED[command as keyof typeof REFUSED];
+      if ('fault' in outcome) faults.push(`${command}: ${outcome.fault}`);
+      if (
+        'refusal' in outcome &&
+        outcome.refusal !== refused &&
+        !NEEDS_THE_DESK.test(outcome.refusal)
+      ) {
+        faults.push(`${command} refused: ${outcome.refusal}`);
+      }
+      if ('reply' in outcome) {
+        const reply: unknown = JSON.parse(outcome.reply);
+        ((earlier as Record<string, unknown[]>)[command] ??= []).push(reply);
+        faults.push(...shapes.replyFaults(command, reply));
+        if (refused) faults.push(`${command} answered where the desk refuses: ${refused}`);
+      }
+    }
+  }
+  expect(faults).toEqual([]);
+
+  // Some events come a while after the command that set them off: wait until the page is quiet.
+  let count = -1;
+  const quiet = () => count === (count = heard.length);
+  await expect.poll(quiet, { intervals: [2_000] }).toBe(true);
+  const sent = shapes.events().filter((event) => !(event in DESK_ONLY_EVENTS));
+  expect({
+    unheard: sent.filter((event) => !heard.some(([name]) => name === event)),
+    deskOnly: heard.filter(([event]) => event in DESK_ONLY_EVENTS),
+    faults: heard.flatMap(([event, payload]) => shapes.payloadFaults(event, payload)),
+  }).toEqual({ unheard: [], deskOnly: [], faults: [] });
   expect(uncaught).toEqual([]);
 });

@@ -23,6 +23,13 @@ import { voicesArea } from './voices';
 import { createWorld, type World } from './world';
 import { hostCommand } from './host';
 
+declare global {
+  interface Window {
+    /** The bridge the screens use, where the browser tests walk every command in the built page. */
+    previewDesk?: Bridge;
+  }
+}
+
 export function previewHandlers(world: World): Handlers {
   return {
     ...deskArea(world),
@@ -59,7 +66,7 @@ export function previewBridge(query: string = location.search): Bridge {
       handlers[command] ?? refuse(`The browser preview does not know the command ${command}.`);
     return handler(args);
   };
-  return {
+  return (window.previewDesk = {
     label: location.pathname.startsWith('/tray')
       ? 'tray'
       : location.pathname.startsWith('/recovery')
@@ -68,5 +75,5 @@ export function previewBridge(query: string = location.search): Bridge {
     invoke: (command, args) => run(command, args ?? {}),
     invokeRaw: (command, body, headers) => run(command, { body, headers }),
     listen: (event, handler) => world.bus.listen(event, handler),
-  };
+  });
 }
