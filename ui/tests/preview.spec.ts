@@ -4,11 +4,12 @@ import { join, resolve } from 'node:path';
 import {
   AFTER_THE_STAGE,
   BY_NAME,
+  callsOf,
   DESK_ONLY_EVENTS,
-  OWN,
   QUERY,
   RAW,
   REFUSED,
+  walkOrder,
   type Earlier,
 } from './support/preview-walk';
 import { Shapes } from './support/shapes';
@@ -166,6 +167,30 @@ async function hearAll(page: Page, events: string[]): Promise<[string, unknown][
   return heard;
 }
 
+/** Waits, as a learner does, until no stage of a video take runs. */
+async function stagesEnded(page: Page) {
+  const running = async () => {
+    const outcome = await invoke(page, 'list_lesson_videos', { sessionId: BY_NAME.sessionId });
+    if (!('reply' in outcome)) return outcome;
+    return (JSON.parse(outcome.reply) as { status: string }[]).filter(
+      (take) => take.status === 'running',
+    );
+  };
+  await expect.poll(running).toEqual([]);
+}
+
+/** What is wrong with an outcome: a fault, a refusal that is not the desk's, a reply's shape. */
+function judge(shapes: Shapes, command: string, outcome: Outcome): string[] {
+  const refused = REFUSED[command as keyof typeof REFUSED];
+  if ('fault' in outcome) return [`${command}: ${outcome.fault}`];
+  if ('refusal' in outcome) {
+    const fits = outcome.refusal === refused || NEEDS_THE_DESK.test(outcome.refusal);
+    return fits ? [] : [`${command} refused: ${outcome.refusal}`];
+  }
+  const answered = refused ? [`${command} answered where the desk refuses: ${refused}`] : [];
+  return [...answered, ...shapes.replyFaults(command, JSON.parse(outcome.reply))];
+}
+
 test('every command of the desk answers in its shape, or says it needs the desktop app', async ({
   page,
 }) => {
@@ -176,59 +201,24 @@ test('every command of the desk answers in its shape, or says it needs the deskt
 
   const earlier: Earlier = {};
   const faults: string[] = [];
-  const ordered = Object.keys(OWN);
-  const commands = [...ordered, ...shapes.commands().filter((each) => !ordered.includes(each))];
-  expect(commands.toSorted()).toEqual(shapes.commands());
-  for (const command of commands) {
-    if (AFTER_THE_STAGE.includes(command as (typeof AFTER_THE_STAGE)[number])) {
-      await expect
-        .poll(
-          async () =>
-            JSON.parse(
-              (
-                (await invoke(page, 'list_lesson_videos', { sessionId: BY_NAME.sessionId })) as {
-                  reply: string;
-                }
-              ).reply,
-            ).filter((take: { status: string }) => take.status === 'running').length,
-        )
-        .toBe(0);
-    }
-    const own = OWN[command as keyof typeof OWN] ?? {};
+  for (const command of walkOrder(shapes.commands())) {
+    if (AFTER_THE_STAGE.includes(command)) await stagesEnded(page);
     let calls: Record<string, unknown>[] = [];
     try {
-      calls = typeof own === 'function' ? own(earlier) : [own];
+      calls = callsOf(command, earlier, shapes.argumentKeys(command));
     } catch (failure) {
       // An earlier command of the walk did not answer: that is reported already.
       faults.push(`${command}: ${String(failure)}`);
     }
-    for (const given of calls) {
-      const args = Object.fromEntries(
-        shapes
-          .argumentKeys(command)
-          .map((key) => [key.name, key.name in given ? given[key.name] : BY_NAME[key.name]])
-          .filter(([, value]) => value !== undefined),
-      );
-      faults.push(...shapes.argumentFaults(command, args));
+    for (const args of calls) {
       const outcome = await invoke(page, command, args);
-      const refused = REFUSED[command as keyof typeof REFUSED];
-      if ('fault' in outcome) faults.push(`${command}: ${outcome.fault}`);
-      if (
-        'refusal' in outcome &&
-        outcome.refusal !== refused &&
-        !NEEDS_THE_DESK.test(outcome.refusal)
-      ) {
-        faults.push(`${command} refused: ${outcome.refusal}`);
-      }
-      if ('reply' in outcome) {
-        const reply: unknown = JSON.parse(outcome.reply);
-        ((earlier as Record<string, unknown[]>)[command] ??= []).push(reply);
-        faults.push(...shapes.replyFaults(command, reply));
-        if (refused) faults.push(`${command} answered where the desk refuses: ${refused}`);
-      }
+      faults.push(...shapes.argumentFaults(command, args), ...judge(shapes, command, outcome));
+      if ('reply' in outcome)
+        ((earlier as Record<string, unknown[]>)[command] ??= []).push(JSON.parse(outcome.reply));
     }
   }
   expect(faults).toEqual([]);
+  await page.screenshot({ path: test.info().outputPath('walked.png') });
 
   // Some events come a while after the command that set them off: wait until the page is quiet.
   let count = -1;

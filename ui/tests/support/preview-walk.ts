@@ -1,7 +1,7 @@
 // What the browser preview's walk sends: every command of the desk, with arguments as a screen
 // would send them, in the order a learner would reach them, so that each works on what an earlier
 // one made rather than on a made-up id.
-import type { Commands } from '../../src/lib/api/generated';
+import type { Commands, Events } from '../../src/lib/api/generated';
 
 type Command = keyof Commands;
 type Args<C extends Command> = Commands[C]['args'];
@@ -74,6 +74,12 @@ const confirmed: Args<'start_video'>['request']['confirmed'] = {
 // Exactly one owner of an exercise or a chat is named.
 const lessonOwner = { courseId: null, classroomSessionId: 7, studySessionId: null };
 const studyOwner = { courseId: null, classroomSessionId: null, studySessionId: 'preview-1' };
+const production: Args<'submit_class_language_check'>['input'] = {
+  listened: true,
+  writing_response: 'Ich heiße Anna und ich wohne in Bremen.',
+  speaking_completed: true,
+  confidence: 4,
+};
 const choices: Args<'start_video'>['request']['choices'] = { tier: 'crafted' };
 
 /** The reply the walk works on; a missing one means the table's order is wrong. */
@@ -249,7 +255,7 @@ export const OWN: { [C in Command]?: Own<C> } = {
     ),
   submit_class_check: (earlier) => submission(earlier, 'engineering'),
   submit_class_language_check: (earlier) =>
-    submission(earlier, 'language').map((each) => ({ ...each, input: {} })),
+    submission(earlier, 'language').map((each) => ({ ...each, input: production })),
   save_exercise_draft: { ...lessonOwner, draft: 'A queue with an append-only log.' },
   save_exercise_completion: { ...lessonOwner, completed: true, reflection: 'It held.' },
   get_exercise: lessonOwner,
@@ -365,6 +371,7 @@ export const OWN: { [C in Command]?: Own<C> } = {
   },
   import_profile: { document: JSON.stringify({ format: 'vellacord-desk.profile' }) },
   inspect_archive: { document: JSON.stringify({ format: 'vellacord-desk.profile' }) },
+  // What only the desk does is still asked in the records the desk reads.
   submit_classroom_engineering_session: { input: { session_id: 1, answers: [] } },
   submit_language_session: {
     input: {
@@ -378,6 +385,29 @@ export const OWN: { [C in Command]?: Own<C> } = {
   },
   save_class_lesson_work: { input: { session_id: 'preview-1' } },
 };
+
+/** The commands in the order they are walked: those with arguments of their own first. */
+export function walkOrder(commands: string[]): string[] {
+  const ordered = Object.keys(OWN);
+  return [...ordered, ...commands.filter((command) => !ordered.includes(command))];
+}
+
+/** The arguments of each call of a command: its own, else those by name, for the keys it takes. */
+export function callsOf(
+  command: string,
+  earlier: Earlier,
+  keys: { name: string }[],
+): Record<string, unknown>[] {
+  const own: Own<Command> = OWN[command as Command] ?? {};
+  const calls: Record<string, unknown>[] = typeof own === 'function' ? own(earlier) : [own];
+  return calls.map((given) =>
+    Object.fromEntries(
+      keys
+        .map(({ name }) => [name, name in given ? given[name] : BY_NAME[name]])
+        .filter(([, value]) => value !== undefined),
+    ),
+  );
+}
 
 function submission(earlier: Earlier, kind: 'engineering' | 'language') {
   return lessonsOf(earlier)
@@ -401,14 +431,14 @@ export const RAW: { [C in Command]?: { body: string; headers: Record<string, str
 };
 
 /** The commands that act on a video take at a gate: they wait, as a learner does, for its stage. */
-export const AFTER_THE_STAGE: Command[] = [
+export const AFTER_THE_STAGE: string[] = [
   'get_video_job',
   'apply_script_cut',
   'set_frame_template',
   'render_final_video',
   'new_video_take',
   'discard_video',
-];
+] satisfies Command[];
 
 /**
  * The commands whose answer here is one of the desk's own refusals, as the desk would answer it
@@ -419,7 +449,7 @@ export const REFUSED: { [C in Command]?: string } = {
 };
 
 /** The events only the desk sends, and why the preview never does. */
-export const DESK_ONLY_EVENTS: Record<string, string> = {
+export const DESK_ONLY_EVENTS: { [E in keyof Events]?: string } = {
   'alarm:state': 'no alarm rings in a browser',
   'classroom:owed': 'no appointment falls due while the page is open',
   'preparation:state': 'lessons are not written by an agent',

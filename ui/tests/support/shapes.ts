@@ -72,34 +72,36 @@ export class Shapes {
   }
 
   private faults(value: unknown, type: ts.Node, where: string): string[] {
-    const unlike = [`${where}: ${JSON.stringify(value)?.slice(0, 80)} is not ${type.getText()}`];
+    const unlike = () => [
+      `${where}: ${JSON.stringify(value)?.slice(0, 80)} is not ${type.getText()}`,
+    ];
     if (ts.isParenthesizedTypeNode(type)) return this.faults(value, type.type, where);
     if (ts.isUnionTypeNode(type)) {
       // The closest member speaks for the union: a record one field off, rather than "not A | B".
       const each = type.types.map((member) => this.faults(value, member, where));
       return each.reduce((fewest, faults) => (faults.length < fewest.length ? faults : fewest));
     }
-    if (ts.isLiteralTypeNode(type)) return value === literalOf(type) ? [] : unlike;
+    if (ts.isLiteralTypeNode(type)) return value === literalOf(type) ? [] : unlike();
     if (ts.isArrayTypeNode(type)) {
-      if (!Array.isArray(value)) return unlike;
+      if (!Array.isArray(value)) return unlike();
       return value.flatMap((item, index) =>
         this.faults(item, type.elementType, `${where}[${index}]`),
       );
     }
     if (ts.isTupleTypeNode(type)) {
-      if (!Array.isArray(value) || value.length !== type.elements.length) return unlike;
+      if (!Array.isArray(value) || value.length !== type.elements.length) return unlike();
       return type.elements.flatMap((item, index) =>
         this.faults(value[index], item, `${where}[${index}]`),
       );
     }
     if (ts.isTypeLiteralNode(type) || ts.isInterfaceDeclaration(type)) {
-      return isRecord(value) ? this.recordFaults(value, type, where) : unlike;
+      return isRecord(value) ? this.recordFaults(value, type, where) : unlike();
     }
     if (ts.isTypeReferenceNode(type)) {
       const name = type.typeName.getText();
       if (name !== 'Record') return this.faults(value, this.declared(name), where);
       const [, item] = type.typeArguments ?? [];
-      if (!isRecord(value) || !item) return unlike;
+      if (!isRecord(value) || !item) return unlike();
       return Object.entries(value).flatMap(([key, each]) =>
         this.faults(each, item, `${where}.${key}`),
       );
@@ -108,11 +110,11 @@ export class Shapes {
       case ts.SyntaxKind.UnknownKeyword:
         return [];
       case ts.SyntaxKind.StringKeyword:
-        return typeof value === 'string' ? [] : unlike;
+        return typeof value === 'string' ? [] : unlike();
       case ts.SyntaxKind.NumberKeyword:
-        return Number.isFinite(value) ? [] : unlike;
+        return Number.isFinite(value) ? [] : unlike();
       case ts.SyntaxKind.BooleanKeyword:
-        return typeof value === 'boolean' ? [] : unlike;
+        return typeof value === 'boolean' ? [] : unlike();
     }
     throw new Error(`The desk's types use ${type.getText()}, which this reader does not know.`);
   }

@@ -25,7 +25,7 @@ import { hostCommand } from './host';
 
 declare global {
   interface Window {
-    /** The bridge the screens use, where the browser tests walk every command in the built page. */
+    /** The preview's bridge, through which the browser tests call every command in the page. */
     previewDesk?: Bridge;
   }
 }
@@ -66,7 +66,7 @@ export function previewBridge(query: string = location.search): Bridge {
       handlers[command] ?? refuse(`The browser preview does not know the command ${command}.`);
     return handler(args);
   };
-  return (window.previewDesk = {
+  const bridge: Bridge = {
     label: location.pathname.startsWith('/tray')
       ? 'tray'
       : location.pathname.startsWith('/recovery')
@@ -75,5 +75,8 @@ export function previewBridge(query: string = location.search): Bridge {
     invoke: (command, args) => run(command, args ?? {}),
     invokeRaw: (command, body, headers) => run(command, { body, headers }),
     listen: (event, handler) => world.bus.listen(event, handler),
-  });
+  };
+  // The very bridge the screens use, so that what a test sees is what they see.
+  window.previewDesk = bridge;
+  return bridge;
 }
