@@ -23,6 +23,13 @@ import { voicesArea } from './voices';
 import { createWorld, type World } from './world';
 import { hostCommand } from './host';
 
+declare global {
+  interface Window {
+    /** The preview's bridge, through which the browser tests call every command in the page. */
+    previewDesk?: Bridge;
+  }
+}
+
 export function previewHandlers(world: World): Handlers {
   return {
     ...deskArea(world),
@@ -59,7 +66,7 @@ export function previewBridge(query: string = location.search): Bridge {
       handlers[command] ?? refuse(`The browser preview does not know the command ${command}.`);
     return handler(args);
   };
-  return {
+  const bridge: Bridge = {
     label: location.pathname.startsWith('/tray')
       ? 'tray'
       : location.pathname.startsWith('/recovery')
@@ -69,4 +76,7 @@ export function previewBridge(query: string = location.search): Bridge {
     invokeRaw: (command, body, headers) => run(command, { body, headers }),
     listen: (event, handler) => world.bus.listen(event, handler),
   };
+  // The very bridge the screens use, so that what a test sees is what they see.
+  window.previewDesk = bridge;
+  return bridge;
 }

@@ -4,6 +4,7 @@ import type {
   ClassroomCorrectionView,
   EngineeringLesson,
   EngineeringLessonView,
+  LanguageCheckResult,
   LanguageLesson,
   LanguageLessonView,
 } from '$lib/api/generated';
@@ -240,7 +241,7 @@ function engineeringResult(sitting: Sitting) {
   };
 }
 
-function languageResult(world: World, sitting: Sitting) {
+function languageResult(world: World, sitting: Sitting): LanguageCheckResult {
   const { unit } = firstUnit(
     sitting.subjectId,
     world.programmes.get(sitting.subjectId)?.startLevel ?? 'A1',
@@ -260,7 +261,6 @@ function languageResult(world: World, sitting: Sitting) {
     level_advanced_to: null,
     current_level: progress.current_level,
     progress,
-    requirement: null,
   };
 }
 
