@@ -77,6 +77,8 @@ Voices choose_voices(const fs::path& data_dir, std::string_view engine,
   if (engine != "system") {
     found = discover(data_dir, stop);
     for (const auto& voice : voices()) {
+      // Only the first two are ever taken.
+      if (installed.size() == 2) break;
       if (voice.engine == engine && voice_installed(data_dir, *found, voice)) {
         installed.emplace_back(voice.id);
       }

@@ -1,5 +1,6 @@
 #include "audio/render.hpp"
 
+#include <map>
 #include <regex>
 
 #include "audio/discovery.hpp"
@@ -61,10 +62,15 @@ void clear_segments(const fs::path& folder) {
 void render_piper(const fs::path& data_dir, const FoundEngine& piper, const Voices& voices,
                   const std::vector<ScriptLine>& lines, const fs::path& folder,
                   const execution_log::Feed& feed, const std::stop_token& stop) {
+  // Two voices speak every line between them: each is looked for once, not once a line.
+  std::map<std::string, std::optional<fs::path>, std::less<>> models;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const auto& voice = voices.of(lines[index].speaker);
     if (voice.empty()) throw RenderError("no voice chosen");
-    const auto model = piper_voice_path(data_dir, voice);
+    auto known = models.find(voice);
+    if (known == models.end())
+      known = models.emplace(voice, piper_voice_path(data_dir, voice)).first;
+    const auto& model = known->second;
     if (!model) throw RenderError(fmt::format("the voice {} is not downloaded", voice));
 
     const auto segment = folder / segment_name(index);
