@@ -41,11 +41,17 @@ class Timed {
     return {runs, noted + runs * startup_};
   }
 
-  /// Measures what a run takes before and after the part that it notes: its shell starting, and
-  /// the clock being read. That belongs to the stand-in's time, not to the desk's.
+  /// Measures what a run with these arguments takes before and after the part that it notes: its
+  /// shell starting, and the clock being read. That belongs to the stand-in's time, not to the
+  /// desk's. It varies with what else the machine does, so it is measured again before each use.
   void measure_startup(const std::vector<std::string>& arguments) {
+    startup_arguments_ = arguments;
+    measure_startup();
+  }
+
+  void measure_startup() {
     constexpr int runs = 20;
-    const process::Command run{program_.string(), arguments};
+    const process::Command run{program_.string(), startup_arguments_};
     noted_milliseconds();
     const double whole = milliseconds([&] {
       for (int turn = 0; turn < runs; ++turn) {
@@ -82,6 +88,7 @@ class Timed {
 
   fs::path notes_;
   fs::path program_;
+  std::vector<std::string> startup_arguments_;
   double startup_ = 0;
 };
 
@@ -118,8 +125,8 @@ Json new_lesson(Desk& desk) {
 TEST(Listening, BackEnd) {
   install(Profile::New);
   test::allow_program("date");
-  const auto piper = timed_piper();
-  const auto tutor = timed_tutor();
+  auto piper = timed_piper();
+  auto tutor = timed_tutor();
   for (const auto* voice : {"en_US-amy-medium", "en_US-joe-medium"}) {
     test::place_piper_voice(audio::voices_dir(Desk::data_folder()), voice);
   }
@@ -132,8 +139,8 @@ TEST(Listening, BackEnd) {
   for (int lesson = 0; lesson < lessons; ++lesson) {
     const Json opened = new_lesson(desk);
     const Json session{{"sessionId", opened.at("session_id")}};
-    piper.taken();
-    tutor.taken();
+    piper.measure_startup();
+    tutor.measure_startup();
     const double whole = milliseconds([&] {
       desk.call("write_lesson_audio", session);
       while (desk.next_event("audio:state")["status"] != "ready") continue;

@@ -29,15 +29,18 @@ process::Command script_command(const fs::path& python, const fs::path& script) 
   return without_python_home({.program = python.string(), .args = {path_text(script)}});
 }
 
-void run_piper(const process::Command& command, std::string_view text,
-               const std::stop_token& stop) {
-  agents::capture(command, {.input = std::string{text}, .limit = piper_line_limit, .stop = stop});
+void run_piper(const process::Command& command, std::string_view text, const std::stop_token& stop,
+               const std::function<void()>& started) {
+  agents::capture(
+      command,
+      {.input = std::string{text}, .limit = piper_line_limit, .on_start = started, .stop = stop});
 }
 
 void run_render_script(const execution_log::Feed& feed, const process::Command& command,
-                       const std::stop_token& stop) {
+                       const std::stop_token& stop, const std::function<void()>& started) {
   agents::capture(command, {.limit = script_limit,
                             .on_line = [&feed](std::string_view line) { feed.say_output(line); },
+                            .on_start = started,
                             .stop = stop});
 }
 

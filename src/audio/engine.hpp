@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <stop_token>
 #include <string_view>
 
@@ -20,9 +21,11 @@ process::Command piper_command(const FoundEngine& piper, const fs::path& model,
 process::Command script_command(const fs::path& python, const fs::path& script);
 
 /// These throw the run's failure, whose text names the exit status and what the child said last.
-void run_piper(const process::Command& command, std::string_view text, const std::stop_token& stop);
+/// `started`, if any, is called once the engine runs (`process::RunOptions::on_start`).
+void run_piper(const process::Command& command, std::string_view text, const std::stop_token& stop,
+               const std::function<void()>& started = {});
 /// Says each line that the script prints.
 void run_render_script(const execution_log::Feed& feed, const process::Command& command,
-                       const std::stop_token& stop);
+                       const std::stop_token& stop, const std::function<void()>& started = {});
 
 }  // namespace reva::audio

@@ -77,6 +77,8 @@ Voices choose_voices(const fs::path& data_dir, std::string_view engine,
   if (engine != "system") {
     found = discover(data_dir, stop);
     for (const auto& voice : voices()) {
+      // Only the first two are ever taken.
+      if (installed.size() == 2) break;
       if (voice.engine == engine && voice_installed(data_dir, *found, voice)) {
         installed.emplace_back(voice.id);
       }
@@ -175,17 +177,29 @@ class Narration {
   }
 
   void voice(std::string_view engine, const Voices& voices, const std::vector<ScriptLine>& lines) {
-    set_lines(desk_.db.lock(), session_id_, lines, "rendering");
-    tell(NarrationStatus::Rendering);
-
+    // The lines are stored and "rendering" is told while the engine starts on the first of them,
+    // so that the disk's flush is not added to the engine's time.
+    bool stored = false;
+    const auto rendering = [&] {
+      set_lines(desk_.db.lock(), session_id_, lines, "rendering");
+      stored = true;
+      tell(NarrationStatus::Rendering);
+    };
     const auto folder = audio_dir(desk_.data_dir, session_id_);
     try {
       if (found_) {
-        render(desk_.data_dir, *found_, engine, voices, lines, folder, desk_.feed, stop_);
+        render(desk_.data_dir, *found_, engine, voices, lines, folder, desk_.feed, stop_,
+               rendering);
       } else {
-        render(desk_.data_dir, engine, voices, lines, folder, desk_.feed, stop_);
+        render(desk_.data_dir, engine, voices, lines, folder, desk_.feed, stop_, rendering);
       }
+    } catch (const Stopped&) {
+      // A quit before the engine started keeps the lines, as one after it does.
+      if (!stored) rendering();
+      throw;
     } catch (const RenderError& failure) {
+      // A voice that failed before it started still leaves the lines for the desk to read.
+      if (!stored) rendering();
       const auto error =
           fmt::format("the voice failed, the desk reads the lines itself: {}", failure.what());
       finish(desk_.db.lock(), session_id_, std::nullopt, error);

@@ -1,5 +1,6 @@
 #include "audio/render.hpp"
 
+#include <map>
 #include <regex>
 
 #include "audio/discovery.hpp"
@@ -27,6 +28,11 @@ struct PlanLine {
   std::string voice;
 };
 BOOST_DESCRIBE_STRUCT(PlanLine, (), (index, text, voice))
+
+/// A failure of the caller's own work beside the engine, carried past the engine's handling.
+struct Aside {
+  std::exception_ptr failure;
+};
 
 /// Any text that the system or a child gave, as the one kind of failure a render has.
 template <class Step>
@@ -60,16 +66,23 @@ void clear_segments(const fs::path& folder) {
 
 void render_piper(const fs::path& data_dir, const FoundEngine& piper, const Voices& voices,
                   const std::vector<ScriptLine>& lines, const fs::path& folder,
-                  const execution_log::Feed& feed, const std::stop_token& stop) {
+                  const execution_log::Feed& feed, const std::stop_token& stop,
+                  const std::function<void()>& started) {
+  // Two voices speak every line between them: each is looked for once, not once a line.
+  std::map<std::string, std::optional<fs::path>, std::less<>> models;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const auto& voice = voices.of(lines[index].speaker);
     if (voice.empty()) throw RenderError("no voice chosen");
-    const auto model = piper_voice_path(data_dir, voice);
+    auto known = models.find(voice);
+    if (known == models.end())
+      known = models.emplace(voice, piper_voice_path(data_dir, voice)).first;
+    const auto& model = known->second;
     if (!model) throw RenderError(fmt::format("the voice {} is not downloaded", voice));
 
     const auto segment = folder / segment_name(index);
     try {
-      run_piper(piper_command(piper, *model, segment), lines[index].text, stop);
+      run_piper(piper_command(piper, *model, segment), lines[index].text, stop,
+                index == 0 ? started : nullptr);
     } catch (const Stopped&) {
       throw;
     } catch (const std::exception& failure) {
@@ -91,7 +104,7 @@ struct Script {
 void render_script(const fs::path& data_dir, const FoundEngine& engine, const Script& script,
                    const Voices& voices, const std::vector<ScriptLine>& lines,
                    const fs::path& folder, const execution_log::Feed& feed,
-                   const std::stop_token& stop) {
+                   const std::stop_token& stop, const std::function<void()>& started) {
   const auto file = folder / "render.py";
   as_render_error([&] {
     const auto form = embedded::file(fmt::format("resources/audio/{}.py", script.name));
@@ -107,7 +120,7 @@ void render_script(const fs::path& data_dir, const FoundEngine& engine, const Sc
                           {"MODEL", model}})
             : text::fill(form, {{"PLAN", plan}, {"OUT", out}, {"MODEL", model}});
     files::write_whole(file, source);
-    run_render_script(feed, script_command(engine.path, file), stop);
+    run_render_script(feed, script_command(engine.path, file), stop, started);
   });
   if (auto missing = check_segments(lines, folder)) throw RenderError(*missing);
 }
@@ -120,6 +133,34 @@ void require_presets(const fs::path& data_dir, const Voices& voices) {
           "presets",
           *voice));
     }
+  }
+}
+
+/// The engine's own part of a render, into a folder made ready for it.
+void render_with(const fs::path& data_dir, const Found& found, std::string_view engine,
+                 const Voices& voices, const std::vector<ScriptLine>& lines, const fs::path& folder,
+                 const execution_log::Feed& feed, const std::stop_token& stop,
+                 const std::function<void()>& started) {
+  if (engine == "piper") {
+    if (!found.piper) throw RenderError("Piper is not on this machine.");
+    render_piper(data_dir, *found.piper, voices, lines, folder, feed, stop, started);
+  } else if (engine == "kokoro") {
+    if (!found.kokoro) throw RenderError("Kokoro is not on this machine.");
+    const bool mlx = found.kokoro->runtime == EngineRuntime::Mlx;
+    render_script(data_dir, *found.kokoro,
+                  mlx ? Script{"mlx", kokoro_mlx} : Script{"kokoro", kokoro_repository}, voices,
+                  lines, folder, feed, stop, started);
+  } else if (engine == "vibevoice") {
+    if (!found.vibevoice) throw RenderError("VibeVoice is not on this machine.");
+    const bool mlx = found.vibevoice->runtime == EngineRuntime::Mlx;
+    if (!mlx) require_presets(data_dir, voices);
+    render_script(data_dir, *found.vibevoice,
+                  mlx ? Script{"mlx", vibevoice_mlx} : Script{"vibevoice", vibevoice_torch}, voices,
+                  lines, folder, feed, stop, started);
+  } else if (engine == "system") {
+    throw RenderError("the system voice is read by the interface, not rendered");
+  } else {
+    throw RenderError(fmt::format("unknown engine {}", engine));
   }
 }
 
@@ -159,40 +200,35 @@ std::string python_literal(std::string_view value) {
 
 void render(const fs::path& data_dir, std::string_view engine, const Voices& voices,
             const std::vector<ScriptLine>& lines, const fs::path& folder,
-            const execution_log::Feed& feed, const std::stop_token& stop) {
+            const execution_log::Feed& feed, const std::stop_token& stop,
+            const std::function<void()>& started) {
   refuse_odd_voices(voices);
-  render(data_dir, discover(data_dir, stop), engine, voices, lines, folder, feed, stop);
+  render(data_dir, discover(data_dir, stop), engine, voices, lines, folder, feed, stop, started);
 }
 
 void render(const fs::path& data_dir, const Found& found, std::string_view engine,
             const Voices& voices, const std::vector<ScriptLine>& lines, const fs::path& folder,
-            const execution_log::Feed& feed, const std::stop_token& stop) {
+            const execution_log::Feed& feed, const std::stop_token& stop,
+            const std::function<void()>& started) {
   refuse_odd_voices(voices);
   as_render_error([&] {
     files::make_folders(folder);
     clear_segments(folder);
   });
-
-  if (engine == "piper") {
-    if (!found.piper) throw RenderError("Piper is not on this machine.");
-    render_piper(data_dir, *found.piper, voices, lines, folder, feed, stop);
-  } else if (engine == "kokoro") {
-    if (!found.kokoro) throw RenderError("Kokoro is not on this machine.");
-    const bool mlx = found.kokoro->runtime == EngineRuntime::Mlx;
-    render_script(data_dir, *found.kokoro,
-                  mlx ? Script{"mlx", kokoro_mlx} : Script{"kokoro", kokoro_repository}, voices,
-                  lines, folder, feed, stop);
-  } else if (engine == "vibevoice") {
-    if (!found.vibevoice) throw RenderError("VibeVoice is not on this machine.");
-    const bool mlx = found.vibevoice->runtime == EngineRuntime::Mlx;
-    if (!mlx) require_presets(data_dir, voices);
-    render_script(data_dir, *found.vibevoice,
-                  mlx ? Script{"mlx", vibevoice_mlx} : Script{"vibevoice", vibevoice_torch}, voices,
-                  lines, folder, feed, stop);
-  } else if (engine == "system") {
-    throw RenderError("the system voice is read by the interface, not rendered");
-  } else {
-    throw RenderError(fmt::format("unknown engine {}", engine));
+  std::function<void()> aside;
+  if (started) {
+    aside = [&started] {
+      try {
+        started();
+      } catch (...) {
+        throw Aside{std::current_exception()};
+      }
+    };
+  }
+  try {
+    render_with(data_dir, found, engine, voices, lines, folder, feed, stop, aside);
+  } catch (const Aside& own) {
+    std::rethrow_exception(own.failure);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -29,14 +30,18 @@ struct Voices {
 };
 
 /// Throws `RenderError` or `Stopped`. Earlier segments in the folder are removed first, so every
-/// segment there afterwards is of these lines.
+/// segment there afterwards is of these lines. `started`, if given, is called once, as soon as the
+/// engine runs, for work of the caller's that can go on while it starts; what that throws is
+/// passed on as it is.
 void render(const fs::path& data_dir, std::string_view engine, const Voices& voices,
             const std::vector<ScriptLine>& lines, const fs::path& folder,
-            const execution_log::Feed& feed, const std::stop_token& stop);
+            const execution_log::Feed& feed, const std::stop_token& stop,
+            const std::function<void()>& started = {});
 /// The same with the engines that a look just before found, so that they are not looked for twice.
 void render(const fs::path& data_dir, const Found& found, std::string_view engine,
             const Voices& voices, const std::vector<ScriptLine>& lines, const fs::path& folder,
-            const execution_log::Feed& feed, const std::stop_token& stop);
+            const execution_log::Feed& feed, const std::stop_token& stop,
+            const std::function<void()>& started = {});
 
 /// What a script engine is handed: one object of index, text and voice for each line.
 std::string plan_json(const std::vector<ScriptLine>& lines, const Voices& voices);

@@ -18,6 +18,17 @@ namespace {
 
 Guarded<std::optional<fs::path>> records_folder;
 
+#ifndef __APPLE__
+/// The boot never changes while the desk runs, so each child's stamp need not read it again.
+const std::optional<std::string>& boot_id() {
+  static const auto boot =
+      files::try_read("/proc/sys/kernel/random/boot_id").transform([](const std::string& id) {
+        return std::string{text::trim(id)};
+      });
+  return boot;
+}
+#endif
+
 /// One process, as a line: its id and its start stamp.
 std::optional<std::string> identity_of(pid_t pid) {
   return start_stamp(pid).transform(
@@ -49,11 +60,11 @@ std::optional<std::string> start_stamp(pid_t pid) {
 #else
   // The start time in ticks since boot is the 22nd field, the 20th after the name's ")".
   const auto stat = files::try_read(fmt::format("/proc/{}/stat", pid));
-  const auto boot = files::try_read("/proc/sys/kernel/random/boot_id");
+  const auto& boot = boot_id();
   if (!stat || !boot || !stat->contains(')')) return std::nullopt;
   const auto fields = text::words(std::string_view{*stat}.substr(stat->rfind(')') + 1));
   if (fields.size() < 20) return std::nullopt;
-  return fmt::format("{}/{}", text::trim(*boot), fields[19]);
+  return fmt::format("{}/{}", *boot, fields[19]);
 #endif
 }
 
@@ -64,8 +75,9 @@ void record_groups_in(const fs::path& folder) {
 
 void record_group(pid_t group) {
   const auto folder = records_folder.copy();
+  if (!folder) return;
   const auto child = identity_of(group);
-  if (!folder || !child) return;
+  if (!child) return;
   log::on_failure(log::Level::Debug, "could not write down a child's process group", [&] {
     // The record is for a crash of the desk; after one of the machine its children are gone too.
     files::write_whole_unflushed(*folder / std::to_string(group),

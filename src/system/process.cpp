@@ -37,6 +37,7 @@ class Run {
 
   Captured finish() {
     const std::stop_callback wake{options_.stop, [this] { stop_.write.close(); }};
+    if (options_.on_start) options_.on_start();
     while (input_.write || output_.read || errors_.read) pump();
     for (;;) {
       if (const auto status = child_.wait_for(std::min(time_left(), 50ms))) {

@@ -28,6 +28,9 @@ struct RunOptions {
   std::size_t max_stream_bytes = 16 << 20;
   /// Gets each complete line of standard output as it arrives, decoded leniently.
   std::function<void(std::string_view)> on_line;
+  /// Called once the child runs, before its streams are read: work that can go on while the
+  /// child starts. What it throws ends the run, and the child with it.
+  std::function<void()> on_start;
   std::stop_token stop;
 };
 

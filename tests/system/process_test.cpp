@@ -61,6 +61,34 @@ TEST(Process, NoEndingLeavesTheGroupBehind) {
   EXPECT_TRUE(has_ended(sleeper));
 }
 
+TEST(Process, WorkBesideTheChildRunsOnceWhileItRuns) {
+  // The child can only end after the work beside it has run.
+  const auto mark = test::sandbox() / "started";
+  int calls = 0;
+  const auto waits =
+      shell(fmt::format("until [ -e '{}' ]; do sleep 0.01; done; echo ended", mark.string()));
+  const RunOptions beside{.limit = 10s, .on_start = [&] {
+                            ++calls;
+                            files::write_whole(mark, "");
+                          }};
+  EXPECT_EQ(run(waits, beside).output, "ended\n");
+  EXPECT_EQ(calls, 1);
+
+  // What the work throws ends the run, and leaves nothing of the child.
+  const auto pid_file = test::sandbox() / "pid";
+  const auto sleeps = shell(fmt::format("echo $$ >'{}'; sleep 600", pid_file.string()));
+  std::string pid;
+  const RunOptions failing{.on_start = [&] {
+    test::eventually([&] {
+      pid = files::try_read(pid_file).value_or("");
+      return pid.ends_with('\n');
+    });
+    throw Refusal("the work beside failed");
+  }};
+  EXPECT_EQ(error_of([&] { run(sleeps, failing); }), "the work beside failed");
+  EXPECT_TRUE(has_ended(pid));
+}
+
 TEST(Process, OutputIsCappedExactly) {
   const RunOptions capped{.max_stream_bytes = 10'000};
   EXPECT_TRUE(run(shell("head -c 10000 /dev/zero"), capped).ok());
