@@ -2,6 +2,18 @@
 // loads the engine's calendar and time-zone data, which takes a while, and the page's process keeps
 // that data for all its threads: made here, beside the modules, the Today screen's own formats are
 // ready sooner.
-const [locale = 'en-GB'] = Intl.DateTimeFormat.supportedLocalesOf(navigator.language);
-new Intl.DateTimeFormat(locale, { weekday: 'long', month: 'short', day: 'numeric' }).format();
+function displayLocale() {
+  // WebKit may name the language "C", which is no locale.
+  try {
+    return Intl.DateTimeFormat.supportedLocalesOf(navigator.language)[0] ?? 'en-GB';
+  } catch {
+    return 'en-GB';
+  }
+}
+
+new Intl.DateTimeFormat(displayLocale(), {
+  weekday: 'long',
+  month: 'short',
+  day: 'numeric',
+}).format();
 close();
