@@ -74,10 +74,16 @@ constexpr std::string_view open_and_close = R"js(
 struct Memory {
   double total = 0;
   double desk = 0;
+  /// Heaps and stacks alone, which tell what was kept from what other programs shared.
+  double total_anonymous = 0;
+  double desk_anonymous = 0;
 };
 
 Memory memory_of(pid_t desk) {
-  return {.total = group_megabytes(desk), .desk = process_megabytes(desk)};
+  return {.total = group_megabytes(desk),
+          .desk = process_megabytes(desk),
+          .total_anonymous = group_anonymous_megabytes(desk),
+          .desk_anonymous = anonymous_megabytes(desk)};
 }
 
 TEST(Speed, Day) {
@@ -107,6 +113,11 @@ TEST(Speed, Day) {
       "A day of use: all processes {:.0f} MB idle, {:.0f} MB after; the desk's own process {:.0f} "
       "MB idle, {:.0f} MB after, the web view's {:.0f} MB idle, {:.0f} MB after\n",
       idle.total, used.total, idle.desk, used.desk, idle.total - idle.desk, used.total - used.desk);
+  fmt::print(
+      "Their heaps and stacks: the desk's {:.0f} MB idle, {:.0f} MB after, the web view's "
+      "{:.0f} MB idle, {:.0f} MB after\n",
+      idle.desk_anonymous, used.desk_anonymous, idle.total_anonymous - idle.desk_anonymous,
+      used.total_anonymous - used.desk_anonymous);
   const double ratio = used.total / idle.total;
   report({"memory after a day of use (every screen, 50 lessons opened and closed)", "",
           fmt::format("{:.2f} times ({:.0f} against {:.0f} MB)", ratio, used.total, idle.total),

@@ -19,6 +19,15 @@ double megabytes_in(const fs::path& file, std::string_view label) {
   return found ? text::parse<std::int64_t>(text::words(found->second).at(0)).value() / 1024.0 : 0;
 }
 
+double sum_over_group(pid_t group, double (*figure)(pid_t)) {
+  double total = 0;
+  for (const auto& name : files::names_in(all_processes)) {
+    const auto process = text::parse<pid_t>(name);
+    if (process && ::getpgid(*process) == group) total += figure(*process);
+  }
+  return total;
+}
+
 }  // namespace
 
 double peak_megabytes(pid_t process) {
@@ -29,14 +38,13 @@ double process_megabytes(pid_t process) {
   return megabytes_in(folder_of(process) / "smaps_rollup", "\nPss:");
 }
 
-double group_megabytes(pid_t group) {
-  double total = 0;
-  for (const auto& name : files::names_in(all_processes)) {
-    const auto process = text::parse<pid_t>(name);
-    if (process && ::getpgid(*process) == group) total += process_megabytes(*process);
-  }
-  return total;
+double group_megabytes(pid_t group) { return sum_over_group(group, process_megabytes); }
+
+double anonymous_megabytes(pid_t process) {
+  return megabytes_in(folder_of(process) / "smaps_rollup", "\nAnonymous:");
 }
+
+double group_anonymous_megabytes(pid_t group) { return sum_over_group(group, anonymous_megabytes); }
 
 std::int64_t times_run(pid_t process) {
   const auto threads = folder_of(process) / "task";
