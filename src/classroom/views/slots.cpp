@@ -41,10 +41,13 @@ class StudyDay {
         debug_day_(debug_day),
         now_(now),
         paused_(schedule::is_paused(db)),
+        appointments_(schedule::day_by_rule(db, today)),
         sessions_(sessions_by_slot(db, today)) {}
 
   ClassroomSlotView view(const SlotRow& slot) const {
-    const Appointment appointment = schedule::today_for_rule(db_, slot.id, today_);
+    const auto found = appointments_.find(slot.id);
+    const Appointment appointment =
+        found == appointments_.end() ? std::nullopt : Appointment{found->second};
     const SlotState state = slot_state(slot, appointment);
     return {.id = slot.id,
             .subject_id = slot.subject_id,
@@ -92,6 +95,7 @@ class StudyDay {
   bool debug_day_;
   LocalTime now_;
   bool paused_;
+  std::map<std::int64_t, schedule::Occurrence> appointments_;
   std::map<std::int64_t, Status> sessions_;
 };
 

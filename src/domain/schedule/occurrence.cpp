@@ -34,6 +34,16 @@ std::optional<Occurrence> today_for_rule(Connection& db, std::int64_t rule_id,
                               local_date);
 }
 
+std::map<std::int64_t, Occurrence> day_by_rule(Connection& db, std::string_view local_date) {
+  std::map<std::int64_t, Occurrence> day;
+  for (auto& appointment :
+       db.all<Occurrence>(select("WHERE local_date = ?1 AND rule_id IS NOT NULL"), local_date)) {
+    const std::int64_t rule_id = *appointment.rule_id;
+    day.emplace(rule_id, std::move(appointment));
+  }
+  return day;
+}
+
 std::optional<Occurrence> started_by(Connection& db, std::string_view session_ref) {
   return db.first<Occurrence>(select("WHERE session_ref = ?1 AND disposition = 'started'"),
                               session_ref);
