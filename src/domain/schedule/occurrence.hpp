@@ -75,6 +75,8 @@ struct LegacyLesson {
   std::string session_ref;
   Disposition disposition{};
 };
+/// The day's lessons of the older tables, by the study time that planned them.
+std::map<std::int64_t, LegacyLesson> legacy_lessons(Connection& db, std::string_view local_date);
 std::optional<LegacyLesson> legacy_lesson(Connection& db, std::int64_t rule_id,
                                           std::string_view local_date);
 
