@@ -42,14 +42,21 @@ void add_settings(AppStateView& view, Connection& db) {
 }
 
 void add_classroom(AppStateView& view, Connection& db, std::string_view today, Instant now) {
-  if (view.onboarded) view.appointments = classroom::refresh_appointments(db, today, now);
+  // The daily pass runs once, and the blocks come from the day it leaves. Before the first run
+  // screen is done it runs last, after the views, as it always has.
+  std::vector<domain::schedule::Occurrence> day;
+  if (view.onboarded) {
+    day = domain::schedule::refresh_day(db, today, now);
+    view.appointments = classroom::appointment_views(db, day);
+  }
   view.classroom_programs = classroom::program_views(db, today);
   view.classroom_slots =
       classroom::slot_views(db, today, view.debug_day, time::Zone::system().to_local(now));
   view.classroom_due_count =
       std::ranges::count_if(view.classroom_slots, &classroom::ClassroomSlotView::owed);
   view.active_classroom_sessions = classroom::active_sessions(db);
-  view.blocks = classroom::block_views(db, today, now);
+  if (!view.onboarded) day = domain::schedule::refresh_day(db, today, now);
+  view.blocks = classroom::block_views(db, day, now);
 }
 
 void report_frontend_error(AppState& state, const std::string& message) {

@@ -1,31 +1,13 @@
 #include "storage/concepts.hpp"
 
-#include <unordered_map>
+#include "storage/remembered.hpp"
 
 namespace reva::db {
 namespace {
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-
-/// What stored course content reads as, remembered by its bytes, one memory for each type: every
-/// view of the classroom reads all topics of all classes, and parsing their briefs and
-/// prerequisites each time would be most of its cost. Nothing remembered can be out of date, and
-/// only a new text of the course's adds to it.
-template <class T, class Read>
-T remembered(std::string_view stored, Read read) {
-  static Guarded<std::unordered_map<std::string, T, TextHash, std::equal_to<>>> memory;
-  const auto known = memory.lock();
-  auto entry = known->find(stored);
-  if (entry == known->end()) entry = known->emplace(stored, read(stored)).first;
-  return entry->second;
-}
-
-/// Bytes that are not valid UTF-8 do not parse either.
+/// Every view of the classroom reads all topics of all classes, and parsing their briefs and
+/// prerequisites each time would be most of its cost: they are remembered, and only a new text of
+/// the course's adds to what is. Bytes that are not valid UTF-8 do not parse either.
 std::shared_ptr<const CurriculumBrief> parsed_brief(std::string_view stored) {
   return remembered<std::shared_ptr<const CurriculumBrief>>(stored, [](std::string_view text) {
     return std::make_shared<const CurriculumBrief>(

@@ -61,6 +61,7 @@ std::span<const Migration> all() {
       script(18, "agent_usage"),
       script(19, "summaries"),
       script(20, "study_history"),
+      script(21, "lesson_slots"),
   };
   return list;
 }

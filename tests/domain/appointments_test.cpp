@@ -180,6 +180,38 @@ TEST_F(Appointments, ALessonOfAnEarlierVersionHasAlreadyUsedItsAppointment) {
   EXPECT_EQ(started_by(db, "language:8").value().local_date, "2026-03-03");
 }
 
+TEST_F(Appointments, EachStudyTimeFindsItsOwnEarlierLessonOfTheDay) {
+  const auto morning = add_study_time(db, "german", "09:00");
+  const auto evening = add_study_time(db, "german", "18:00");
+  const auto lessons_on = [&](const char* day) {
+    std::vector<std::string> found;
+    for (const auto& [rule, lesson] : legacy_lessons(db, day)) {
+      found.push_back(fmt::format("{} {} {}", rule == morning ? "morning" : "evening",
+                                  lesson.session_ref, enums::name(lesson.disposition)));
+    }
+    return found;
+  };
+  db.run(R"sql(
+      INSERT INTO language_sessions (id, classroom_slot_id, language, session_date, level,
+                                     unit_slug, status, lesson_json, started_at)
+      VALUES (7, ?1, 'german', '2026-03-02', 'A1', 'u', 'skipped', '{}', ''),
+             (9, ?1, 'german', '2026-03-02', 'A1', 'u', 'in_progress', '{}', ''),
+             (8, ?2, 'german', '2026-03-02', 'A1', 'u', 'completed', '{}', ''),
+             (10, ?1, 'german', '2026-03-03', 'A1', 'u', 'completed', '{}', ''))sql",
+         morning, evening);
+  EXPECT_THAT(lessons_on("2026-03-02"),
+              ElementsAre("morning language:9 started", "evening language:8 completed"));
+
+  db.run(R"sql(
+      INSERT INTO classroom_sessions (id, subject_id, slot_id, session_date, status, title,
+                                      payload_json, prompt_version, started_at)
+      VALUES (3, 'german', ?1, '2026-03-02', 'completed', 't', '{}', 'v', ''))sql",
+         morning);
+  EXPECT_THAT(lessons_on("2026-03-02"),
+              ElementsAre("morning classroom:3 completed", "evening language:8 completed"));
+  EXPECT_EQ(legacy_lesson(db, evening, "2026-03-03"), std::nullopt);
+}
+
 TEST_F(Appointments, UpcomingClassesReachIntoTomorrowWithoutStoringIt) {
   add_study_time(db, "javascript", "10:00", 30, {1, 2});
   add_study_time(db, "german", "07:00", 45, {2});

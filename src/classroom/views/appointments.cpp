@@ -13,10 +13,6 @@ using schedule::Occurrence;
 
 constexpr std::int64_t history_length = 30;
 
-std::vector<AppointmentView> views_of(Connection& db, const std::vector<Occurrence>& appointments) {
-  return lists::map(appointments, [&](const Occurrence& one) { return appointment_view(db, one); });
-}
-
 }  // namespace
 
 AppointmentView appointment_view(Connection& db, const Occurrence& appointment) {
@@ -36,18 +32,24 @@ AppointmentView appointment_view(Connection& db, const Occurrence& appointment) 
           .make_up = appointment.disposition == Disposition::Missed};
 }
 
+std::vector<AppointmentView> appointment_views(Connection& db,
+                                               const std::vector<Occurrence>& appointments) {
+  return lists::map(appointments, [&](const Occurrence& one) { return appointment_view(db, one); });
+}
+
 std::vector<AppointmentView> refresh_appointments(Connection& db, std::string_view today,
                                                   Instant now) {
-  return views_of(db, schedule::refresh_day(db, today, now));
+  return appointment_views(db, schedule::refresh_day(db, today, now));
 }
 
 std::vector<AppointmentView> appointment_history(Connection& db, std::string_view course_id) {
-  return views_of(db, schedule::history(db, course_id, history_length));
+  return appointment_views(db, schedule::history(db, course_id, history_length));
 }
 
-std::vector<BlockView> block_views(Connection& db, std::string_view today, Instant now) {
+std::vector<BlockView> block_views(Connection& db, const std::vector<Occurrence>& day,
+                                   Instant now) {
   std::vector<BlockView> blocks;
-  for (const auto& appointment : schedule::refresh_day(db, today, now)) {
+  for (const auto& appointment : day) {
     if (appointment.disposition != Disposition::Started) continue;
     if (const auto progress = schedule::block_progress(db, appointment.id, now)) {
       blocks.push_back({*progress, program_row(db, appointment.course_id).label,

@@ -39,6 +39,8 @@ struct BlockView : domain::schedule::BlockProgress {
 BOOST_DESCRIBE_STRUCT(BlockView, (domain::schedule::BlockProgress), (label, in_session))
 
 AppointmentView appointment_view(Connection& db, const domain::schedule::Occurrence& appointment);
+std::vector<AppointmentView> appointment_views(
+    Connection& db, const std::vector<domain::schedule::Occurrence>& appointments);
 
 /// Runs the daily pass, and gives the day's appointments after the recently missed ones.
 std::vector<AppointmentView> refresh_appointments(Connection& db, std::string_view today,
@@ -46,7 +48,9 @@ std::vector<AppointmentView> refresh_appointments(Connection& db, std::string_vi
 /// The class's latest appointments, newest first.
 std::vector<AppointmentView> appointment_history(Connection& db, std::string_view course_id);
 
-/// Runs the daily pass, and gives the study blocks that are running.
-std::vector<BlockView> block_views(Connection& db, std::string_view today, Instant now);
+/// The study blocks that are running among the day's appointments, as the daily pass gave them.
+std::vector<BlockView> block_views(Connection& db,
+                                   const std::vector<domain::schedule::Occurrence>& day,
+                                   Instant now);
 
 }  // namespace reva::classroom

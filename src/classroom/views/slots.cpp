@@ -41,10 +41,14 @@ class StudyDay {
         debug_day_(debug_day),
         now_(now),
         paused_(schedule::is_paused(db)),
+        appointments_(schedule::day_by_rule(db, today)),
+        legacy_lessons_(schedule::legacy_lessons(db, today)),
         sessions_(sessions_by_slot(db, today)) {}
 
   ClassroomSlotView view(const SlotRow& slot) const {
-    const Appointment appointment = schedule::today_for_rule(db_, slot.id, today_);
+    const auto found = appointments_.find(slot.id);
+    const Appointment appointment =
+        found == appointments_.end() ? std::nullopt : Appointment{found->second};
     const SlotState state = slot_state(slot, appointment);
     return {.id = slot.id,
             .subject_id = slot.subject_id,
@@ -67,8 +71,8 @@ class StudyDay {
 
  private:
   SlotState slot_state(const SlotRow& slot, const Appointment& appointment) const {
-    if (const auto lesson = schedule::legacy_lesson(db_, slot.id, today_)) {
-      return {.consumed = true, .in_progress = lesson->disposition == Disposition::Started};
+    if (const auto lesson = legacy_lessons_.find(slot.id); lesson != legacy_lessons_.end()) {
+      return {.consumed = true, .in_progress = lesson->second.disposition == Disposition::Started};
     }
     if (appointment && appointment->consumed()) {
       return {.consumed = true, .in_progress = appointment->disposition == Disposition::Started};
@@ -92,6 +96,8 @@ class StudyDay {
   bool debug_day_;
   LocalTime now_;
   bool paused_;
+  std::map<std::int64_t, schedule::Occurrence> appointments_;
+  std::map<std::int64_t, schedule::LegacyLesson> legacy_lessons_;
   std::map<std::int64_t, Status> sessions_;
 };
 

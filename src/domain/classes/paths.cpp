@@ -1,5 +1,7 @@
 #include "domain/classes/paths.hpp"
 
+#include "storage/remembered.hpp"
+
 namespace reva::domain::classes {
 namespace {
 
@@ -15,13 +17,15 @@ std::string select_paths(std::string_view condition) {
 
 AcceptedPath AcceptedPath::from_row(const db::Row& row) {
   AcceptedPath path;
-  db::JsonText<enrollment::EnrollmentConfiguration> configuration;
-  db::JsonText<placement::Recommendation> plan;
+  std::string configuration;
+  std::string plan;
   row.read(path.reference.class_id, path.reference.path_revision_id,
            path.reference.course_snapshot_fingerprint, path.revision, configuration, plan,
            path.accepted_at);
-  path.configuration = std::move(configuration.value);
-  path.recommendation = std::move(plan.value);
+  path.configuration = db::remembered<enrollment::EnrollmentConfiguration>(
+      configuration, db::from_json<enrollment::EnrollmentConfiguration>);
+  path.recommendation =
+      db::remembered<placement::Recommendation>(plan, db::from_json<placement::Recommendation>);
   return path;
 }
 

@@ -9,6 +9,7 @@
 #include "domain/languages/view.hpp"
 #include "domain/programs/program_row.hpp"
 #include "domain/programs/slot_rows.hpp"
+#include "storage/remembered.hpp"
 
 namespace reva::domain::classes {
 namespace {
@@ -62,7 +63,10 @@ std::optional<EnrollmentConfiguration> current_configuration(Connection& db,
                                                              std::string_view course_id) {
   return db
       .first<std::string>("SELECT configuration_json FROM classes WHERE course_id = ?1", course_id)
-      .transform(db::from_json<EnrollmentConfiguration>);
+      .transform([](const std::string& stored) {
+        return db::remembered<EnrollmentConfiguration>(stored,
+                                                       db::from_json<EnrollmentConfiguration>);
+      });
 }
 
 void sync_configuration(Connection& db, std::string_view course_id, Instant now) {

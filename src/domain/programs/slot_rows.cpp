@@ -8,6 +8,19 @@
 #include "domain/languages/program.hpp"
 
 namespace reva::classroom {
+namespace {
+
+std::string select_slots(std::string_view condition) {
+  return fmt::format(R"sql(
+      SELECT s.id, s.subject_id, p.label, p.short_code, p.kind, s.hour, s.minute, s.weekdays_json,
+             s.enabled, p.enabled, s.source, s.durations_json, s.starts_json, p.session_minutes,
+             s.revision
+      FROM classroom_schedule_slots s JOIN classroom_programs p USING (subject_id) {}
+      ORDER BY s.hour, s.minute, s.id)sql",
+                     condition);
+}
+
+}  // namespace
 
 SlotRow SlotRow::from_row(const db::Row& row) {
   SlotRow slot;
@@ -23,19 +36,10 @@ SlotRow SlotRow::from_row(const db::Row& row) {
   return slot;
 }
 
-std::vector<SlotRow> slot_rows(Connection& db) {
-  return db.all<SlotRow>(R"sql(
-      SELECT s.id, s.subject_id, p.label, p.short_code, p.kind, s.hour, s.minute, s.weekdays_json,
-             s.enabled, p.enabled, s.source, s.durations_json, s.starts_json, p.session_minutes,
-             s.revision
-      FROM classroom_schedule_slots s JOIN classroom_programs p USING (subject_id)
-      ORDER BY s.hour, s.minute, s.id)sql");
-}
+std::vector<SlotRow> slot_rows(Connection& db) { return db.all<SlotRow>(select_slots("")); }
 
 std::vector<SlotRow> enabled_slots(Connection& db, std::string_view subject_id) {
-  return lists::filter(slot_rows(db), [&](const SlotRow& slot) {
-    return slot.enabled && slot.subject_id == subject_id;
-  });
+  return db.all<SlotRow>(select_slots("WHERE s.subject_id = ?1 AND s.enabled <> 0"), subject_id);
 }
 
 bool owns_slot(Connection& db, std::string_view subject_id, std::int64_t slot_id) {

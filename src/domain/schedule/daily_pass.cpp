@@ -33,8 +33,10 @@ class Pass {
             today_, now_);
   }
 
-  void apply(const RuleRow& rule) {
-    const auto existing = today_for_rule(db_, rule.id, today_);
+  /// Each rule changes its own appointment alone, so `day` can be read once for all of them.
+  void apply(const RuleRow& rule, const std::map<std::int64_t, Occurrence>& day) {
+    const auto found = day.find(rule.id);
+    const Occurrence* existing = found == day.end() ? nullptr : &found->second;
     if (!rule.meets_on(weekday_)) {
       if (existing && existing->pending()) {
         db_.run("DELETE FROM schedule_occurrences WHERE id = ?1", existing->id);
@@ -45,6 +47,8 @@ class Pass {
       follow_edit(*existing, rule);
     }
   }
+
+  std::map<std::int64_t, Occurrence> day() const { return day_by_rule(db_, today_); }
 
   void mark_due() {
     db_.run(R"sql(
@@ -121,7 +125,8 @@ std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Inst
   Pass pass{db, zone, now, service_date};
   pass.mark_missed();
   if (!paused) {
-    for (const auto& rule : active_rules(db)) pass.apply(rule);
+    const auto day = pass.day();
+    for (const auto& rule : active_rules(db)) pass.apply(rule, day);
     pass.mark_due();
   }
   auto appointments = agenda(db, time::format_date(service_date));

@@ -1,5 +1,6 @@
 #include "domain/schedule/occurrence.hpp"
 
+#include <tuple>
 #include <utility>
 
 namespace reva::domain::schedule {
@@ -34,6 +35,16 @@ std::optional<Occurrence> today_for_rule(Connection& db, std::int64_t rule_id,
                               local_date);
 }
 
+std::map<std::int64_t, Occurrence> day_by_rule(Connection& db, std::string_view local_date) {
+  std::map<std::int64_t, Occurrence> day;
+  for (auto& appointment :
+       db.all<Occurrence>(select("WHERE local_date = ?1 AND rule_id IS NOT NULL"), local_date)) {
+    const std::int64_t rule_id = *appointment.rule_id;
+    day.emplace(rule_id, std::move(appointment));
+  }
+  return day;
+}
+
 std::optional<Occurrence> started_by(Connection& db, std::string_view session_ref) {
   return db.first<Occurrence>(select("WHERE session_ref = ?1 AND disposition = 'started'"),
                               session_ref);
@@ -66,19 +77,30 @@ std::vector<ClockTime> unfired_times_today(Connection& db, std::string_view date
   return times;
 }
 
+std::map<std::int64_t, LegacyLesson> legacy_lessons(Connection& db, std::string_view local_date) {
+  std::map<std::int64_t, LegacyLesson> day;
+  // For each study time, the first of these is its lesson.
+  for (const auto& [rule_id, ref, status] :
+       db.all<std::tuple<std::int64_t, std::string, std::string>>(R"sql(
+           SELECT rule_id, store || ':' || id, status FROM (
+             SELECT 'classroom' AS store, slot_id AS rule_id, id, status FROM classroom_sessions
+             WHERE session_date = ?1 AND slot_id IS NOT NULL
+             UNION ALL
+             SELECT 'language', classroom_slot_id, id, status FROM language_sessions
+             WHERE session_date = ?1 AND classroom_slot_id IS NOT NULL)
+           ORDER BY rule_id, store, id DESC)sql",
+                                                                  local_date)) {
+    day.emplace(rule_id, LegacyLesson{ref, legacy_disposition(status)});
+  }
+  return day;
+}
+
 std::optional<LegacyLesson> legacy_lesson(Connection& db, std::int64_t rule_id,
                                           std::string_view local_date) {
-  const auto found = db.first<std::pair<std::string, std::string>>(R"sql(
-      SELECT store || ':' || id, status FROM (
-        SELECT 'classroom' AS store, id, status FROM classroom_sessions
-        WHERE slot_id = ?1 AND session_date = ?2
-        UNION ALL
-        SELECT 'language', id, status FROM language_sessions
-        WHERE classroom_slot_id = ?1 AND session_date = ?2)
-      ORDER BY store, id DESC LIMIT 1)sql",
-                                                                   rule_id, local_date);
-  if (!found) return std::nullopt;
-  return LegacyLesson{found->first, legacy_disposition(found->second)};
+  const auto day = legacy_lessons(db, local_date);
+  const auto found = day.find(rule_id);
+  if (found == day.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace reva::domain::schedule

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ std::string study_ref(std::string_view session_id);
 Occurrence get(Connection& db, std::string_view id);
 std::optional<Occurrence> today_for_rule(Connection& db, std::int64_t rule_id,
                                          std::string_view local_date);
+/// The day's appointments of the rules that still exist, by rule: one reading for all of them.
+std::map<std::int64_t, Occurrence> day_by_rule(Connection& db, std::string_view local_date);
 /// The started appointment that a session runs in.
 std::optional<Occurrence> started_by(Connection& db, std::string_view session_ref);
 
@@ -72,6 +75,8 @@ struct LegacyLesson {
   std::string session_ref;
   Disposition disposition{};
 };
+/// The day's lessons of the older tables, by the study time that planned them.
+std::map<std::int64_t, LegacyLesson> legacy_lessons(Connection& db, std::string_view local_date);
 std::optional<LegacyLesson> legacy_lesson(Connection& db, std::int64_t rule_id,
                                           std::string_view local_date);
 
