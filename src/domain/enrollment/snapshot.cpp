@@ -45,11 +45,10 @@ Json built_in_curriculum(const catalog::CourseDefinition& course) {
   if (course.kind == catalog::SubjectKind::Language) {
     return json::parse(embedded::file(fmt::format("seed/languages/{}.json", course.id)));
   }
-  // Parsed for each course, which is frozen only once, rather than kept whole for good.
-  Json seed = json::parse(db::built_in_seed());
+  static const Json seed = json::parse(db::built_in_seed());
   Json topics = Json::array();
-  for (Json& entry : seed) {
-    if (json::text_at(entry, "/focus") == course.id) topics.push_back(std::move(entry));
+  for (const Json& entry : seed) {
+    if (json::text_at(entry, "/focus") == course.id) topics.push_back(entry);
   }
   return topics;
 }
