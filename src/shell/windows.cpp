@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
+#include "platform/memory.hpp"
 #include "shell/tray/panel.hpp"
 #include "shell/tray/tray.hpp"
 
@@ -69,6 +70,8 @@ void hand_over_from_splash(AppState& state) {
   if (Window* splash = state.desktop.window(windows::splash)) splash->close();
   state.frontend_ready = true;
   log::info("splash handoff complete");
+  // What start-up read and let go of is free now, and the desk is idle from here on.
+  platform::release_free_memory();
 }
 
 void request_exit(AppState& state, platform::Exit how) {

@@ -29,7 +29,7 @@ std::vector<SnapshotTopic> topics_of(const Json& curriculum) {
   return topics;
 }
 
-Shared freeze(const catalog::CourseDefinition& course, Json definition, Json curriculum) {
+CourseSnapshot freeze(const catalog::CourseDefinition& course, Json definition, Json curriculum) {
   CourseSnapshot snapshot{.topics = topics_of(curriculum)};
   Json body;
   body["course"] = std::move(definition);
@@ -38,7 +38,7 @@ Shared freeze(const catalog::CourseDefinition& course, Json definition, Json cur
   body["reference_lessons"] = lists::map(course.reference_lesson_documents, json::parse);
   snapshot.body_json = json::write(body);
   snapshot.reference = {course.course_id, course.version, crypto::sha256_hex(snapshot.body_json)};
-  return std::make_shared<const CourseSnapshot>(std::move(snapshot));
+  return snapshot;
 }
 
 Json built_in_curriculum(const catalog::CourseDefinition& course) {
@@ -53,12 +53,19 @@ Json built_in_curriculum(const catalog::CourseDefinition& course) {
   return topics;
 }
 
+CourseSnapshot freeze_built_in(const catalog::CourseDefinition& course) {
+  return freeze(course, catalog::document_entry(course), built_in_curriculum(course));
+}
+
+/// Kept without its body, which is stored once for each profile and made again for that.
 Shared built_in_snapshot(const catalog::CourseDefinition& course) {
   static Guarded<std::map<std::string, Shared>> made;
   const auto held = made.lock();
   Shared& snapshot = (*held)[course.id];
   if (!snapshot) {
-    snapshot = freeze(course, catalog::document_entry(course), built_in_curriculum(course));
+    auto frozen = freeze_built_in(course);
+    frozen.body_json = {};
+    snapshot = std::make_shared<const CourseSnapshot>(std::move(frozen));
   }
   return snapshot;
 }
@@ -77,17 +84,21 @@ Shared course_snapshot(std::string_view course_id) {
 
   auto curriculum = catalog::custom_curriculum(course_id);
   if (!curriculum) throw db::DbError::invalid_focus(course_id);
-  return freeze(course, json::to_value(course), std::move(*curriculum));
+  return std::make_shared<const CourseSnapshot>(
+      freeze(course, json::to_value(course), std::move(*curriculum)));
 }
 
 void store_snapshot(Connection& db, const CourseSnapshot& snapshot, Instant now) {
   const auto& [course_id, version, fingerprint] = snapshot.reference;
   // An ignored insert would still have the whole body checked as JSON.
   if (db.exists("SELECT 1 FROM course_snapshots WHERE fingerprint = ?1", fingerprint)) return;
+  const std::string body = snapshot.body_json.empty()
+                               ? freeze_built_in(known_course(course_id)).body_json
+                               : snapshot.body_json;
   db.run(R"sql(
       INSERT INTO course_snapshots(fingerprint, course_id, version, body_json, created_at)
       VALUES (?1, ?2, ?3, ?4, ?5))sql",
-         fingerprint, course_id, version, snapshot.body_json, time::rfc3339(now));
+         fingerprint, course_id, version, body, time::rfc3339(now));
 }
 
 }  // namespace reva::domain::enrollment

@@ -33,7 +33,8 @@ struct SnapshotTopic {
 /// What a course is at one moment: its definition, curriculum, prompt and reference lessons.
 struct CourseSnapshot {
   CourseReference reference;
-  /// The canonical JSON text, of which the fingerprint is the digest.
+  /// The canonical JSON text, of which the fingerprint is the digest. Empty in a built-in course's
+  /// shared snapshot: the catalogue makes the same text again when it is stored.
   std::string body_json;
   /// In curriculum order. A language has levels, not topics.
   std::vector<SnapshotTopic> topics;
