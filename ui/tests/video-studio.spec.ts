@@ -32,7 +32,9 @@ test('a finished lesson opens its video studio, reads the cost notice once and f
   desk,
 }) => {
   signInTutor(desk);
-  await arrangeClass(desk, COURSE);
+  // Twelve hours from now, so that no class is being prepared when the take's plan stage would run:
+  // the brief refuses to start then.
+  await arrangeClass(desk, COURSE, {}, { hour: (new Date().getUTCHours() + 12) % 24 });
   const sessionId = await openLesson(page, desk, COURSE);
   await choose(page, RIGHT_CHOICES);
   await button(page, 'check and record evidence').click();
