@@ -104,8 +104,13 @@ Timed timed_piper() {
 }
 
 /// The scripted tutor, which writes the dialogue. A real tutor takes seconds to minutes; either
-/// way its time is its own, as the engine's is.
-Timed timed_tutor() {
+/// way its time is its own, as the engine's is. Its dialogue is as short as the desk may be given
+/// for its shortest lessons, for which it asks 20 to 38 turns and about 1,120 words: 23 turns of
+/// some 800 words (this class's lessons ask for 42 to 62). The tests' usual six lines are no
+/// lesson's audio: beside them, each lesson's own steps, such as asking the tutor, weigh as much
+/// as the voicing of several lines.
+Timed timed_tutor(test::Tutor& scripted) {
+  scripted.answer("narration", files::read(test::source_folder() / "bench/dialogue.md"));
   Timed tutor{"timed-tutor", fmt::format(R"('{}' "$@")", test::Tutor::program().string())};
   tutor.measure_startup({"-p", "--output-format", "text", "a request of no known kind"});
   test::set_env("VELLACORD_CLAUDE_BIN", tutor.program());
@@ -126,7 +131,8 @@ TEST(Listening, BackEnd) {
   install(Profile::New);
   test::allow_program("date");
   auto piper = timed_piper();
-  auto tutor = timed_tutor();
+  test::Tutor scripted;
+  auto tutor = timed_tutor(scripted);
   for (const auto* voice : {"en_US-amy-medium", "en_US-joe-medium"}) {
     test::place_piper_voice(audio::voices_dir(Desk::data_folder()), voice);
   }

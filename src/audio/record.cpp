@@ -48,6 +48,8 @@ bool speaks(const StoredAudio& stored, const std::vector<ScriptLine>& lines, std
 
 void begin(Connection& db, std::string_view session_id, std::string_view engine,
            std::string_view teacher_voice, std::string_view student_voice) {
+  // A power cut undoes at most this mark, and the record stays as it stood before.
+  const db::Unflushed mark{db};
   db.run(R"sql(
       INSERT INTO lesson_audio (session_id, engine, teacher_voice, student_voice, lines_json,
                                 audio_dir, status, error, created_at, updated_at)

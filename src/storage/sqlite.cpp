@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include <fmt/core.h>
 #include <sqlite3.h>
 
 namespace reva::db {
@@ -97,6 +98,20 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   if (owned_) db_.run("COMMIT");
   owned_ = false;
+}
+
+Unflushed::Unflushed(Connection& db) : db_(db) {
+  // The level cannot change inside a transaction, whose own commit then decides.
+  if (db.in_transaction()) return;
+  level_ = db.one<std::int64_t>("PRAGMA synchronous");
+  // In write-ahead mode the normal level flushes only at checkpoints, which keep the order.
+  db_.run_script("PRAGMA synchronous = NORMAL");
+}
+
+Unflushed::~Unflushed() {
+  if (!level_) return;
+  const auto level = fmt::format("PRAGMA synchronous = {}", *level_);
+  sqlite3_exec(db_.handle(), level.c_str(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace reva::db

@@ -127,6 +127,22 @@ class [[nodiscard]] Transaction {
   bool owned_;
 };
 
+/// While it lives, its connection's commits do not wait for the disk's flush: for a record that a
+/// power cut may take back without harm, as the mark that some work has begun. A crash of the desk
+/// alone loses nothing, and the next commit that waits for the disk carries it there too. Made
+/// before the transaction that it covers; inside one, it leaves the flush to that one's commit.
+class [[nodiscard]] Unflushed {
+ public:
+  explicit Unflushed(Connection& db);
+  Unflushed(const Unflushed&) = delete;
+  Unflushed& operator=(const Unflushed&) = delete;
+  ~Unflushed();
+
+ private:
+  Connection& db_;
+  std::optional<std::int64_t> level_;
+};
+
 /// The desk's own connection. Only its held lock gives a `Connection&`.
 using Database = Guarded<Connection>;
 

@@ -68,5 +68,31 @@ TEST(Sqlite, AWriterWaitsForAnotherConnectionsWriteToEnd) {
             (std::vector<std::string>{"first", "second"}));
 }
 
+TEST(Sqlite, AMarkCommitsWithoutAFlushAndLeavesTheConnectionAsItWas) {
+  const auto file = test::sandbox() / "marks.db";
+  Connection db{file};
+  db.run_script("PRAGMA journal_mode = WAL; CREATE TABLE marks (name TEXT)");
+  const auto level = [&] { return db.one<int>("PRAGMA synchronous"); };
+  constexpr int normal = 1;
+  constexpr int full = 2;
+  ASSERT_EQ(level(), full);
+  {
+    const Unflushed mark{db};
+    EXPECT_EQ(level(), normal);
+    db.run("INSERT INTO marks VALUES ('begun')");
+  }
+  EXPECT_EQ(level(), full);
+  {
+    // Inside a transaction the level cannot change: the transaction's commit decides.
+    Transaction write{db};
+    const Unflushed mark{db};
+    db.run("INSERT INTO marks VALUES ('joined')");
+    EXPECT_EQ(level(), full);
+    write.commit();
+  }
+  EXPECT_EQ(Connection{file}.all<std::string>("SELECT name FROM marks ORDER BY rowid"),
+            (std::vector<std::string>{"begun", "joined"}));
+}
+
 }  // namespace
 }  // namespace reva::db

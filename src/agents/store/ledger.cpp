@@ -88,6 +88,10 @@ void begin(const fs::path& database, std::string_view call_id, const RunRequest&
   const auto& route = request.route;
   if (request.is_video_stage()) admit_video_stage(route.runner, fallback_of.has_value());
   with_connection(database, [&](Connection& db) {
+    // A paid call must outlive a power cut as one whose cost is unknown, which keeps the budget
+    // shut until the learner settles it; any other running row is only a mark.
+    std::optional<db::Unflushed> mark;
+    if (!is_metered(route)) mark.emplace(db);
     // Check and insert share the write lock, so of two calls at once the second sees the first.
     Transaction write{db};
     if (is_metered(route)) check_budget(db);
