@@ -180,5 +180,21 @@ TEST_F(Page, SpeechUsesAVoiceOfTheUtterancesLanguage) {
               testing::EndsWith("-v gmw/de -s 144 -b 1 --stdin -Grüße\n"));
 }
 
+TEST_F(Page, APageWhoseProcessEndsIsLoadedAgainAtOnceAndThenAfterAPause) {
+  const auto end_page_processes = [&] {
+    const auto pages =
+        run_tool("pgrep", {"--pgroup", std::to_string(desk.pid()), "WebKitWebProces"});
+    for (const auto page : text::words(pages)) ::kill(text::parse<pid_t>(page).value(), SIGKILL);
+  };
+  ASSERT_EQ(desk.evaluate("return 1"), 1);
+  end_page_processes();
+  EXPECT_EQ(desk.evaluate("return 2"), 2);
+  EXPECT_THAT(desk.log(), testing::HasSubstr("ended unexpectedly; loading its page again"));
+  // A process that cannot start would otherwise be started again many times a second.
+  end_page_processes();
+  EXPECT_EQ(desk.evaluate("return 3"), 3);
+  EXPECT_THAT(desk.log(), testing::HasSubstr("ended again; loading its page again in 500 ms"));
+}
+
 }  // namespace
 }  // namespace reva::test

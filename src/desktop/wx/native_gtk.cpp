@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <list>
+#include <optional>
 
 #include <wx/toplevel.h>
 #include <wx/webview.h>
@@ -108,10 +110,48 @@ gboolean allow_autoplay(WebKitWebView*, WebKitPolicyDecision* decision,
   return true;
 }
 
-void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  log::error("the web view ended unexpectedly; loading its page again");
-  webkit_web_view_reload(view);
-}
+/// A view's page is loaded again at once after its process ends. A process that cannot start at
+/// all would so be started many times a second: while it ends again soon after, each new start
+/// waits twice as long as the one before.
+class Restarts {
+ public:
+  static void on_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+    const auto pause = static_cast<Restarts*>(self)->next_pause();
+    if (pause == std::chrono::milliseconds{}) {
+      log::error("the web view ended unexpectedly; loading its page again");
+      webkit_web_view_reload(view);
+      return;
+    }
+    log::error("the web view ended again; loading its page again in {} ms", pause.count());
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(pause.count()), reload,
+                       g_object_ref(view), g_object_unref);
+  }
+
+  static void forget(gpointer self, GClosure*) { delete static_cast<Restarts*>(self); }
+
+ private:
+  static constexpr std::chrono::minutes settled{1};
+  static constexpr std::chrono::milliseconds first_pause{500};
+  static constexpr std::chrono::seconds longest_pause{30};
+
+  static gboolean reload(gpointer view) {
+    webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
+    return G_SOURCE_REMOVE;
+  }
+
+  std::chrono::milliseconds next_pause() {
+    const auto now = Clock::now();
+    const bool soon_again = ended_ && now - *ended_ < settled + pause_;
+    pause_ = soon_again
+                 ? std::clamp<std::chrono::milliseconds>(pause_ * 2, first_pause, longest_pause)
+                 : std::chrono::milliseconds{};
+    ended_ = now;
+    return pause_;
+  }
+
+  std::optional<Clock::time_point> ended_;
+  std::chrono::milliseconds pause_{};
+};
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
                        wxWebView* page) {
@@ -178,7 +218,8 @@ void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle st
   const bool transparent = window.GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT;
   webkit_web_view_set_background_color(view, transparent ? &no_colour : &page_colour);
   g_signal_connect(view, "decide-policy", G_CALLBACK(allow_autoplay), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
+  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(Restarts::on_crash),
+                        new Restarts, Restarts::forget, GConnectFlags{});
   // A proxy could not reach the local media, and must not learn their secret address.
   webkit_website_data_manager_set_network_proxy_settings(
       webkit_web_view_get_website_data_manager(view), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
