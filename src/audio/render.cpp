@@ -5,6 +5,7 @@
 
 #include "audio/discovery.hpp"
 #include "audio/engine.hpp"
+#include "base/crypto.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
 #include "base/json.hpp"
@@ -243,8 +244,10 @@ std::string preview(const fs::path& data_dir, std::string_view engine, std::stri
   if (files::exists(file)) return path_text(file);
 
   // A render that fails or is stopped half way must not leave a cut-off preview to be reused.
+  // Its working folder has a name of its own, so that one left by a desk that was killed does not
+  // stand in the way of every later preview of the voice.
   as_render_error([&] { files::make_folders(folder); });
-  const files::Scratch scratch{folder.parent_path(), fmt::format(".{}.rendering", voice)};
+  const files::Scratch scratch{folder.parent_path(), crypto::identifier(".rendering")};
   render(data_dir, engine, {std::string{voice}, std::string{voice}},
          {{"teacher", std::string{preview_sentence}, {}}}, scratch.path(), feed, stop);
   as_render_error([&] { files::rename(scratch.path() / segment_name(0), file); });

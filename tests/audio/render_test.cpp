@@ -187,5 +187,18 @@ TEST_F(Render, APreviewIsMadeOnceAndNeverLeftCutOff) {
             "There is no voice .. of system to hear.");
 }
 
+TEST_F(Render, APreviewThatAKillCutOffDoesNotStandInTheWayOfTheNext) {
+  test::install_piper();
+  test::place_piper_voice(voices_dir(data_dir), "en_US-amy-medium");
+  // What a render killed with the desk leaves: its working folder, with half a segment in it.
+  const auto engine_folder = data_dir / "audio/preview/piper";
+  files::make_folders(engine_folder / ".en_US-amy-medium.rendering");
+  files::write_whole(engine_folder / ".en_US-amy-medium.rendering/seg_000.wav", "RIFF");
+
+  const auto heard = preview(data_dir, "piper", "en_US-amy-medium", feed, {});
+  EXPECT_EQ(heard, (engine_folder / "en_US-amy-medium/seg_000.wav").string());
+  EXPECT_GT(fs::file_size(heard), 4u);
+}
+
 }  // namespace
 }  // namespace reva::audio

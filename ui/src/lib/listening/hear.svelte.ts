@@ -10,6 +10,8 @@ export class Hearing {
   making = $state('');
   error = $state('');
   #sound: HTMLAudioElement | null = null;
+  /** Counts the stops, a new hearing's too, so that a preview coming after one is dropped. */
+  #asked = 0;
 
   async hear(engine: string, voice: string, systemVoices: readonly SpeechSynthesisVoice[]) {
     const key = `${engine}/${voice}`;
@@ -21,23 +23,29 @@ export class Hearing {
       this.#speak(key, voice, systemVoices);
       return;
     }
+    const asked = this.#asked;
     this.making = key;
     try {
       const file = await call('preview_voice', { engine, voice });
-      const sound = new Audio(await mediaUrl(file));
+      const url = await mediaUrl(file);
+      if (asked !== this.#asked) return;
+      const sound = new Audio(url);
       sound.onended = () => this.playing === key && (this.playing = '');
       this.#sound = sound;
       this.playing = key;
       await sound.play();
     } catch (failure) {
+      if (asked !== this.#asked) return;
       this.error = errorText(failure);
       this.playing = '';
     } finally {
-      this.making = '';
+      if (asked === this.#asked) this.making = '';
     }
   }
 
   stop(): void {
+    this.#asked += 1;
+    this.making = '';
     this.#sound?.pause();
     this.#sound = null;
     this.playing = '';
