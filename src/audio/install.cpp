@@ -204,8 +204,11 @@ void remove_engine(const fs::path& data_dir, std::string_view engine) {
   if (engine == "vibevoice") folders = {"mlx", "vibevoice"};
   if (folders.empty()) throw Refusal("nothing to remove for that engine");
   for (const auto name : folders) {
+    // Marked first, as an install is: a removal cut off half way leaves no engine that seems whole.
+    const auto mark = unfinished_mark(data_dir, name);
+    files::write_whole(mark, "");
     files::remove(environment(data_dir, name));
-    files::remove(unfinished_mark(data_dir, name));
+    files::remove(mark);
   }
 }
 
