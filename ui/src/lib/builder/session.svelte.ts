@@ -17,6 +17,7 @@ export type Busy =
   | 'fix'
   | 'sources'
   | 'bank'
+  | 'practice'
   | 'settle'
   | 'publish'
   | 'export'

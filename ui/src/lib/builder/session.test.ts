@@ -78,3 +78,16 @@ test('the feed shows the newest lines of the running job and none from before it
   ]);
   expect(feedLines(lines.slice(0, 1), started)).toEqual([]);
 });
+
+test('a job on the class that the builder did not start is let go when it ends', () => {
+  scriptBridge({});
+  const session = new BuilderSession();
+  // Practice questions for a published class are written from its own page.
+  session.take({ ...structuredClone(classView), working: 'practice' });
+  expect(session.busy).toBe('practice');
+
+  session.take(structuredClone(classView));
+
+  expect([session.busy, session.jobStart]).toEqual(['', null]);
+  session.dispose();
+});
