@@ -79,7 +79,7 @@ CustomCourseView review_custom_course(AppState& state, const std::string& id) {
       by_tutor(state, "the tutor could not review the course: ", "the review failed: ", [&] {
         return builder::review_custom_course(state.generator, view.brief, view.draft, view.review);
       });
-  return custom_store::save_review(state.db.lock(), id, findings);
+  return custom_store::save_review(state.db.lock(), id, findings, view.checks.draft_hash);
 }
 
 /// Saves the tutor's change on the draft as it is stored now, which the learner may have edited

@@ -82,11 +82,12 @@ std::vector<ReviewFinding> merge_reviews(const std::vector<ReviewFinding>& earli
 }
 
 CustomCourseView save_review(Connection& db, std::string_view id,
-                             const std::vector<ReviewFinding>& findings) {
+                             const std::vector<ReviewFinding>& findings,
+                             const std::optional<std::string>& read_hash) {
   const Row stored = row(db, id);
   store_review(db, id, merge_reviews(stored_review(stored), findings));
   Marks marks = marks_of(stored.checks_json);
-  marks.review_hash = draft_hash(stored.draft_json);
+  marks.review_hash = read_hash.value_or(draft_hash(stored.draft_json));
   save_marks(db, id, marks);
   return get(db, id);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,9 +12,12 @@
 /// index that settles it.
 namespace reva::domain::custom {
 
-/// Stores a new review merged into the earlier findings, and marks the draft as reviewed.
+/// Stores a new review merged into the earlier findings, and marks as reviewed the draft the tutor
+/// read: the one whose stored text has `read_hash`, else the stored draft. The learner may have
+/// edited it while the tutor read, and the review is then not of the draft as it now stands.
 CustomCourseView save_review(Connection& db, std::string_view id,
-                             const std::vector<ReviewFinding>& findings);
+                             const std::vector<ReviewFinding>& findings,
+                             const std::optional<std::string>& read_hash = std::nullopt);
 /// `status` is "open", "fixed" or "dismissed".
 CustomCourseView resolve_finding(Connection& db, std::string_view id, std::size_t index,
                                  std::string_view status, std::string_view note);

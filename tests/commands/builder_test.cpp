@@ -92,6 +92,24 @@ TEST_F(Builder, AFailedTutorEndsTheJobAndSaysWhichTaskFailed) {
   EXPECT_FALSE(desk.take_events("classroom:state").empty());
 }
 
+TEST_F(Builder, AReviewBelongsToTheDraftTheTutorReadNotToAnEditSavedMeanwhile) {
+  const auto id = new_class();
+  auto draft = save_draft(db, id, test::valid_draft(id)).draft;
+  tutor.hold("course-review");
+  const auto reviewing = desk.send("review_custom_course", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 1; }));
+  draft.summary = "A course on writing safe systems programs in Rust, edited meanwhile.";
+  save_draft(db, id, draft);
+  tutor.release("course-review");
+
+  const Json reviewed = desk.reply(reviewing);
+  EXPECT_EQ(json::text_at(reviewed, "/draft/summary"), draft.summary);
+  EXPECT_EQ(reviewed.at("checks").at("review_current"), false);
+  // A read of the draft as it now stands is current.
+  EXPECT_EQ(desk.call("review_custom_course", {{"id", id}}).at("checks").at("review_current"),
+            true);
+}
+
 TEST_F(Builder, AnEditSavedWhileTheTutorFixesSurvivesTheFix) {
   const auto id = new_class();
   auto draft = save_draft(db, id, test::valid_draft(id)).draft;

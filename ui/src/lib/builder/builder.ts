@@ -3,7 +3,15 @@ import type { CourseDraft, CustomCourseView } from '$lib/api/generated';
 export type Step = 'brief' | 'draft' | 'review' | 'verify' | 'enroll';
 export type JobKind = 'draft' | 'review' | 'fix' | 'sources' | 'bank';
 
-export const jobKinds: readonly string[] = ['draft', 'review', 'fix', 'sources', 'bank'];
+/** Practice questions for a published class are written from its own page, and mirrored here. */
+export const jobKinds: readonly string[] = [
+  'draft',
+  'review',
+  'fix',
+  'sources',
+  'bank',
+  'practice',
+];
 
 /** A new class's blank draft has one placeholder topic and no summary; anything else is written. */
 export function isWritten(draft: CourseDraft): boolean {

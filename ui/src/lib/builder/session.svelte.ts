@@ -17,6 +17,7 @@ export type Busy =
   | 'fix'
   | 'sources'
   | 'bank'
+  | 'practice'
   | 'settle'
   | 'publish'
   | 'export'
@@ -73,8 +74,9 @@ export class BuilderSession {
   }
 
   dispose(): void {
-    clearTimeout(this.#saveTimer);
     this.stopPolling();
+    // An edit made just before the builder closed is saved, not dropped with its timer.
+    if (this.#saveTimer !== undefined) void this.flush();
   }
 
   /** Takes what the desk answers. A running job is mirrored; a finished one is let go. */

@@ -78,3 +78,33 @@ test('the feed shows the newest lines of the running job and none from before it
   ]);
   expect(feedLines(lines.slice(0, 1), started)).toEqual([]);
 });
+
+test('a job on the class that the builder did not start is let go when it ends', () => {
+  scriptBridge({});
+  const session = new BuilderSession();
+  // Practice questions for a published class are written from its own page.
+  session.take({ ...structuredClone(classView), working: 'practice' });
+  expect(session.busy).toBe('practice');
+
+  session.take(structuredClone(classView));
+
+  expect([session.busy, session.jobStart]).toEqual(['', null]);
+  session.dispose();
+});
+
+test('closing the builder saves an edit whose save was still waiting', async () => {
+  const saved: CourseDraft[] = [];
+  scriptBridge({
+    save_custom_course_draft: ({ draft }: { draft: CourseDraft }) => (saved.push(draft), classView),
+  });
+  const session = new BuilderSession();
+  session.take(structuredClone(classView));
+  session.draft!.summary = 'The last words typed before closing.';
+  session.edited();
+
+  session.dispose();
+
+  await vi.waitFor(() =>
+    expect(saved.map((draft) => draft.summary)).toEqual(['The last words typed before closing.']),
+  );
+});
