@@ -108,6 +108,46 @@ TEST_F(Loop, AQuitAfterTheWordsWereApprovedInterruptsTheTakeAndALearnerStopWaits
             "the frames.");
 }
 
+/// An engine that the desk's quit stops half way: the quit closes the registry and stops the task.
+struct QuitWhileVoicing : test::NamingVoice {
+  void render(std::string_view, std::string_view, const std::vector<std::string>&, const fs::path&,
+              const std::stop_token&) const override {
+    registry->close_for_quit();
+    quit->request_stop();
+    throw Stopped{};
+  }
+  jobs::JobRegistry* registry = nullptr;
+  std::stop_source* quit = nullptr;
+};
+
+TEST_F(Loop, AQuitThatCutsTheVoicingShortEndsTheTakeAsAQuitBetweenStages) {
+  const struct {
+    bool reached_script;
+    std::string expected;
+  } cases[] = {
+      {false, "interrupted@voice|quit|The desk quit while this video was being made."},
+      {true,
+       "awaiting@script||The desk quit during the voicing. The script is kept as it reads now; "
+       "resume to voice the lines that aren't voiced yet."},
+  };
+  for (const auto& c : cases) {
+    registry.reopen();
+    database.lock()->run("DELETE FROM lesson_video");
+    const auto files = running("voice");
+    files.write(".vellacord/progress.json",
+                take::Progress{.done = {"plan", "review"}, .reached_script = c.reached_script});
+    voice_all(files);
+    fs::remove(files.folder() / "voice/L01.wav");
+    std::stop_source quit;
+    QuitWhileVoicing engine;
+    engine.registry = &registry;
+    engine.quit = &quit;
+    Ctx quitting{desk, engine, studio, ctx.emit, quit.get_token()};
+    advance(quitting, "video-a-t1");
+    EXPECT_EQ(outcome(), c.expected);
+  }
+}
+
 TEST_F(Loop, AFullyVoicedPlanGoesToTheScriptGateAndRemembersItGotThere) {
   const auto files = running("voice");
   files.write(".vellacord/progress.json", take::Progress{.done = {"plan", "review"}});

@@ -147,7 +147,14 @@ Halt steps(Ctx& ctx, jobs::FlowHold& hold, std::string_view id) {
       if (auto halt = model_stage(ctx, hold, row, files, brief, *pass)) return std::move(*halt);
     } else if (std::holds_alternative<NextStep::Voice>(next.step)) {
       if (desk.locked()) return Halt::HeldBack{"lock", std::string{paused_for_lock}};
-      if (auto halt = voice_stage(ctx, row, files, brief, *plan)) return std::move(*halt);
+      if (auto halt = voice_stage(ctx, row, files, brief, *plan)) {
+        // The desk's quit cuts the voicing short, which is no failure of the narration: the take
+        // ends as a stop between stages ends it.
+        if (ctx.stop.stop_requested()) {
+          return stop_between(ctx, id, hold.stopped().value_or(agents::StopKind::Quit));
+        }
+        return std::move(*halt);
+      }
     } else {
       progress.reached_script = true;
       files.write(".vellacord/progress.json", progress);
