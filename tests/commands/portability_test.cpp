@@ -94,6 +94,24 @@ TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {
   EXPECT_EQ(listed(), 1);
 }
 
+// A narration cut off by the export goes on nowhere: the lesson can be voiced again at once.
+TEST_F(Portability, ANarrationUnderWayInTheArchiveCanBeWrittenAgain) {
+  std::string archive;
+  {
+    auto other = seeded_database(sandbox() / "other.db");
+    other.run(R"sql(
+        INSERT INTO lesson_audio (session_id, engine, lines_json, status, created_at, updated_at)
+        VALUES ('study-1', 'piper', '[{"speaker": "teacher", "text": "Hello."}]', 'rendering',
+                '2026-03-01T09:00:00Z', '2026-03-01T09:00:00Z'))sql");
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  call("import_profile", json::write(Json{{"document", archive}}));
+  const Json audio = desk->call("get_lesson_audio", {{"sessionId", "study-1"}});
+  EXPECT_EQ(audio["status"], "failed");
+  EXPECT_EQ(audio["error"], "the narration was still under way when its profile was exported");
+  EXPECT_EQ(audio["lines"].size(), 1);
+}
+
 TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {
   attend("javascript", 9);
   auto archive = json::parse(files::read(call("export_profile")["path"].get<std::string>()));
