@@ -29,6 +29,7 @@
 #include "shell/wakeups.hpp"
 #include "shell/windows.hpp"
 #include "storage/adoption.hpp"
+#include "storage/backup.hpp"
 #include "storage/execution_log.hpp"
 #include "storage/open.hpp"
 #include "storage/seed.hpp"
@@ -84,6 +85,11 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Warn, "could not remove the runner calls' leftover folders", [&] {
     if (const auto swept = agents::sweep_scratch(data_dir)) {
       log::info("removed {} folder(s) of runner calls the last run left behind", swept);
+    }
+  });
+  log::on_failure(log::Level::Warn, "could not remove the unfinished backups of the last run", [&] {
+    if (const auto swept = storage::migrations::sweep_partial_backups(data_dir / db::file_name)) {
+      log::info("removed {} unfinished backup(s) that the last run left behind", swept);
     }
   });
   log::on_failure(log::Level::Warn, "could not end the programs the last run left running", [&] {

@@ -10,6 +10,8 @@ namespace reva::audio {
 namespace {
 
 constexpr std::string_view interrupted = "the narration did not survive an app restart";
+constexpr std::string_view exported_under_way =
+    "the narration was still under way when its profile was exported";
 
 struct StoredAudio {
   std::string engine;
@@ -36,6 +38,13 @@ std::size_t attach_segments(std::vector<ScriptLine>& lines, const fs::path& fold
     ++found;
   }
   return found;
+}
+
+std::size_t fail_under_way(Connection& db, std::string_view reason) {
+  return static_cast<std::size_t>(db.run(R"sql(
+      UPDATE lesson_audio SET status = 'failed', error = ?1, audio_dir = NULL, updated_at = ?2
+      WHERE status IN ('writing', 'rendering'))sql",
+                                         reason, now()));
 }
 
 bool speaks(const StoredAudio& stored, const std::vector<ScriptLine>& lines, std::size_t found) {
@@ -103,12 +112,9 @@ std::optional<std::string> status_of(Connection& db, std::string_view session_id
   return db.first<std::string>("SELECT status FROM lesson_audio WHERE session_id = ?1", session_id);
 }
 
-std::size_t fail_interrupted(Connection& db) {
-  return static_cast<std::size_t>(db.run(R"sql(
-      UPDATE lesson_audio SET status = 'failed', error = ?1, audio_dir = NULL, updated_at = ?2
-      WHERE status IN ('writing', 'rendering'))sql",
-                                         interrupted, now()));
-}
+std::size_t fail_interrupted(Connection& db) { return fail_under_way(db, interrupted); }
+
+std::size_t fail_imported(Connection& db) { return fail_under_way(db, exported_under_way); }
 
 std::string segment_name(std::size_t index) { return fmt::format("seg_{:03}.wav", index); }
 

@@ -61,6 +61,9 @@ std::optional<std::string> status_of(Connection& db, std::string_view session_id
 /// Fails the records that a quit or a crash left half done, keeping their lines, and says how
 /// many there were.
 std::size_t fail_interrupted(Connection& db);
+/// The same of the records that a restored profile brought in half done: they were taken while
+/// another run narrated them, and nothing here goes on with them.
+std::size_t fail_imported(Connection& db);
 
 /// "seg_000.wav" for the first line; four digits from the thousandth on.
 std::string segment_name(std::size_t index);

@@ -1,3 +1,4 @@
+#include "audio/record.hpp"
 #include "base/files.hpp"
 #include "base/lists.hpp"
 #include "base/product.hpp"
@@ -98,8 +99,12 @@ ImportResult import_profile(AppState& state, const std::string& document) {
       throw Refusal("the profile was not touched: {}", failure.what());
     }
   };
-  auto restored =
-      domain::portability::restore(state.db.lock(), document, time::now(), copy_database);
+  auto restored = [&] {
+    auto db = state.db.lock();
+    auto restored = domain::portability::restore(db, document, time::now(), copy_database);
+    audio::fail_imported(db);
+    return restored;
+  }();
   reload_from_database(state);
   shell::announce_refresh(state);
   return {restored.rows, path_text(backup), std::move(restored.summary)};

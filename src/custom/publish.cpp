@@ -89,6 +89,19 @@ void register_bank(std::string_view id, const Json& curriculum,
   catalog::register_custom_bank(id, bank_for(curriculum, bank_json));
 }
 
+/// The id of a published class, and the texts of what it was published with.
+using Published = std::tuple<std::string, std::optional<std::string>, std::optional<std::string>,
+                             std::optional<std::string>>;
+
+std::vector<Published> published_rows(Connection& db) {
+  if (!db.exists("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'custom_courses'")) {
+    return {};
+  }
+  return db.all<Published>(R"sql(
+      SELECT id, definition_json, curriculum_json, bank_json FROM custom_courses
+      WHERE status = 'published')sql");
+}
+
 }  // namespace
 
 catalog::OwnedCourse definition_of(const CourseDraft& draft, std::int64_t version) {
@@ -186,16 +199,8 @@ std::optional<Json> bank_for(const Json& curriculum, const std::optional<std::st
 }
 
 std::size_t load_published(Connection& db) {
-  if (!db.exists("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'custom_courses'")) {
-    return 0;
-  }
-  using Published = std::tuple<std::string, std::optional<std::string>, std::optional<std::string>,
-                               std::optional<std::string>>;
-  const auto rows = db.all<Published>(R"sql(
-      SELECT id, definition_json, curriculum_json, bank_json FROM custom_courses
-      WHERE status = 'published')sql");
   std::size_t registered = 0;
-  for (const auto& [id, definition_json, curriculum_json, bank_json] : rows) {
+  for (const auto& [id, definition_json, curriculum_json, bank_json] : published_rows(db)) {
     if (!definition_json || !curriculum_json) {
       log::warn("custom course {} is published without a definition", id);
       continue;
@@ -207,6 +212,19 @@ std::size_t load_published(Connection& db) {
     ++registered;
   }
   return registered;
+}
+
+std::optional<std::string> unreadable_published(Connection& db) {
+  for (const auto& [id, definition_json, curriculum_json, bank_json] : published_rows(db)) {
+    if (!definition_json || !curriculum_json) continue;
+    try {
+      db::from_json<catalog::OwnedCourse>(*definition_json);
+      bank_for(db::from_json<Json>(*curriculum_json), bank_json);
+    } catch (const std::exception&) {
+      return id;
+    }
+  }
+  return std::nullopt;
 }
 
 CustomCourseView save_bank(Connection& db, std::string_view id, const placement::Bank& bank) {

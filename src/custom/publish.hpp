@@ -23,6 +23,8 @@ std::string render_prompt(const CourseDraft& draft, std::int64_t version);
 
 /// Registers every published class from what its row keeps, and answers how many.
 std::size_t load_published(Connection& db);
+/// The first published class whose row `load_published` would fail on, if there is one.
+std::optional<std::string> unreadable_published(Connection& db);
 
 /// The stored bank with only the questions on topics of the published curriculum, or none.
 std::optional<Json> bank_for(const Json& curriculum, const std::optional<std::string>& bank_json);

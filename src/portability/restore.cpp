@@ -9,6 +9,7 @@
 #include "base/crypto.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "custom/publish.hpp"
 #include "portability/identifiers.hpp"
 #include "portability/profile.hpp"
 #include "storage/migrations.hpp"
@@ -94,6 +95,13 @@ void check_whole(Connection& db) {
     throw Refusal(
         "the database failed its integrity check after the import ({}); nothing was changed",
         integrity);
+  }
+  // The desk puts its published classes in the catalogue from their rows as it starts, and one
+  // that does not read would keep it from starting at all.
+  if (const auto id = custom::unreadable_published(db)) {
+    throw Refusal(
+        "this archive holds a published class this build cannot read ({}); nothing was changed",
+        *id);
   }
 }
 

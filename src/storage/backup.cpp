@@ -6,6 +6,7 @@
 
 #include "base/crypto.hpp"
 #include "base/descriptor.hpp"
+#include "base/lists.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "storage/copy.hpp"
@@ -13,6 +14,10 @@
 
 namespace reva::storage::migrations {
 namespace {
+
+constexpr std::string_view unfinished = ".partial";
+
+fs::path backups_of(const fs::path& database) { return database.parent_path() / "backups"; }
 
 /// "20260301T093000.250000000Z"
 std::string stamp(Instant now) {
@@ -34,10 +39,10 @@ void verify(const fs::path& file) {
 }  // namespace
 
 fs::path publish_backup(const fs::path& database, std::string_view label) {
-  const auto folder = database.parent_path() / "backups";
+  const auto folder = backups_of(database);
   const auto stem = fmt::format("{}.{}.{}-{}", unicode::lossy(database.filename().string()), label,
                                 stamp(time::now()), crypto::hex(crypto::random_bytes(8)));
-  const auto partial = folder / (stem + ".partial");
+  const auto partial = folder / (stem + std::string{unfinished});
   const auto backup = folder / (stem + ".db");
   db::on_disk([&] {
     files::make_folders(folder);
@@ -53,6 +58,24 @@ fs::path publish_backup(const fs::path& database, std::string_view label) {
     throw Refusal("pre-migration backup failed: {}", failure.what());
   }
   return backup;
+}
+
+std::size_t sweep_partial_backups(const fs::path& database) {
+  const auto folder = backups_of(database);
+  std::size_t swept = 0;
+  for (const auto& name : files::names_in(folder)) {
+    const auto end = name.rfind(unfinished);
+    if (end == std::string::npos) continue;
+    // A copy goes with its journals, and a journal left without its copy goes as well.
+    const auto copy = name.substr(0, end + unfinished.size());
+    if (!lists::one_of(std::string_view{name}.substr(copy.size()),
+                       {"", "-journal", "-wal", "-shm"})) {
+      continue;
+    }
+    discard_database(folder / copy);
+    if (copy.size() == name.size()) ++swept;
+  }
+  return swept;
 }
 
 }  // namespace reva::storage::migrations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "base/files.hpp"
@@ -9,5 +10,8 @@ namespace reva::storage::migrations {
 /// Puts a verified copy of the database's last committed state into "backups" beside it, and
 /// returns its path. A backup has its final name only once it is whole; none is ever deleted.
 fs::path publish_backup(const fs::path& database, std::string_view label);
+/// Removes the unfinished copies that a run cut off while it made a backup, and says how many
+/// there were. Call it while no backup is being made.
+std::size_t sweep_partial_backups(const fs::path& database);
 
 }  // namespace reva::storage::migrations

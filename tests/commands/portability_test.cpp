@@ -94,6 +94,48 @@ TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {
   EXPECT_EQ(listed(), 1);
 }
 
+// The desk puts each published own class in the catalogue from its row as it starts: one that does
+// not read, as an edited archive may hold it, would keep it from starting at all.
+TEST_F(Portability, AnArchiveWithAPublishedClassThatDoesNotReadChangesNothing) {
+  std::string archive;
+  std::string id;
+  {
+    auto other = seeded_database(sandbox() / "other.db");
+    add_programs(other);
+    id = ready_class(other).id;
+    domain::custom::publish(other, id);
+    other.run(R"sql(UPDATE custom_courses SET definition_json = '{"id": 5}')sql");
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  attend("javascript", 9);
+  const Json before = app_state()["classroom_slots"];
+  EXPECT_EQ(rejection("import_profile", json::write(Json{{"document", archive}})),
+            fmt::format("this archive holds a published class this build cannot read ({}); "
+                        "nothing was changed",
+                        id));
+  EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM custom_courses"), 0);
+  desk->restart();
+  EXPECT_EQ(app_state()["classroom_slots"], before);
+}
+
+// A narration cut off by the export goes on nowhere: the lesson can be voiced again at once.
+TEST_F(Portability, ANarrationUnderWayInTheArchiveCanBeWrittenAgain) {
+  std::string archive;
+  {
+    auto other = seeded_database(sandbox() / "other.db");
+    other.run(R"sql(
+        INSERT INTO lesson_audio (session_id, engine, lines_json, status, created_at, updated_at)
+        VALUES ('study-1', 'piper', '[{"speaker": "teacher", "text": "Hello."}]', 'rendering',
+                '2026-03-01T09:00:00Z', '2026-03-01T09:00:00Z'))sql");
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  call("import_profile", json::write(Json{{"document", archive}}));
+  const Json audio = desk->call("get_lesson_audio", {{"sessionId", "study-1"}});
+  EXPECT_EQ(audio["status"], "failed");
+  EXPECT_EQ(audio["error"], "the narration was still under way when its profile was exported");
+  EXPECT_EQ(audio["lines"].size(), 1);
+}
+
 TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {
   attend("javascript", 9);
   auto archive = json::parse(files::read(call("export_profile")["path"].get<std::string>()));

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "data.hpp"
+#include "storage/backup.hpp"
 #include "storage/concepts.hpp"
 #include "storage/execution_log.hpp"
 #include "support/database.hpp"
@@ -92,6 +93,25 @@ TEST(StartUp, OnAFullDiskSaysSoAndAdoptsTheEarlierProfileTheNextTime) {
   ASSERT_EQ(Desk{}.quit(), 0);
   Connection db{Desk::database_file()};
   EXPECT_EQ(db::get_concept(db, 7).value().times_picked, 3);
+}
+
+// A kill while the database was being copied, before an import or an upgrade, leaves the copy
+// under its unfinished name, which no backup is ever known by.
+TEST(StartUp, ABackupCopyCutOffByAKillIsRemovedAndTheBackupsStay) {
+  const auto folder = Desk::data_folder() / "backups";
+  {
+    Connection db = test::seeded_database();
+    storage::migrations::publish_backup(Desk::database_file(), "before-import");
+  }
+  const auto kept = test::files_in(folder);
+  const auto cut = folder / "vellacord.db.before-import.20260301T093000.250000000Z-00ff.partial";
+  files::write_whole(cut, std::string(4096, 'x'));
+  files::write_whole(cut.string() + "-journal", "");
+  files::write_whole(folder / "notes.txt", "the learner's own");
+  ASSERT_EQ(Desk{}.quit(), 0);
+  auto expected = kept;
+  expected.push_back(folder / "notes.txt");
+  EXPECT_THAT(test::files_in(folder), testing::UnorderedElementsAreArray(expected));
 }
 
 TEST(StartUp, OldLogLinesAreCleared) {
