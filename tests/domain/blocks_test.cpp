@@ -46,6 +46,12 @@ class Blocks : public testing::Test {
     return get(db, id).disposition;
   }
 
+  /// The appointment's disposition after the daily pass at `utc(time)`.
+  Disposition pass_at(std::string_view time) {
+    test::daily_pass(db, time);
+    return get(db, id).disposition;
+  }
+
   Connection db = test::study_database();
   const Instant start = test::utc("2026-03-02T09:00");
   std::string id;
@@ -95,6 +101,17 @@ TEST_F(Blocks, LessonsFollowOneAnotherUntilTheTimeIsSpent) {
 TEST_F(Blocks, ABlockEndedEarlyIsCompletedByAnyCompletedLesson) {
   end_lesson(begin(61), true, 20min);
   EXPECT_EQ(end_block(db, id, start + 21min).disposition, Disposition::Completed);
+}
+
+TEST_F(Blocks, ABlockLeftWithTimeToSpareEndsOnceTheTimeIsSpent) {
+  end_lesson(begin(120), true, 50min);
+  EXPECT_EQ(pass_at("2026-03-02T10:50"), Disposition::Started);
+  EXPECT_EQ(pass_at("2026-03-02T10:51"), Disposition::Completed);
+}
+
+TEST_F(Blocks, ABlockWaitsForTheLessonThatIsOpenInIt) {
+  begin(61);
+  EXPECT_EQ(pass_at("2026-03-03T08:00"), Disposition::Started);
 }
 
 TEST_F(Blocks, ALessonThatOutlivesItsBlockChangesNothing) {

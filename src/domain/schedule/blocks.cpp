@@ -37,6 +37,15 @@ BlockProgress running_block(Connection& db, std::string_view id, Instant now) {
   return std::move(*block);
 }
 
+void record_end(Connection& db, const BlockProgress& block, Instant now) {
+  db.run(R"sql(
+      UPDATE schedule_occurrences SET disposition = ?2, resolved_at = ?3, updated_at = ?3
+      WHERE id = ?1)sql",
+         block.occurrence_id,
+         block.lessons_completed > 0 ? Disposition::Completed : Disposition::Skipped,
+         time::rfc3339_millis(now));
+}
+
 }  // namespace
 
 std::optional<BlockProgress> block_progress(Connection& db, std::string_view id, Instant now) {
@@ -89,13 +98,22 @@ Occurrence continue_block(Connection& db, std::string_view id, std::string_view 
 
 Occurrence end_block(Connection& db, std::string_view id, Instant now) {
   Transaction write{db};
-  const bool studied = running_block(db, id, now).lessons_completed > 0;
-  db.run(R"sql(
-      UPDATE schedule_occurrences SET disposition = ?2, resolved_at = ?3, updated_at = ?3
-      WHERE id = ?1)sql",
-         id, studied ? Disposition::Completed : Disposition::Skipped, time::rfc3339_millis(now));
+  record_end(db, running_block(db, id, now), now);
   write.commit();
   return get(db, id);
+}
+
+void end_spent_blocks(Connection& db, Instant now) {
+  const auto started = db.all<std::string>(R"sql(
+      SELECT id FROM schedule_occurrences
+      WHERE disposition = 'started' AND duration_minutes > ?1 AND session_ref LIKE 'study:%')sql",
+                                           longest_lesson_minutes);
+  for (const auto& id : started) {
+    const auto block = block_progress(db, id, now);
+    if (block && block->next == BlockNext::Done && !has_open_lesson(db, get(db, id))) {
+      record_end(db, *block, now);
+    }
+  }
 }
 
 bool finish_step(Connection& db, std::string_view session_ref, bool completed, Instant now) {

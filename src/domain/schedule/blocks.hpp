@@ -46,6 +46,10 @@ Occurrence continue_block(Connection& db, std::string_view id, std::string_view 
 
 /// Ends a block: completed if any of its lessons was, otherwise skipped.
 Occurrence end_block(Connection& db, std::string_view id, Instant now);
+/// Ends, as `end_block` would, the blocks whose time is spent and in which no lesson is open. No
+/// lesson can start in them any more, and without this nothing would end one that its learner
+/// left before its time was up.
+void end_spent_blocks(Connection& db, Instant now);
 
 /// Resolves the appointment of a lesson that ends, unless it is a block with time left, and says
 /// whether it did. It belongs in the finishing step of `sessions::finish`.

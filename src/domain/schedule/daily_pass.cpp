@@ -4,6 +4,7 @@
 
 #include "base/crypto.hpp"
 #include "base/lists.hpp"
+#include "domain/schedule/blocks.hpp"
 #include "domain/schedule/firing.hpp"
 #include "storage/config.hpp"
 
@@ -124,6 +125,7 @@ std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Inst
   Transaction write{db, Transaction::Mode::Join};
   Pass pass{db, zone, now, service_date};
   pass.mark_missed();
+  end_spent_blocks(db, now);
   if (!paused) {
     const auto day = pass.day();
     for (const auto& rule : active_rules(db)) pass.apply(rule, day);
