@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
+#include "base/scope_exit.hpp"
 #include "storage/copy.hpp"
 
 namespace reva::storage::adoption {
@@ -22,6 +25,35 @@ bool is_absent(const fs::path& file) {
   return fs::symlink_status(file, ignored).type() == fs::file_type::not_found;
 }
 
+/// Whether the earlier product was cut off in the middle of a write. Its journal must then be
+/// played back before the database can be read, and a reader of the earlier file may not do that.
+bool has_unfinished_write(const fs::path& file) {
+  Connection earlier{file, Connection::Mode::ReadOnly};
+  try {
+    earlier.one<std::int64_t>("PRAGMA schema_version");
+    return false;
+  } catch (const db::DbError&) {
+    return sqlite3_extended_errcode(earlier.handle()) == SQLITE_READONLY_ROLLBACK;
+  }
+}
+
+void copy_bytes(const fs::path& from, const fs::path& to) {
+  std::error_code failure;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, failure);
+  if (failure) throw OsError(failure);
+}
+
+/// Copies the earlier database with its journal, which the copy then plays back. The journal comes
+/// first: should the earlier product play it back meanwhile, both copies still hold what was
+/// committed.
+void copy_with_journal(const fs::path& earlier, const fs::path& copy) {
+  db::on_disk([&] {
+    copy_bytes(earlier.native() + "-journal", copy.native() + "-journal");
+    copy_bytes(earlier, copy);
+  });
+  Connection{copy}.one<std::int64_t>("PRAGMA schema_version");
+}
+
 }  // namespace
 
 std::vector<fs::path> previous_locations(const fs::path& data_folder) {
@@ -40,12 +72,20 @@ std::optional<fs::path> adopt(const fs::path& data_folder, const fs::path& datab
 
   db::on_disk([&] { files::make_folders(database.parent_path()); });
   const fs::path partial = database.native() + ".partial";
+  const fs::path played_back = database.native() + ".earlier";
   discard_database(partial);
+  discard_database(played_back);
   // The journal of a database that was deleted would be played back into the copy.
   discard_database(database);
 
   PartialCopy copy{partial};
-  copy.fill_from(*earlier);
+  if (has_unfinished_write(*earlier)) {
+    const ScopeExit discard{[&] { discard_database(played_back); }};
+    copy_with_journal(*earlier, played_back);
+    copy.fill_from(played_back);
+  } else {
+    copy.fill_from(*earlier);
+  }
   copy.publish_as(database);
   return *earlier;
 }

@@ -109,5 +109,36 @@ TEST_F(Adoption, IsNotMisledByWhatACrashOrADeletionLeftBehind) {
   EXPECT_EQ(adopted_model(), "beside");
 }
 
+TEST_F(Adoption, TakesWhatWasCommittedWhenTheEarlierProductWasCutOffMidWrite) {
+  // What a kill leaves in the middle of a write: pages of the database already changed, and the
+  // journal that holds what they were before.
+  const fs::path writing = test::sandbox() / "writing.db";
+  {
+    Connection earlier{writing};
+    earlier.run_script(R"sql(
+      PRAGMA journal_mode = DELETE;
+      CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+      INSERT INTO config VALUES ('model', 'committed');
+      CREATE TABLE notes (text TEXT NOT NULL);
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
+      INSERT INTO notes SELECT randomblob(400) FROM n;
+      PRAGMA cache_size = 1;
+      BEGIN;
+      UPDATE config SET value = 'never committed';
+      UPDATE notes SET text = randomblob(400))sql");
+    files::write_whole(inside.native() + "-journal", files::read(writing.native() + "-journal"));
+    files::write_whole(inside, files::read(writing));
+  }
+  const auto journal = files::read(inside.native() + "-journal");
+  const auto untouched = files::read(inside);
+
+  EXPECT_EQ(adopt(), inside);
+  EXPECT_EQ(adopted_model(), "committed");
+  EXPECT_TRUE(files::read(inside) == untouched);
+  EXPECT_TRUE(files::read(inside.native() + "-journal") == journal);
+  EXPECT_THAT(files_in(folder),
+              testing::UnorderedElementsAre(database, inside, inside.native() + "-journal"));
+}
+
 }  // namespace
 }  // namespace reva::storage
