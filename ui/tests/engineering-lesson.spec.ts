@@ -155,6 +155,25 @@ test('a draft typed just before the window closes is there on return', async ({ 
   await expect.poll(storedDraft).toBe('West must refuse.');
 });
 
+test('the check waits for a draft that the desk could not store', async ({ page, desk }) => {
+  const studySessionId = await openLesson(page, desk, COURSE);
+  const storedDraft = async () => (await desk.call('get_exercise', { studySessionId }))?.draft;
+  await choose(page, RIGHT_CHOICES);
+  // More than the saved work of a lesson may hold, so the desk refuses it.
+  await draftOf(page).fill('x'.repeat(2_200_000));
+  await button(page, 'check and record evidence').click();
+  await expect(
+    page.getByText('Save the exercise draft before submitting the check.'),
+  ).toBeVisible();
+  await expect(page.getByText('save failed; recovery copy retained')).toBeVisible();
+  await expect(page.getByText('evidence recorded')).toBeHidden();
+
+  await draftOf(page).fill('My last words');
+  await button(page, 'check and record evidence').click();
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+  expect(await storedDraft()).toBe('My last words');
+});
+
 test('the tutor answers questions, and a failed one can be sent again', async ({ page, desk }) => {
   await openLesson(page, desk, COURSE);
   await button(page, 'ask about this course').click();

@@ -74,3 +74,11 @@ export function draftSaver(owner: LessonOwner): DraftSaver {
 export function sendDraft(owner: LessonOwner): Promise<void> {
   return draftSaver(owner).send();
 }
+
+/** Sends the draft, and fails when the desk does not have it: before the lesson's work closes. */
+export async function storeDraft(owner: LessonOwner): Promise<void> {
+  const saver = draftSaver(owner);
+  await saver.send();
+  if (saver.status === 'error')
+    throw new Error('Save the exercise draft before submitting the check.');
+}

@@ -1,2 +1,2 @@
-export { sendDraft } from './draft.svelte';
+export { sendDraft, storeDraft } from './draft.svelte';
 export { default as ExerciseWorkspace } from './ExerciseWorkspace.svelte';
