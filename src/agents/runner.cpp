@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "agents/api/api.hpp"
+#include "agents/cli/agent.hpp"
 #include "agents/cli/cli.hpp"
 #include "agents/store/ledger.hpp"
 #include "storage/config.hpp"
@@ -43,7 +44,7 @@ class Attempt {
     try {
       return dispatch(stop);
     } catch (const Stopped&) {
-      finish({CallStatus::Interrupted, request_.route.model, std::nullopt, "interrupted"});
+      finish({CallStatus::Interrupted, request_.route.model, unread_spend(), "interrupted"});
       throw;
     } catch (const GenError& error) {
       fail(error);
@@ -69,10 +70,21 @@ class Attempt {
     if (const auto* spent = error.spent()) {
       outcome.model = spent->model;
       outcome.usage = spent->usage;
+    } else if (error.variant() != GenError::Variant::BinaryNotFound &&
+               error.variant() != GenError::Variant::ProviderApi) {
+      // Neither a missing program nor a refusal lets the agent start.
+      outcome.usage = unread_spend();
     }
     finish(std::move(outcome));
     say(error.kind());
     throw error;
+  }
+
+  /// An agent that bills the key in the desk's environment may have spent on it before it ended
+  /// without a word of its usage: such a call is a paid one of unknown cost, not a free one.
+  std::optional<Usage> unread_spend() const {
+    if (!adapters::cli_key_env(request_.route.runner)) return std::nullopt;
+    return Usage{.metered = true};
   }
 
   /// Returns how many milliseconds the call took.

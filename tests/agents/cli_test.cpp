@@ -139,6 +139,39 @@ TEST_F(CommandLine, ARunOnAnApiKeyIsAnnouncedAndCountsAgainstTheBudget) {
                             "Claude Code · billed to an API key (ANTHROPIC_API_KEY), not a plan"}));
 }
 
+TEST_F(CommandLine, ARunOnAnApiKeyWhoseOutputWasNeverReadIsAPaidCallOfUnknownCost) {
+  test::set_env("ANTHROPIC_API_KEY", "k");
+  test::set_env("CODEX_API_KEY", "k");
+  auto hung = request(ClaudeCli);
+  hung.timeout = 1s;
+  const std::tuple<RunRequest, std::string, bool> cases[]{
+      {hung, R"(echo '{"type":"system","subtype":"init","apiKeySource":"ANTHROPIC_API_KEY"}'
+sleep 600)",
+       true},
+      {request(CodexCli), "echo broke >&2; exit 1", true},
+      {request(CursorCli), "echo broke >&2; exit 1", false}};
+  for (const auto& [asked, script, paid] : cases) {
+    install(script);
+    EXPECT_THROW(run(asked), GenError);
+    const auto row = last_call();
+    EXPECT_EQ(std::tie(row.metered, row.cost_usd), std::tuple(paid, std::nullopt)) << script;
+  }
+  EXPECT_THAT(store::month_summary(database).unacknowledged, SizeIs(2));
+
+  install(R"(echo '{"type":"turn.started"}'; sleep 600)");
+  std::stop_source source;
+  runner.feed = execution_log::Feed{[&](const execution_log::Reported& reported) {
+    if (reported.line.ends_with("working")) source.request_stop();
+  }};
+  EXPECT_THROW(runner.run(request(ClaudeCli), std::nullopt, source.get_token()), Stopped);
+  const auto stopped = last_call();
+  EXPECT_EQ(std::tie(stopped.status, stopped.metered), std::tuple(CallStatus::Interrupted, true));
+
+  fs::remove(test::sandbox() / "bin/claude");
+  EXPECT_EQ(failure_of(request(ClaudeCli)), "agent binary not found");
+  EXPECT_FALSE(last_call().metered) << "nothing ran, so nothing was billed";
+}
+
 TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
   const std::string unusable = "provider returned an unusable response (m1): ";
   const std::tuple<RunnerId, std::string, std::string, std::string> cases[]{
