@@ -3,6 +3,7 @@
 #include "base/log.hpp"
 #include "base/scope_exit.hpp"
 #include "classroom/readiness.hpp"
+#include "classroom/views/programs.hpp"
 #include "domain/schedule/occurrence.hpp"
 #include "shell/listening.hpp"
 #include "subjects/any_subject.hpp"
@@ -34,9 +35,14 @@ using subjects::Session;
 std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
   if (for_occurrence(db, wanted.occurrence_id, wanted.course_id)) return std::nullopt;
   if (domain::schedule::get(db, wanted.occurrence_id).consumed()) return std::nullopt;
+  const auto today = AppState::today();
+  // As the learner's own start of the class would: a class whose every topic is completed has
+  // nothing new to teach, and is studied again from what it taught.
+  const bool revisit = classroom::program_view(db, wanted.course_id, today).completed;
   return subjects::plan_lesson(
       db, wanted.course_id,
-      {.occurrence_id = wanted.occurrence_id, .service_date = AppState::today()}, time::now());
+      {.occurrence_id = wanted.occurrence_id, .service_date = today, .revisit = revisit},
+      time::now());
 }
 
 void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token& stop) {

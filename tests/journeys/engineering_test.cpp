@@ -197,6 +197,23 @@ TEST_F(EngineeringJourney, ADailyLearnerWithFullMarksMastersEveryCoreTopic) {
   EXPECT_THAT(desk.rejection("start_classroom_session", the_class), HasSubstr("is completed"));
 }
 
+TEST_F(EngineeringJourney, AClassWithEveryTopicMasteredIsStillPreparedForItsStudyTime) {
+  join();
+  Connection{Desk::database_file()}.run(R"sql(
+      INSERT INTO mastery (concept_id, state, score_ema, encounters, last_seen_date,
+                           next_review_date, review_interval_days, last_assessed_date)
+      SELECT id, 'maintenance', 1.0, 3, ?2, ?3, 60, ?2 FROM concepts
+      WHERE active = 1 AND focus = ?1)sql",
+                                        course, time::study_day(),
+                                        mastery::add_days(time::study_day(), 60));
+  EXPECT_THAT(desk.rejection("start_classroom_session", the_class), HasSubstr("is completed"));
+
+  // Prepared as the learner's own start of a completed class asks for: a lesson on what it taught.
+  const Json notice = prepared_ahead();
+  ASSERT_EQ(notice["phase"], "ready") << notice;
+  EXPECT_EQ(start({{"slotId", slot_id}, {"revisit", true}})["session_id"], notice["session_id"]);
+}
+
 TEST_F(EngineeringJourney, ABlockEndsWhenTheLearnerSaysSo) {
   join("{}", 120);
   const Json lesson = start({{"slotId", slot_id}});
