@@ -72,6 +72,27 @@ fs::path numbered(const fs::path& file, int number, std::string_view suffix) {
   return file.parent_path() / fmt::format("{}-{}{}", stem, number, suffix);
 }
 
+/// Gives the whole file `sibling` the name `candidate`, unless that name is taken.
+bool claim(const fs::path& sibling, const fs::path& candidate) {
+  if (::link(sibling.c_str(), candidate.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EPERM && errno != EOPNOTSUPP) throw OsError(errno);
+  // A file system without hard links, as the FAT family of many a memory stick: the name is taken
+  // by an empty file first, and the whole one then put in its place.
+  if (const Descriptor taken{
+          ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+      !taken) {
+    if (errno == EEXIST) return false;
+    throw OsError(errno);
+  }
+  if (::rename(sibling.c_str(), candidate.c_str()) != 0) {
+    const int failure = errno;
+    ::unlink(candidate.c_str());
+    throw OsError(failure);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string read(const fs::path& file) {
@@ -115,8 +136,7 @@ fs::path write_new(const fs::path& file, std::string_view content, std::string_v
   constexpr int most_tries = 10000;
   for (int number = 1; number <= most_tries; ++number) {
     const auto candidate = numbered(file, number, suffix);
-    if (::link(sibling.c_str(), candidate.c_str()) == 0) return candidate;
-    if (errno != EEXIST) throw OsError(errno);
+    if (claim(sibling, candidate)) return candidate;
   }
   throw OsError(EEXIST);
 }

@@ -1,8 +1,11 @@
 #include "base/files.hpp"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include "base/text.hpp"
 #include "support/sandbox.hpp"
+#include "system/process.hpp"
 
 namespace reva {
 namespace {
@@ -44,6 +47,46 @@ TEST(Files, ANewWriteNeverReplacesAndNumbersTheNameBeforeItsExtension) {
 
   EXPECT_EQ(test::error_of([&] { files::write_new(folder.path() / "absent" / "a.csv", "x"); }),
             "No such file or directory (os error 2)");
+}
+
+/// A memory stick's file system, which has no hard links: an image of one, mounted for the test.
+/// It needs root, a loop device and FUSE, as the machines that run the whole suite have.
+class OnAMemoryStick : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || !files::exists("/dev/fuse") || !run("command -v mount.exfat-fuse")) {
+      GTEST_SKIP() << "needs root, FUSE and the exFAT tools";
+    }
+    files::make_folders(folder);
+    ASSERT_TRUE(run("truncate -s 16M stick.img && mkfs.exfat stick.img"));
+    loop = text::trimmed(run("losetup -f --show stick.img").value_or(""));
+    ASSERT_FALSE(loop.empty());
+    ASSERT_TRUE(run(fmt::format("mount.exfat-fuse {} stick", loop)));
+  }
+  void TearDown() override {
+    if (!loop.empty()) run(fmt::format("umount stick; losetup -d {}", loop));
+  }
+
+  static std::optional<std::string> run(const std::string& script) {
+    // The tests' own environment has a path of its own, without the system's tools.
+    const auto ran = process::run(
+        {"sh", {"-ec", "PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH; " + script}, test::sandbox()});
+    return ran.ok() ? std::optional{ran.output} : std::nullopt;
+  }
+
+  const fs::path folder = test::sandbox() / "stick";
+  std::string loop;
+};
+
+TEST_F(OnAMemoryStick, ANewWriteStillNeverReplacesAndLeavesNothingElse) {
+  ASSERT_FALSE(run("touch stick/a && ln stick/a stick/b")) << "this file system has hard links";
+  const auto wanted = folder / "profile.json";
+  EXPECT_EQ(files::write_new(wanted, "first"), wanted);
+  EXPECT_EQ(files::write_new(wanted, "second"), folder / "profile-2.json");
+  EXPECT_EQ(files::read(wanted), "first");
+  EXPECT_EQ(files::read(folder / "profile-2.json"), "second");
+  EXPECT_EQ(files::names_in(folder),
+            (std::vector<std::string>{"a", "profile-2.json", "profile.json"}));
 }
 
 TEST(Files, AScratchFolderIsNewAndGoesWithItsOwner) {
