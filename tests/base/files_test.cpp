@@ -60,11 +60,13 @@ class OnAMemoryStick : public testing::Test {
     files::make_folders(folder);
     ASSERT_TRUE(run("truncate -s 16M stick.img && mkfs.exfat stick.img"));
     loop = text::trimmed(run("losetup -f --show stick.img").value_or(""));
-    ASSERT_FALSE(loop.empty());
-    ASSERT_TRUE(run(fmt::format("mount.exfat-fuse {} stick", loop)));
+    if (loop.empty()) GTEST_SKIP() << "no loop device can be had here";
+    if (!run(fmt::format("mount.exfat-fuse {} stick", loop))) GTEST_SKIP() << "FUSE cannot mount";
   }
   void TearDown() override {
-    if (!loop.empty()) run(fmt::format("umount stick; losetup -d {}", loop));
+    if (loop.empty()) return;
+    run("umount stick");
+    run(fmt::format("losetup -d {}", loop));
   }
 
   static std::optional<std::string> run(const std::string& script) {
