@@ -116,6 +116,20 @@ std::size_t fail_interrupted(Connection& db) { return fail_under_way(db, interru
 
 std::size_t fail_imported(Connection& db) { return fail_under_way(db, exported_under_way); }
 
+void adopt_imported(Connection& db, const fs::path& data_dir) {
+  const auto voiced =
+      db.all<std::string>("SELECT session_id FROM lesson_audio WHERE audio_dir IS NOT NULL");
+  Transaction write{db};
+  for (const auto& session_id : voiced) {
+    // A name that cannot be a folder was voiced into none of this desk's.
+    const auto folder = is_plain_name(session_id)
+                            ? std::optional{path_text(audio_dir(data_dir, session_id))}
+                            : std::nullopt;
+    db.run("UPDATE lesson_audio SET audio_dir = ?2 WHERE session_id = ?1", session_id, folder);
+  }
+  write.commit();
+}
+
 std::string segment_name(std::size_t index) { return fmt::format("seg_{:03}.wav", index); }
 
 std::optional<std::string> check_segments(const std::vector<ScriptLine>& lines,

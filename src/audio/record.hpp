@@ -64,6 +64,10 @@ std::size_t fail_interrupted(Connection& db);
 /// The same of the records that a restored profile brought in half done: they were taken while
 /// another run narrated them, and nothing here goes on with them.
 std::size_t fail_imported(Connection& db);
+/// Points the voiced records that a restored profile brought in at this desk's own segment
+/// folders: the archive carries the records alone, and names the folders of the desk that voiced
+/// them.
+void adopt_imported(Connection& db, const fs::path& data_dir);
 
 /// "seg_000.wav" for the first line; four digits from the thousandth on.
 std::string segment_name(std::size_t index);

@@ -103,6 +103,7 @@ ImportResult import_profile(AppState& state, const std::string& document) {
     auto db = state.db.lock();
     auto restored = domain::portability::restore(db, document, time::now(), copy_database);
     audio::fail_imported(db);
+    audio::adopt_imported(db, state.data_dir);
     return restored;
   }();
   reload_from_database(state);

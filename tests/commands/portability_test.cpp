@@ -136,6 +136,42 @@ TEST_F(Portability, ANarrationUnderWayInTheArchiveCanBeWrittenAgain) {
   EXPECT_EQ(audio["lines"].size(), 1);
 }
 
+// The archive carries the records of the narrations and none of their segments, which another
+// desk voiced into its own data folder.
+TEST_F(Portability, ARestoredNarrationIsLookedForInThisDesksOwnFolder) {
+  const auto elsewhere = sandbox() / "other";
+  files::make_folders(elsewhere / "audio/study-1");
+  files::write_whole(elsewhere / "audio/study-1/seg_000.wav", "RIFF");
+  std::string archive;
+  {
+    auto other = seeded_database(elsewhere / "vellacord.db");
+    for (const auto* session : {"study-1", "study/2"}) {
+      other.run(R"sql(
+          INSERT INTO lesson_audio (session_id, engine, lines_json, audio_dir, status, created_at,
+                                    updated_at)
+          VALUES (?1, 'piper', '[{"speaker": "teacher", "text": "Hello."}]', ?2, 'ready',
+                  '2026-03-01T09:00:00Z', '2026-03-01T09:00:00Z'))sql",
+                session, (elsewhere / "audio" / session).string());
+    }
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  call("import_profile", json::write(Json{{"document", archive}}));
+
+  // Until its segments are here too, the desk reads the lines itself, as for any that are missing.
+  const auto audio = [&] { return desk->call("get_lesson_audio", {{"sessionId", "study-1"}}); };
+  EXPECT_EQ(audio()["speak"], true);
+  EXPECT_EQ(audio()["lines"][0]["file"], nullptr);
+  EXPECT_EQ(db.one<std::optional<std::string>>(
+                "SELECT audio_dir FROM lesson_audio WHERE session_id = 'study/2'"),
+            std::nullopt);
+
+  const auto own = Desk::data_folder() / "audio/study-1/seg_000.wav";
+  files::make_folders(own.parent_path());
+  files::write_whole(own, "RIFF");
+  EXPECT_EQ(audio()["speak"], false);
+  EXPECT_EQ(audio()["lines"][0]["file"], own.string());
+}
+
 TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {
   attend("javascript", 9);
   auto archive = json::parse(files::read(call("export_profile")["path"].get<std::string>()));
