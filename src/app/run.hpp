@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/embedded.hpp"
-#include "system/steady_clock.hpp"
+#include "platform/clock.hpp"
 
 namespace reva::embedded {
 
@@ -23,7 +23,7 @@ struct Configuration {
   std::string page_script;
   /// Where `page_script` fetches more scripts to run; the pages' policy lets them reach it.
   std::string page_script_origin;
-  const SteadyClock& clock = SteadyClock::system();
+  const SteadyClock& clock = platform::clock();
 };
 
 /// The whole life of the desktop program. Returns its exit code, unless it restarts.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/clock.hpp"
 #include "platform/desktop.hpp"
 #include "shell/state.hpp"
 
@@ -20,6 +21,6 @@ struct Flags {
 /// Brings the desk up, in order. What it throws ends the program.
 std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop,
                                 updater::Source updates = {},
-                                const SteadyClock& clock = SteadyClock::system());
+                                const SteadyClock& clock = platform::clock());
 
 }  // namespace reva::app

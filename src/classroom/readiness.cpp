@@ -1,8 +1,10 @@
 #include "classroom/readiness.hpp"
 
+#include "base/lists.hpp"
 #include "base/log.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
+#include "storage/config.hpp"
 
 namespace reva::readiness {
 namespace {
@@ -11,6 +13,11 @@ namespace schedule = domain::schedule;
 namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
+constexpr std::string_view refusal_prefix = "preparation_refused:";
+
+std::string refusal_key(std::string_view occurrence_id) {
+  return fmt::format("{}{}", refusal_prefix, occurrence_id);
+}
 
 struct OpenSession {
   std::string id;
@@ -46,6 +53,24 @@ OccurrenceReadiness readiness_of(const OpenSession& session) {
   return {.session_id = session.id, .readiness = Readiness::Preparing};
 }
 
+std::optional<OccurrenceReadiness> refused(Connection& db, std::string_view occurrence_id) {
+  return db::get_config(db, refusal_key(occurrence_id)).transform([](std::string reason) {
+    return OccurrenceReadiness{.error = std::move(reason), .readiness = Readiness::Failed};
+  });
+}
+
+/// A refusal is forgotten once its appointment has left the day's agenda.
+void forget_other_refusals(Connection& db, const std::vector<schedule::Occurrence>& day) {
+  const auto keys =
+      db.all<std::string>("SELECT key FROM config WHERE key GLOB ?1", refusal_key("*"));
+  for (const auto& key : keys) {
+    const auto occurrence_id = key.substr(refusal_prefix.size());
+    if (!lists::contains(day, occurrence_id, &schedule::Occurrence::id)) {
+      db::remove_config(db, key);
+    }
+  }
+}
+
 bool is_near(const schedule::Occurrence& appointment, Instant now) {
   const auto fires_at = time::parse_rfc3339(appointment.fires_at);
   return fires_at && *fires_at <= now + lead_time;
@@ -59,14 +84,21 @@ std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_vi
   std::optional<OccurrenceReadiness> found;
   log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
     found = open_session(db, occurrence_id, course_id).transform(readiness_of);
+    if (!found) found = refused(db, occurrence_id);
   });
   return found;
 }
 
+void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason) {
+  db::set_config(db, refusal_key(occurrence_id), reason);
+}
+
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now) {
   if (schedule::is_paused(db)) return {};
+  const auto day = schedule::refresh_day(db, today, now);
+  forget_other_refusals(db, day);
   std::vector<Wanting> wanting;
-  for (const auto& appointment : schedule::refresh_day(db, today, now)) {
+  for (const auto& appointment : day) {
     if (appointment.pending() && is_near(appointment, now) &&
         !for_occurrence(db, appointment.id, appointment.course_id)) {
       wanting.push_back({appointment.id, appointment.course_id});

@@ -15,6 +15,7 @@ enum class Readiness { Preparing, Ready, Failed };
 BOOST_DESCRIBE_ENUM(Readiness, Preparing, Ready, Failed)
 
 struct OccurrenceReadiness {
+  /// Empty when the lesson could not even be planned.
   std::string session_id;
   /// Why the preparation failed.
   std::optional<std::string> error;
@@ -24,7 +25,8 @@ struct OccurrenceReadiness {
 };
 
 /// The state of the unfinished session that was planned for the appointment, or else of any
-/// unfinished one of its class, since starting the appointment would resume that.
+/// unfinished one of its class, since starting the appointment would resume that. Without either,
+/// a refusal to plan the appointment's lesson reads as a failed preparation.
 std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_view occurrence_id,
                                                   std::string_view course_id);
 
@@ -35,8 +37,14 @@ struct Wanting {
   bool operator==(const Wanting&) const = default;
 };
 
+/// Keeps the planner's reason for refusing the appointment's lesson while the appointment is on
+/// the day's agenda: it would refuse again at every look, so preparing ahead leaves the
+/// appointment to the learner's own start, as it does after a failed preparation.
+void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason);
+
 /// Brings the day's appointments up to date, and lists those that are near or due and have no
-/// session yet. A failed preparation leaves its session behind, so it is not listed again.
+/// session yet. A failed preparation leaves its session behind and a refused one its refusal, so
+/// neither is listed again.
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now);
 
 }  // namespace reva::readiness

@@ -1,5 +1,6 @@
 #include "shell/preparation.hpp"
 
+#include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/scope_exit.hpp"
 #include "classroom/readiness.hpp"
@@ -45,9 +46,20 @@ std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
       time::now());
 }
 
+/// A refusal is shown as a failed preparation is, in the planner's own words.
+std::optional<Session> plan_or_refuse(AppState& state, const Wanting& wanted) {
+  try {
+    return plan_ahead(state.db.lock(), wanted);
+  } catch (const Refusal& refusal) {
+    record_refusal(state.db.lock(), wanted.occurrence_id, refusal.what());
+    state.alarm.evaluate();
+    throw;
+  }
+}
+
 void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token& stop) {
   const auto pass = state.prep_gate.enter(stop);
-  const auto session = plan_ahead(state.db.lock(), wanted);
+  const auto session = plan_or_refuse(state, wanted);
   if (!session) return;
 
   const auto announce = [&](PreparationPhase phase, std::optional<std::string> error = {}) {

@@ -149,6 +149,39 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
   EXPECT_TRUE(speaker.heard().empty());
 }
 
+TEST_F(Alarm, ALessonThatCannotBePlannedFailsWithTheReasonAndWaitsForTheLearner) {
+  join_class(desk, "system-design", "advisory");
+  desk.quit();
+  Connection db{Desk::database_file()};
+  const auto tutor_model = [&](const std::string& model) {
+    db.run(
+        "UPDATE classes SET configuration_json = json_set(configuration_json, '$.tutor.model', ?1)",
+        model);
+  };
+  const auto enrolled_with =
+      db.one<std::string>("SELECT configuration_json ->> '$.tutor.model' FROM classes");
+  tutor_model("");
+
+  Desk woken{{"--triggered"}};
+  Json alarm;
+  ASSERT_TRUE(eventually([&] {
+    alarm = woken.call("get_app_state").at("alarm");
+    return alarm.at("readiness") == "failed";
+  }));
+  EXPECT_EQ(alarm.at("error"), "Choose a valid runner and model before preparing a lesson.");
+  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Your lesson is on its way");
+  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Lesson preparation failed");
+  woken.quit();
+
+  // Known at once by the next desk, which leaves the retry to the learner.
+  Desk again{{"--triggered"}};
+  EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Lesson preparation failed");
+  tutor_model(enrolled_with);
+  start_lesson(again, "system-design", {{"occurrenceId", alarm.at("occurrence_id")}});
+  EXPECT_EQ(again.call("get_app_state").at("alarm"), nullptr);
+  EXPECT_TRUE(speaker.heard().empty());
+}
+
 TEST_F(Alarm, RingsUntilItIsSnoozedOrTheLessonStarts) {
   make_ready({"german"});
   EXPECT_EQ(next_notification().at("body"),

@@ -181,5 +181,18 @@ TEST_F(Preparing, ReadinessFollowsTheSession) {
   EXPECT_FALSE(state());
 }
 
+TEST_F(Preparing, ARefusalToPlanReadsAsAFailureUntilTheLearnerPlansTheLesson) {
+  const auto due = appointment();
+  const auto state = [&] { return readiness::for_occurrence(db, due.id, course); };
+  readiness::record_refusal(db, due.id, "The curriculum changed.");
+  EXPECT_TRUE(readiness::wanting_preparation(db, today, now).empty());
+  ASSERT_TRUE(state());
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Failed);
+  EXPECT_EQ(state()->error, "The curriculum changed.");
+
+  planned({.occurrence_id = due.id});
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+}
+
 }  // namespace
 }  // namespace reva::subjects::engineering

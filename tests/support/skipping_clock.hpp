@@ -3,11 +3,11 @@
 #include "base/env.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
-#include "system/steady_clock.hpp"
+#include "platform/clock.hpp"
 
 namespace reva::test {
 
-/// The steady clock of the desks that tests start. It runs as the real one does, plus the seconds
+/// The steady clock of the desks that tests start. It runs as the desk's own does, plus the seconds
 /// that the test has skipped, which lie in a file in the test's home folder.
 class SkippingClock final : public SteadyClock {
  public:
@@ -15,7 +15,7 @@ class SkippingClock final : public SteadyClock {
     files::write_whole(file(), std::to_string((skipped() + time).count()));
   }
 
-  Moment now() const override { return SteadyClock::now() + skipped(); }
+  Moment now() const override { return platform::clock().now() + skipped(); }
 
   bool sleep(const std::stop_token& stop, std::chrono::nanoseconds duration) const override {
     for (const Moment end = now() + duration; now() < end;) {
