@@ -6,7 +6,9 @@
 #include "agents/installed.hpp"
 #include "agents/job/sweep.hpp"
 #include "agents/store/ledger.hpp"
+#include "audio/install.hpp"
 #include "audio/record.hpp"
+#include "audio/render.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
@@ -34,6 +36,7 @@
 #include "storage/open.hpp"
 #include "storage/seed.hpp"
 #include "system/group_records.hpp"
+#include "video/tools/discovery.hpp"
 
 namespace reva::app {
 
@@ -91,6 +94,12 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
     if (const auto swept = storage::migrations::sweep_partial_backups(data_dir / db::file_name)) {
       log::info("removed {} unfinished backup(s) that the last run left behind", swept);
     }
+  });
+  log::on_failure(log::Level::Warn, "could not remove the unfinished files of the last run", [&] {
+    const auto swept = audio::sweep_unfinished_previews(data_dir) +
+                       audio::sweep_unfinished_downloads(data_dir) +
+                       video::tools::sweep_unfinished(data_dir);
+    if (swept != 0) log::info("removed {} unfinished file(s) that the last run left behind", swept);
   });
   log::on_failure(log::Level::Warn, "could not end the programs the last run left running", [&] {
     if (const auto ended = process::end_orphaned_groups(running_children(data_dir))) {
@@ -170,6 +179,11 @@ void start_log_forwarder(AppState& state) {
 }
 
 void start_update_watcher(AppState& state, updater::Source source) {
+  log::on_failure(log::Level::Warn, "could not remove the unfinished update of the last run", [&] {
+    if (files::sweep_unfinished_writes(source.program) != 0) {
+      log::info("removed the unfinished update that the last run left behind");
+    }
+  });
   state.updates.source = std::move(source);
   state.tasks.start("update watcher", std::bind_front(updater::watch, std::ref(state)));
 }

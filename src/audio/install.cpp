@@ -19,6 +19,9 @@ struct Recipe {
   std::string_view check;
 };
 
+/// The folder that VibeVoice's source is fetched into, in the data folder.
+constexpr std::string_view vibevoice_download = ".vibevoice-source";
+
 const Recipe recipes[] = {
     {"piper", {"piper-tts"}, "import piper; print('piper ok')"},
     {"kokoro", {"kokoro", "soundfile"}, "import kokoro, soundfile; print('kokoro ok')"},
@@ -84,7 +87,7 @@ bool install_vibevoice_torch(pyenv::Installer& installer, const fs::path& data_d
   if (!pyenv::pip_install(installer, python, {"torch"}, "Installing PyTorch for the processor")) {
     return false;
   }
-  const files::Scratch download{data_dir, crypto::identifier(".vibevoice-source")};
+  const files::Scratch download{data_dir, crypto::identifier(vibevoice_download)};
   fs::path source;
   try {
     source = fetch_vibevoice_source(installer, download.path(), pins);
@@ -218,6 +221,12 @@ void remove_voice(const fs::path& data_dir, std::string_view voice_id) {
   std::error_code ignored;
   fs::remove(model.string() + ".json", ignored);
   files::remove(model);
+}
+
+std::size_t sweep_unfinished_downloads(const fs::path& data_dir) {
+  return files::remove_named(data_dir, [](std::string_view name) {
+    return crypto::is_identifier(name, vibevoice_download);
+  });
 }
 
 }  // namespace reva::audio

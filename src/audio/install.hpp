@@ -22,5 +22,8 @@ bool download_piper_voice(pyenv::Installer& installer, const fs::path& folder,
 void remove_engine(const fs::path& data_dir, std::string_view engine);
 /// Touches only the desk's own voices folder, and nothing for an id that names no file in it.
 void remove_voice(const fs::path& data_dir, std::string_view voice_id);
+/// Removes the downloads of an install that a kill cut off, and gives how many. For a start,
+/// before any install runs.
+std::size_t sweep_unfinished_downloads(const fs::path& data_dir);
 
 }  // namespace reva::audio

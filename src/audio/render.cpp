@@ -19,9 +19,13 @@ constexpr std::string_view kokoro_mlx = "mlx-community/Kokoro-82M-bf16";
 constexpr std::string_view vibevoice_mlx = "mlx-community/VibeVoice-Realtime-0.5B-8bit";
 constexpr std::string_view vibevoice_torch = "microsoft/VibeVoice-Realtime-0.5B";
 constexpr std::size_t piper_report_every = 10;
+/// The working folder of a preview's render, beside the engine's finished previews.
+constexpr std::string_view preview_work = ".rendering";
 constexpr std::string_view preview_sentence =
     "A cache is a sticky note on the fridge; the database is the filing cabinet in the basement. "
     "Deleting the note makes the next reader walk downstairs.";
+
+fs::path previews_folder(const fs::path& data_dir) { return data_dir / "audio/preview"; }
 
 struct PlanLine {
   std::size_t index;
@@ -239,7 +243,7 @@ std::string preview(const fs::path& data_dir, std::string_view engine, std::stri
     throw Refusal("There is no voice {} of {} to hear.", voice, engine);
   }
   const auto run = feed.begin(fmt::format("voices:{}", voice), "desk");
-  const auto folder = data_dir / "audio/preview" / engine / voice;
+  const auto folder = previews_folder(data_dir) / engine / voice;
   const auto file = folder / segment_name(0);
   if (files::exists(file)) return path_text(file);
 
@@ -247,11 +251,21 @@ std::string preview(const fs::path& data_dir, std::string_view engine, std::stri
   // Its working folder has a name of its own, so that one left by a desk that was killed does not
   // stand in the way of every later preview of the voice.
   as_render_error([&] { files::make_folders(folder); });
-  const files::Scratch scratch{folder.parent_path(), crypto::identifier(".rendering")};
+  const files::Scratch scratch{folder.parent_path(), crypto::identifier(preview_work)};
   render(data_dir, engine, {std::string{voice}, std::string{voice}},
          {{"teacher", std::string{preview_sentence}, {}}}, scratch.path(), feed, stop);
   as_render_error([&] { files::rename(scratch.path() / segment_name(0), file); });
   return path_text(file);
+}
+
+std::size_t sweep_unfinished_previews(const fs::path& data_dir) {
+  std::size_t swept = 0;
+  for (const auto& engine : files::names_in(previews_folder(data_dir))) {
+    swept += files::remove_named(previews_folder(data_dir) / engine, [](std::string_view name) {
+      return crypto::is_identifier(name, preview_work);
+    });
+  }
+  return swept;
 }
 
 }  // namespace reva::audio

@@ -51,5 +51,8 @@ std::string python_literal(std::string_view value);
 /// The preview of a voice, made once and kept: the path of its file.
 std::string preview(const fs::path& data_dir, std::string_view engine, std::string_view voice,
                     const execution_log::Feed& feed, const std::stop_token& stop);
+/// Removes the working folders of previews that a kill cut off, and gives how many. For a start,
+/// before any preview is made.
+std::size_t sweep_unfinished_previews(const fs::path& data_dir);
 
 }  // namespace reva::audio

@@ -15,6 +15,9 @@
 namespace reva::crypto {
 namespace {
 
+/// 128 random bits.
+constexpr std::size_t identifier_bytes = 16;
+
 const unsigned char* raw(std::string_view bytes) {
   return reinterpret_cast<const unsigned char*>(bytes.data());
 }
@@ -97,7 +100,18 @@ double random_fraction() {
 }
 
 std::string identifier(std::string_view kind) {
-  return fmt::format("{}-{}", kind, hex(random_bytes(16)));
+  return fmt::format("{}-{}", kind, hex(random_bytes(identifier_bytes)));
+}
+
+bool is_identifier(std::string_view text, std::string_view kind) {
+  return text.size() > kind.size() && text.starts_with(kind) && text[kind.size()] == '-' &&
+         is_hex(text.substr(kind.size() + 1), identifier_bytes);
+}
+
+bool is_hex(std::string_view text, std::size_t count) {
+  return text.size() == 2 * count && std::ranges::all_of(text, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 }  // namespace reva::crypto

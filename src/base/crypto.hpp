@@ -39,5 +39,9 @@ double random_fraction();
 
 /// A record identifier: the kind word, a hyphen and 128 random bits in hex.
 std::string identifier(std::string_view kind);
+/// Whether `text` is one that `identifier(kind)` gives.
+bool is_identifier(std::string_view text, std::string_view kind);
+/// Whether `text` is `count` bytes as `hex` writes them.
+bool is_hex(std::string_view text, std::size_t count);
 
 }  // namespace reva::crypto

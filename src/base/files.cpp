@@ -40,8 +40,20 @@ void write_all(const Descriptor& file, std::string_view content) {
   }
 }
 
+/// A sibling is named "<file>.<8 hex digits>.part".
+constexpr std::size_t sibling_tag_bytes = 4;
+constexpr std::string_view sibling_suffix = ".part";
+
 fs::path sibling_of(const fs::path& file) {
-  return fmt::format("{}.{}.part", file.string(), crypto::hex(crypto::random_bytes(4)));
+  return fmt::format("{}.{}{}", file.string(), crypto::hex(crypto::random_bytes(sibling_tag_bytes)),
+                     sibling_suffix);
+}
+
+bool is_sibling_of(std::string_view name, std::string_view file) {
+  if (!name.starts_with(file) || !name.ends_with(sibling_suffix)) return false;
+  name.remove_prefix(file.size());
+  name.remove_suffix(sibling_suffix.size());
+  return name.starts_with('.') && crypto::is_hex(name.substr(1), sibling_tag_bytes);
 }
 
 /// Writes a new sibling and flushes it to the disk.
@@ -155,6 +167,23 @@ std::vector<std::string> names_in(const fs::path& folder) {
   }
   std::ranges::sort(names);
   return names;
+}
+
+std::size_t remove_named(const fs::path& folder,
+                         const std::function<bool(std::string_view)>& matches) {
+  std::size_t removed = 0;
+  for (const auto& name : names_in(folder)) {
+    if (!matches(name)) continue;
+    files::remove(folder / name);
+    ++removed;
+  }
+  return removed;
+}
+
+std::size_t sweep_unfinished_writes(const fs::path& file) {
+  const std::string name = file.filename();
+  return remove_named(file.parent_path(),
+                      [&](std::string_view other) { return is_sibling_of(other, name); });
 }
 
 void make_folders(const fs::path& folder) {

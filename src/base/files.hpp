@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ fs::path write_new(const fs::path& file, std::string_view content, std::string_v
 bool exists(const fs::path& path);
 /// The entries of a folder in byte order; none when it cannot be listed.
 std::vector<std::string> names_in(const fs::path& folder);
+/// Removes each entry of the folder whose name `matches`, with all it holds, and gives how many.
+std::size_t remove_named(const fs::path& folder,
+                         const std::function<bool(std::string_view)>& matches);
+/// Removes the siblings that writes of `file` cut off by a kill left beside it, and gives how
+/// many. For a start, before anything could be writing the file.
+std::size_t sweep_unfinished_writes(const fs::path& file);
 void make_folders(const fs::path& folder);
 
 /// Rights that the owner alone has: reading, writing and, for a folder, entering.

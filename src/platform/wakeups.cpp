@@ -20,7 +20,7 @@ bool Wakeups::ensure_current(const fs::path& program, const scheduler::ClassTime
   };
   bool wakes = true;
   log::on_failure(log::Level::Warn, fmt::format("{} self-heal failed", name()), [&] {
-    if (std::ranges::all_of(files(program, times), is_current)) return;
+    if (std::ranges::all_of(files(program, times), is_current) && loaded()) return;
     log::info("{} {} missing/stale; reinstalling for {}", name(), file_kind(), program.string());
     wakes = install(program, times);
   });

@@ -28,6 +28,9 @@ class Wakeups {
   /// Has the manager read the files, once they are written. False, and logged, where no manager
   /// runs for this user: then nothing wakes the desk.
   virtual bool load() const = 0;
+  /// Whether the manager holds the files as they are written, ready to wake the desk: a desk cut
+  /// off between writing them and loading them must not take them for current.
+  virtual bool loaded() const = 0;
   /// Unloads and deletes them. Never fails.
   virtual void remove() const = 0;
   virtual void retire_legacy() const {}

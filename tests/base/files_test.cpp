@@ -24,6 +24,21 @@ TEST(Files, AWholeWriteReplacesOrLeavesNoTrace) {
   EXPECT_EQ(std::ranges::distance(fs::directory_iterator{folder.path()}), 2);
 }
 
+TEST(Files, TheSiblingsOfWritesCutOffByAKillAreSweptAndNothingElse) {
+  const files::Scratch folder{test::sandbox(), "work"};
+  const auto program = folder.path() / "desk";
+  files::write_whole(program, "whole");
+  files::write_whole(folder.path() / "desk.0a1b2c3d.part", "half");
+  files::make_folders(folder.path() / "desk.ffffffff.part");
+  const std::vector<std::string> kept = {
+      "desk",      "desk.0A1B2C3D.part",  "desk.0a1b2c3.part",  "desk.0a1b2c3d.part.txt",
+      "desk.part", "desk2.0a1b2c3d.part", "other.0a1b2c3d.part"};
+  for (const auto& name : kept | std::views::drop(1)) files::write_whole(folder.path() / name, "");
+  EXPECT_EQ(files::sweep_unfinished_writes(program), 2);
+  EXPECT_EQ(files::names_in(folder.path()), kept);
+  EXPECT_EQ(files::sweep_unfinished_writes(folder.path() / "missing" / "desk"), 0);
+}
+
 TEST(Files, ANewWriteNeverReplacesAndNumbersTheNameBeforeItsExtension) {
   const files::Scratch folder{test::sandbox(), "work"};
   const auto wanted = folder.path() / "notes.csv";

@@ -25,12 +25,26 @@ std::string take_calls() {
   return calls;
 }
 
+/// A user manager that holds the desk's timer loaded, enabled and running, as a whole install
+/// leaves it; `holds` says otherwise.
+void install_manager(std::string_view holds =
+                         "LoadState=loaded\\nUnitFileState=enabled\\n"
+                         "ActiveState=active\\nNeedDaemonReload=no") {
+  install_recorder("systemctl", fmt::format("[ $2 != show ] || printf '{}\\n'", holds));
+}
+
+std::string shown() {
+  return fmt::format(
+      "--user show --property=LoadState,UnitFileState,ActiveState,NeedDaemonReload {}.timer\n",
+      label);
+}
+
 fs::path unit(std::string_view kind) {
   return test::home() / fmt::format(".config/systemd/user/{}.{}", label, kind);
 }
 
 TEST(Systemd, AScheduleChangeRestartsOnlyTheTimer) {
-  install_recorder("systemctl");
+  install_manager();
   EXPECT_TRUE(scheduler::install_many({{18, 30}, {7, 5}, {18, 30}}));
   const auto timer = files::read(unit("timer"));
   EXPECT_THAT(timer, HasSubstr("]\nOnCalendar=*-*-* 07:05:00\nOnCalendar=*-*-* 18:30:00\nAcc"));
@@ -44,12 +58,34 @@ TEST(Systemd, AScheduleChangeRestartsOnlyTheTimer) {
             "schedule time is outside 00:00–23:59");
   scheduler::ensure_current_many({{7, 5}, {18, 30}});
   EXPECT_EQ(files::read(unit("timer")), timer);
-  EXPECT_EQ(take_calls(), "");
+  EXPECT_EQ(take_calls(), shown());
 
   scheduler::install_many({});
   EXPECT_EQ(take_calls(),
             fmt::format("--user disable {0}.timer {0}.service\n--user stop {0}.timer\n", label));
   EXPECT_FALSE(files::exists(unit("timer")) || files::exists(unit("service")));
+}
+
+TEST(Systemd, UnitsThatTheManagerNeverLoadedAreLoadedAtTheNextStart) {
+  // A desk killed after writing the units, before the manager had them, or before the timer ran.
+  for (const auto* holds : {"LoadState=not-found\\nUnitFileState=\\nActiveState=inactive\\n"
+                            "NeedDaemonReload=no",
+                            "LoadState=loaded\\nUnitFileState=enabled\\nActiveState=active\\n"
+                            "NeedDaemonReload=yes",
+                            "LoadState=loaded\\nUnitFileState=enabled\\nActiveState=inactive\\n"
+                            "NeedDaemonReload=no"}) {
+    for (const auto& [path, content] : systemd().files("/desk", {{9, 0}})) {
+      files::make_folders(path.parent_path());
+      files::write_whole(path, content);
+    }
+    install_manager(holds);
+    EXPECT_TRUE(systemd().ensure_current("/desk", {{9, 0}}));
+    EXPECT_EQ(take_calls(),
+              shown() + fmt::format("--user daemon-reload\n--user enable {0}.timer {0}.service\n"
+                                    "--user restart {0}.timer\n",
+                                    label))
+        << holds;
+  }
 }
 
 TEST(Systemd, AcceptsTheUnitsWhereverTheProgramLies) {

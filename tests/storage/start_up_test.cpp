@@ -114,6 +114,34 @@ TEST(StartUp, ABackupCopyCutOffByAKillIsRemovedAndTheBackupsStay) {
   EXPECT_THAT(test::files_in(folder), testing::UnorderedElementsAreArray(expected));
 }
 
+// A kill while a voice was previewed, or an engine or the video tools were installed, leaves their
+// work under names that only the desk gives.
+TEST(StartUp, WorkThatAKillCutOffIsRemovedAndAllElseStays) {
+  const auto data = Desk::data_folder();
+  const auto leave = [](const fs::path& file, std::string_view content) {
+    files::make_folders(file.parent_path());
+    files::write_whole(file, content);
+  };
+  const std::string tag(32, 'e');
+  const std::vector<fs::path> cut_off_folders = {
+      data / "audio/preview/piper" / (".rendering-" + tag), data / (".vibevoice-source-" + tag),
+      data / "video-tools/downloads"};
+  for (const auto& folder : cut_off_folders) leave(folder / "part", "x");
+  const auto unfinished_marker = data / "video-tools/state/chrome.json.partial";
+  leave(unfinished_marker, "{}");
+  const std::vector<fs::path> kept = {data / "audio/preview/piper/en_GB-alan-medium/0000.wav",
+                                      data / "audio/preview/piper/.rendering-notes/0000.wav",
+                                      data / ".vibevoice-source-mine/notes.txt",
+                                      data / "video-tools/state/chrome.json",
+                                      data / "notes.partial"};
+  for (const auto& file : kept) leave(file, "kept");
+
+  ASSERT_EQ(Desk{}.quit(), 0);
+  for (const auto& folder : cut_off_folders) EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_FALSE(fs::exists(unfinished_marker));
+  for (const auto& file : kept) EXPECT_EQ(files::try_read(file), "kept") << file;
+}
+
 TEST(StartUp, OldLogLinesAreCleared) {
   Connection db = test::seeded_database();
   execution_log::append(db, std::nullopt, "old", time::now() - std::chrono::days{31});

@@ -289,6 +289,24 @@ TEST_F(Stages, ASilentAgentIsStoppedAndAnEndlessLineIsSkipped) {
   EXPECT_TRUE(gone("pid"));
 }
 
+TEST_F(Stages, AFailureOnTheDesksSideEndsTheTakeAndItsCall) {
+  take_row(RunnerId::ClaudeCli);
+  says({init});
+  then("sleep 30");
+  StageDesk desk{registry, eligibility, runner, {.env = agents::job::desk_environment()}};
+  const auto failing = [](const JobEvent& event) {
+    if (std::holds_alternative<agents::job::Started>(event)) throw std::runtime_error("disk full");
+  };
+  EXPECT_EQ(reva::test::error_of([&] { run_registered(desk, "take-1", spec(), failing); }),
+            "io error: disk full");
+  EXPECT_EQ(row("status || '|' || stop_kind || '|' || stop_detail || '|' || (pgid IS NULL)"),
+            "failed|error|io error: disk full|1");
+  const auto call = last_call();
+  EXPECT_EQ(call.status, agents::store::CallStatus::Failed);
+  EXPECT_EQ(call.error_kind, "io-failed");
+  EXPECT_FALSE(registry.running());
+}
+
 TEST_F(Stages, StartUpSweepsAStageTheLastRunLeftBehind) {
   take_row(RunnerId::ClaudeCli);
   process::Child left{{.program = "sh", .args = {"-c", "sleep 300"}}, {}};

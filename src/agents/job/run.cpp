@@ -217,31 +217,10 @@ class Tail {
   std::jthread reader_;
 };
 
-}  // namespace
-
-StageRun StageRun::unstarted(const JobSpec& spec, StopKind kind) {
-  return {.outcome = Stopped{std::nullopt, Usage{}, words(kind, spec), kind}, .model = spec.model};
-}
-
-StageRun run(const RunSettings& settings, const Runner& agent_runner, const JobSpec& spec,
-             const StopReceiver& stop, const Sink& sink) {
-  if (auto refused = check(spec)) throw *refused;
-  if (!agent_runner.db) {
-    throw GenError::provider_api("A video stage needs the desk's database to record its spend.");
-  }
-  if (const auto waiting = stop.current()) return StageRun::unstarted(spec, *waiting);
-  const auto budget = budget_text(spec);
-  if ((spec.runner == RunnerId::ClaudeCli && !budget) ||
-      (spec.runner == RunnerId::CodexCli && spec.token_cap == 0)) {
-    return StageRun::unstarted(spec, Cap);
-  }
-  const auto executable = agent_runner.binary(spec.runner);
-  if (!executable) throw GenError::binary_not_found();
-  const auto call_id = new_call_id();
-  auto prepared = prepare(settings, *executable, spec, budget.value_or(""), call_id);
-  const auto& database = *agent_runner.db;
-  store::begin(database, call_id, call_request(spec), std::nullopt);
-
+/// Runs the agent of a call that the ledger already holds, and closes the call as it ended.
+StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepared& prepared,
+                   const std::string& call_id, const fs::path& database, const StopReceiver& stop,
+                   const Sink& sink) {
   process::Pipe input;
   process::Pipe output;
   process::Pipe errors;
@@ -252,10 +231,6 @@ StageRun run(const RunSettings& settings, const Runner& agent_runner, const JobS
                   process::Streams{input.read.get(), output.write.get(), errors.write.get()});
   } catch (const process::Error& failure) {
     const bool missing = failure.kind() == process::Error::Kind::NotFound;
-    store::finish_as(database, call_id,
-                     {.status = store::CallStatus::Failed,
-                      .model = spec.model,
-                      .error_kind = missing ? "executable-missing" : "io-failed"});
     throw missing ? GenError::binary_not_found() : GenError::io(failure.what());
   }
   input.read.close();
@@ -430,6 +405,56 @@ StageRun run(const RunSettings& settings, const Runner& agent_runner, const JobS
     result.record_error = failure.what();
   }
   return result;
+}
+
+/// A call left running would keep the budget shut until the next start.
+void close_failed(const fs::path& database, const std::string& call_id, const std::string& model,
+                  const GenError& failure) {
+  try {
+    store::finish_as(database, call_id,
+                     {.status = store::CallStatus::Failed,
+                      .model = model,
+                      .error_kind = std::string{failure.kind()}});
+  } catch (const GenError& unsaved) {
+    log::error("video stage {} failed and its call could not be recorded: {}", call_id,
+               unsaved.what());
+  }
+}
+
+}  // namespace
+
+StageRun StageRun::unstarted(const JobSpec& spec, StopKind kind) {
+  return {.outcome = Stopped{std::nullopt, Usage{}, words(kind, spec), kind}, .model = spec.model};
+}
+
+StageRun run(const RunSettings& settings, const Runner& agent_runner, const JobSpec& spec,
+             const StopReceiver& stop, const Sink& sink) {
+  if (auto refused = check(spec)) throw *refused;
+  if (!agent_runner.db) {
+    throw GenError::provider_api("A video stage needs the desk's database to record its spend.");
+  }
+  if (const auto waiting = stop.current()) return StageRun::unstarted(spec, *waiting);
+  const auto budget = budget_text(spec);
+  if ((spec.runner == RunnerId::ClaudeCli && !budget) ||
+      (spec.runner == RunnerId::CodexCli && spec.token_cap == 0)) {
+    return StageRun::unstarted(spec, Cap);
+  }
+  const auto executable = agent_runner.binary(spec.runner);
+  if (!executable) throw GenError::binary_not_found();
+  const auto call_id = new_call_id();
+  auto prepared = prepare(settings, *executable, spec, budget.value_or(""), call_id);
+  const auto& database = *agent_runner.db;
+  store::begin(database, call_id, call_request(spec), std::nullopt);
+  try {
+    return supervise(settings, spec, prepared, call_id, database, stop, sink);
+  } catch (const GenError& failure) {
+    close_failed(database, call_id, spec.model, failure);
+    throw;
+  } catch (const std::exception& failure) {
+    const auto error = GenError::io(failure.what());
+    close_failed(database, call_id, spec.model, error);
+    throw error;
+  }
 }
 
 }  // namespace reva::agents::job

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "base/embedded.hpp"
 #include "base/env.hpp"
 #include "base/error.hpp"
@@ -108,6 +110,22 @@ class Systemd : public Wakeups {
     } catch (const NoManager& absent) {
       log::warn("no systemd user manager, so classes ring only while the desk runs: {}",
                 absent.what());
+      return false;
+    }
+  }
+
+  bool loaded() const override {
+    try {
+      const auto shown = run_systemctl(
+          {"show", "--property=LoadState,UnitFileState,ActiveState,NeedDaemonReload", timer});
+      if (!shown.ok()) return false;
+      std::map<std::string_view, std::string_view> state;
+      for (const auto line : text::lines(shown.output)) {
+        if (const auto pair = text::split_once(line, "=")) state.insert(*pair);
+      }
+      return state["LoadState"] == "loaded" && state["UnitFileState"] == "enabled" &&
+             state["ActiveState"] == "active" && state["NeedDaemonReload"] == "no";
+    } catch (const NoManager&) {
       return false;
     }
   }

@@ -60,6 +60,10 @@ class Launchd : public Wakeups {
     throw Refusal("launchctl bootstrap failed: {}", unicode::lossy(done.errors));
   }
 
+  // launchd loads the agents of this folder by itself at each log-in, and booting out a job that
+  // a wrong answer took for missing would end a desk that it started.
+  bool loaded() const override { return true; }
+
   void remove() const override {
     // The file goes first: booting out ends a desk that the agent itself started.
     log::on_failure(log::Level::Debug, "could not delete the launch agent",

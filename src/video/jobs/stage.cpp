@@ -39,11 +39,15 @@ StageRun run_registered(StageDesk& desk, const std::string& take, const agents::
     }
     sink(event);
   };
+  // However the stage fails, the take's row ends with it: left running, it could not be stopped
+  // or started again until the next start.
   RunResult result = [&]() -> RunResult {
     try {
       return agents::job::run(desk.settings, desk.runner, narrowed, stop, watching);
     } catch (const GenError& failure) {
       return failure;
+    } catch (const std::exception& failure) {
+      return GenError::io(failure.what());
     }
   }();
   std::optional<std::string> unsaved;

@@ -12,6 +12,9 @@
 namespace reva::video::tools {
 namespace {
 
+/// The extension of a marker until it is renamed into place.
+constexpr std::string_view unfinished_marker = "json.partial";
+
 bool too_old(unsigned major, unsigned minor) {
   return major < oldest_node_major || (major == oldest_node_major && minor < oldest_node_minor);
 }
@@ -97,7 +100,7 @@ std::optional<std::string> installed_version(const fs::path& data_dir) {
 template <class Record>
 std::optional<std::string> write_any(const fs::path& file, const Record& record) {
   auto partial = file;
-  partial.replace_extension("json.partial");
+  partial.replace_extension(unfinished_marker);
   try {
     files::write_whole(partial, json::pretty(record));
     files::rename(partial, file);
@@ -200,6 +203,17 @@ std::optional<std::string> write_marker(const fs::path& file, const ChromeMarker
 }
 std::optional<std::string> write_marker(const fs::path& file, const HyperframesMarker& record) {
   return write_any(file, record);
+}
+
+std::size_t sweep_unfinished(const fs::path& data_dir) {
+  const auto ending = fmt::format(".{}", unfinished_marker);
+  std::size_t swept = files::remove_named(
+      tools_dir(data_dir) / "state", [&](std::string_view name) { return name.ends_with(ending); });
+  if (files::exists(downloads_dir(data_dir))) {
+    files::remove(downloads_dir(data_dir));
+    ++swept;
+  }
+  return swept;
 }
 
 std::optional<Pin> Pin::locate(const std::optional<fs::path>& resources) {

@@ -118,6 +118,9 @@ std::optional<ChromeFound> find_chrome(const fs::path& data_dir,
 /// Replaces the marker whole; an error text when it could not.
 std::optional<std::string> write_marker(const fs::path& file, const ChromeMarker& record);
 std::optional<std::string> write_marker(const fs::path& file, const HyperframesMarker& record);
+/// Removes what an install that a kill cut off left: its downloads, and markers not yet put in
+/// place. Gives how many. For a start, before any install runs.
+std::size_t sweep_unfinished(const fs::path& data_dir);
 
 /// The toolchain, or the sentence that says which tool is missing.
 std::variant<Toolchain, std::string> toolchain_from(const fs::path& data_dir, const Found& found);
