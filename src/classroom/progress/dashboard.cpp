@@ -47,18 +47,19 @@ constexpr std::string_view filter = R"sql(
 
 /// Without a search, the filter keeps the lessons of the subject and status that have either a
 /// subject or a title, which the study sessions' counts give without reading them.
+constexpr std::string_view counted_study_lessons = R"sql(
+    SELECT IFNULL(SUM(lessons), 0) FROM study_counts
+    WHERE (?1 IS NULL OR subject_id = ?1) AND (?2 IS NULL OR status = ?2)
+      AND (subject_id IS NOT NULL OR titled))sql";
+
 std::int64_t history_total(Connection& db, const ProgressQuery& query, const std::string& search) {
   const auto count = [&](const std::string& lessons) {
     return db.one<std::int64_t>(fmt::format("SELECT COUNT(*) FROM ({})", lessons), query.subject_id,
                                 query.status, search);
   };
   if (!search.empty()) return count(select_history("1", filter));
-  return count(select_earlier_history("1", filter)) + db.one<std::int64_t>(R"sql(
-      SELECT IFNULL(SUM(lessons), 0) FROM study_counts
-      WHERE (?1 IS NULL OR subject_id = ?1) AND (?2 IS NULL OR status = ?2)
-        AND (subject_id IS NOT NULL OR titled))sql",
-                                                                           query.subject_id,
-                                                                           query.status);
+  return count(select_earlier_history("1", filter)) +
+         db.one<std::int64_t>(counted_study_lessons, query.subject_id, query.status);
 }
 
 /// Counts the matching lessons, and reads whole only those on the page.

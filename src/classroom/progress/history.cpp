@@ -188,18 +188,20 @@ RecentDays recent_days(Connection& db, Date today) {
               db.one<std::int64_t>("SELECT COUNT(*) FROM study_days WHERE date > ?1", day)};
   for (const auto& date : earlier) found.days += db.exists(on_day, date) ? 0 : 1;
 
-  // The condition is the index's own, so that SQLite reads that index.
-  auto elsewhere = db.all<std::string>(R"sql(
+  // A day in the desk's own form is looked up by its date. Any other form can stand for any
+  // date, so those are read whole, with the earlier stores' days, through the index that keeps
+  // them: the condition is the index's own, so that SQLite reads that index.
+  auto read_whole = db.all<std::string>(R"sql(
       SELECT date FROM study_days
       WHERE date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date <= ?1)sql",
-                                       day);
-  lists::append(elsewhere, earlier);
-  std::set<Date> parsed;
-  for (const auto& date : elsewhere) {
-    if (const auto studied = time::parse_date(date)) parsed.insert(*studied);
+                                        day);
+  lists::append(read_whole, earlier);
+  std::set<Date> dates;
+  for (const auto& date : read_whole) {
+    if (const auto parsed = time::parse_date(date)) dates.insert(*parsed);
   }
   const auto studied = [&](Date date) {
-    return parsed.contains(date) || db.exists(on_day, time::format_date(date));
+    return dates.contains(date) || db.exists(on_day, time::format_date(date));
   };
   // As `streaks` counts: a run that ended yesterday still counts.
   constexpr std::chrono::days one_day{1};
