@@ -62,6 +62,7 @@ std::span<const Migration> all() {
       script(19, "summaries"),
       script(20, "study_history"),
       script(21, "lesson_slots"),
+      script(22, "study_counts"),
   };
   return list;
 }

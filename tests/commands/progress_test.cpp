@@ -17,6 +17,16 @@ class Progress : public ClassroomDesk {
            date, title, score, status);
   }
 
+  /// A study session as its summary keeps it. One imported from an earlier product keeps the day
+  /// that it had there, which may be any text.
+  void add_study_lesson(std::optional<std::string_view> date, std::optional<double> score = {}) {
+    db.run(R"sql(
+        INSERT INTO study_history
+          (session_id, date, subject_id, title, status, score, can_read, review, started_at)
+        VALUES (?1, ?2, 'javascript', 'Imported', 'completed', ?3, 0, 0, ?2))sql",
+           fmt::format("imported-{}", ++study_lessons), date, score);
+  }
+
   Json dashboard(std::string_view query = "null") {
     return call("get_dashboard", fmt::format(R"({{"query": {}}})", query));
   }
@@ -24,6 +34,8 @@ class Progress : public ClassroomDesk {
     return desk->call("get_progress_lesson",
                       {{"source", entry["source"]}, {"ownerId", entry["owner_id"]}});
   }
+
+  int study_lessons = 0;
 };
 
 TEST_F(Progress, WithoutHistoryTheCalendarsAreEmptyButWhole) {
@@ -80,6 +92,28 @@ TEST_F(Progress, AStreakLastsUntilAWholeDayIsMissed) {
 
   move_to_day("2024-03-07");
   EXPECT_THAT(call("get_study_pulse"), Has(R"({"streak": 0, "longest_streak": 3})"));
+}
+
+TEST_F(Progress, StudySessionsCountOnTheirDaysInWhateverFormTheDaysAre) {
+  move_to_day("2024-03-10");
+  for (int day = 2; day <= 10; ++day) add_study_lesson(fmt::format("2024-03-{:02}", day));
+  // Stored as an earlier product wrote them: the first of March, and no date at all.
+  add_study_lesson("2024-03-1");
+  add_study_lesson("1 March");
+  add_study_lesson("2024-03-10", 0.9);
+  add_study_lesson("2024-03-09", 0.5);
+  // Lessons of days to come, or of none, are listed but not counted.
+  add_study_lesson("2024-03-11", 1.0);
+  add_study_lesson(std::nullopt, 1.0);
+  add_lesson("2024-03-05", "Closures");
+  add_lesson("2024-02-20", "Closures");
+
+  const char* summary = R"({"streak": 10, "study_days": 12, "completed_sessions": 15})";
+  EXPECT_THAT(dashboard(), Has(summary));
+  EXPECT_THAT(dashboard(R"({"subject_id": "javascript"})"), Has(summary));
+  EXPECT_THAT(call("get_study_pulse"), Has(summary));
+  EXPECT_THAT(call("get_study_pulse"), Has(R"({"longest_streak": 10, "pass_rate": 0.5})"));
+  EXPECT_EQ(dashboard()["history_total"], 17);
 }
 
 TEST_F(Progress, TheWeekIsMeasuredAgainstTargetsOrElseStudyTimes) {

@@ -15,18 +15,30 @@ using testing::IsEmpty;
 const std::string course = "linux-bash";
 
 /// The progress views read the study sessions from a summary that the database keeps as they
-/// change; it must hold what the sessions themselves say at every step.
+/// change, and count them from the summaries that it keeps of that one; each must hold what the
+/// sessions themselves say at every step.
 class StudyHistory : public testing::Test {
  protected:
-  /// The rows of the summary that differ from those read from the sessions, either way round.
+  /// The rows of the summaries that differ from those read afresh, either way round.
   std::vector<std::string> differences() {
+    struct Summary {
+      std::string_view table, fresh, key;
+    };
+    constexpr Summary summaries[] = {
+        {"study_history", "study_history_rows", "session_id"},
+        {"study_counts", "study_count_rows", "status || ' ' || subject_id || ' ' || titled"},
+        {"study_days", "study_day_rows", "date"},
+        {"study_scores", "study_score_rows", "score"},
+    };
     constexpr std::string_view differing = R"sql(
-        SELECT {0} || ': ' || session_id FROM (
-          SELECT * FROM {1} EXCEPT SELECT * FROM {2}))sql";
-    auto rows = db.all<std::string>(
-        fmt::format(differing, "'stale'", "study_history", "study_history_rows"));
-    lists::append(rows, db.all<std::string>(fmt::format(differing, "'missing'",
-                                                        "study_history_rows", "study_history")));
+        SELECT '{0} {1}: ' || {2} FROM (SELECT * FROM {3} EXCEPT SELECT * FROM {4}))sql";
+    std::vector<std::string> rows;
+    for (const auto& [table, fresh, key] : summaries) {
+      lists::append(rows,
+                    db.all<std::string>(fmt::format(differing, "stale", table, key, table, fresh)));
+      lists::append(
+          rows, db.all<std::string>(fmt::format(differing, "missing", table, key, fresh, table)));
+    }
     return rows;
   }
 

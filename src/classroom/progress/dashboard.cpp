@@ -12,8 +12,15 @@ constexpr int activity_days = 28;
 void add_summary(DashboardView& view, Connection& db, Date today,
                  const std::optional<std::string>& subject_id, const CompletedLessons& lessons) {
   view.completed_sessions = lessons.lessons;
-  view.study_days = std::ssize(lessons.days);
-  view.streak = streaks(lessons.days, today).current;
+  if (subject_id) {
+    const auto days = study_days(db, today, subject_id);
+    view.study_days = std::ssize(days);
+    view.streak = streaks(days, today).current;
+  } else {
+    const auto [days, streak] = recent_days(db, today);
+    view.study_days = days;
+    view.streak = streak;
+  }
   const Date first = today - std::chrono::days{activity_days - 1};
   const Completions days = completions(db, first, today, subject_id);
   for (Date day = first; day <= today; day += std::chrono::days{1}) {
@@ -34,15 +41,31 @@ void add_classes(DashboardView& view, Connection& db, Counts completed) {
   }
 }
 
-/// Counts the matching lessons by their keys, and reads whole only those on the page.
+constexpr std::string_view filter = R"sql(
+    (?1 IS NULL OR subject_id = ?1) AND (?2 IS NULL OR status = ?2)
+    AND (instr(lower(subject_id), lower(?3)) > 0 OR instr(lower(title), lower(?3)) > 0))sql";
+
+/// Without a search, the filter keeps the lessons of the subject and status that have either a
+/// subject or a title, which the study sessions' counts give without reading them.
+constexpr std::string_view counted_study_lessons = R"sql(
+    SELECT IFNULL(SUM(lessons), 0) FROM study_counts
+    WHERE (?1 IS NULL OR subject_id = ?1) AND (?2 IS NULL OR status = ?2)
+      AND (subject_id IS NOT NULL OR titled))sql";
+
+std::int64_t history_total(Connection& db, const ProgressQuery& query, const std::string& search) {
+  const auto count = [&](const std::string& lessons) {
+    return db.one<std::int64_t>(fmt::format("SELECT COUNT(*) FROM ({})", lessons), query.subject_id,
+                                query.status, search);
+  };
+  if (!search.empty()) return count(select_history("1", filter));
+  return count(select_earlier_history("1", filter)) +
+         db.one<std::int64_t>(counted_study_lessons, query.subject_id, query.status);
+}
+
+/// Counts the matching lessons, and reads whole only those on the page.
 void add_history_page(DashboardView& view, Connection& db, const ProgressQuery& query) {
-  constexpr std::string_view filter = R"sql(
-      (?1 IS NULL OR subject_id = ?1) AND (?2 IS NULL OR status = ?2)
-      AND (instr(lower(subject_id), lower(?3)) > 0 OR instr(lower(title), lower(?3)) > 0))sql";
-  const auto search = text::trim(query.search);
-  view.history_total =
-      db.one<std::int64_t>(fmt::format("SELECT COUNT(*) FROM ({})", select_history("1", filter)),
-                           query.subject_id, query.status, search);
+  const auto search = std::string{text::trim(query.search)};
+  view.history_total = history_total(db, query, search);
   const auto last_page = std::max<std::int64_t>(view.history_total - 1, 0) / view.page_size;
   view.page = std::clamp<std::int64_t>(query.page, 0, last_page);
 

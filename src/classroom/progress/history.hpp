@@ -22,6 +22,8 @@ BOOST_DESCRIBE_ENUM(LessonSource, Classroom, Language, Primary, Study)
 /// `date`, `subject_id`, `title`, `status`, `score`, `can_read`, `review` and `started_at`.
 /// `can_read` and `review` parse whole documents, so they are costly over many rows.
 std::string select_history(std::string_view columns, std::string_view condition);
+/// The same of the stores of earlier builds alone, without the study sessions.
+std::string select_earlier_history(std::string_view columns, std::string_view condition);
 
 /// A query for `columns` of the one lesson of `source` whose owner id is `?1`, found by its key.
 std::string select_lesson(std::string_view columns, LessonSource source);
@@ -34,17 +36,33 @@ using Completions = std::map<std::string, Counts>;
 /// What the lessons completed up to and including a day add up to.
 struct CompletedLessons {
   std::int64_t lessons = 0;
-  /// Those of them that have a score, and those whose score reached the pass mark.
-  std::int64_t scored = 0;
-  std::int64_t passed = 0;
-  /// Each day that has one, as it is stored, in order.
-  std::vector<std::string> days;
   /// Those of every subject, whichever were asked for.
   Counts by_subject;
 };
 /// Of one subject, or of all of them.
 CompletedLessons completed_lessons(Connection& db, Date today,
                                    const std::optional<std::string>& subject_id = {});
+
+/// Each day up to and including `today` that has a completed lesson, as it is stored, in order.
+/// Of one subject, or of all of them.
+std::vector<std::string> study_days(Connection& db, Date today,
+                                    const std::optional<std::string>& subject_id = {});
+
+/// The number of `study_days` of all subjects and their current streak, found without reading
+/// every day.
+struct RecentDays {
+  std::int64_t days = 0;
+  std::int64_t streak = 0;
+};
+RecentDays recent_days(Connection& db, Date today);
+
+/// Of the lessons completed up to and including a day, those that have a score, and those whose
+/// score reached the pass mark.
+struct Scores {
+  std::int64_t scored = 0;
+  std::int64_t passed = 0;
+};
+Scores scores(Connection& db, Date today);
 
 /// The lessons completed from `first` through `last`, by day.
 Completions completions(Connection& db, Date first, Date last,

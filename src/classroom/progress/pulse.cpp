@@ -67,9 +67,9 @@ std::int64_t week_target_minutes(Connection& db) {
 }
 
 /// The share of the scored lessons that passed. Nothing until a lesson has a score.
-std::optional<double> pass_rate(const CompletedLessons& lessons) {
-  if (lessons.scored == 0) return std::nullopt;
-  return static_cast<double>(lessons.passed) / static_cast<double>(lessons.scored);
+std::optional<double> pass_rate(const Scores& scores) {
+  if (scores.scored == 0) return std::nullopt;
+  return static_cast<double>(scores.passed) / static_cast<double>(scores.scored);
 }
 
 }  // namespace
@@ -79,15 +79,16 @@ StudyPulse pulse(Connection& db, std::string_view today) {
   const Date monday = last - (std::chrono::weekday{last} - std::chrono::Monday);
   const Date first = monday - earlier_weeks_shown;
   const CompletedLessons lessons = completed_lessons(db, last);
-  const auto [current, longest] = streaks(lessons.days, last);
+  const auto studied = study_days(db, last);
+  const auto [current, longest] = streaks(studied, last);
 
   StudyPulse found{.today = std::string{today},
                    .streak = current,
                    .longest_streak = longest,
-                   .study_days = std::ssize(lessons.days),
+                   .study_days = std::ssize(studied),
                    .completed_sessions = lessons.lessons,
                    .week_target_minutes = week_target_minutes(db),
-                   .pass_rate = pass_rate(lessons)};
+                   .pass_rate = pass_rate(scores(db, last))};
   const Completions days = completions(db, first, last);
   Subjects subjects{db};
   for (Date date = first; date <= last; date += std::chrono::days{1}) {
