@@ -16,6 +16,11 @@ test('the Voices tab shows what this machine has, and offers uv when nothing can
   await piper.getByRole('textbox', { name: 'Search voices' }).fill('german');
   await expect(piper).toContainText('1 voices');
   await expect(card.getByRole('button', { name: 'Install uv for me' })).toBeEnabled();
+  // Nothing answers in the sandbox, so the install fails and says which step did and why.
+  await card.getByRole('button', { name: 'Install uv for me' }).click();
+  await expect(card.getByRole('listitem').filter({ hasText: 'Installing uv' })).toContainText(
+    'astral-sh/uv',
+  );
   await expectAccessible(page);
 
   await page.getByRole('button', { name: /^Tools for video lessons/ }).click();
