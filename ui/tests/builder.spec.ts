@@ -26,6 +26,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await builder.getByLabel('Title').fill('Python scripting');
   await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
   await expect(builder.getByText('a title and a sentence of outcome are needed')).toBeHidden();
+  await expect(builder.getByText('drafts the course and teaches it')).toBeVisible();
   await builder.getByPlaceholder('doc.rust-lang.org').fill('HTTPS://Docs.Python.org/3/');
   await builder.getByPlaceholder('doc.rust-lang.org').press('Enter');
   await expect(builder.getByText('docs.python.org')).toBeVisible();
