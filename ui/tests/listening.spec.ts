@@ -1,4 +1,13 @@
-import { arrangeClass, expect, expectAccessible, openClass, openSettings, test } from './support';
+import {
+  arrangeClass,
+  expect,
+  expectAccessible,
+  openClass,
+  openSettings,
+  test,
+  Tutor,
+} from './support';
+import { openLesson } from './support/lesson';
 
 test('the Voices tab shows what this machine has, and offers uv when nothing can install', async ({
   page,
@@ -48,4 +57,22 @@ test('a class listens with the voices chosen for it', async ({ page, desk }) => 
     engine: 'system',
   });
   await expectAccessible(page);
+});
+
+test('a conversation the tutor could not write says why, and can be tried again', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.push('--debug-day');
+  const tutor = new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  await openLesson(page, desk, 'system-design');
+  tutor.fail('narration', 'out of order');
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  await page.getByRole('button', { name: 'Write the audio' }).click();
+  // The tutor's error ends with its own line break, which must not part the sentence from its stop.
+  await expect(
+    page.getByText(/^The conversation was not written: .*: out of order\.$/),
+  ).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Try again' })).toBeEnabled();
 });
