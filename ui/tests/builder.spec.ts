@@ -26,6 +26,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await builder.getByLabel('Title').fill('Python scripting');
   await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
   await expect(builder.getByText('a title and a sentence of outcome are needed')).toBeHidden();
+  await expect(builder.getByText('drafts the course and teaches it')).toBeVisible();
   await builder.getByPlaceholder('doc.rust-lang.org').fill('HTTPS://Docs.Python.org/3/');
   await builder.getByPlaceholder('doc.rust-lang.org').press('Enter');
   await expect(builder.getByText('docs.python.org')).toBeVisible();
@@ -69,6 +70,10 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await packaging.getByRole('button', { name: 'Drag to reorder' }).dragTo(capstone);
   await expect(capstone.locator('article', { hasText: 'Packaging the tool' })).toBeVisible();
   await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
+  const firstStage = builder.getByRole('button', { name: /^STAGE · FIRST OBSERVATIONS/ });
+  await firstStage.click();
+  await expect(firstStage).toHaveText('STAGE · FIRST OBSERVATIONS · 2 · folded');
+  await firstStage.click();
   await page.screenshot({ path: info.outputPath('editor.png'), fullPage: true });
   await expectAccessible(page);
   await builder.getByRole('button', { name: 'Continue' }).click();
@@ -98,6 +103,9 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByText('confirmed for this version')).toBeVisible();
   await builder.getByRole('button', { name: 'Write the bank' }).click();
   await expect(builder.getByText('12 usable')).toBeVisible();
+  await expect(
+    builder.getByText(/^key: It evaluates the expression · https:\/\/docs\.python\.org\//).first(),
+  ).toBeVisible();
   await page.screenshot({ path: info.outputPath('checks.png'), fullPage: true });
   await expectAccessible(page);
 

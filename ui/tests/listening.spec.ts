@@ -1,4 +1,13 @@
-import { arrangeClass, expect, expectAccessible, openClass, openSettings, test } from './support';
+import {
+  arrangeClass,
+  expect,
+  expectAccessible,
+  openClass,
+  openSettings,
+  test,
+  Tutor,
+} from './support';
+import { openLesson } from './support/lesson';
 
 test('the Voices tab shows what this machine has, and offers uv when nothing can install', async ({
   page,
@@ -16,6 +25,11 @@ test('the Voices tab shows what this machine has, and offers uv when nothing can
   await piper.getByRole('textbox', { name: 'Search voices' }).fill('german');
   await expect(piper).toContainText('1 voices');
   await expect(card.getByRole('button', { name: 'Install uv for me' })).toBeEnabled();
+  // Nothing answers in the sandbox, so the install fails and says which step did and why.
+  await card.getByRole('button', { name: 'Install uv for me' }).click();
+  await expect(card.getByRole('listitem').filter({ hasText: 'Installing uv' })).toContainText(
+    'astral-sh/uv',
+  );
   await expectAccessible(page);
 
   await page.getByRole('button', { name: /^Tools for video lessons/ }).click();
@@ -43,4 +57,22 @@ test('a class listens with the voices chosen for it', async ({ page, desk }) => 
     engine: 'system',
   });
   await expectAccessible(page);
+});
+
+test('a conversation the tutor could not write says why, and can be tried again', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.push('--debug-day');
+  const tutor = new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  await openLesson(page, desk, 'system-design');
+  tutor.fail('narration', 'out of order');
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  await page.getByRole('button', { name: 'Write the audio' }).click();
+  // The tutor's error ends with its own line break, which must not part the sentence from its stop.
+  await expect(
+    page.getByText(/^The conversation was not written: .*: out of order\.$/),
+  ).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Try again' })).toBeEnabled();
 });
