@@ -114,6 +114,14 @@ TEST_F(Progress, StudySessionsCountOnTheirDaysInWhateverFormTheDaysAre) {
   EXPECT_THAT(call("get_study_pulse"), Has(summary));
   EXPECT_THAT(call("get_study_pulse"), Has(R"({"longest_streak": 10, "pass_rate": 0.5})"));
   EXPECT_EQ(dashboard()["history_total"], 17);
+
+  // The lesson of no date is listed last, without one, and the others keep theirs.
+  EXPECT_EQ(column(dashboard()["history"], "date"),
+            R"(["2024-03-11","2024-03-10","2024-03-10","2024-03-1","2024-03-09","2024-03-09",)"
+            R"("2024-03-08","2024-03-07"])");
+  const Json last = dashboard(R"({"page": 2})")["history"];
+  ASSERT_EQ(last.size(), 1U);
+  EXPECT_THAT(last[0], Has(R"({"date": null, "title": "Imported", "score": 1.0})"));
 }
 
 TEST_F(Progress, TheWeekIsMeasuredAgainstTargetsOrElseStudyTimes) {

@@ -28,7 +28,8 @@ struct ProgressEntry {
   /// These two name the lesson, to open or export it.
   LessonSource source{};
   std::string owner_id;
-  std::string date;
+  /// None only in damaged or hand-made data.
+  std::optional<std::string> date;
   std::string subject_id;
   std::string title;
   classroom::LessonStatus status{};

@@ -18,9 +18,12 @@ export function seeded(seed: number): () => number {
   };
 }
 
-export function history(world: World, now = new Date()): ProgressEntry[] {
+/** The preview's lessons all have a date. */
+type DatedEntry = ProgressEntry & { date: string };
+
+export function history(world: World, now = new Date()): DatedEntry[] {
   const programmes = [world.switches.classId, world.switches.program ?? 'german', 'javascript'];
-  const entries: ProgressEntry[] = [];
+  const entries: DatedEntry[] = [];
   for (let index = 0; index < 48; index += 1) {
     const subjectId = programmes[index % programmes.length] as string;
     const language = courseOf(subjectId)?.kind === 'language';

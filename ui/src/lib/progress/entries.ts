@@ -13,8 +13,12 @@ export const RESULT_TONES: Record<Result, BadgeTone> = {
 /** Ids are unique only within the store that a lesson comes from. */
 export const entryKey = ({ source, owner_id }: ProgressEntry) => `${source}:${owner_id}`;
 
-/** Day and short month, with what `more` adds. An old record's date may be any text. */
-export function writeDate(date: string, more: Intl.DateTimeFormatOptions = {}): string {
+/**
+ * Day and short month, with what `more` adds. An old record's date may be any text, and a damaged
+ * one may have none.
+ */
+export function writeDate(date: string | null, more: Intl.DateTimeFormatOptions = {}): string {
+  if (date === null) return '—';
   const day = studyDate(date);
   if (Number.isNaN(day.getTime())) return date;
   return dateFormat({ day: 'numeric', month: 'short', ...more }).format(day);
