@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "platform/folders.hpp"
 #include "support/sandbox.hpp"
 
@@ -61,8 +62,28 @@ Json Desk::exchange(std::string_view line) {
 
 Json Desk::next_event(std::string_view name) {
   auto& waiting = events_[std::string{name}];
+  // Ticks and other events keep the desk from falling silent, so the wait needs its own end.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::map<std::string, std::size_t, std::less<>> before;
+  for (const auto& [event, payloads] : events_) before[event] = payloads.size();
+  std::size_t answers = 0;
   while (waiting.empty()) {
-    if (auto answer = receive()) answers_[json::uint_at(*answer, "/id").value()] = *answer;
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::vector<std::string> instead;
+      for (const auto& [event, payloads] : events_) {
+        if (const auto came = payloads.size() - before[event]; came > 0) {
+          instead.push_back(fmt::format("{} × {}", came, event));
+        }
+      }
+      if (answers > 0) instead.push_back(fmt::format("{} × answer", answers));
+      throw std::runtime_error(
+          fmt::format("no {} event came in {} s; instead: {}", name, patience.count() / 1000,
+                      instead.empty() ? "nothing" : text::join(instead, ", ")));
+    }
+    if (auto answer = receive()) {
+      answers_[json::uint_at(*answer, "/id").value()] = *answer;
+      ++answers;
+    }
   }
   Json payload = std::move(waiting.front());
   waiting.erase(waiting.begin());
