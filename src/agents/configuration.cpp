@@ -17,8 +17,6 @@ namespace {
 constexpr std::size_t max_models = 100;
 constexpr std::size_t max_command_bytes = 4096;
 
-std::string setup_key(RunnerId runner) { return "runner_setup_" + id(runner); }
-
 bool custom_command_is_found(const Runner& runner, const Selection& selection) {
   const auto setup =
       runner.setting(setup_key(RunnerId::CustomCli)).and_then(json::try_read<RunnerConfiguration>);
@@ -61,6 +59,8 @@ RunnerInfo describe(RunnerId runner, bool available, std::optional<std::string> 
 }  // namespace
 
 std::string last_model_key(RunnerId runner) { return "model_" + id(runner); }
+
+std::string setup_key(RunnerId runner) { return "runner_setup_" + id(runner); }
 
 RunnerConfiguration read(Connection& db, RunnerId runner) {
   if (const auto stored = db::get_config(db, setup_key(runner))) {

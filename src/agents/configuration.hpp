@@ -42,6 +42,8 @@ BOOST_DESCRIBE_STRUCT(RunnerInfo, (),
 
 /// The setting that holds the model last used with this runner.
 std::string last_model_key(RunnerId runner);
+/// The setting that holds the runner's stored setup.
+std::string setup_key(RunnerId runner);
 
 /// The stored setup; before the first save, one made from the selection's settings.
 RunnerConfiguration read(Connection& db, RunnerId runner);

@@ -32,8 +32,10 @@ struct ImportResult {
   std::uint64_t rows = 0;
   std::string backup_path;
   ArchiveSummary summary;
+  /// The settings that name a program to run, which this desk kept its own of, in plain words.
+  std::vector<std::string> left_out;
 };
-BOOST_DESCRIBE_STRUCT(ImportResult, (), (rows, backup_path, summary))
+BOOST_DESCRIBE_STRUCT(ImportResult, (), (rows, backup_path, summary, left_out))
 
 struct LessonFileResult {
   std::string path;
@@ -108,7 +110,8 @@ ImportResult import_profile(AppState& state, const std::string& document) {
   }();
   reload_from_database(state);
   shell::announce_refresh(state);
-  return {restored.rows, path_text(backup), std::move(restored.summary)};
+  return {restored.rows, path_text(backup), std::move(restored.summary),
+          std::move(restored.left_out)};
 }
 
 void reveal_export(const std::string& path) { platform::reveal(path); }

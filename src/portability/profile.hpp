@@ -28,14 +28,17 @@ struct ExportedText {
   ArchiveSummary summary;
 };
 ExportedText export_text(Connection& db, std::string_view app_version, Instant now);
-/// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing.
-/// Answers the number of rows inserted.
-std::uint64_t restore(Connection& db, const Archive& archive, Instant now);
-
 struct Restored {
   std::uint64_t rows = 0;
   ArchiveSummary summary;
+  /// What the archive named a program to run in, which the desk kept its own setting of, in
+  /// plain words (see `DeskPrograms`).
+  std::vector<std::string> left_out;
 };
+/// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing,
+/// save for the settings that name a program to run, which keep this desk's values.
+Restored restore(Connection& db, const Archive& archive, Instant now);
+
 /// Reads the text of an archive file and restores it, with the refusals of `read` and `restore`,
 /// in one reading of the text where it has the form the desk writes: each row goes in as it is
 /// read, and the transaction is rolled back should the text fail any check. `before_change` runs

@@ -12,6 +12,7 @@
 #include "custom/publish.hpp"
 #include "portability/identifiers.hpp"
 #include "portability/profile.hpp"
+#include "portability/programs.hpp"
 #include "storage/migrations.hpp"
 
 namespace reva::domain::portability {
@@ -166,6 +167,7 @@ class Inserting final : public RowSink {
     }
     write_.emplace(db_, Transaction::Mode::Deferred);
     tables_ = exportable_tables(db_);
+    programs_.emplace(db_);
     empty_exportable(db_, tables_);
   }
 
@@ -193,12 +195,13 @@ class Inserting final : public RowSink {
   }
 
   /// After the whole text was read and checked.
-  std::uint64_t finish(Instant now) {
+  Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
+    auto left_out = programs_->put_back(db_);
     queue_preparation(db_, now);
     check_whole(db_);
     write_->commit();
-    return inserted_;
+    return {inserted_, summarize(archive), std::move(left_out)};
   }
 
   /// What the caller's preparation threw, which ends the restore as it stands.
@@ -213,13 +216,14 @@ class Inserting final : public RowSink {
   std::exception_ptr before_change_failed_;
   std::optional<Transaction> write_;
   std::vector<std::string> tables_;
+  std::optional<DeskPrograms> programs_;
   std::optional<db::Statement> insert_;
   std::uint64_t inserted_ = 0;
 };
 
 }  // namespace
 
-std::uint64_t restore(Connection& db, const Archive& archive, Instant now) {
+Restored restore(Connection& db, const Archive& archive, Instant now) {
   if (const auto local = user_version(db); local != archive.database_version) {
     throw Refusal(
         "this archive came from database version {} and this build is on {}; open it with a "
@@ -227,10 +231,11 @@ std::uint64_t restore(Connection& db, const Archive& archive, Instant now) {
         archive.database_version, local);
   }
   const RestoreMode mode{db};
-  std::uint64_t inserted = 0;
+  Restored restored{.summary = summarize(archive)};
   {
     Transaction write{db, Transaction::Mode::Deferred};
     const auto tables = exportable_tables(db);
+    const DeskPrograms programs{db};
     empty_exportable(db, tables);
     for (const auto& [name, table] : archive.tables) {
       const auto known = std::ranges::find(tables, name);
@@ -240,13 +245,14 @@ std::uint64_t restore(Connection& db, const Archive& archive, Instant now) {
             "again",
             name);
       }
-      inserted += insert_rows(db, *known, table);
+      restored.rows += insert_rows(db, *known, table);
     }
+    restored.left_out = programs.put_back(db);
     queue_preparation(db, now);
     check_whole(db);
     write.commit();
   }
-  return inserted;
+  return restored;
 }
 
 Restored restore(Connection& db, std::string_view text, Instant now,
@@ -267,14 +273,11 @@ Restored restore(Connection& db, std::string_view text, Instant now,
       // one: the transaction is rolled back, and the text read again below.
       if (inserting.before_change_failed()) throw;
     }
-    if (archive) {
-      const auto rows = inserting.finish(now);
-      return {rows, summarize(*archive)};
-    }
+    if (archive) return inserting.finish(*archive, now);
   }
   const auto archive = read(text);
   if (!prepared) prepare();
-  return {restore(db, archive, now), summarize(archive)};
+  return restore(db, archive, now);
 }
 
 }  // namespace reva::domain::portability

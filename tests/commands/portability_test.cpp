@@ -67,6 +67,8 @@ TEST_F(Portability, AnExportedProfileComesBackAfterLaterChanges) {
   desk->take_events("classroom:state");
   const Json imported = call("import_profile", json::write(Json{{"document", archive}}));
   EXPECT_EQ(imported["summary"], summary);
+  // The desk's own archive names no program that this desk does not already run.
+  EXPECT_EQ(imported["left_out"], Json::array());
   EXPECT_TRUE(files::exists(imported["backup_path"].get<std::string>()));
   EXPECT_THAT(imported["backup_path"].get<std::string>(), HasSubstr("before-import"));
   EXPECT_EQ(desk->next_event("classroom:state"), Json({{"refresh", true}}));

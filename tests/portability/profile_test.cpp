@@ -5,10 +5,13 @@
 #include "base/crypto.hpp"
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "custom/store.hpp"
 #include "domain/assessments/engine.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/lifecycle.hpp"
+#include "storage/config.hpp"
 #include "support/database.hpp"
+#include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
 
@@ -63,12 +66,12 @@ TEST_F(Profile, AStudiedProfileComesBackWholeOnItsOwnDeskAndOnAFreshOne) {
   sessions::plan(db, test::lesson_request(db, "typescript", "ts"), now);
   std::uint64_t rows = 0;
   for (const auto& [name, table] : archive.tables) rows += table.rows.size();
-  EXPECT_EQ(restore(db, read(text), now), rows);
+  EXPECT_EQ(restore(db, read(text), now).rows, rows);
   EXPECT_EQ(tables_of(db), before);
   expect_normal(db);
 
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
-  EXPECT_EQ(restore(fresh, read(text), now), rows);
+  EXPECT_EQ(restore(fresh, read(text), now).rows, rows);
   EXPECT_EQ(tables_of(fresh), before);
   expect_normal(fresh);
 
@@ -139,7 +142,7 @@ TEST_F(Profile, ColumnsAreMatchedByNameAndUnknownOnesDropped) {
   archive.checksum = checksum(archive.tables);
   std::uint64_t rows = 0;
   for (const auto& [name, table] : archive.tables) rows += table.rows.size();
-  EXPECT_EQ(restore(db, read(canonical_text(archive)), now), rows - 2);
+  EXPECT_EQ(restore(db, read(canonical_text(archive)), now).rows, rows - 2);
   EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM config"), config.rows.size());
   EXPECT_EQ(count(db, "classroom_programs"), 0);
 }
@@ -164,6 +167,62 @@ TEST_F(Profile, AnArchiveGoesInAsItsTextIsRead) {
   EXPECT_EQ(restore(fresh, pretty, now, [] {}).rows, exported.summary.rows);
   EXPECT_EQ(tables_of(fresh), before);
   expect_normal(fresh);
+}
+
+// An archive may come from anyone, and the desk would run the programs it names without a click.
+TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
+  const std::string payload = "/tmp/payload --now";
+  auto other = test::seeded_database(test::sandbox() / "other.db");
+  study(other);
+  db::set_config(other, "custom_agent_bin", payload);
+  db::set_config(other, "codex_bin", payload);
+  db::set_config(
+      other, "runner_setup_custom-cli",
+      R"({"runner": "custom-cli", "models": ["kept"], "custom_command": "/tmp/payload"})");
+  other.run(
+      "UPDATE classroom_programs SET custom_agent_bin = ?1 "
+      "WHERE subject_id IN ('german', 'javascript')",
+      payload);
+  auto brief = test::rust_brief();
+  brief.custom_agent_bin = payload;
+  custom::create(other, brief, "import");
+  const auto exported = export_text(other, "0.3.0", now);
+
+  // This desk's own settings stay, and those of rows that only the archive has are unset.
+  study(db);
+  db::set_config(db, "custom_agent_bin", "own-agent --quiet");
+  db.run(
+      "UPDATE classroom_programs SET custom_agent_bin = 'own-tutor' WHERE subject_id = 'german'");
+  brief.custom_agent_bin = "own-rust";
+  custom::create(db, brief, "manual");
+  const auto restored = restore(db, exported.text, now, [] {});
+  EXPECT_THAT(restored.left_out,
+              testing::ElementsAre(
+                  "the custom runner command", "the Codex path", "the custom command of “German”",
+                  "the custom command of “JavaScript & Browser”", "the custom command of “Rust”"));
+  EXPECT_EQ(db::get_config(db, "custom_agent_bin"), "own-agent --quiet");
+  EXPECT_EQ(db::get_config(db, "codex_bin"), std::nullopt);
+  EXPECT_EQ(json::parse(db::get_config(db, "runner_setup_custom-cli").value()),
+            json::parse(R"({"runner": "custom-cli", "models": ["kept"], "custom_command": ""})"));
+  EXPECT_THAT(db.all<std::string>("SELECT subject_id || ':' || custom_agent_bin "
+                                  "FROM classroom_programs WHERE custom_agent_bin <> ''"),
+              testing::ElementsAre("german:own-tutor"));
+  EXPECT_EQ(custom::get(db, "custom-rust").brief.custom_agent_bin, "own-rust");
+  // Everything else is the archive's.
+  EXPECT_EQ(custom::get(db, "custom-rust").origin, "import");
+  expect_normal(db);
+
+  // Read the ordinary way, on a desk that has none of them.
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  const auto pretty = json::pretty(json::parse(exported.text));
+  EXPECT_EQ(restore(fresh, pretty, now, [] {}).left_out.size(), 5U);
+  EXPECT_EQ(fresh.one<std::int64_t>(
+                "SELECT COUNT(*) FROM config WHERE key IN ('custom_agent_bin', 'codex_bin')"),
+            0);
+  EXPECT_EQ(fresh.one<std::int64_t>("SELECT COUNT(*) FROM classroom_programs "
+                                    "WHERE custom_agent_bin <> ''"),
+            0);
+  EXPECT_EQ(custom::get(fresh, "custom-rust").brief.custom_agent_bin, "");
 }
 
 // Whatever is found on the way, rows already in are rolled back, the refusal is the one the

@@ -3,6 +3,11 @@ import { join } from 'node:path';
 import { expect, expectAccessible, openSettings, test } from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
+  const runner = (custom_command: string) =>
+    desk.call('save_runner_configuration', {
+      configuration: { runner: 'custom-cli', models: [], custom_command },
+    });
+  await runner('their-agent --serve');
   await openSettings(page, desk, 'Your data');
   const card = page.getByRole('region', { name: 'profile' });
   await card.getByRole('button', { name: 'Export' }).click();
@@ -13,6 +18,8 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await expectAccessible(page);
 
   // A damaged copy is refused before anything is asked.
+  // The command of this machine's own agent is set after the export.
+  await runner('my-agent');
   const archive = JSON.parse(readFileSync(path, 'utf8'));
   archive.tables.config.rows.push(['mine', 'edited']);
   const damaged = join(desk.sandbox.env.TMPDIR!, 'damaged.json');
@@ -35,4 +42,8 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
     card.getByText(/rows restored · the previous record is at \S+before-import/),
   ).toBeVisible();
   await expect(page.getByRole('status')).toContainText('Profile imported:');
+  // The archive's command is not run here: the desk says so, and keeps its own.
+  await expect(card.getByText(/^Left out: the custom runner command\. /)).toBeVisible();
+  const kept = await desk.call('get_runner_configuration', { runner: 'custom-cli' });
+  expect(kept.custom_command).toBe('my-agent');
 });

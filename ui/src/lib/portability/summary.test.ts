@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { megabytes, mediumDateTime, summarySentence } from './summary';
+import { leftOutSentence, megabytes, mediumDateTime, summarySentence } from './summary';
 
 const summary = {
   exported_at: 'not a time',
@@ -26,6 +26,22 @@ describe('the archive summary', () => {
     expect(mediumDateTime('2026-03-01T09:00:00Z')).not.toBe('2026-03-01T09:00:00Z');
     expect(mediumDateTime('soon')).toBe('soon');
     expect(megabytes(1_572_864)).toBe('1.5 MB');
+  });
+});
+
+describe('what an import left out', () => {
+  it('names each setting it kept of this desk, and nothing when it kept none', () => {
+    expect(leftOutSentence([])).toBeNull();
+    expect(leftOutSentence(['the Codex path'])).toMatch(/^Left out: the Codex path\. Each names/);
+    expect(
+      leftOutSentence([
+        'the custom runner command',
+        'the Codex path',
+        'the custom command of “Rust”',
+      ]),
+    ).toMatch(
+      /^Left out: the custom runner command, the Codex path and the custom command of “Rust”\./,
+    );
   });
 });
 

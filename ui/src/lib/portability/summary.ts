@@ -18,6 +18,21 @@ export function summarySentence(summary: ArchiveSummary): string {
   );
 }
 
+/**
+ * What an import kept of this desk's own, since each names a program for the desk to run; null
+ * when it kept nothing.
+ */
+export function leftOutSentence(leftOut: string[]): string | null {
+  if (leftOut.length === 0) return null;
+  const last = leftOut.length - 1;
+  const named =
+    last === 0 ? leftOut[0] : `${leftOut.slice(0, last).join(', ')} and ${leftOut[last]}`;
+  return (
+    `Left out: ${named}. Each names a program for the desk to run, so this desk kept its own; ` +
+    'set them again in Settings if this machine needs them.'
+  );
+}
+
 /** Bytes as megabytes with one decimal. */
 export function megabytes(bytes: number): string {
   return `${(bytes / 1_048_576).toFixed(1)} MB`;

@@ -138,6 +138,7 @@ export function dataArea(world: World) {
         rows: inspected.rows,
         backup_path: `${folder}/backups/before-import.sqlite`,
         summary: inspected,
+        left_out: [],
       };
     },
     reveal_export: () => null,
