@@ -89,6 +89,11 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
 
   await builder.getByRole('button', { name: 'Fetch sources' }).click();
   await expect(builder.getByText(/0 reachable · 16 did not answer, 16 to settle/)).toBeVisible();
+  // The tutor's proposals do not answer either, and the screen says so.
+  await builder.getByRole('button', { name: 'Find another for all 16' }).click();
+  await expect(builder.getByRole('status')).toHaveText(
+    'no other source found for any of the 16; they stay as they were',
+  );
   // Fifteen are kept through the desk; the last, kept here, brings the screen up to date.
   const { id } = (await desk.call('list_custom_courses'))[0]!;
   const stored = await desk.call('get_custom_course', { id });

@@ -10,6 +10,7 @@ import {
   test,
   Tutor,
 } from './support';
+import type { Locator } from '@playwright/test';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
@@ -108,4 +109,62 @@ test('a preparation that failed is offered again, and can be discarded', async (
   await expectAccessible(page);
   await view.getByRole('button', { name: 'Discard lesson' }).click();
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
+});
+
+test('a toast floats over each screen and moves none of it', async ({ page, desk }) => {
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const heading = (name: string) => page.getByRole('heading', { level: 1, name, exact: true });
+  const screens: [string, () => Promise<unknown>, Locator][] = [
+    ['Today', () => goTo(page, 'Today'), page.locator('#content .page')],
+    ['Classes', () => openClass(page, 'System Design'), page.getByRole('tabpanel')],
+    [
+      'the class builder',
+      () => page.getByRole('button', { name: 'New class' }).click(),
+      page.getByRole('region', { name: 'Class builder' }),
+    ],
+    ['Progress', () => goTo(page, 'Progress'), heading('Progress')],
+    ['Logs', () => goTo(page, 'Logs'), heading('Logs')],
+    ['Settings', () => goTo(page, 'Settings'), heading('Configure your desk')],
+  ];
+  // The screen and its last part, which a screen that fills the window stretches to the bottom.
+  const boxes = () =>
+    page
+      .locator('#content > *')
+      .evaluate((screen) =>
+        JSON.stringify(
+          [screen, screen.lastElementChild!].map((part) => part.getBoundingClientRect()),
+        ),
+      );
+  // What arrives after the screen shows, read from the desk, has to be in place first.
+  async function settled() {
+    let last = '';
+    await expect.poll(async () => last === (last = await boxes()), { intervals: [300] }).toBe(true);
+    return last;
+  }
+  const toast = page.getByRole('alert');
+
+  for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+    await page.setViewportSize(size);
+    for (const [name, open, ready] of screens) {
+      await open();
+      await expect(ready.first()).toBeVisible();
+      const before = await settled();
+      await page.evaluate(
+        (message) => window.dispatchEvent(new ErrorEvent('error', { message })),
+        name,
+      );
+      await expect(toast).toBeVisible();
+      expect.soft(await boxes(), `${name} at ${size.width}×${size.height}`).toBe(before);
+      await toast.getByRole('button', { name: 'Dismiss' }).click();
+    }
+  }
+
+  // A screen that scrolls as a whole can still be scrolled out from under the toast.
+  await page.evaluate(() => window.dispatchEvent(new ErrorEvent('error', { message: 'Settings' })));
+  const end = await page.locator('#content').evaluate((content) => {
+    content.scrollTop = content.scrollHeight;
+    return content.firstElementChild!.lastElementChild!.getBoundingClientRect().bottom;
+  });
+  expect(end).toBeLessThan((await toast.boundingBox())!.y);
 });

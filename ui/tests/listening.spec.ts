@@ -76,3 +76,30 @@ test('a conversation the tutor could not write says why, and can be tried again'
   ).toBeVisible();
   await expect(page.getByRole('button', { name: 'Try again' })).toBeEnabled();
 });
+
+test('a system voice installed while the Voices tab is open shows on refresh', async ({
+  page,
+  desk,
+}) => {
+  // A headless browser has no voices; this one gains one without announcing it.
+  await page.addInitScript(() => {
+    const voices: SpeechSynthesisVoice[] = [];
+    speechSynthesis.getVoices = () => [...voices];
+    Object.assign(window, { installVoice: (voice: SpeechSynthesisVoice) => voices.push(voice) });
+  });
+  await openSettings(page, desk, 'Voices');
+  const system = page.getByRole('region', { name: 'System voice engine' });
+  await expect(system).toContainText('No speech voices reported by this system yet.');
+
+  await page.evaluate(() =>
+    (window as unknown as { installVoice: (voice: object) => void }).installVoice({
+      name: 'Moira',
+      lang: 'en-IE',
+      localService: true,
+      default: false,
+      voiceURI: 'Moira',
+    }),
+  );
+  await page.getByRole('button', { name: 'refresh detection' }).click();
+  await expect(system.getByRole('button', { name: /^Moira/ })).toContainText('on this computer');
+});

@@ -23,6 +23,26 @@ export function unanswered(sources: readonly SourceCheck[], draft: CourseDraft):
   });
 }
 
+/** The unanswered sources that are not kept knowingly, which a search for others works through. */
+export function pendingSources(view: CustomCourseView, draft: CourseDraft): SourceCheck[] {
+  return unanswered(view.sources, draft).filter((source) => !source.accepted);
+}
+
+/** What a search for another address for each of `asked` pending sources came back with. */
+export function foundLine(asked: number, found: number): string {
+  if (found === 0) {
+    return asked === 1
+      ? 'no other source found; it stays as it was'
+      : `no other source found for any of the ${asked}; they stay as they were`;
+  }
+  if (found < asked) {
+    return `another source found for ${found} of the ${asked}; the others stay as they were`;
+  }
+  return asked === 1
+    ? 'another source found and put in its place'
+    : `another source found for each of the ${asked}`;
+}
+
 /** Whether some bank question points at a topic that the draft no longer has. */
 export function staleBank(view: CustomCourseView, draft: CourseDraft): boolean {
   const competencies = new Set(draft.topics.map((topic) => `${view.id}-${topic.slug}`));

@@ -3,6 +3,7 @@ import { call, errorText } from '$lib/api';
 import { store } from '$lib/store';
 
 import { isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
+import { foundLine, pendingSources } from './checks';
 import { jobRunId } from './job-feed.svelte';
 
 const SAVE_DELAY_MS = 700;
@@ -35,6 +36,8 @@ export class BuilderSession {
   /** While sources are worked on: fetching them all, or replacing one (or every) address. */
   sourcesKind = $state<'fetch' | 'replace'>('fetch');
   replacing = $state<string | null>(null);
+  /** What the last search for another address for every pending source found. */
+  sourcesFound = $state('');
   error = $state('');
   saveStatus = $state<'idle' | 'saving' | 'saved'>('idle');
   fixing = $state<number | null>(null);
@@ -136,6 +139,7 @@ export class BuilderSession {
     options: { save?: boolean } = {},
   ): Promise<void> {
     if (!this.view || this.busy) return;
+    this.sourcesFound = '';
     if (options.save !== false && !(await this.flush())) return;
     this.busy = kind;
     this.jobStart = Date.now();
@@ -152,6 +156,17 @@ export class BuilderSession {
       this.stopPolling();
       if (!this.view?.working) this.#endJob();
     }
+  }
+
+  /** Looks for another address for every pending source, then says how many it found. */
+  async replaceAllSources(): Promise<void> {
+    if (!this.view || !this.draft || this.busy) return;
+    const asked = pendingSources(this.view, this.draft).length;
+    this.sourcesKind = 'replace';
+    this.replacing = null;
+    await this.job('sources', (id) => call('replace_all_custom_course_sources', { id }));
+    if (this.error || !this.view || !this.draft) return;
+    this.sourcesFound = foundLine(asked, asked - pendingSources(this.view, this.draft).length);
   }
 
   /** A decision of the learner's that needs no tutor. */

@@ -108,3 +108,47 @@ test('closing the builder saves an edit whose save was still waiting', async () 
     expect(saved.map((draft) => draft.summary)).toEqual(['The last words typed before closing.']),
   );
 });
+
+test.each([
+  ['none', [], 'no other source found for any of the 2; they stay as they were'],
+  [
+    'one',
+    ['https://a.example/dead'],
+    'another source found for 1 of the 2; the others stay as they were',
+  ],
+  [
+    'both',
+    ['https://a.example/dead', 'https://b.example/dead'],
+    'another source found for each of the 2',
+  ],
+])(
+  'a search for another source for each pending one says what it found: %s',
+  async (_, found, line) => {
+    const dead = ['https://a.example/dead', 'https://b.example/dead', 'https://c.example/kept'];
+    const draft = {
+      ...stored,
+      topics: [{ slug: 'tasks', curriculum: { primary_sources: dead } }],
+    } as unknown as CourseDraft;
+    const source = (url: string) => ({
+      topic: 'tasks',
+      url,
+      state: found.includes(url) ? 'reachable' : 'unreachable',
+      accepted: url.includes('kept'),
+    });
+    const before = {
+      ...classView,
+      draft,
+      sources: dead.map((url) => ({ ...source(url), state: 'unreachable' })),
+    };
+    scriptBridge({
+      replace_all_custom_course_sources: () => ({ ...before, sources: dead.map(source) }),
+    });
+    const session = new BuilderSession();
+    session.take(structuredClone(before) as CustomCourseView);
+
+    await session.replaceAllSources();
+
+    expect([session.sourcesFound, session.error, session.busy]).toEqual([line, '', '']);
+    session.dispose();
+  },
+);

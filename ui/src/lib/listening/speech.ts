@@ -36,6 +36,11 @@ export function voiceFor(
   return english.find((voice) => soundsLike(voice, student)) ?? english[0] ?? null;
 }
 
+/** The web view's voices as it reports them now. */
+export function readVoices(): SpeechSynthesisVoice[] {
+  return globalThis.speechSynthesis?.getVoices() ?? [];
+}
+
 /** Calls `changed` whenever the list of voices changes, and returns the function that stops it. */
 export function watchVoices(changed: (voices: SpeechSynthesisVoice[]) => void): () => void {
   const synthesis = globalThis.speechSynthesis;
