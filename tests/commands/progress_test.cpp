@@ -178,6 +178,15 @@ TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {
   EXPECT_THAT(open(history[3]), Has(R"({"markdown": "Kept", "course_id": 2})"));
   EXPECT_EQ(open(history[4]), nullptr);
 
+  // A study session whose record lost its day opens without one.
+  db.run_script("DROP TRIGGER immutable_study_context");
+  db.run(
+      "UPDATE study_sessions SET context_json = "
+      "json_remove(context_json, '$.selection.service_date')");
+  const Json dateless = open(history[0]);
+  EXPECT_EQ(dateless["date"], nullptr);
+  EXPECT_EQ(dateless["markdown"], started["markdown"]);
+
   EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "Study", "ownerId": "1"})"),
             "Unknown lesson source");
   EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "classroom", "ownerId": "1x"})"),
