@@ -124,6 +124,19 @@ TEST_F(Progress, StudySessionsCountOnTheirDaysInWhateverFormTheDaysAre) {
   EXPECT_THAT(last[0], Has(R"({"date": null, "title": "Imported", "score": 1.0})"));
 }
 
+TEST_F(Progress, ALessonThatLostItsClassIsListedWithoutOne) {
+  db.run(R"sql(
+      INSERT INTO study_history
+        (session_id, date, subject_id, title, status, score, can_read, review, started_at)
+      VALUES ('classless', '2024-03-05', NULL, 'Imported', 'in_progress', NULL, 0, 0, NULL))sql");
+  add_lesson("2024-03-04", "Closures");
+
+  EXPECT_EQ(column(dashboard()["history"], "subject_id"), R"([null,"javascript"])");
+  EXPECT_EQ(column(dashboard(R"({"search": "port"})")["history"], "title"), R"(["Imported"])");
+  EXPECT_EQ(column(dashboard(R"({"subject_id": "javascript"})")["history"], "title"),
+            R"(["Closures"])");
+}
+
 TEST_F(Progress, TheWeekIsMeasuredAgainstTargetsOrElseStudyTimes) {
   attend("javascript", 7, R"({"weekdays": [1, 3], "durations": {"1": 45, "3": 45}})");
   attend("german", 12);

@@ -30,7 +30,8 @@ struct ProgressEntry {
   std::string owner_id;
   /// None only in damaged or hand-made data.
   std::optional<std::string> date;
-  std::string subject_id;
+  /// None only in damaged or hand-made data too.
+  std::optional<std::string> subject_id;
   std::string title;
   classroom::LessonStatus status{};
   std::optional<double> score;
