@@ -27,6 +27,16 @@ class Progress : public ClassroomDesk {
            fmt::format("imported-{}", ++study_lessons), date, score);
   }
 
+  /// A study session whose summary kept its title but lost its class, as damaged data may.
+  void add_classless_lesson(std::optional<std::string_view> date,
+                            std::string_view status = "completed") {
+    db.run(R"sql(
+        INSERT INTO study_history
+          (session_id, date, subject_id, title, status, score, can_read, review, started_at)
+        VALUES (?1, ?2, NULL, 'Imported', ?3, 0.9, 0, 0, ?2))sql",
+           fmt::format("classless-{}", ++study_lessons), date, status);
+  }
+
   Json dashboard(std::string_view query = "null") {
     return call("get_dashboard", fmt::format(R"({{"query": {}}})", query));
   }
@@ -125,16 +135,32 @@ TEST_F(Progress, StudySessionsCountOnTheirDaysInWhateverFormTheDaysAre) {
 }
 
 TEST_F(Progress, ALessonThatLostItsClassIsListedWithoutOne) {
-  db.run(R"sql(
-      INSERT INTO study_history
-        (session_id, date, subject_id, title, status, score, can_read, review, started_at)
-      VALUES ('classless', '2024-03-05', NULL, 'Imported', 'in_progress', NULL, 0, 0, NULL))sql");
+  add_classless_lesson("2024-03-05", "in_progress");
   add_lesson("2024-03-04", "Closures");
 
   EXPECT_EQ(column(dashboard()["history"], "subject_id"), R"([null,"javascript"])");
   EXPECT_EQ(column(dashboard(R"({"search": "port"})")["history"], "title"), R"(["Imported"])");
   EXPECT_EQ(column(dashboard(R"({"subject_id": "javascript"})")["history"], "title"),
             R"(["Closures"])");
+}
+
+TEST_F(Progress, ACompletedLessonThatLostItsClassCountsForNoClass) {
+  // On Tuesday, on no day, and on a day to come.
+  add_classless_lesson("2024-03-05");
+  add_classless_lesson(std::nullopt);
+  add_classless_lesson("2024-03-09");
+  add_lesson("2024-03-05", "Closures", 0.5);
+
+  const Json view = dashboard();
+  EXPECT_THAT(view, Has(R"({"completed_sessions": 2, "study_days": 1, "history_total": 4})"));
+  EXPECT_THAT(view["activity"][26], Has(R"({"date": "2024-03-05", "completed": 2})"));
+  EXPECT_EQ(item_with(view["classes"], "subject_id", "javascript")["completed_sessions"], 1);
+  EXPECT_EQ(dashboard(R"({"subject_id": "javascript"})")["completed_sessions"], 1);
+
+  const Json pulse = call("get_study_pulse");
+  EXPECT_THAT(pulse, Has(R"({"completed_sessions": 2, "pass_rate": 0.5})"));
+  EXPECT_THAT(item_with(pulse["days"], "date", "2024-03-05"),
+              Has(R"({"completed": 2, "minutes": 60, "classes": ["JS"]})"));
 }
 
 TEST_F(Progress, TheWeekIsMeasuredAgainstTargetsOrElseStudyTimes) {
