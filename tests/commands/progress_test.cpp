@@ -225,6 +225,9 @@ TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {
   const Json dateless = open(history[0]);
   EXPECT_EQ(dateless["date"], nullptr);
   EXPECT_EQ(dateless["markdown"], started["markdown"]);
+  desk->call("skip_class_lesson", {{"sessionId", started["session_id"]}});
+  const Json reopened = desk->call("open_past_lesson", {{"sessionId", started["session_id"]}});
+  EXPECT_EQ(reopened["lesson"]["markdown"], started["markdown"]);
 
   EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "Study", "ownerId": "1"})"),
             "Unknown lesson source");
