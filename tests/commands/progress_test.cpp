@@ -144,6 +144,19 @@ TEST_F(Progress, ALessonThatLostItsClassIsListedWithoutOne) {
             R"(["Closures"])");
 }
 
+TEST_F(Progress, ALessonThatLostItsTitleIsListedWithoutOne) {
+  db.run(R"sql(
+      INSERT INTO study_history
+        (session_id, date, subject_id, title, status, score, can_read, review, started_at)
+      VALUES ('untitled', '2024-03-05', 'javascript', NULL, 'completed', NULL, 1, 0, NULL))sql");
+  add_lesson("2024-03-04", "Closures");
+
+  EXPECT_EQ(column(dashboard()["history"], "title"), R"([null,"Closures"])");
+  EXPECT_EQ(column(dashboard(R"({"search": "script"})")["history"], "title"),
+            R"([null,"Closures"])");
+  EXPECT_EQ(dashboard()["completed_sessions"], 2);
+}
+
 TEST_F(Progress, ACompletedLessonThatLostItsClassCountsForNoClass) {
   // On Tuesday, on no day, and on a day to come.
   add_classless_lesson("2024-03-05");

@@ -18,8 +18,8 @@ export function seeded(seed: number): () => number {
   };
 }
 
-/** The preview's lessons all have a date and a class. */
-type WholeEntry = ProgressEntry & { date: string; subject_id: string };
+/** The preview's lessons all have a date, a class and a title. */
+type WholeEntry = ProgressEntry & { date: string; subject_id: string; title: string };
 
 export function history(world: World, now = new Date()): WholeEntry[] {
   const programmes = [world.switches.classId, world.switches.program ?? 'german', 'javascript'];
