@@ -21,10 +21,13 @@ struct Occasion {
   /// The weekly study time that the lesson was started from.
   std::optional<std::int64_t> slot_id;
   std::optional<std::string> occurrence_id;
-  /// The study day that the lesson counts for.
+  /// The study day that the lesson counts for. Only damaged or hand-made data has none, which
+  /// reads as empty.
   std::string service_date;
   /// Whether the learner asked for earlier material in place of the next.
   bool revisit = false;
+
+  static constexpr json::Rules json_rules{.defaulted = "service_date"};
 };
 BOOST_DESCRIBE_STRUCT(Occasion, (), (slot_id, occurrence_id, service_date, revisit))
 

@@ -27,6 +27,16 @@ class Progress : public ClassroomDesk {
            fmt::format("imported-{}", ++study_lessons), date, score);
   }
 
+  /// A study session whose summary kept its title but lost its class, as damaged data may.
+  void add_classless_lesson(std::optional<std::string_view> date,
+                            std::string_view status = "completed") {
+    db.run(R"sql(
+        INSERT INTO study_history
+          (session_id, date, subject_id, title, status, score, can_read, review, started_at)
+        VALUES (?1, ?2, NULL, 'Imported', ?3, 0.9, 0, 0, ?2))sql",
+           fmt::format("classless-{}", ++study_lessons), date, status);
+  }
+
   Json dashboard(std::string_view query = "null") {
     return call("get_dashboard", fmt::format(R"({{"query": {}}})", query));
   }
@@ -124,6 +134,48 @@ TEST_F(Progress, StudySessionsCountOnTheirDaysInWhateverFormTheDaysAre) {
   EXPECT_THAT(last[0], Has(R"({"date": null, "title": "Imported", "score": 1.0})"));
 }
 
+TEST_F(Progress, ALessonThatLostItsClassIsListedWithoutOne) {
+  add_classless_lesson("2024-03-05", "in_progress");
+  add_lesson("2024-03-04", "Closures");
+
+  EXPECT_EQ(column(dashboard()["history"], "subject_id"), R"([null,"javascript"])");
+  EXPECT_EQ(column(dashboard(R"({"search": "port"})")["history"], "title"), R"(["Imported"])");
+  EXPECT_EQ(column(dashboard(R"({"subject_id": "javascript"})")["history"], "title"),
+            R"(["Closures"])");
+}
+
+TEST_F(Progress, ALessonThatLostItsTitleIsListedWithoutOne) {
+  db.run(R"sql(
+      INSERT INTO study_history
+        (session_id, date, subject_id, title, status, score, can_read, review, started_at)
+      VALUES ('untitled', '2024-03-05', 'javascript', NULL, 'completed', NULL, 1, 0, NULL))sql");
+  add_lesson("2024-03-04", "Closures");
+
+  EXPECT_EQ(column(dashboard()["history"], "title"), R"([null,"Closures"])");
+  EXPECT_EQ(column(dashboard(R"({"search": "script"})")["history"], "title"),
+            R"([null,"Closures"])");
+  EXPECT_EQ(dashboard()["completed_sessions"], 2);
+}
+
+TEST_F(Progress, ACompletedLessonThatLostItsClassCountsForNoClass) {
+  // On Tuesday, on no day, and on a day to come.
+  add_classless_lesson("2024-03-05");
+  add_classless_lesson(std::nullopt);
+  add_classless_lesson("2024-03-09");
+  add_lesson("2024-03-05", "Closures", 0.5);
+
+  const Json view = dashboard();
+  EXPECT_THAT(view, Has(R"({"completed_sessions": 2, "study_days": 1, "history_total": 4})"));
+  EXPECT_THAT(view["activity"][26], Has(R"({"date": "2024-03-05", "completed": 2})"));
+  EXPECT_EQ(item_with(view["classes"], "subject_id", "javascript")["completed_sessions"], 1);
+  EXPECT_EQ(dashboard(R"({"subject_id": "javascript"})")["completed_sessions"], 1);
+
+  const Json pulse = call("get_study_pulse");
+  EXPECT_THAT(pulse, Has(R"({"completed_sessions": 2, "pass_rate": 0.5})"));
+  EXPECT_THAT(item_with(pulse["days"], "date", "2024-03-05"),
+              Has(R"({"completed": 2, "minutes": 60, "classes": ["JS"]})"));
+}
+
 TEST_F(Progress, TheWeekIsMeasuredAgainstTargetsOrElseStudyTimes) {
   attend("javascript", 7, R"({"weekdays": [1, 3], "durations": {"1": 45, "3": 45}})");
   attend("german", 12);
@@ -177,6 +229,18 @@ TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {
   EXPECT_EQ(error_of([&] { open(history[2]); }), "Saved lesson could not be read");
   EXPECT_THAT(open(history[3]), Has(R"({"markdown": "Kept", "course_id": 2})"));
   EXPECT_EQ(open(history[4]), nullptr);
+
+  // A study session whose record lost its day opens without one.
+  db.run_script("DROP TRIGGER immutable_study_context");
+  db.run(
+      "UPDATE study_sessions SET context_json = "
+      "json_remove(context_json, '$.selection.service_date')");
+  const Json dateless = open(history[0]);
+  EXPECT_EQ(dateless["date"], nullptr);
+  EXPECT_EQ(dateless["markdown"], started["markdown"]);
+  desk->call("skip_class_lesson", {{"sessionId", started["session_id"]}});
+  const Json reopened = desk->call("open_past_lesson", {{"sessionId", started["session_id"]}});
+  EXPECT_EQ(reopened["lesson"]["markdown"], started["markdown"]);
 
   EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "Study", "ownerId": "1"})"),
             "Unknown lesson source");

@@ -30,8 +30,10 @@ struct ProgressEntry {
   std::string owner_id;
   /// None only in damaged or hand-made data.
   std::optional<std::string> date;
-  std::string subject_id;
-  std::string title;
+  /// None only in damaged or hand-made data too.
+  std::optional<std::string> subject_id;
+  /// None only in damaged or hand-made data too. A lesson that has neither is not listed.
+  std::optional<std::string> title;
   classroom::LessonStatus status{};
   std::optional<double> score;
   bool can_read = false;

@@ -84,7 +84,7 @@ constexpr std::string_view not_yet_studied = R"sql((
 
 /// The study sessions' counts take in their lessons of every day, less those not yet studied.
 Counts completed_by_subject(Connection& db, const std::string& day) {
-  using Counted = std::pair<std::string, std::int64_t>;
+  using Counted = std::pair<std::optional<std::string>, std::int64_t>;
   static const std::string earlier =
       fmt::format("SELECT subject_id, COUNT(*) FROM {} WHERE date <= ?1 GROUP BY subject_id",
                   earlier_completed_lessons());
@@ -231,7 +231,7 @@ Scores scores(Connection& db, Date today) {
 Completions completions(Connection& db, Date first, Date last,
                         const std::optional<std::string>& subject_id) {
   Completions days;
-  using Counted = std::tuple<std::string, std::string, std::int64_t>;
+  using Counted = std::tuple<std::string, std::optional<std::string>, std::int64_t>;
   for (const auto& [date, subject, count] : of_completed_lessons<Counted>(
            db, R"sql(
            SELECT date, subject_id, COUNT(*) FROM {}

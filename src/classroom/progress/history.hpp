@@ -28,8 +28,8 @@ std::string select_earlier_history(std::string_view columns, std::string_view co
 /// A query for `columns` of the one lesson of `source` whose owner id is `?1`, found by its key.
 std::string select_lesson(std::string_view columns, LessonSource source);
 
-/// Lessons by subject.
-using Counts = std::map<std::string, std::int64_t>;
+/// Lessons by subject. Only damaged or hand-made data has lessons of none.
+using Counts = std::map<std::optional<std::string>, std::int64_t>;
 /// By the date as it is stored, which in old data may be any text.
 using Completions = std::map<std::string, Counts>;
 

@@ -11,7 +11,8 @@ namespace reva::progress {
 
 struct ProgressLesson {
   std::string title;
-  std::string date;
+  /// None only in damaged or hand-made data.
+  std::optional<std::string> date;
   std::string markdown;
   /// What owns the lesson's exercise. At most one is set.
   std::optional<std::int64_t> course_id;

@@ -45,8 +45,13 @@ PulseDay pulse_day(Subjects& subjects, const Completions& days, Date date) {
   PulseDay day{.date = time::format_date(date)};
   if (!days.contains(day.date)) return day;
   for (const auto& [subject_id, count] : days.at(day.date)) {
-    const auto& [code, minutes] = subjects[subject_id];
     day.completed += count;
+    // A lesson of no subject has no code to show, and takes the usual length.
+    if (!subject_id) {
+      day.minutes += count * classroom::default_session_minutes;
+      continue;
+    }
+    const auto& [code, minutes] = subjects[*subject_id];
     day.minutes += count * minutes;
     if (!lists::contains(day.classes, code)) day.classes.push_back(code);
   }

@@ -18,12 +18,12 @@ export function seeded(seed: number): () => number {
   };
 }
 
-/** The preview's lessons all have a date. */
-type DatedEntry = ProgressEntry & { date: string };
+/** The preview's lessons all have a date, a class and a title. */
+type WholeEntry = ProgressEntry & { date: string; subject_id: string; title: string };
 
-export function history(world: World, now = new Date()): DatedEntry[] {
+export function history(world: World, now = new Date()): WholeEntry[] {
   const programmes = [world.switches.classId, world.switches.program ?? 'german', 'javascript'];
-  const entries: DatedEntry[] = [];
+  const entries: WholeEntry[] = [];
   for (let index = 0; index < 48; index += 1) {
     const subjectId = programmes[index % programmes.length] as string;
     const language = courseOf(subjectId)?.kind === 'language';

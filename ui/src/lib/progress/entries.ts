@@ -13,6 +13,9 @@ export const RESULT_TONES: Record<Result, BadgeTone> = {
 /** Ids are unique only within the store that a lesson comes from. */
 export const entryKey = ({ source, owner_id }: ProgressEntry) => `${source}:${owner_id}`;
 
+/** A damaged record may have lost its lesson's title. */
+export const entryTitle = ({ title }: ProgressEntry) => title ?? 'Untitled lesson';
+
 /**
  * Day and short month, with what `more` adds. An old record's date may be any text, and a damaged
  * one may have none.
