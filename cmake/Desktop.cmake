@@ -48,6 +48,12 @@ else()
   file(STRINGS ${WX_WEBVIEW} webkit_library REGEX "^libwebkit2gtk-" LIMIT_COUNT 1)
   string(REGEX MATCH "webkit2gtk-[0-9]+\\.[0-9]+" webkit ${webkit_library})
   pkg_check_modules(NATIVE REQUIRED IMPORTED_TARGET ${webkit} gtk+-3.0 x11)
+  # GLib's module library asks for every symbol of the program to be exported, for interface
+  # files that name their handlers. The desk has none, and the loader would page in and search
+  # a table of all of the desk's own functions at every start.
+  get_target_property(native_options PkgConfig::NATIVE INTERFACE_LINK_OPTIONS)
+  list(REMOVE_ITEM native_options -Wl,--export-dynamic)
+  set_target_properties(PkgConfig::NATIVE PROPERTIES INTERFACE_LINK_OPTIONS "${native_options}")
   target_sources(reva_windows PRIVATE src/desktop/wx/native_gtk.cpp)
   target_link_libraries(reva_windows PRIVATE PkgConfig::NATIVE)
 endif()

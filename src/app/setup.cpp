@@ -13,7 +13,6 @@
 #include "base/log.hpp"
 #include "base/product.hpp"
 #include "base/unicode.hpp"
-#include "catalog/catalog.hpp"
 #include "classroom/initialize.hpp"
 #include "domain/enrollment/snapshot.hpp"
 #include "domain/sessions/leases.hpp"
@@ -166,9 +165,7 @@ StudyData open_study_data() {
 void make_course_snapshots(AppState& state) {
   state.tasks.start("course snapshots", [&state](const std::stop_token& stop) {
     const auto course_ids = state.db.lock()->all<std::string>("SELECT course_id FROM classes");
-    for (const auto& id : course_ids) {
-      if (!stop.stop_requested() && catalog::course(id)) domain::enrollment::course_snapshot(id);
-    }
+    domain::enrollment::make_snapshots(course_ids, stop);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "desktop/page_policy.hpp"
+#include "platform/memory.hpp"
 #include "system/url.hpp"
 
 namespace reva::desktop {
@@ -52,7 +53,8 @@ std::string_view media_type(std::string_view name) {
   return "application/octet-stream";
 }
 
-Assets::Assets(std::string_view pack, std::string policy) : policy_(std::move(policy)) {
+Assets::Assets(std::string_view pack, std::string policy)
+    : pack_(pack), policy_(std::move(policy)) {
   while (!pack.empty()) {
     const auto [head, rest] = text::split_once(pack, "\n").value();
     const auto [digits, path] = text::split_once(head, " ").value();
@@ -76,5 +78,7 @@ Asset Assets::find(std::string_view url) const {
   }
   throw Refusal("asset not found: {}", path);
 }
+
+void Assets::release_memory() const { platform::release_program_pages(pack_); }
 
 }  // namespace reva::desktop

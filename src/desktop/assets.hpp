@@ -28,8 +28,12 @@ class Assets {
 
   /// The file at the address's path, else that page, else the start page, whose router knows more.
   Asset find(std::string_view url) const;
+  /// Gives the pack's pages back to the system, which reads them again when a file is asked for.
+  /// The pack must be a file built into the program.
+  void release_memory() const;
 
  private:
+  std::string_view pack_;
   std::map<std::string_view, std::string_view> compressed_;
   std::string policy_;
 };

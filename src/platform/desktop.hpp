@@ -87,6 +87,9 @@ class Desktop : public EventSink {
   virtual void notify(const std::string& title, const std::string& body) = 0;
   /// Puts the desk's mark in the menu bar, or renews the one that is there.
   virtual void set_menu_bar_item(MenuBarItem item) = 0;
+  /// Once the first pages are shown: the memory that holds the pages' files may go back to the
+  /// system, which reads them again from the program when a later page asks for one.
+  virtual void release_page_files() = 0;
 };
 
 }  // namespace reva::platform

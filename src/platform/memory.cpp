@@ -6,6 +6,11 @@
 #include <malloc.h>
 #endif
 
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace reva::platform {
 
 void release_free_memory() {
@@ -14,6 +19,16 @@ void release_free_memory() {
 #else
   malloc_trim(0);
 #endif
+}
+
+void release_program_pages(std::string_view bytes) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  // Only the pages that lie wholly within: of the others nothing is known here.
+  const auto begin = (first + page - 1) / page * page;
+  const auto end = (first + bytes.size()) / page * page;
+  // Advice: if it is refused, the desk only holds a little more.
+  if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 }  // namespace reva::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/embedded.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
@@ -70,8 +71,11 @@ void hand_over_from_splash(AppState& state) {
   if (Window* splash = state.desktop.window(windows::splash)) splash->close();
   state.frontend_ready = true;
   log::info("splash handoff complete");
-  // What start-up read and let go of is free now, and the desk is idle from here on.
+  // What start-up read and let go of is free now, and the desk is idle from here on. The files
+  // built into the program have been read too; what asks for one later reads it from the program.
   platform::release_free_memory();
+  platform::release_program_pages(embedded::extent(embedded::content_files()));
+  state.desktop.release_page_files();
 }
 
 void request_exit(AppState& state, platform::Exit how) {

@@ -83,6 +83,7 @@ class HeadlessDesktop final : public platform::Desktop {
   /// Emits "desktop:notification".
   void notify(const std::string& title, const std::string& body) override;
   void set_menu_bar_item(platform::MenuBarItem item) override { item_ = std::move(item); }
+  void release_page_files() override {}
 
  private:
   void deliver(std::string_view event, std::string payload_json) override;

@@ -1,9 +1,11 @@
 #include "desktop/wx/web_window.hpp"
 
+#include <cstring>
+
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/filesys.h>
-#include <wx/mstream.h>
+#include <wx/stream.h>
 
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -19,6 +21,36 @@ using platform::WindowStyle;
 /// The name under which resources/page/bridge.js posts its messages.
 constexpr auto message_port = "deskPort";
 
+/// The content of one served file. The toolkit's web view on Linux never deletes the file it is
+/// handed, so the stream lets go of the content as soon as all of it has been read.
+class ServedContent final : public wxInputStream {
+ public:
+  explicit ServedContent(std::string content)
+      : content_(std::move(content)), length_(content_.size()) {}
+
+  wxFileOffset GetLength() const override { return static_cast<wxFileOffset>(length_); }
+
+ private:
+  size_t OnSysRead(void* buffer, size_t size) override {
+    const std::size_t count = std::min(size, content_.size() - read_);
+    if (count == 0) {
+      m_lasterror = wxSTREAM_EOF;
+      return 0;
+    }
+    std::memcpy(buffer, content_.data() + read_, count);
+    read_ += count;
+    if (read_ == content_.size()) {
+      std::string{}.swap(content_);
+      read_ = 0;
+    }
+    return count;
+  }
+
+  std::string content_;
+  const std::size_t length_;
+  std::size_t read_ = 0;
+};
+
 class AssetHandler final : public wxWebViewHandler {
  public:
   explicit AssetHandler(const Assets& assets)
@@ -27,10 +59,9 @@ class AssetHandler final : public wxWebViewHandler {
   wxFSFile* GetFile(const wxString& url) override {
     wxFSFile* file = nullptr;
     log::on_failure(log::Level::Error, "could not serve the interface", [&] {
-      const Asset asset = assets_.find(url.utf8_string());
-      wxMemoryInputStream borrowed{asset.content.data(), asset.content.size()};
-      auto* copy = new wxMemoryInputStream{borrowed, borrowed.GetLength()};
-      file = new wxFSFile{copy, url, to_wx(asset.type), {}, {}};
+      Asset asset = assets_.find(url.utf8_string());
+      file =
+          new wxFSFile{new ServedContent{std::move(asset.content)}, url, to_wx(asset.type), {}, {}};
     });
     return file;
   }

@@ -41,6 +41,7 @@ class WxDesktop final : public platform::Desktop {
   void add_shortcut(platform::Shortcut shortcut, std::function<void()> on_press) override;
   void notify(const std::string& title, const std::string& body) override;
   void set_menu_bar_item(platform::MenuBarItem item) override;
+  void release_page_files() override { assets_.release_memory(); }
 
  private:
   void deliver(std::string_view event, std::string payload_json) override;

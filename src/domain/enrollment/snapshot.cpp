@@ -4,6 +4,7 @@
 
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
+#include "base/guarded.hpp"
 #include "base/lists.hpp"
 #include "catalog/catalog.hpp"
 #include "storage/seed.hpp"
@@ -41,13 +42,26 @@ CourseSnapshot freeze(const catalog::CourseDefinition& course, Json definition, 
   return snapshot;
 }
 
+/// The parsed concept seed, shared by all who hold it: the snapshots made at start-up parse it
+/// once, and an idle desk does not keep it.
+std::shared_ptr<const Json> concept_seed() {
+  static Guarded<std::weak_ptr<const Json>> shared;
+  const auto held = shared.lock();
+  auto seed = held->lock();
+  if (!seed) {
+    seed = std::make_shared<const Json>(json::parse(db::built_in_seed()));
+    *held = seed;
+  }
+  return seed;
+}
+
 Json built_in_curriculum(const catalog::CourseDefinition& course) {
   if (course.kind == catalog::SubjectKind::Language) {
     return json::parse(embedded::file(fmt::format("seed/languages/{}.json", course.id)));
   }
-  static const Json seed = json::parse(db::built_in_seed());
+  const auto seed = concept_seed();
   Json topics = Json::array();
-  for (const Json& entry : seed) {
+  for (const Json& entry : *seed) {
     if (json::text_at(entry, "/focus") == course.id) topics.push_back(entry);
   }
   return topics;
@@ -63,9 +77,10 @@ Shared built_in_snapshot(const catalog::CourseDefinition& course) {
   const auto held = made.lock();
   Shared& snapshot = (*held)[course.id];
   if (!snapshot) {
+    // Made anew rather than with its body emptied, which would keep the body's room.
     auto frozen = freeze_built_in(course);
-    frozen.body_json = {};
-    snapshot = std::make_shared<const CourseSnapshot>(std::move(frozen));
+    snapshot = std::make_shared<const CourseSnapshot>(CourseSnapshot{
+        .reference = std::move(frozen.reference), .topics = std::move(frozen.topics)});
   }
   return snapshot;
 }
@@ -86,6 +101,13 @@ Shared course_snapshot(std::string_view course_id) {
   if (!curriculum) throw db::DbError::invalid_focus(course_id);
   return std::make_shared<const CourseSnapshot>(
       freeze(course, json::to_value(course), std::move(*curriculum)));
+}
+
+void make_snapshots(std::span<const std::string> course_ids, const std::stop_token& stop) {
+  const auto seed = concept_seed();
+  for (const auto& id : course_ids) {
+    if (!stop.stop_requested() && catalog::course(id)) course_snapshot(id);
+  }
 }
 
 void store_snapshot(Connection& db, const CourseSnapshot& snapshot, Instant now) {

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,10 @@ const catalog::CourseDefinition& known_course(std::string_view course_id);
 
 /// The course as it is now. A built-in course's snapshot is made once and shared.
 std::shared_ptr<const CourseSnapshot> course_snapshot(std::string_view course_id);
+
+/// Makes the snapshots of these courses ahead of their first use, parsing the concept seed once
+/// for all of them. Ids that name no course are passed over.
+void make_snapshots(std::span<const std::string> course_ids, const std::stop_token& stop);
 
 /// Keeps the snapshot for good, unless it is already kept.
 void store_snapshot(Connection& db, const CourseSnapshot& snapshot, Instant now);
