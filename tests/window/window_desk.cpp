@@ -12,6 +12,8 @@ namespace {
 constexpr std::chrono::seconds patience{90};
 /// How long a page that asks for a script is kept waiting before it is told to ask again.
 constexpr std::chrono::milliseconds poll_time{50};
+/// A page says at once that it has its script. One that does not went before the reply reached it.
+constexpr std::chrono::seconds offered_again_after{2};
 
 }  // namespace
 
@@ -47,7 +49,7 @@ std::optional<int> WindowDesk::wait_for_exit() const {
 
 void WindowDesk::set_off(std::string_view script, std::string_view label) {
   outcome_.replace({});
-  (*scripts_.lock())[std::string{label}] = script;
+  (*scripts_.lock())[std::string{label}] = {.script = std::string{script}};
 }
 
 Json WindowDesk::evaluate(std::string_view script, std::string_view label) {
@@ -72,8 +74,23 @@ Loopback::Reply WindowDesk::serve(const Loopback::Request& request) {
     outcome_.replace(json::parse(request.body));
     return reply;
   }
-  // Taken before the pause: the page that asked may be gone by then, and the script lost with it.
-  reply.body = std::exchange((*scripts_.lock())[request.body], "");
+  if (request.path == "/taken") {
+    scripts_.lock()->erase(request.body);
+    return reply;
+  }
+  // Handed out before the pause: the page that asked may be gone by then. And a page that the
+  // test has just ended may have asked before it went, so a script stays offered until a page
+  // says it has it.
+  {
+    const auto scripts = scripts_.lock();
+    const auto offer = scripts->find(request.body);
+    const auto now = std::chrono::steady_clock::now();
+    if (offer != scripts->end() &&
+        (!offer->second.handed_out || now - *offer->second.handed_out > offered_again_after)) {
+      offer->second.handed_out = now;
+      reply.body = offer->second.script;
+    }
+  }
   if (reply.body.empty()) std::this_thread::sleep_for(poll_time);
   return reply;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <optional>
 
 #include "base/guarded.hpp"
 #include "base/json.hpp"
@@ -38,8 +40,16 @@ class WindowDesk {
  private:
   Loopback::Reply serve(const Loopback::Request& request);
 
+  /// A script that a page is to run.
+  struct Offer {
+    std::string script;
+    /// When it was last handed to a page that asked.
+    std::optional<std::chrono::steady_clock::time_point> handed_out;
+  };
+
   std::vector<std::string> flags_;
-  Guarded<std::map<std::string, std::string, std::less<>>> scripts_;
+  /// By the label of the window whose page is to run it.
+  Guarded<std::map<std::string, Offer, std::less<>>> scripts_;
   Guarded<std::optional<Json>> outcome_;
   Loopback probe_;
   std::optional<Service> process_;

@@ -16,6 +16,8 @@ constexpr auto probe = R"js(
   while (window.desk) {
     const script = await post('next', desk.label).then((reply) => reply.text(), () => '');
     if (!script) continue;
+    // Until the test hears that a page has it, it offers the script again.
+    await post('taken', desk.label).catch(() => {});
     const outcome = await run(script).catch((error) => ({ error: `${error}` }));
     await post('result', JSON.stringify(outcome));
   }
