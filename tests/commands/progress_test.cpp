@@ -242,6 +242,24 @@ TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {
   const Json reopened = desk->call("open_past_lesson", {{"sessionId", started["session_id"]}});
   EXPECT_EQ(reopened["lesson"]["markdown"], started["markdown"]);
 
+  // One whose lesson lost its title is listed and opened by its selection's title, and one that
+  // lost that too without a title.
+  db.run_script(
+      "DROP TRIGGER immutable_lesson_version; DROP TRIGGER immutable_terminal_study_session");
+  db.run("UPDATE lesson_versions SET content_json = json_remove(content_json, '$.title')");
+  const auto titles = [&] {
+    db.run("REPLACE INTO study_history SELECT * FROM study_history_rows");
+    return std::pair{item_with(dashboard()["history"], "source", "study")["title"],
+                     open(history[0])["title"]};
+  };
+  const Json selected = db.one<std::string>(
+      "SELECT json_extract(context_json, '$.selection.title') FROM study_sessions");
+  EXPECT_EQ(titles(), std::pair(selected, selected));
+  db.run(
+      "UPDATE study_sessions SET context_json = "
+      "json_remove(context_json, '$.selection.title')");
+  EXPECT_EQ(titles(), std::pair(Json(nullptr), Json(nullptr)));
+
   EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "Study", "ownerId": "1"})"),
             "Unknown lesson source");
   EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "classroom", "ownerId": "1x"})"),

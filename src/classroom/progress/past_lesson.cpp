@@ -8,7 +8,8 @@ namespace {
 
 std::optional<ProgressLesson> study_lesson(Connection& db, std::string_view session_id) {
   return db.first<ProgressLesson>(R"sql(
-      SELECT json_extract(v.content_json, '$.title'),
+      SELECT COALESCE(json_extract(v.content_json, '$.title'),
+                      json_extract(s.context_json, '$.selection.title')),
              json_extract(s.context_json, '$.selection.service_date'),
              json_extract(v.content_json, '$.body.markdown'), NULL, NULL, s.id
       FROM study_sessions s JOIN lesson_versions v ON v.id = s.lesson_version_id

@@ -10,7 +10,8 @@
 namespace reva::progress {
 
 struct ProgressLesson {
-  std::string title;
+  /// None only in damaged or hand-made data, as for the date.
+  std::optional<std::string> title;
   /// None only in damaged or hand-made data.
   std::optional<std::string> date;
   std::string markdown;

@@ -13,8 +13,8 @@ export const RESULT_TONES: Record<Result, BadgeTone> = {
 /** Ids are unique only within the store that a lesson comes from. */
 export const entryKey = ({ source, owner_id }: ProgressEntry) => `${source}:${owner_id}`;
 
-/** A damaged record may have lost its lesson's title. */
-export const entryTitle = ({ title }: ProgressEntry) => title ?? 'Untitled lesson';
+/** A damaged record may have lost its lesson's title, whether listed or opened. */
+export const entryTitle = ({ title }: Pick<ProgressEntry, 'title'>) => title ?? 'Untitled lesson';
 
 /**
  * Day and short month, with what `more` adds. An old record's date may be any text, and a damaged
