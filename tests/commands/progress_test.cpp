@@ -259,6 +259,8 @@ TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {
       "UPDATE study_sessions SET context_json = "
       "json_remove(context_json, '$.selection.title')");
   EXPECT_EQ(titles(), std::pair(Json(nullptr), Json(nullptr)));
+  const Json untitled = desk->call("open_past_lesson", {{"sessionId", started["session_id"]}});
+  EXPECT_EQ(untitled["lesson"]["markdown"], started["markdown"]);
 
   EXPECT_EQ(rejection("get_progress_lesson", R"({"source": "Study", "ownerId": "1"})"),
             "Unknown lesson source");

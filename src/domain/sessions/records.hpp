@@ -66,9 +66,12 @@ BOOST_DESCRIBE_STRUCT(Checkpoint, (), (revision, body, updated_at))
 
 /// `body` and `provenance` are objects in the subject's own form.
 struct PreparedLesson {
+  /// Only damaged or hand-made data has none, which reads as empty.
   std::string title;
   Json body;
   Json provenance;
+
+  static constexpr json::Rules json_rules{.defaulted = "title"};
 };
 BOOST_DESCRIBE_STRUCT(PreparedLesson, (), (title, body, provenance))
 

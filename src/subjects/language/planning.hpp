@@ -18,12 +18,15 @@ struct Selection : Occasion {
   /// The programme's level at the time of planning.
   std::string level;
   std::string unit_slug;
+  /// Only damaged or hand-made data has none, which reads as empty, as for the day.
   std::string title;
   std::int64_t phase = 0;
   /// Why this unit and pass, in words for the learner.
   std::string reason;
   /// The curated lesson: what an agent starts from, and what is published if it fails.
   StoredLesson seed;
+
+  static constexpr json::Rules json_rules{.defaulted = "service_date title"};
 };
 BOOST_DESCRIBE_STRUCT(Selection, (Occasion),
                       (adapter, language, level, unit_slug, title, phase, reason, seed))
