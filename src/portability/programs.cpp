@@ -1,9 +1,9 @@
 #include "portability/programs.hpp"
 
-#include <algorithm>
 #include <tuple>
 
 #include "agents/configuration.hpp"
+#include "base/lists.hpp"
 #include "base/text.hpp"
 #include "custom/store.hpp"
 #include "storage/config.hpp"
@@ -37,7 +37,7 @@ class LeftOut {
  public:
   /// Where the archive's value gave way to this desk's: a blank one named nothing.
   void add(std::string_view brought, std::string what) {
-    if (text::is_blank(brought) || std::ranges::find(names_, what) != names_.end()) return;
+    if (text::is_blank(brought) || lists::contains(names_, what)) return;
     names_.push_back(std::move(what));
   }
   std::vector<std::string> take() { return std::move(names_); }
