@@ -77,7 +77,7 @@ test('a conversation the tutor could not write says why, and can be tried again'
   await expect(page.getByRole('button', { name: 'Try again' })).toBeEnabled();
 });
 
-test('a system voice installed while the Voices tab is open shows on refresh', async ({
+test('a system voice installed unannounced shows on refresh and when the tab is shown again', async ({
   page,
   desk,
 }) => {
@@ -102,4 +102,17 @@ test('a system voice installed while the Voices tab is open shows on refresh', a
   );
   await page.getByRole('button', { name: 'refresh detection' }).click();
   await expect(system.getByRole('button', { name: /^Moira/ })).toContainText('on this computer');
+
+  await page.getByRole('tab', { name: /^Tutor/ }).click();
+  await page.evaluate(() =>
+    (window as unknown as { installVoice: (voice: object) => void }).installVoice({
+      name: 'Fiona',
+      lang: 'en-GB',
+      localService: true,
+      default: false,
+      voiceURI: 'Fiona',
+    }),
+  );
+  await page.getByRole('tab', { name: /^Voices/ }).click();
+  await expect(system.getByRole('button', { name: /^Fiona/ })).toContainText('on this computer');
 });
