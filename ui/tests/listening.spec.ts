@@ -77,6 +77,22 @@ test('a conversation the tutor could not write says why, and can be tried again'
   await expect(page.getByRole('button', { name: 'Try again' })).toBeEnabled();
 });
 
+test('in the smallest window the open transcript leaves the lesson room', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.push('--debug-day');
+  new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  await page.setViewportSize({ width: 640, height: 540 });
+  await openLesson(page, desk, 'system-design');
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  await page.getByRole('button', { name: 'Write the audio' }).click();
+  await page.getByRole('button', { name: 'Transcript' }).click();
+  await expect(page.getByRole('listitem').filter({ hasText: 'what two things' })).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'Why this course now' })).toBeInViewport();
+});
+
 test('a system voice installed unannounced shows on refresh and when the tab is shown again', async ({
   page,
   desk,
