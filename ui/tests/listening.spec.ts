@@ -103,32 +103,22 @@ test('a system voice installed unannounced shows on refresh and when the tab is 
     speechSynthesis.getVoices = () => [...voices];
     Object.assign(window, { installVoice: (voice: SpeechSynthesisVoice) => voices.push(voice) });
   });
+  const install = (name: string, lang: string) =>
+    page.evaluate(
+      (voice) =>
+        (window as unknown as { installVoice: (voice: object) => void }).installVoice(voice),
+      { name, lang, localService: true, default: false, voiceURI: name },
+    );
   await openSettings(page, desk, 'Voices');
   const system = page.getByRole('region', { name: 'System voice engine' });
   await expect(system).toContainText('No speech voices reported by this system yet.');
 
-  await page.evaluate(() =>
-    (window as unknown as { installVoice: (voice: object) => void }).installVoice({
-      name: 'Moira',
-      lang: 'en-IE',
-      localService: true,
-      default: false,
-      voiceURI: 'Moira',
-    }),
-  );
+  await install('Moira', 'en-IE');
   await page.getByRole('button', { name: 'refresh detection' }).click();
   await expect(system.getByRole('button', { name: /^Moira/ })).toContainText('on this computer');
 
   await page.getByRole('tab', { name: /^Tutor/ }).click();
-  await page.evaluate(() =>
-    (window as unknown as { installVoice: (voice: object) => void }).installVoice({
-      name: 'Fiona',
-      lang: 'en-GB',
-      localService: true,
-      default: false,
-      voiceURI: 'Fiona',
-    }),
-  );
+  await install('Fiona', 'en-GB');
   await page.getByRole('tab', { name: /^Voices/ }).click();
   await expect(system.getByRole('button', { name: /^Fiona/ })).toContainText('on this computer');
 });
