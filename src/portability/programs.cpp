@@ -19,6 +19,21 @@ using Commands = DeskPrograms::Commands;
 constexpr std::string_view selected_command_key = "custom_agent_bin";
 constexpr std::string_view codex_key = "codex_bin";
 
+/// The rows that keep a tutor in their settings, as JSON: what a class was set up with, an
+/// enrolment under way, and what each lesson was planned under, which preparing it runs.
+struct TutorSettings {
+  std::string_view table;
+  std::string_view column;
+  /// The course, which names the class in what was left out.
+  std::string_view course;
+};
+constexpr TutorSettings tutor_settings[] = {
+    {"enrollment_drafts", "configuration_json", "t.course_id"},
+    {"classes", "configuration_json", "t.course_id"},
+    {"study_sessions", "context_json", "json_extract(t.context_json, '$.course.course_id')"},
+};
+constexpr std::string_view tutor_command = "$.tutor.custom_agent_bin";
+
 std::string custom_setup_key() {
   return agents::configuration::setup_key(agents::RunnerId::CustomCli);
 }
@@ -95,6 +110,36 @@ void keep_own_class_commands(Connection& db, const Commands& kept, LeftOut& left
   }
 }
 
+/// The tutor's command of each row that has one.
+Commands tutor_commands(Connection& db, const TutorSettings& settings) {
+  using Command = std::pair<std::string, std::string>;
+  Commands commands;
+  for (auto& [id, command] : db.all<Command>(fmt::format(
+           "SELECT id, json_extract({0}, '{1}') FROM {2} WHERE json_type({0}, '{1}') = 'text'",
+           settings.column, tutor_command, settings.table))) {
+    commands.emplace(std::move(id), std::move(command));
+  }
+  return commands;
+}
+
+/// A row whose settings do not read names nothing that runs, and is left as it stands.
+void keep_tutor_commands(Connection& db, const TutorSettings& settings, const Commands& kept,
+                         LeftOut& left_out) {
+  using Tutor = std::tuple<std::string, std::optional<std::string>, std::string>;
+  for (const auto& [id, brought, label] : db.all<Tutor>(fmt::format(
+           "SELECT t.id, CASE json_type(t.{0}, '{1}') WHEN 'text' THEN json_extract(t.{0}, '{1}') "
+           "END, COALESCE(p.label, {2}, '') FROM {3} t LEFT JOIN classroom_programs p "
+           "ON p.subject_id = {2} WHERE json_type(t.{0}, '$.tutor') = 'object' ORDER BY t.id",
+           settings.column, tutor_command, settings.course, settings.table))) {
+    const auto command = command_of(kept, id);
+    if (brought.value_or("") == command) continue;
+    db.run(fmt::format("UPDATE {0} SET {1} = json_set({1}, '{2}', ?2) WHERE id = ?1",
+                       settings.table, settings.column, tutor_command),
+           id, command.empty() ? std::nullopt : std::optional{command});
+    left_out.add(brought.value_or(""), class_command(label));
+  }
+}
+
 }  // namespace
 
 DeskPrograms::DeskPrograms(Connection& db)
@@ -112,6 +157,9 @@ DeskPrograms::DeskPrograms(Connection& db)
       own_class_commands_.emplace(id, std::move(brief->custom_agent_bin));
     }
   }
+  for (const auto& settings : tutor_settings) {
+    tutor_commands_.emplace(settings.table, tutor_commands(db, settings));
+  }
 }
 
 std::vector<std::string> DeskPrograms::put_back(Connection& db) const {
@@ -121,6 +169,9 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db) const {
   keep_setting(db, codex_key, codex_, "the Codex path", left_out);
   keep_class_commands(db, class_commands_, left_out);
   keep_own_class_commands(db, own_class_commands_, left_out);
+  for (const auto& settings : tutor_settings) {
+    keep_tutor_commands(db, settings, tutor_commands_.at(settings.table), left_out);
+  }
   return left_out.take();
 }
 

@@ -10,7 +10,8 @@
 namespace reva::domain::portability {
 
 /// The settings of this desk that name a program for it to run: the custom runner's command, the
-/// place of Codex, and the custom command of each class and of each of the learner's own classes.
+/// place of Codex, and the custom command of each class and of each of the learner's own classes,
+/// also where a class's settings, an enrolment draft and each planned lesson name their tutor.
 /// An archive may come from anyone, and preparing ahead would run what it names without a click,
 /// so a restore brings none of them in: each keeps this desk's value, or none in a row that the
 /// desk did not have. They belong to this machine anyway.
@@ -34,6 +35,8 @@ class DeskPrograms {
   Commands class_commands_;
   /// By the own class's id.
   Commands own_class_commands_;
+  /// By the table that holds the tutor in its settings, then the row's id.
+  std::map<std::string_view, Commands> tutor_commands_;
 };
 
 }  // namespace reva::domain::portability

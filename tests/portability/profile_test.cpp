@@ -11,6 +11,7 @@
 #include "domain/sessions/lifecycle.hpp"
 #include "storage/config.hpp"
 #include "support/database.hpp"
+#include "support/enrolment.hpp"
 #include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
@@ -223,6 +224,42 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
                                     "WHERE custom_agent_bin <> ''"),
             0);
   EXPECT_EQ(custom::get(fresh, "custom-rust").brief.custom_agent_bin, "");
+}
+
+// A class keeps its tutor in its settings, and each lesson planned under them keeps it too, which
+// preparing the lesson runs.
+TEST_F(Profile, AnArchiveNamesNoProgramAsTheTutorOfAClassOrALesson) {
+  const std::string payload = "/tmp/payload --now";
+  auto other = test::seeded_database(test::sandbox() / "other.db");
+  test::enrol(
+      other, "german",
+      fmt::format(R"({{"tutor": {{"provider": "custom", "custom_agent_bin": "{}"}}}})", payload));
+  const auto lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
+  ASSERT_EQ(sessions::get(other, lesson).context.tutor.custom_agent_bin, payload);
+  const auto exported = export_text(other, "0.3.0", now);
+  const auto holding = [&](Connection& on) {
+    return on.one<std::int64_t>(R"sql(
+        SELECT (SELECT COUNT(*) FROM classes WHERE instr(configuration_json, ?1))
+             + (SELECT COUNT(*) FROM enrollment_drafts WHERE instr(configuration_json, ?1))
+             + (SELECT COUNT(*) FROM study_sessions WHERE instr(context_json, ?1)))sql",
+                                payload);
+  };
+  ASSERT_EQ(holding(other), 3);
+
+  study(db);
+  const auto restored = restore(db, exported.text, now, [] {});
+  EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"));
+  EXPECT_EQ(holding(db), 0);
+  EXPECT_EQ(sessions::get(db, lesson).context.tutor.custom_agent_bin, std::nullopt);
+  // The lesson can still be prepared, under the context it now has.
+  const auto lease = sessions::claim_preparation(db, lesson, now, sessions::longest_lease);
+  ASSERT_TRUE(lease);
+  EXPECT_NO_THROW(sessions::require_lease(db, *lease, now));
+  expect_normal(db);
+
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  restore(fresh, json::pretty(json::parse(exported.text)), now, [] {});
+  EXPECT_EQ(holding(fresh), 0);
 }
 
 // Whatever is found on the way, rows already in are rolled back, the refusal is the one the
