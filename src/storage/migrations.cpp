@@ -41,15 +41,19 @@ void create_ledger(Connection& db) {
     ))sql");
 }
 
+/// Whose data is checked after each migration, so that a failing check names the one that broke
+/// it. A new database holds nothing but what the migrations write, and is checked once, at the end.
+enum class Checks { EachMigration, AtTheEnd };
+
 void apply_and_record(Connection& db, const Migration& migration,
-                      const std::optional<std::string>& backup) {
+                      const std::optional<std::string>& backup, Checks checks) {
   try {
     migration.apply(db);
   } catch (const std::exception& failure) {
     throw Refusal("migration v{} ({}) failed: {}", migration.version, migration.name,
                   failure.what());
   }
-  integrity_check(db, ForeignKeys::Checked);
+  if (checks == Checks::EachMigration) integrity_check(db, ForeignKeys::Checked);
   db.run(
       "INSERT INTO schema_migrations (version, name, checksum, applied_at, backup_path) "
       "VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -65,12 +69,15 @@ void upgrade(Connection& db, const fs::path& file, std::span<const Migration> kn
     const auto missing = known.subspan(applied_count(db, known));
     if (missing.empty()) return;
 
-    if (has_tables(db)) {
+    const bool upgrading = has_tables(db);
+    if (upgrading) {
       const auto label = fmt::format("before-v{}", known.back().version);
       backup = unicode::lossy(publish_backup(file, label).string());
     }
+    const auto checks = upgrading ? Checks::EachMigration : Checks::AtTheEnd;
     create_ledger(db);
-    for (const auto& migration : missing) apply_and_record(db, migration, backup);
+    for (const auto& migration : missing) apply_and_record(db, migration, backup, checks);
+    if (checks == Checks::AtTheEnd) integrity_check(db, ForeignKeys::Checked);
     write.commit();
   } catch (const std::exception& failure) {
     if (backup) throw Refusal("{}. Pre-upgrade backup: {}", failure.what(), *backup);

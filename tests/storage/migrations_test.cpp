@@ -206,6 +206,28 @@ TEST_F(Migrations, AFailedUpgradeChangesNothingAndNamesTheBackup) {
   EXPECT_TRUE(db.one<bool>("PRAGMA foreign_keys"));
 }
 
+// A new file is checked once, after its last migration, and refused whole as an upgrade is.
+TEST_F(Migrations, ANewFileWhoseMigrationsBreakALinkIsRefused) {
+  const auto run = [](std::string_view sql) {
+    return [sql](Connection& db) { db.run_script(sql); };
+  };
+  const Migration broken[] = {
+      {1, "parents", {}, run("CREATE TABLE parents (id INTEGER PRIMARY KEY)")},
+      {2,
+       "children",
+       {},
+       run("CREATE TABLE children (parent INTEGER REFERENCES parents(id));"
+           "INSERT INTO children VALUES (7)")},
+      {3, "more", {}, run("CREATE TABLE more (id)")},
+  };
+  Connection db{file};
+  EXPECT_EQ(error_of([&] { migrate(db, file, broken); }),
+            "foreign-key violation in children, row Some(1)");
+  EXPECT_EQ(count(db, "sqlite_schema"), 0);
+  EXPECT_TRUE(db.one<bool>("PRAGMA foreign_keys"));
+  EXPECT_THAT(backups(), IsEmpty());
+}
+
 TEST_F(Migrations, NothingIsUpgradedWithoutABackup) {
   write_database_from_before_the_ledger();
   files::write_whole(test::sandbox() / "backups", "a file where the folder belongs");
