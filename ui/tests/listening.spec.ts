@@ -103,3 +103,17 @@ test('a system voice installed while the Voices tab is open shows on refresh', a
   await page.getByRole('button', { name: 'refresh detection' }).click();
   await expect(system.getByRole('button', { name: /^Moira/ })).toContainText('on this computer');
 });
+
+test('a long system voice name keeps clear of its play mark', async ({ page, desk }) => {
+  await page.addInitScript(() => {
+    const voice = { name: 'English (Great Britain), male', lang: 'en-GB', localService: true };
+    speechSynthesis.getVoices = () => [{ ...voice, default: false, voiceURI: voice.name }];
+  });
+  await openSettings(page, desk, 'Voices');
+  const card = page
+    .getByRole('region', { name: 'System voice engine' })
+    .getByRole('button', { name: /^English \(Great Britain\), male/ });
+  const name = await card.getByText('English (Great Britain), male', { exact: true }).boundingBox();
+  const mark = await card.locator('svg').boundingBox();
+  expect(name!.x + name!.width).toBeLessThanOrEqual(mark!.x);
+});
