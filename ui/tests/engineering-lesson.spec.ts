@@ -40,6 +40,9 @@ async function expectDiagrams(page: Page, count: number) {
 test('a lesson is read, practised, checked and read again', async ({ page, desk }) => {
   const studySessionId = await openLesson(page, desk, COURSE);
   await expect(page.getByRole('heading', { level: 1 })).toContainText('CAP in practice');
+  // The topic under the title is cut short beside the lesson's buttons; it can still be read whole.
+  const topic = page.getByRole('heading', { level: 1 }).locator('xpath=following-sibling::p[1]');
+  await expect(topic).toHaveAttribute('title', (await topic.textContent()) ?? '');
   await expectDiagrams(page, 2);
   await expectAccessible(page);
 

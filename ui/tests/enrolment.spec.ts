@@ -79,6 +79,7 @@ test('a placement check, resumed after a crash, decides where lessons start', as
   const path = page.getByRole('region', { name: 'Personal path' });
   await expect(path).toContainText('PREVIEW · FROM A SHORT CHECK');
   await expect(path).toContainText('3/12');
+  await expect(path.getByRole('list', { name: 'Your route' })).toContainText('1 refresher first');
   await expectAccessible(page);
   await page.getByRole('button', { name: 'Accept learning path' }).click();
 

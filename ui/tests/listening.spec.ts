@@ -122,3 +122,17 @@ test('a system voice installed unannounced shows on refresh and when the tab is 
   await page.getByRole('tab', { name: /^Voices/ }).click();
   await expect(system.getByRole('button', { name: /^Fiona/ })).toContainText('on this computer');
 });
+
+test('a long system voice name keeps clear of its play mark', async ({ page, desk }) => {
+  await page.addInitScript(() => {
+    const voice = { name: 'English (Great Britain), male', lang: 'en-GB', localService: true };
+    speechSynthesis.getVoices = () => [{ ...voice, default: false, voiceURI: voice.name }];
+  });
+  await openSettings(page, desk, 'Voices');
+  const card = page
+    .getByRole('region', { name: 'System voice engine' })
+    .getByRole('button', { name: /^English \(Great Britain\), male/ });
+  const name = await card.getByText('English (Great Britain), male', { exact: true }).boundingBox();
+  const mark = await card.locator('svg').boundingBox();
+  expect(name!.x + name!.width).toBeLessThanOrEqual(mark!.x);
+});

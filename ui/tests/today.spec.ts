@@ -150,6 +150,8 @@ test('a lesson whose tutor is not installed names the way out', async ({ page, d
   const failure = page.getByRole('alert');
   await expect(failure).toContainText('agent binary not found');
   await expect(failure).toContainText('Set up a working tutor in Settings');
+  // The class keeps the tutor it was given when the desk's tutor changes, so it is chosen there too.
+  await expect(failure).toContainText("then choose it in the class's Settings tab");
 
   // The lesson stays to be prepared again, and says so.
   await expect(page.getByRole('button', { name: 'Retry System Design' })).toBeVisible();
