@@ -41,8 +41,9 @@ void create_ledger(Connection& db) {
     ))sql");
 }
 
-/// Whose data is checked after each migration, so that a failing check names the one that broke
-/// it. A new database holds nothing but what the migrations write, and is checked once, at the end.
+/// When the database's integrity and links are checked. An upgrade checks after each migration,
+/// so that a failing check names the one that broke the learner's data; a new database holds
+/// nothing but what the migrations write, and is checked once, at the end.
 enum class Checks { EachMigration, AtTheEnd };
 
 void apply_and_record(Connection& db, const Migration& migration,
@@ -118,7 +119,7 @@ void migrate(Connection& db, const fs::path& file, std::span<const Migration> kn
   if (applied_count(db, known) == known.size()) return;
 
   // A rebuild drops a table that others refer to. Enforcement can only be switched outside a
-  // transaction; while it is off, the check after each migration stands in for it.
+  // transaction; while it is off, the checks of the upgrade stand in for it.
   db.run_script("PRAGMA foreign_keys = OFF");
   try {
     upgrade(db, file, known);
