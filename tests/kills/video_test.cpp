@@ -32,11 +32,14 @@ exec '{}' "$@")",
   }
 
   /// Finishes today's lesson of the class, whose video is then made, with the cost notice read.
+  /// The class's midnight time is then let go: from half an hour before midnight it would keep
+  /// any video from starting, and these trials are about the take, not about classes.
   void finish_a_lesson() {
     enrol(desk, course);
-    book_daily(desk, course);
+    const auto slot = book_daily(desk, course);
     const Json lesson = todays_lesson(desk, course);
     finish_lesson(desk, lesson);
+    desk.call("delete_classroom_slot", {{"id", slot}});
     session = lesson.at("session_id").get<std::string>();
     desk.call("acknowledge_video_consent", {{"version", 1}});
   }
