@@ -72,6 +72,7 @@ test('the recovery console releases the desk in four steps', async ({ page, cont
 
   await enter('release', 'Released. The lock is down.');
   await expect(hatch(page)).toBeHidden();
+  await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
 });
 
 test('a ringing alarm is snoozed on Today, and started from the panel', async ({

@@ -100,9 +100,14 @@ export class Store {
     await this.refresh();
     await call('mark_frontend_ready').catch(() => {});
     this.#settleShown();
-    for (const news of ['classroom:owed', 'alarm:state', 'classroom:state'] as const) {
+    for (const news of ['classroom:owed', 'alarm:state'] as const) {
       await listen(news, () => void this.refresh());
     }
+    // The recovery console and its valve release the desk from outside this window.
+    await listen('classroom:state', (news) => {
+      const escaped = (news as { escaped?: boolean } | null)?.escaped === true;
+      void (escaped ? this.escaped() : this.refresh());
+    });
     await listen('preparation:state', (event) => this.#followPreparation(event));
     await listen('tray:start', ({ course_id, occurrence_id }) => {
       this.navigate('today');

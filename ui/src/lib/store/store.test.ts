@@ -120,6 +120,16 @@ test('a past lesson closes to where it was opened, and a lost one says so', asyn
   expect([store.screen, store.languageLesson]).toEqual(['dashboard', null]);
 });
 
+test('a desk released from the recovery console closes the lesson it paused', async () => {
+  const { store, bridge } = await started({ resume_classroom_session: () => LESSON });
+  await store.resumeClass('german');
+  bridge.emit('classroom:state', { refresh: true });
+  expect(store.screen).toBe('language');
+
+  bridge.emit('classroom:state', { escaped: true });
+  expect([store.screen, store.languageLesson]).toEqual(['idle', null]);
+});
+
 test('a new notice has its own ten seconds', ({ onTestFinished }) => {
   vi.useFakeTimers();
   onTestFinished(() => void vi.useRealTimers());
