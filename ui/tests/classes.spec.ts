@@ -95,6 +95,9 @@ test('class settings are saved, and a draft outlives a change made elsewhere', a
   await unenrolled.getByRole('button', { name: 'Save enforcement' }).click();
   await expect(unenrolled.getByRole('alert')).toContainText("Choose this class's starting point");
   await expect(unenrolled.getByRole('button', { name: 'HARD', pressed: true })).toBeVisible();
+
+  const italian = await openClass(page, 'Italian', 'Settings');
+  await expect(italian.getByText(/while an Italian lesson is active/)).toBeVisible();
 });
 
 test('a preparation that failed is offered again, and can be discarded', async ({ page, desk }) => {

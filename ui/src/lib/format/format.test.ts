@@ -39,6 +39,13 @@ test.each([
 });
 
 test.each([
+  ['Italian', 'an Italian'],
+  ['German', 'a German'],
+])('%s takes its article: %s', (word, text) => {
+  expect(format.withArticle(word)).toBe(text);
+});
+
+test.each([
   [[1.25, 0.4], '$0.4-1.25'],
   [[12.2, 12.4], '$12'],
   [[-1, 1500.5], '$0-1,501'],

@@ -12,3 +12,8 @@ export function wordCount(text: string): number {
 export function choiceLetter(index: number): string {
   return String.fromCharCode('A'.charCodeAt(0) + index);
 }
+
+/** "an Italian", "a German": the article by the word's first letter. */
+export function withArticle(word: string): string {
+  return `${/^[aeiou]/i.test(word) ? 'an' : 'a'} ${word}`;
+}
