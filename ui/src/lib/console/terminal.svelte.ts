@@ -20,6 +20,15 @@ export class Terminal {
   #history: string[] = [];
   #position = NOT_BROWSING;
 
+  /** The window is hidden, not closed, between openings; each opening starts empty. */
+  async reopen(): Promise<void> {
+    this.lines = [];
+    this.typed = '';
+    this.#history = [];
+    this.#position = NOT_BROWSING;
+    await this.greet();
+  }
+
   async greet(): Promise<void> {
     const combination = await call('recovery_status').then(
       (status) => status.combination.label,

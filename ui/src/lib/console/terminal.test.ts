@@ -4,7 +4,12 @@ import { Terminal } from './terminal.svelte';
 
 function open() {
   const bridge = scriptBridge({
-    recovery_command: ({ line }) => ({ lines: [], released: line === 'release', close: false }),
+    recovery_status: () => ({ combination: { label: 'Ctrl + Alt + Shift + U' } }),
+    recovery_command: ({ line }) => ({
+      lines: line === 'help' ? ['the steps'] : ['an answer'],
+      released: line === 'release',
+      close: false,
+    }),
   });
   const terminal = new Terminal();
   const enter = (line: string) => {
@@ -36,4 +41,19 @@ test('after a release the window stays for a moment, then closes', async ({ onTe
   expect(bridge.count('close_recovery_console')).toBe(0);
   vi.advanceTimersByTime(1800);
   expect(bridge.count('close_recovery_console')).toBe(1);
+});
+
+test('an opening after the window was hidden starts empty, with the greeting and the help', async () => {
+  const { terminal, enter } = open();
+  await terminal.greet();
+  await enter('unlock');
+  terminal.typed = 'half a line';
+
+  await terminal.reopen();
+  expect(terminal.lines).toEqual([
+    { kind: 'note', text: 'VELLACORD RECOVERY CONSOLE · opened with Ctrl + Alt + Shift + U' },
+    { kind: 'out', text: 'the steps' },
+  ]);
+  terminal.showOlder();
+  expect(terminal.typed).toBe('');
 });
