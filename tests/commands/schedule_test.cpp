@@ -124,6 +124,19 @@ TEST_F(ScheduleCommands, WithoutAnAppointmentTheClockDecidesWhatIsOwed) {
   EXPECT_FALSE(owed_at(48h + 23h));
 }
 
+TEST_F(ScheduleCommands, ATimeMovedForTheDayIsTheNextOneUntilItComes) {
+  attend("german", 7);
+  desk.reset();
+  db.run("UPDATE schedule_occurrences SET local_time = '09:00', disposition = 'scheduled'");
+  const auto next_at = [&](std::chrono::seconds since_wednesday) {
+    const auto now = time::at(*time::parse_date(wednesday), since_wednesday);
+    return classroom::slot_views(db, wednesday, /*debug_day=*/false, now).at(0).next_fire_at;
+  };
+  EXPECT_EQ(next_at(6h), "2024-03-06T09:00:00");
+  EXPECT_EQ(next_at(8h), "2024-03-06T09:00:00");
+  EXPECT_EQ(next_at(9h + 1s), "2024-03-13T07:00:00");
+}
+
 TEST_F(ScheduleCommands, ALongAppointmentRunsAsABlock) {
   attend("german", 7, R"({"durations": {"3": 120}})");
   Json start = first_appointment();

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <fmt/core.h>
+
 #include "base/lists.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/records.hpp"
@@ -62,7 +64,7 @@ class StudyDay {
             .weekdays = slot.weekdays,
             .enabled = slot.enabled,
             .owed = slot.active() && !paused_ && !state.consumed && has_come(slot, appointment),
-            .next_fire_at = next_fire_at(slot, now_, state.consumed),
+            .next_fire_at = next_time(slot, appointment, state.consumed),
             .in_progress = state.in_progress,
             .source = slot.source,
             .occurrence_id = appointment.transform([](const auto& one) { return one.id; }),
@@ -81,6 +83,15 @@ class StudyDay {
       return {.consumed = true, .in_progress = !is_finished(session->second)};
     }
     return {};
+  }
+
+  /// An appointment moved to another time of the day comes at that time, not at its study time's.
+  std::string next_time(const SlotRow& slot, const Appointment& appointment, bool consumed) const {
+    if (appointment && appointment->pending()) {
+      auto moved = fmt::format("{}T{}:00", appointment->local_date, appointment->local_time);
+      if (moved > time::format(now_, "%Y-%m-%dT%H:%M:%S")) return moved;
+    }
+    return next_fire_at(slot, now_, consumed);
   }
 
   bool has_come(const SlotRow& slot, const Appointment& appointment) const {
