@@ -63,6 +63,19 @@ TEST_F(Check, ASubmissionRecordsEverythingOnce) {
   EXPECT_FALSE(submit(db, answer(started(), {1, 1, 1, 0, 0}), "", today, now).passed);
 }
 
+TEST_F(Check, AFinishedLessonKeepsItsNumberOnceMoreAreDone) {
+  const Session first = started();
+  const auto number = view(db, first.id, now).value().session_index;
+  submit(db, answer(first, {1, 1, 3, 1, 1}), "", today, now);
+  const Session second = started();
+  submit(db, answer(second, {1, 1, 3, 1, 1}), "", today, now);
+
+  EXPECT_EQ(view(db, first.id, now)->session_index, number);
+  EXPECT_EQ(view(db, second.id, now)->session_index, number + 1);
+  EXPECT_THAT(view(db, first.id, now)->why_now,
+              testing::StartsWith(fmt::format("Session {} ", number)));
+}
+
 TEST_F(Check, OnlyTheDisplayedAnswersOfAnActiveLessonAreGraded) {
   const Session skipped = started();
   const auto foreign = answer(skipped, {1, 1, 1, 1, 1});

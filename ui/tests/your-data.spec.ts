@@ -37,7 +37,22 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await expect(card.getByRole('alert')).toHaveCount(0);
 
   await chooser.setInputFiles(path);
+  // What the page shows as it hands the archive over, which takes a big profile some seconds.
+  await page.evaluate(() => {
+    const desk = window.desk!;
+    const invoke = desk.invoke;
+    desk.invoke = (command, args) => {
+      if (command === 'import_profile') {
+        const shown = document.body.innerText;
+        Object.assign(window, {
+          shownAtImport: shown.includes('importing…') && !shown.includes('Replace the profile'),
+        });
+      }
+      return invoke(command, args);
+    };
+  });
   await ask.getByRole('button', { name: 'Replace the profile' }).click();
+  await expect.poll(() => page.evaluate(() => Reflect.get(window, 'shownAtImport'))).toBe(true);
   await expect(
     card.getByText(/rows restored · the previous record is at \S+before-import/),
   ).toBeVisible();

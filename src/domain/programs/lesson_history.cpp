@@ -37,6 +37,23 @@ std::int64_t completed_lesson_count(Connection& db, std::string_view subject_id)
   return older + completed_count(db, subject_id);
 }
 
+std::int64_t completed_lessons_until(Connection& db, std::string_view subject_id,
+                                     std::string_view session_id) {
+  const auto finished = db.first<std::pair<std::string, std::int64_t>>(
+      "SELECT finished_at, rowid FROM study_results WHERE session_id = ?1", session_id);
+  if (!finished) return completed_lesson_count(db, subject_id);
+  const auto [at, row] = *finished;
+  // Results are written once, in order, so the row breaks a tie of two at the same instant.
+  const auto earlier = db.one<std::int64_t>(R"sql(
+      SELECT COUNT(*) FROM study_sessions s
+      JOIN classes c ON c.id = s.class_id
+      JOIN study_results r ON r.session_id = s.id
+      WHERE c.course_id = ?1 AND s.status = 'completed'
+        AND (r.finished_at < ?2 OR (r.finished_at = ?2 AND r.rowid <= ?3)))sql",
+                                            subject_id, at, row);
+  return completed_lesson_count(db, subject_id) - completed_count(db, subject_id) + earlier;
+}
+
 void validate_slot_start(Connection& db, std::string_view subject_id, std::int64_t slot_id,
                          std::string_view today) {
   if (!owns_slot(db, subject_id, slot_id)) {

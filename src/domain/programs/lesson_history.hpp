@@ -16,6 +16,10 @@ bool has_open_session(Connection& db, std::string_view course_id);
 std::int64_t completed_count(Connection& db, std::string_view course_id);
 /// Those, and the completed lessons of the older daily routine and classroom.
 std::int64_t completed_lesson_count(Connection& db, std::string_view subject_id);
+/// Those of them that were done by the time a finished study session was, so that a lesson read
+/// again years later keeps the number it had.
+std::int64_t completed_lessons_until(Connection& db, std::string_view subject_id,
+                                     std::string_view session_id);
 
 /// Refuses a lesson on a study time that belongs to another class or was already used today.
 void validate_slot_start(Connection& db, std::string_view subject_id, std::int64_t slot_id,

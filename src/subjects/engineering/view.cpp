@@ -69,8 +69,10 @@ std::optional<EngineeringLessonView> view(Connection& db, std::string_view sessi
   if (!topic) throw Refusal("lesson concept no longer exists");
 
   const auto round = check_round(db, *session, check_definition(*lesson), now);
-  const auto session_index = classroom::completed_lesson_count(db, program.subject_id) +
-                             (is_finished(session->status) ? 0 : 1);
+  const auto session_index =
+      is_finished(session->status)
+          ? classroom::completed_lessons_until(db, program.subject_id, session->id)
+          : classroom::completed_lesson_count(db, program.subject_id) + 1;
   auto shown = content_view(db, std::move(*lesson), *topic, program, session_index,
                             session_minutes(db, *session, program.session_minutes));
   shown.session_id = session->id;

@@ -52,6 +52,8 @@ export class LogReader {
   select(runId: string | null): void {
     this.runId = runId;
     this.follow = runId === null;
+    // What was shown belongs to another run, and would stand under this one's name.
+    this.#lines.value = undefined;
     this.#loadLines();
   }
 

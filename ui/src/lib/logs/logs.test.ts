@@ -38,3 +38,23 @@ test('a burst of lines reads the runs once, after its last line', async ({ onTes
   expect(bridge.count('list_execution_runs')).toBe(2);
   close();
 });
+
+test('a chosen run shows none of the lines shown before while its own are read', async () => {
+  const line = { id: 1, at: '', run_id: 'live', course_id: null, line: 'from the live tail' };
+  let answer: (lines: unknown) => void = () => {};
+  scriptBridge({
+    get_recent_execution_log: () => [line],
+    get_execution_log: () => new Promise((given) => (answer = given)),
+  });
+  const reader = new LogReader();
+  const close = reader.open();
+  await vi.waitFor(() => expect(reader.lines).toEqual([line]));
+
+  reader.select('older');
+  expect(reader.lines).toEqual([]);
+  expect(reader.loading).toBe(true);
+  const own = { ...line, id: 2, run_id: 'older', line: 'its own' };
+  answer([own]);
+  await vi.waitFor(() => expect(reader.lines).toEqual([own]));
+  close();
+});
