@@ -48,27 +48,6 @@ class Listening : public testing::Test {
     desk.emplace();
   }
 
-  /// Presses the page's button of that name with the real pointer.
-  void press(std::string_view name) {
-    const Json box = desk->evaluate(fmt::format(R"js(
-      for (;;) {{
-        const button = [...document.querySelectorAll('button')].find(
-          (each) => (each.getAttribute('aria-label') ?? each.textContent.replace(/\s+/g, ' ').trim())
-              .startsWith({}));
-        if (button && !button.disabled) {{
-          button.scrollIntoView({{ block: 'center' }});
-          await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-          const {{ x, y, width, height }} = button.getBoundingClientRect();
-          return {{ x: x + width / 2, y: y + height / 2 }};
-        }}
-        await new Promise((done) => setTimeout(done, 100));
-      }}
-    )js",
-                                                json::write(name)));
-    const auto frame = screen.frame("main");
-    screen.click(frame.x + box["x"].get<int>(), frame.y + box["y"].get<int>());
-  }
-
   /// The player's line counter as it changes, until it comes back to the first line and stops.
   Json heard_through() {
     return desk->evaluate(R"js(
@@ -96,9 +75,9 @@ class Listening : public testing::Test {
 TEST_F(Listening, ADialoguePlaysThroughOnOneClickAndABadSegmentIsReadAloud) {
   files::write_whole(segments / "seg_002.wav", "not a sound at all");
   ASSERT_TRUE(screen.comes_to_show({"main"}));
-  press("Resume Linux");
-  press("listen");
-  press("Play");
+  press(screen, *desk, "Resume Linux");
+  press(screen, *desk, "listen");
+  press(screen, *desk, "Play");
 
   EXPECT_EQ(heard_through(), json::parse(R"([
       "TEACHER · 1 / 6", "STUDENT · 2 / 6", "TEACHER · 3 / 6", "STUDENT · 4 / 6",

@@ -30,23 +30,6 @@ class Progress : public testing::Test {
     }
   }
 
-  /// Presses the page's button of that name with the real pointer, where it is now.
-  void press(std::string_view name) {
-    const Json box = desk.evaluate(fmt::format(R"js(
-      for (;;) {{
-        const button = document.querySelector(`button[aria-label="${{{}}}"]`);
-        if (button && !button.disabled) {{
-          const {{ x, y, width, height }} = button.getBoundingClientRect();
-          return {{ x: x + width / 2, y: y + height / 2 }};
-        }}
-        await new Promise((done) => setTimeout(done, 50));
-      }}
-    )js",
-                                               json::write(name)));
-    const auto frame = screen.frame("main");
-    screen.click(frame.x + box["x"].get<int>(), frame.y + box["y"].get<int>());
-  }
-
   /// Waits for the history's range to read so, and says whether the pager is in the overview's
   /// view once the page is drawn.
   bool pager_shown_at(std::string_view range) {
@@ -85,9 +68,9 @@ TEST_F(Progress, TurningAHistoryPageLeavesThePagerWhereItWas) {
   )js");
   ASSERT_TRUE(pager_shown_at("1–8 of 40"));
 
-  press("Next history page");
+  press(screen, desk, "Next history page", Place::AsItStands);
   ASSERT_TRUE(pager_shown_at("9–16 of 40"));
-  press("Next history page");
+  press(screen, desk, "Next history page", Place::AsItStands);
   EXPECT_TRUE(pager_shown_at("17–24 of 40"));
 }
 

@@ -1,5 +1,6 @@
 #include "window/window_desk.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
@@ -93,6 +94,28 @@ Loopback::Reply WindowDesk::serve(const Loopback::Request& request) {
   }
   if (reply.body.empty()) std::this_thread::sleep_for(poll_time);
   return reply;
+}
+
+void press(const Screen& screen, WindowDesk& desk, std::string_view name, Place place) {
+  const Json box = desk.evaluate(fmt::format(R"js(
+    for (;;) {{
+      const button = [...document.querySelectorAll('button')].find(
+        (each) => (each.getAttribute('aria-label') ?? each.textContent.replace(/\s+/g, ' ').trim())
+            .startsWith({}));
+      if (button && !button.disabled) {{
+        if ({}) {{
+          button.scrollIntoView({{ block: 'center' }});
+          await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        }}
+        const {{ x, y, width, height }} = button.getBoundingClientRect();
+        return {{ x: x + width / 2, y: y + height / 2 }};
+      }}
+      await new Promise((done) => setTimeout(done, 50));
+    }}
+  )js",
+                                             json::write(name), place == Place::IntoView));
+  const auto frame = screen.frame("main");
+  screen.click(frame.x + box["x"].get<int>(), frame.y + box["y"].get<int>());
 }
 
 }  // namespace reva::test

@@ -11,6 +11,8 @@
 
 namespace reva::test {
 
+class Screen;
+
 /// The real desktop program on the current `Screen`, with a way to run scripts in its pages.
 /// Its log is printed when the test fails.
 class WindowDesk {
@@ -54,5 +56,12 @@ class WindowDesk {
   Loopback probe_;
   std::optional<Service> process_;
 };
+
+/// Clicks with the real pointer the middle of the first enabled button in the main window's page
+/// whose label, or else text, begins with `name`, once there is one. Unless it is to be pressed
+/// where it stands, it is first scrolled to the middle of its view.
+enum class Place { IntoView, AsItStands };
+void press(const Screen& screen, WindowDesk& desk, std::string_view name,
+           Place place = Place::IntoView);
 
 }  // namespace reva::test
