@@ -43,6 +43,10 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   // The topic under the title is cut short beside the lesson's buttons; it can still be read whole.
   const topic = page.getByRole('heading', { level: 1 }).locator('xpath=following-sibling::p[1]');
   await expect(topic).toHaveAttribute('title', (await topic.textContent()) ?? '');
+  // So is the status on the bar above the lesson, in a narrow window.
+  const status = page.locator('.bar .status');
+  await expect(status).toHaveAttribute('title', /\S/);
+  expect(await status.textContent()).toContain(await status.getAttribute('title'));
   await expectDiagrams(page, 2);
   await expectAccessible(page);
 
