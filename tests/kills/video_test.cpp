@@ -69,10 +69,18 @@ exec '{}' "$@")",
   }
 
   /// No take runs after the restart, and the one that ran at the kill is interrupted and resumable.
+  /// A kill before the start was answered may leave its take a draft, which the next start turns
+  /// down; at most one take is then neither.
   void expect_interrupted() {
     const Json takes = desk.call("list_lesson_videos", {{"sessionId", session}});
-    EXPECT_LE(takes.size(), 1) << takes;
-    if (take.empty() && !takes.empty()) take = takes[0].at("id").get<std::string>();
+    std::vector<std::string> begun;
+    for (const auto& each : takes) {
+      const auto status = each.at("status").get<std::string>();
+      if (status != "draft" && status != "cancelled")
+        begun.push_back(each.at("id").get<std::string>());
+    }
+    EXPECT_LE(begun.size(), 1) << takes;
+    if (take.empty() && !begun.empty()) take = begun[0];
     if (take.empty()) return;
     const Json job = desk.call("get_video_job", {{"id", take}});
     if (running) {
