@@ -268,7 +268,7 @@ export class Store {
     await this.refresh();
   }
 
-  /** The escape phrase has released the desk. */
+  /** A way out has released the desk: the phrase here, or the recovery console or its valve. */
   async escaped(): Promise<void> {
     if (this.#inLesson()) {
       this.#closeLessons();
