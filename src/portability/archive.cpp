@@ -13,18 +13,21 @@ namespace {
 
 constexpr std::string_view blob_key = "$blob";
 
-void write_cell(json::Writer& out, const Cell& cell);
+/// Members in byte order of their keys, as the archive's canonical text has them, or as written.
+enum class Order { Sorted, AsWritten };
 
-void write_members(json::Writer& out, const json::Node::Object& members) {
+void write_cell(json::Writer& out, const Cell& cell, Order order = Order::Sorted);
+
+void write_members(json::Writer& out, const json::Node::Object& members, Order order) {
   std::vector<const json::Node::Member*> sorted;
   for (const auto& member : members) sorted.push_back(&member);
-  std::ranges::stable_sort(sorted, {}, &json::Node::Member::key);
+  if (order == Order::Sorted) std::ranges::stable_sort(sorted, {}, &json::Node::Member::key);
   out.open('{');
-  for (const auto* member : sorted) out.key(member->key), write_cell(out, member->value);
+  for (const auto* member : sorted) out.key(member->key), write_cell(out, member->value, order);
   out.close('}');
 }
 
-void write_cell(json::Writer& out, const Cell& cell) {
+void write_cell(json::Writer& out, const Cell& cell, Order order) {
   std::visit(
       [&]<class T>(const T& value) {
         if constexpr (std::same_as<T, std::monostate>) {
@@ -39,10 +42,10 @@ void write_cell(json::Writer& out, const Cell& cell) {
           out.string(value);
         } else if constexpr (std::same_as<T, json::Node::Array>) {
           out.open('[');
-          for (const auto& item : value) out.item(), write_cell(out, item);
+          for (const auto& item : value) out.item(), write_cell(out, item, order);
           out.close(']');
         } else {
-          write_members(out, value);
+          write_members(out, value, order);
         }
       },
       cell.content);
@@ -165,6 +168,12 @@ Value bind(const Cell& cell) {
         }
       },
       cell.content);
+}
+
+std::string plain_text(const Cell& cell) {
+  json::Writer out{json::Writer::Layout::Compact};
+  write_cell(out, cell, Order::AsWritten);
+  return out.take();
 }
 
 std::string canonical_text(const Tables& tables) {

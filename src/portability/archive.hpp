@@ -78,6 +78,9 @@ Value bind(const Cell& cell);
 /// The bytes of a blob cell's hexadecimal digits, of either case.
 db::Blob blob_of(std::string_view digits);
 
+/// The compact text of one value as the desk writes it, every key and string spelled plainly,
+/// its members in the order they were written.
+std::string plain_text(const Cell& cell);
 /// The canonical compact text of the tables, which the checksum is taken of.
 std::string canonical_text(const Tables& tables);
 /// The canonical compact text of the whole archive: the file's entire content.

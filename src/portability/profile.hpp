@@ -8,6 +8,7 @@
 
 #include "base/time.hpp"
 #include "portability/archive.hpp"
+#include "portability/programs.hpp"
 #include "storage/sqlite.hpp"
 
 /// Copying the study database into an archive and back. The caller holds the connection alone
@@ -31,19 +32,19 @@ ExportedText export_text(Connection& db, std::string_view app_version, Instant n
 struct Restored {
   std::uint64_t rows = 0;
   ArchiveSummary summary;
-  /// What the archive named a program to run in, which the desk kept its own setting of, in
-  /// plain words (see `DeskPrograms`).
+  /// What the archive named a value of that steers the desk, which the desk kept its own setting
+  /// of, in plain words (see `DeskPrograms`).
   std::vector<std::string> left_out;
 };
 /// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing,
-/// save for the settings that name a program to run, which keep this desk's values.
-Restored restore(Connection& db, const Archive& archive, Instant now);
+/// save for the settings that steer the desk, which keep this desk's values unless `taken`.
+Restored restore(Connection& db, const Archive& archive, Instant now, const Taken& taken = {});
 
 /// Reads the text of an archive file and restores it, with the refusals of `read` and `restore`,
 /// in one reading of the text where it has the form the desk writes: each row goes in as it is
 /// read, and the transaction is rolled back should the text fail any check. `before_change` runs
 /// once the text is known to be sound, before anything changes.
 Restored restore(Connection& db, std::string_view text, Instant now,
-                 const std::function<void()>& before_change);
+                 const std::function<void()>& before_change, const Taken& taken = {});
 
 }  // namespace reva::domain::portability

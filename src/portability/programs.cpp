@@ -3,9 +3,11 @@
 #include <tuple>
 
 #include "agents/configuration.hpp"
+#include "base/error.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "custom/store.hpp"
+#include "portability/steering.hpp"
 #include "storage/config.hpp"
 
 namespace reva::domain::portability {
@@ -15,25 +17,6 @@ using agents::configuration::RunnerConfiguration;
 using custom::CourseBrief;
 using Commands = DeskPrograms::Commands;
 
-// Where the runner selection and the search for Codex keep them.
-constexpr std::string_view selected_command_key = "custom_agent_bin";
-constexpr std::string_view codex_key = "codex_bin";
-
-/// The rows that keep a tutor in their settings, as JSON: what a class was set up with, an
-/// enrolment under way, and what each lesson was planned under, which preparing it runs.
-struct TutorSettings {
-  std::string_view table;
-  std::string_view column;
-  /// The course, which names the class in what was left out.
-  std::string_view course;
-};
-constexpr TutorSettings tutor_settings[] = {
-    {"enrollment_drafts", "configuration_json", "t.course_id"},
-    {"classes", "configuration_json", "t.course_id"},
-    {"study_sessions", "context_json", "json_extract(t.context_json, '$.course.course_id')"},
-};
-constexpr std::string_view tutor_command = "$.tutor.custom_agent_bin";
-
 std::string custom_setup_key() {
   return agents::configuration::setup_key(agents::RunnerId::CustomCli);
 }
@@ -42,9 +25,10 @@ std::optional<RunnerConfiguration> custom_setup(Connection& db) {
   return db::get_config(db, custom_setup_key()).and_then(json::try_read<RunnerConfiguration>);
 }
 
-std::string command_of(const Commands& commands, std::string_view id) {
-  const auto found = commands.find(id);
-  return found == commands.end() ? "" : found->second;
+template <class Map>
+auto value_of(const Map& map, std::string_view key) -> typename Map::mapped_type {
+  const auto found = map.find(key);
+  return found == map.end() ? typename Map::mapped_type{} : found->second;
 }
 
 /// Collects what was left out, each once.
@@ -78,7 +62,7 @@ void keep_setup_command(Connection& db, const std::optional<std::string>& kept, 
   auto setup = custom_setup(db);
   const auto command = kept.value_or("");
   if (!setup || setup->custom_command == command) return;
-  left_out.add(setup->custom_command, "the custom runner command");
+  left_out.add(setup->custom_command, std::string{setup_command_name});
   setup->custom_command = command;
   db::set_config(db, custom_setup_key(), json::write(*setup));
 }
@@ -88,7 +72,7 @@ void keep_class_commands(Connection& db, const Commands& kept, LeftOut& left_out
   for (const auto& [subject, label, brought] :
        db.all<Program>("SELECT subject_id, label, custom_agent_bin FROM classroom_programs ORDER "
                        "BY subject_id")) {
-    const auto command = command_of(kept, subject);
+    const auto command = value_of(kept, subject);
     if (brought == command) continue;
     db.run("UPDATE classroom_programs SET custom_agent_bin = ?2 WHERE subject_id = ?1", subject,
            command);
@@ -102,7 +86,7 @@ void keep_own_class_commands(Connection& db, const Commands& kept, LeftOut& left
   for (const auto& [id, text] :
        db.all<Own>("SELECT id, brief_json FROM custom_courses ORDER BY id")) {
     auto brief = json::try_read<CourseBrief>(text);
-    const auto command = command_of(kept, id);
+    const auto command = value_of(kept, id);
     if (!brief || brief->custom_agent_bin == command) continue;
     left_out.add(brief->custom_agent_bin, class_command(brief->title));
     brief->custom_agent_bin = command;
@@ -110,43 +94,65 @@ void keep_own_class_commands(Connection& db, const Commands& kept, LeftOut& left
   }
 }
 
-/// The tutor's command of each row that has one.
-Commands tutor_commands(Connection& db, const TutorSettings& settings) {
-  using Command = std::pair<std::string, std::string>;
-  Commands commands;
-  for (auto& [id, command] : db.all<Command>(fmt::format(
-           "SELECT id, json_extract({0}, '{1}') FROM {2} WHERE json_type({0}, '{1}') = 'text'",
-           settings.column, tutor_command, settings.table))) {
-    commands.emplace(std::move(id), std::move(command));
-  }
-  return commands;
+/// The name of a class in what was left out.
+std::string class_label(Connection& db, std::string_view course) {
+  return db.first<std::string>("SELECT label FROM classroom_programs WHERE subject_id = ?1", course)
+      .value_or(std::string{course});
 }
 
-/// A row whose settings do not read names nothing that runs, and is left as it stands.
-void keep_tutor_commands(Connection& db, const TutorSettings& settings, const Commands& kept,
-                         LeftOut& left_out) {
-  using Tutor = std::tuple<std::string, std::optional<std::string>, std::string>;
-  for (const auto& [id, brought, label] : db.all<Tutor>(fmt::format(
-           "SELECT t.id, CASE json_type(t.{0}, '{1}') WHEN 'text' THEN json_extract(t.{0}, '{1}') "
-           "END, COALESCE(p.label, {2}, '') FROM {3} t LEFT JOIN classroom_programs p "
-           "ON p.subject_id = {2} WHERE json_type(t.{0}, '$.tutor') = 'object' ORDER BY t.id",
-           settings.column, tutor_command, settings.course, settings.table))) {
-    const auto command = command_of(kept, id);
-    if (brought.value_or("") == command) continue;
-    db.run(fmt::format("UPDATE {0} SET {1} = json_set({1}, '{2}', ?2) WHERE id = ?1",
-                       settings.table, settings.column, tutor_command),
-           id, command.empty() ? std::nullopt : std::optional{command});
-    left_out.add(brought.value_or(""), class_command(label));
+/// The tutor cells of a table's rows, by the row's id, with the row's course where the table
+/// keeps it apart.
+using CellRow = std::tuple<std::string, std::string, std::optional<std::string>>;
+std::vector<CellRow> tutor_rows(Connection& db, const TutorColumn& where) {
+  return db.all<CellRow>(fmt::format("SELECT t.id, t.{}, {} FROM {} t ORDER BY t.id", where.column,
+                                     where.course, where.table));
+}
+
+/// Reads the archive's cell as the desk will, refusing one that the database reads otherwise.
+TutorCell archived_cell(const TutorColumn& where, std::string_view id, std::string_view text) {
+  auto cell = TutorCell::read(text);
+  if (!cell) throw Refusal("this archive holds unreadable settings in {} ({})", where.table, id);
+  if (const auto key = cell->repeated_key()) {
+    throw Refusal("this archive holds settings that repeat the key “{}” in {} ({})", *key,
+                  where.table, id);
+  }
+  return std::move(*cell);
+}
+
+/// Every cell is written again canonically, so that whatever reads it later reads what the desk
+/// read here.
+void keep_tutor_commands(Connection& db, const TutorColumn& where,
+                         const std::map<std::string, TutorCell::Commands, std::less<>>& kept,
+                         bool taken, LeftOut& left_out) {
+  for (const auto& [id, text, course] : tutor_rows(db, where)) {
+    auto cell = archived_cell(where, id, text);
+    if (!taken) {
+      const auto brought = cell.commands();
+      const auto desk = value_of(kept, id);
+      for (const auto& place : cell.places()) {
+        const auto command = desk.find(place);
+        cell.set(place, command == desk.end() ? std::nullopt : std::optional{command->second});
+        const auto archived = value_of(brought, place);
+        if (command != desk.end() && archived == command->second) continue;
+        const auto named = course ? course : cell.course();
+        left_out.add(archived, class_command(class_label(db, named.value_or(""))));
+      }
+    }
+    if (auto canonical = cell.text(); canonical != text) {
+      db.run(fmt::format("UPDATE {} SET {} = ?2 WHERE id = ?1", where.table, where.column), id,
+             canonical);
+    }
   }
 }
 
 }  // namespace
 
 DeskPrograms::DeskPrograms(Connection& db)
-    : selected_command_(db::get_config(db, selected_command_key)),
-      setup_command_(custom_setup(db).transform(
-          [](const RunnerConfiguration& setup) { return setup.custom_command; })),
-      codex_(db::get_config(db, codex_key)) {
+    : setup_command_(custom_setup(db).transform(
+          [](const RunnerConfiguration& setup) { return setup.custom_command; })) {
+  for (const auto& setting : steering_settings) {
+    settings_.emplace(setting.key, db::get_config(db, setting.key));
+  }
   using Command = std::pair<std::string, std::string>;
   for (auto& [subject, command] :
        db.all<Command>("SELECT subject_id, custom_agent_bin FROM classroom_programs")) {
@@ -157,20 +163,27 @@ DeskPrograms::DeskPrograms(Connection& db)
       own_class_commands_.emplace(id, std::move(brief->custom_agent_bin));
     }
   }
-  for (const auto& settings : tutor_settings) {
-    tutor_commands_.emplace(settings.table, tutor_commands(db, settings));
+  for (const auto& where : tutor_columns) {
+    auto& commands = tutor_commands_[where.table];
+    for (const auto& [id, text, course] : tutor_rows(db, where)) {
+      if (const auto cell = TutorCell::read(text)) commands.emplace(id, cell->commands());
+    }
   }
 }
 
-std::vector<std::string> DeskPrograms::put_back(Connection& db) const {
+std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& taken) const {
   LeftOut left_out;
-  keep_setting(db, selected_command_key, selected_command_, "the custom runner command", left_out);
-  keep_setup_command(db, setup_command_, left_out);
-  keep_setting(db, codex_key, codex_, "the Codex path", left_out);
-  keep_class_commands(db, class_commands_, left_out);
-  keep_own_class_commands(db, own_class_commands_, left_out);
-  for (const auto& settings : tutor_settings) {
-    keep_tutor_commands(db, settings, tutor_commands_.at(settings.table), left_out);
+  for (const auto& setting : steering_settings) {
+    if (taken.*setting.group) continue;
+    keep_setting(db, setting.key, settings_.at(setting.key), setting.name, left_out);
+  }
+  if (!taken.programs) {
+    keep_setup_command(db, setup_command_, left_out);
+    keep_class_commands(db, class_commands_, left_out);
+    keep_own_class_commands(db, own_class_commands_, left_out);
+  }
+  for (const auto& where : tutor_columns) {
+    keep_tutor_commands(db, where, tutor_commands_.at(where.table), taken.programs, left_out);
   }
   return left_out.take();
 }

@@ -5,16 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "base/json/record.hpp"
+#include "portability/tutor_cells.hpp"
 #include "storage/sqlite.hpp"
 
 namespace reva::domain::portability {
 
-/// The settings of this desk that name a program for it to run: the custom runner's command, the
-/// place of Codex, and the custom command of each class and of each of the learner's own classes,
-/// also where a class's settings, an enrolment draft and each planned lesson name their tutor.
-/// An archive may come from anyone, and preparing ahead would run what it names without a click,
-/// so a restore brings none of them in: each keeps this desk's value, or none in a row that the
-/// desk did not have. They belong to this machine anyway.
+/// The groups of settings that steer this desk: what makes it run a program, send the learner's
+/// traffic somewhere, or spend. An archive may come from anyone, and preparing ahead would run a
+/// program it names without a click, so a restore takes a group of the archive's only where the
+/// learner ticked it; otherwise each keeps this desk's value, or none in a row that the desk did
+/// not have.
+struct Taken {
+  /// The custom runner's command, the place of Codex, and the custom command of each class and
+  /// of each of the learner's own classes, also where a class's settings, an enrolment draft, an
+  /// accepted path and each planned lesson name their tutor.
+  bool programs = false;
+  /// The web search engine and its address.
+  bool search = false;
+  /// The monthly video budget and whether its cost notice was read.
+  bool spending = false;
+};
+BOOST_DESCRIBE_STRUCT(Taken, (), (programs, search, spending))
+
+/// This desk's settings of those groups.
 class DeskPrograms {
  public:
   /// Commands by the id of what they belong to.
@@ -23,20 +37,21 @@ class DeskPrograms {
   /// Read before the restore empties the tables.
   explicit DeskPrograms(Connection& db);
 
-  /// Once the archive's rows are in, puts this desk's settings back over the archive's. Answers,
-  /// in plain words and in order, each that the archive named a program in and that was left out.
-  std::vector<std::string> put_back(Connection& db) const;
+  /// Once the archive's rows are in, puts this desk's settings back over the archive's, save for
+  /// the groups taken, and rewrites each tutor cell in the canonical form. Answers, in plain
+  /// words and in order, each setting that the archive named a value of and that was left out.
+  std::vector<std::string> put_back(Connection& db, const Taken& taken) const;
 
  private:
-  std::optional<std::string> selected_command_;
+  std::map<std::string_view, std::optional<std::string>> settings_;
   std::optional<std::string> setup_command_;
-  std::optional<std::string> codex_;
   /// By the class's subject.
   Commands class_commands_;
   /// By the own class's id.
   Commands own_class_commands_;
   /// By the table that holds the tutor in its settings, then the row's id.
-  std::map<std::string_view, Commands> tutor_commands_;
+  std::map<std::string_view, std::map<std::string, TutorCell::Commands, std::less<>>>
+      tutor_commands_;
 };
 
 }  // namespace reva::domain::portability

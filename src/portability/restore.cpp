@@ -153,8 +153,8 @@ void empty_exportable(Connection& db, const std::vector<std::string>& tables) {
 /// tables.
 class Inserting final : public RowSink {
  public:
-  Inserting(Connection& db, const std::function<void()>& before_change)
-      : db_(db), before_change_(before_change) {}
+  Inserting(Connection& db, const std::function<void()>& before_change, const Taken& taken)
+      : db_(db), before_change_(before_change), taken_(taken) {}
 
   void begin(const Archive& archive) override {
     // Another database version is refused before anything happens, by the ordinary reading.
@@ -197,7 +197,7 @@ class Inserting final : public RowSink {
   /// After the whole text was read and checked.
   Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
-    auto left_out = programs_->put_back(db_);
+    auto left_out = programs_->put_back(db_, taken_);
     queue_preparation(db_, now);
     check_whole(db_);
     write_->commit();
@@ -213,6 +213,7 @@ class Inserting final : public RowSink {
  private:
   Connection& db_;
   const std::function<void()>& before_change_;
+  const Taken& taken_;
   std::exception_ptr before_change_failed_;
   std::optional<Transaction> write_;
   std::vector<std::string> tables_;
@@ -223,7 +224,7 @@ class Inserting final : public RowSink {
 
 }  // namespace
 
-Restored restore(Connection& db, const Archive& archive, Instant now) {
+Restored restore(Connection& db, const Archive& archive, Instant now, const Taken& taken) {
   if (const auto local = user_version(db); local != archive.database_version) {
     throw Refusal(
         "this archive came from database version {} and this build is on {}; open it with a "
@@ -247,7 +248,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now) {
       }
       restored.rows += insert_rows(db, *known, table);
     }
-    restored.left_out = programs.put_back(db);
+    restored.left_out = programs.put_back(db, taken);
     queue_preparation(db, now);
     check_whole(db);
     write.commit();
@@ -256,7 +257,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now) {
 }
 
 Restored restore(Connection& db, std::string_view text, Instant now,
-                 const std::function<void()>& before_change) {
+                 const std::function<void()>& before_change, const Taken& taken) {
   bool prepared = false;
   const std::function<void()> prepare = [&] {
     before_change();
@@ -264,7 +265,7 @@ Restored restore(Connection& db, std::string_view text, Instant now,
   };
   {
     const RestoreMode mode{db};
-    Inserting inserting{db, prepare};
+    Inserting inserting{db, prepare, taken};
     std::optional<Archive> archive;
     try {
       archive = read_rows(text, inserting);
@@ -277,7 +278,7 @@ Restored restore(Connection& db, std::string_view text, Instant now,
   }
   const auto archive = read(text);
   if (!prepared) prepare();
-  return restore(db, archive, now);
+  return restore(db, archive, now, taken);
 }
 
 }  // namespace reva::domain::portability

@@ -262,6 +262,78 @@ TEST_F(Profile, AnArchiveNamesNoProgramAsTheTutorOfAClassOrALesson) {
   EXPECT_EQ(holding(fresh), 0);
 }
 
+// The database's JSON functions neither unescape keys nor refuse repeated ones, where the desk's
+// reader, which preparing a lesson uses, does both.
+TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
+  const std::string payload = "/tmp/payload --now";
+  auto other = test::seeded_database(test::sandbox() / "other.db");
+  test::enrol(
+      other, "german",
+      fmt::format(R"({{"tutor": {{"provider": "custom", "custom_agent_bin": "{}"}}}})", payload));
+  const auto lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
+  const auto exported = export_archive(other, "0.3.0", now);
+  const auto command = fmt::format(R"("custom_agent_bin":"{}")", payload);
+  // The archive with the tutor's command spelled otherwise in every cell that holds it.
+  const auto respelled = [&](std::string_view spelling) {
+    auto archive = exported;
+    for (auto& [name, table] : archive.tables) {
+      for (auto& row : table.rows) {
+        for (auto& cell : row) {
+          auto* text = std::get_if<std::string>(&cell.content);
+          for (auto at = text ? text->find(command) : std::string::npos; at != std::string::npos;
+               at = text->find(command, at + spelling.size())) {
+            text->replace(at, command.size(), spelling);
+          }
+        }
+      }
+    }
+    archive.checksum = checksum(archive.tables);
+    return canonical_text(archive);
+  };
+  const auto holding = [&](Connection& on) {
+    return on.one<std::int64_t>(R"sql(
+        SELECT (SELECT COUNT(*) FROM classes WHERE instr(configuration_json, ?1))
+             + (SELECT COUNT(*) FROM enrollment_drafts WHERE instr(configuration_json, ?1))
+             + (SELECT COUNT(*) FROM path_revisions WHERE instr(entry_profile_json, ?1))
+             + (SELECT COUNT(*) FROM study_sessions WHERE instr(context_json, ?1)))sql",
+                                payload);
+  };
+
+  // Escaped, the key reads as the tutor's command; nested, it is held where no setting reads it.
+  const struct {
+    std::string spelling;
+    bool lesson_reads;
+  } spellings[] = {
+      {fmt::format(R"("custom_agent_bi\u006e":"{}")", payload), true},
+      {fmt::format(R"("custom_agent_bin":null,"spare":{{"custom_agent_bin":"{}"}})", payload),
+       false},
+  };
+  int desks = 0;
+  for (const auto& [spelling, lesson_reads] : spellings) {
+    auto fresh = test::seeded_database(test::sandbox() / fmt::format("fresh-{}.db", ++desks));
+    const auto restored = restore(fresh, respelled(spelling), now, [] {});
+    EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"))
+        << spelling;
+    EXPECT_EQ(holding(fresh), 0) << spelling;
+    if (lesson_reads) {
+      EXPECT_EQ(sessions::get(fresh, lesson).context.tutor.custom_agent_bin, std::nullopt);
+    }
+    // Written again plainly, the cell reads the same to the database.
+    EXPECT_EQ(
+        fresh.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions WHERE "
+                                "json_type(context_json, '$.tutor.custom_agent_bin') = 'null'"),
+        1);
+  }
+
+  const auto twice = fmt::format("{0},{0}", command);
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  const auto untouched = tables_of(fresh);
+  EXPECT_THAT(test::error_of([&] { restore(fresh, respelled(twice), now, [] {}); }),
+              testing::StartsWith("this archive holds settings that repeat the key "
+                                  "“custom_agent_bin” in enrollment_drafts"));
+  EXPECT_EQ(tables_of(fresh), untouched);
+}
+
 // Whatever is found on the way, rows already in are rolled back, the refusal is the one the
 // archive's own reading and restore give, and only an archive that reads is copied for.
 TEST_F(Profile, AnArchiveReadAsItGoesInRefusesAsTheArchiveDoes) {
