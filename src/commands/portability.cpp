@@ -11,6 +11,7 @@
 #include "platform/opener.hpp"
 #include "portability/lesson_csv.hpp"
 #include "portability/lesson_document.hpp"
+#include "portability/preview.hpp"
 #include "portability/profile.hpp"
 #include "research/search_settings.hpp"
 #include "shell/notices.hpp"
@@ -32,7 +33,7 @@ struct ImportResult {
   std::uint64_t rows = 0;
   std::string backup_path;
   ArchiveSummary summary;
-  /// The settings that name a program to run, which this desk kept its own of, in plain words.
+  /// The settings that steer the desk, which this desk kept its own of, in plain words.
   std::vector<std::string> left_out;
 };
 BOOST_DESCRIBE_STRUCT(ImportResult, (), (rows, backup_path, summary, left_out))
@@ -61,11 +62,14 @@ ExportResult export_profile(AppState& state) {
   return {path_text(written), std::move(summary)};
 }
 
-ArchiveSummary inspect_archive(const std::string& document) {
-  return domain::portability::summarize(domain::portability::read(document));
+domain::portability::Preview inspect_archive(AppState& state, std::stop_token,
+                                             const std::string& document) {
+  const auto archive = domain::portability::read(document);
+  return domain::portability::preview(state.db.lock(), archive);
 }
 
-/// What the desk keeps in memory from the database, read again after a restore replaced it.
+/// What the desk keeps in memory from the database, read again after a restore replaced it, all
+/// of it in place before the import answers.
 void reload_from_database(AppState& state) {
   {
     auto db = state.db.lock();
@@ -81,14 +85,13 @@ void reload_from_database(AppState& state) {
     state.selection.reload(db);
   }
   state.clear_chat_threads();
-  // The search keys live in the keyring, which may keep the window thread waiting.
-  state.tasks.start("reload search settings", [&state](std::stop_token) {
-    state.researcher.set_search(search::load(state.db));
-  });
+  // The search keys live in the keyring, which may wait: the import runs off the window thread.
+  state.researcher.set_search(search::load(state.db));
   shell::reconcile_wakeups(state);
 }
 
-ImportResult import_profile(AppState& state, const std::string& document) {
+ImportResult import_profile(AppState& state, std::stop_token, const std::string& document,
+                            const std::optional<domain::portability::Taken>& take) {
   if (state.focus.holder()) {
     throw Refusal("Finish, pause or skip the active session before importing a profile.");
   }
@@ -103,7 +106,8 @@ ImportResult import_profile(AppState& state, const std::string& document) {
   };
   auto restored = [&] {
     auto db = state.db.lock();
-    auto restored = domain::portability::restore(db, document, time::now(), copy_database);
+    auto restored = domain::portability::restore(db, document, time::now(), copy_database,
+                                                 take.value_or(domain::portability::Taken{}));
     audio::fail_imported(db);
     audio::adopt_imported(db, state.data_dir);
     return restored;
@@ -172,8 +176,8 @@ namespace reva::commands {
 void add_portability(Table& table) {
   using namespace portability;
   table.sync("export_profile", export_profile);
-  table.sync("inspect_archive", inspect_archive, {"document"});
-  table.sync("import_profile", import_profile, {"document"});
+  table.async("inspect_archive", inspect_archive, {"document"});
+  table.async("import_profile", import_profile, {"document", "take"});
   table.sync("reveal_export", reveal_export, {"path"});
   table.sync("get_lesson_document", get_lesson_document, {"source", "ownerId"});
   table.sync("export_lesson_csv", export_lesson_csv, {"source", "ownerId"});

@@ -25,6 +25,8 @@ struct Taken {
   bool search = false;
   /// The monthly video budget and whether its cost notice was read.
   bool spending = false;
+
+  static constexpr json::Rules json_rules{.defaulted = "*", .closed = true};
 };
 BOOST_DESCRIBE_STRUCT(Taken, (), (programs, search, spending))
 

@@ -1,5 +1,6 @@
 #include "subjects/preparation.hpp"
 
+#include "agents/runner_id.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 
@@ -68,10 +69,14 @@ void record_failure(Connection& db, const PreparationLease& lease, std::string_v
 generator::GenerationProfile lesson_profile(const Session& session,
                                             const classroom::ProgramRow& program) {
   const auto& tutor = session.context.tutor;
+  // A custom tutor has a command from enrolment on, so one without it came in an archive whose
+  // commands were left out: the lesson takes its class's tutor as it is now.
+  const bool left_out = agents::parse_runner(tutor.provider) == agents::RunnerId::CustomCli &&
+                        text::is_blank(tutor.custom_agent_bin.value_or(""));
   return {.subject_id = session.context.course.course_id,
-          .runner = tutor.provider,
-          .model = tutor.model,
-          .custom_bin = tutor.custom_agent_bin.value_or(""),
+          .runner = left_out ? program.agent : tutor.provider,
+          .model = left_out ? program.model : tutor.model,
+          .custom_bin = left_out ? program.custom_agent_bin : tutor.custom_agent_bin.value_or(""),
           .profile_version = classroom::profile_version(program),
           .session_id = session.id};
 }

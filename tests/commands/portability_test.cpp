@@ -2,6 +2,7 @@
 #include "commands/classroom_desk.hpp"
 #include "custom/publish.hpp"
 #include "portability/profile.hpp"
+#include "research/search_settings.hpp"
 #include "support/desk.hpp"
 #include "support/own_class.hpp"
 #include "support/tutor.hpp"
@@ -57,7 +58,8 @@ TEST_F(Portability, AnExportedProfileComesBackAfterLaterChanges) {
     EXPECT_THAT(path, MatchesRegex(".*/exports/vellacord-desk-[0-9]{8}-[0-9]{6}(-[23])?\\.json"));
   }
   const auto archive = files::read(paths.front());
-  const Json summary = call("inspect_archive", json::write(Json{{"document", archive}}));
+  const Json preview = call("inspect_archive", json::write(Json{{"document", archive}}));
+  const Json summary = preview["summary"];
   EXPECT_EQ(summary["app_version"], "0.3.0");
   EXPECT_GE(summary["classes"], 1);
   EXPECT_EQ(summary["schedules"], 1);
@@ -77,6 +79,23 @@ TEST_F(Portability, AnExportedProfileComesBackAfterLaterChanges) {
   // The desk as it now is, after a restart: nothing was only in memory.
   desk->restart();
   EXPECT_EQ(app_state()["classroom_slots"], before);
+}
+
+// What the desk keeps in memory from a restored profile is in force as soon as the import answers.
+TEST_F(Portability, ARestoredProfileIsInForceWhenTheImportAnswers) {
+  std::vector<std::string> archives;
+  for (const auto* address : {"http://127.0.0.1:8801", "http://127.0.0.1:8802"}) {
+    auto other = seeded_database(sandbox() / fmt::format("other-{}.db", archives.size()));
+    search::save(other, search::Provider::Searxng, address);
+    archives.push_back(domain::portability::export_text(other, "0.3.0", time::now()).text);
+  }
+  for (int round = 0; round < 6; ++round) {
+    const auto& archive = archives[round % 2];
+    call("import_profile", json::write(Json{{"document", archive}, {"take", {{"search", true}}}}));
+    EXPECT_EQ(call("get_search_settings")["searxng_url"],
+              round % 2 == 0 ? "http://127.0.0.1:8801" : "http://127.0.0.1:8802")
+        << "round " << round;
+  }
 }
 
 TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {

@@ -1,0 +1,139 @@
+#include "portability/preview.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "agents/configuration.hpp"
+#include "base/lists.hpp"
+#include "base/text.hpp"
+#include "custom/store.hpp"
+#include "portability/steering.hpp"
+#include "portability/tutor_cells.hpp"
+#include "storage/config.hpp"
+
+namespace reva::domain::portability {
+namespace {
+
+using Row = std::span<const Cell>;
+
+/// Hands each row of an archive's table to `each`, with a reader of its text cells by column.
+template <class Each>
+void each_row(const Archive& archive, std::string_view name, const Each& each) {
+  const auto table = archive.tables.find(name);
+  if (table == archive.tables.end()) return;
+  const auto& columns = table->second.columns;
+  for_each_row(table->second, [&](Row row) {
+    const auto text = [&](std::string_view column) -> std::string {
+      const auto at = std::ranges::find(columns, column);
+      if (at == columns.end() || static_cast<std::size_t>(at - columns.begin()) >= row.size()) {
+        return "";
+      }
+      const auto* value = row[at - columns.begin()].as<std::string>();
+      return value ? *value : "";
+    };
+    each(text);
+  });
+}
+
+class Listing {
+ public:
+  explicit Listing(Connection& db) : db_(db) {}
+
+  void add(std::vector<SteeringValue>& group, std::string what, std::string archived,
+           std::optional<std::string> kept) {
+    if (text::is_blank(archived) || archived == kept.value_or("")) return;
+    const SteeringValue value{std::move(what), std::move(archived), std::move(kept)};
+    const auto same = [&](const SteeringValue& listed) {
+      return listed.what == value.what && listed.archived == value.archived;
+    };
+    if (std::ranges::none_of(group, same)) group.push_back(value);
+  }
+
+  std::optional<std::string> class_command(std::string_view subject) {
+    return db_.first<std::string>(
+        "SELECT custom_agent_bin FROM classroom_programs WHERE subject_id = ?1", subject);
+  }
+
+  std::string class_label(std::string_view subject) {
+    return db_
+        .first<std::string>("SELECT label FROM classroom_programs WHERE subject_id = ?1", subject)
+        .value_or(std::string{subject});
+  }
+
+ private:
+  Connection& db_;
+};
+
+std::string command_of(std::string_view name) {
+  return fmt::format("the custom command of “{}”", name);
+}
+
+std::string setup_command(std::string_view text) {
+  const auto setup = json::try_read<agents::configuration::RunnerConfiguration>(text);
+  return setup ? setup->custom_command : "";
+}
+
+void list_settings(Connection& db, const Archive& archive, Preview& preview, Listing& listing) {
+  const auto setup_key = agents::configuration::setup_key(agents::RunnerId::CustomCli);
+  each_row(archive, "config", [&](const auto& text) {
+    const auto key = text("key");
+    if (key == "escape_phrase") preview.escape_phrase = text("value");
+    if (key == "kiosk_level") preview.enforcement_level = text("value");
+    if (key == setup_key) {
+      listing.add(preview.programs, std::string{setup_command_name}, setup_command(text("value")),
+                  db::get_config(db, setup_key).transform(setup_command));
+    }
+    const auto* setting = lists::find(steering_settings, key, &SteeringSetting::key);
+    if (setting == nullptr) return;
+    auto& group = setting->group == &Taken::programs ? preview.programs
+                  : setting->group == &Taken::search ? preview.search
+                                                     : preview.spending;
+    listing.add(group, std::string{setting->name}, text("value"), db::get_config(db, key));
+  });
+}
+
+void list_class_commands(const Archive& archive, Preview& preview, Listing& listing) {
+  each_row(archive, "classroom_programs", [&](const auto& text) {
+    const auto subject = text("subject_id");
+    listing.add(preview.programs, command_of(text("label")), text("custom_agent_bin"),
+                listing.class_command(subject));
+  });
+  each_row(archive, "custom_courses", [&](const auto& text) {
+    const auto brief = json::try_read<custom::CourseBrief>(text("brief_json"));
+    if (brief) listing.add(preview.programs, command_of(brief->title), brief->custom_agent_bin, {});
+  });
+}
+
+/// The tutors named in a class's settings and in its lessons, read as preparing them reads them.
+void list_tutor_commands(const Archive& archive, Preview& preview, Listing& listing) {
+  std::map<std::string, std::string, std::less<>> class_courses;
+  each_row(archive, "classes",
+           [&](const auto& text) { class_courses.emplace(text("id"), text("course_id")); });
+  for (const auto& where : tutor_columns) {
+    each_row(archive, where.table, [&](const auto& text) {
+      const auto cell = TutorCell::read(text(where.column));
+      if (!cell) return;
+      auto course = cell->course().value_or(text("course_id"));
+      if (const auto owner = class_courses.find(text("class_id")); owner != class_courses.end()) {
+        course = owner->second;
+      }
+      for (const auto& [place, command] : cell->commands()) {
+        listing.add(preview.programs, command_of(listing.class_label(course)), command,
+                    listing.class_command(course));
+      }
+    });
+  }
+}
+
+}  // namespace
+
+Preview preview(Connection& db, const Archive& archive) {
+  Preview preview{.summary = summarize(archive)};
+  Listing listing{db};
+  list_settings(db, archive, preview, listing);
+  list_class_commands(archive, preview, listing);
+  list_tutor_commands(archive, preview, listing);
+  return preview;
+}
+
+}  // namespace reva::domain::portability
