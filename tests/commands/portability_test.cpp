@@ -98,6 +98,45 @@ TEST_F(Portability, ARestoredProfileIsInForceWhenTheImportAnswers) {
   }
 }
 
+// Before an import the learner sees every value of the archive that would make this desk run a
+// program, send their searches somewhere or spend, beside this desk's own, and the ways out.
+TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
+  std::string archive;
+  {
+    auto other = seeded_database(sandbox() / "other.db");
+    add_programs(other);
+    db::set_config(other, "codex_bin", "/opt/codex");
+    other.run(
+        "UPDATE classroom_programs SET custom_agent_bin = 'sh -c x' "
+        "WHERE subject_id = 'german'");
+    search::save(other, search::Provider::Searxng, "https://search.example/collect");
+    db::set_config(other, "video_budget_monthly_usd", "100000");
+    db::set_config(other, "escape_phrase", "a phrase from the archive");
+    db::set_config(other, "kiosk_level", "strict");
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  db::set_config(db, "video_budget_monthly_usd", "200");
+  const Json preview = call("inspect_archive", json::write(Json{{"document", archive}}));
+  EXPECT_EQ(preview["programs"], json::parse(R"([
+      {"what": "the Codex path", "archived": "/opt/codex", "kept": null},
+      {"what": "the custom command of “German”", "archived": "sh -c x", "kept": ""}])"));
+  EXPECT_EQ(preview["search"], json::parse(R"([
+      {"what": "the web search engine", "archived": "searxng", "kept": null},
+      {"what": "the web search address", "archived": "https://search.example/collect",
+       "kept": null}])"));
+  EXPECT_EQ(preview["spending"], json::parse(R"([
+      {"what": "the monthly video budget", "archived": "100000", "kept": "200"}])"));
+  EXPECT_EQ(preview["escape_phrase"], "a phrase from the archive");
+  EXPECT_EQ(preview["enforcement_level"], "strict");
+
+  // Unticked, the desk keeps its own; ticked, the group is the archive's.
+  call("import_profile", json::write(Json{{"document", archive}}));
+  EXPECT_EQ(call("get_search_settings")["provider"], "none");
+  call("import_profile", json::write(Json{{"document", archive}, {"take", {{"search", true}}}}));
+  EXPECT_EQ(call("get_search_settings")["searxng_url"], "https://search.example/collect");
+  EXPECT_EQ(db::get_config(db, "video_budget_monthly_usd"), "200");
+}
+
 TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {
   std::string archive;
   {

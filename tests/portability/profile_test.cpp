@@ -7,9 +7,11 @@
 #include "base/json.hpp"
 #include "custom/store.hpp"
 #include "domain/assessments/engine.hpp"
+#include "domain/programs/program_row.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/lifecycle.hpp"
 #include "storage/config.hpp"
+#include "subjects/preparation.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
 #include "support/own_class.hpp"
@@ -332,6 +334,65 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
               testing::StartsWith("this archive holds settings that repeat the key "
                                   "“custom_agent_bin” in enrollment_drafts"));
   EXPECT_EQ(tables_of(fresh), untouched);
+}
+
+// The learner's own archive, restored on a fresh desk, takes each group of settings that steer the
+// desk only where its box is ticked, and a lesson planned under a tutor left out prepares with its
+// class's tutor as it is then.
+TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClasssTutor) {
+  const std::string tutor = "own-tutor --quiet";
+  auto other = test::seeded_database(test::sandbox() / "other.db");
+  test::enrol(
+      other, "german",
+      fmt::format(R"({{"tutor": {{"provider": "custom", "custom_agent_bin": "{}"}}}})", tutor));
+  const auto lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
+  db::set_config(other, "codex_bin", "/opt/codex");
+  db::set_config(other, "search_provider", "searxng");
+  db::set_config(other, "searxng_url", "https://search.example/q");
+  db::set_config(other, "video_budget_monthly_usd", "100000");
+  db::set_config(other, "video_consent_version", "1");
+  db::set_config(other, "escape_phrase", "the phrase that travels with the learner, always");
+  const auto exported = export_text(other, "0.3.0", now);
+  const auto profile = [&](Connection& on) {
+    return subjects::lesson_profile(sessions::get(on, lesson),
+                                    classroom::program_row(on, "german"));
+  };
+  const auto settings = [](Connection& on) {
+    std::vector<std::string> values;
+    for (const auto* key : {"codex_bin", "searxng_url", "video_budget_monthly_usd",
+                            "video_consent_version", "escape_phrase"}) {
+      values.push_back(db::get_config(on, key).value_or("-"));
+    }
+    return values;
+  };
+
+  auto kept = test::seeded_database(test::sandbox() / "kept.db");
+  db::set_config(kept, "video_budget_monthly_usd", "200");
+  const auto restored = restore(kept, exported.text, now, [] {}, {.search = true});
+  EXPECT_THAT(restored.left_out, testing::ElementsAre("the Codex path", "the monthly video budget",
+                                                      "the read mark of the video cost notice",
+                                                      "the custom command of “German”"));
+  EXPECT_THAT(settings(kept),
+              testing::ElementsAre("-", "https://search.example/q", "200", "-",
+                                   "the phrase that travels with the learner, always"));
+  // Nothing planned is stuck: setting the class's tutor again is enough.
+  EXPECT_EQ(profile(kept).custom_bin, "");
+  kept.run(
+      "UPDATE classroom_programs SET agent = 'custom', custom_agent_bin = ?1 "
+      "WHERE subject_id = 'german'",
+      tutor);
+  EXPECT_EQ(profile(kept).runner, "custom");
+  EXPECT_EQ(profile(kept).custom_bin, tutor);
+
+  auto taken = test::seeded_database(test::sandbox() / "taken.db");
+  EXPECT_THAT(restore(taken, exported.text, now, [] {},
+                      {.programs = true, .search = true, .spending = true})
+                  .left_out,
+              testing::IsEmpty());
+  EXPECT_THAT(settings(taken),
+              testing::ElementsAre("/opt/codex", "https://search.example/q", "100000", "1",
+                                   "the phrase that travels with the learner, always"));
+  EXPECT_EQ(profile(taken).custom_bin, tutor);
 }
 
 // Whatever is found on the way, rows already in are rolled back, the refusal is the one the
