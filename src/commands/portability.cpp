@@ -38,6 +38,14 @@ struct ImportResult {
 };
 BOOST_DESCRIBE_STRUCT(ImportResult, (), (rows, backup_path, summary, left_out))
 
+/// What the exports folder holds: every file in it and its class folders.
+struct ExportUsage {
+  std::string folder;
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+};
+BOOST_DESCRIBE_STRUCT(ExportUsage, (), (folder, files, bytes))
+
 struct LessonFileResult {
   std::string path;
   std::string file_name;
@@ -60,6 +68,22 @@ ExportResult export_profile(AppState& state) {
       fmt::format("vellacord-desk-{}.json", time::format(time::local_now(), "%Y%m%d-%H%M%S"));
   const auto written = files::write_new(folder / name, text);
   return {path_text(written), std::move(summary)};
+}
+
+/// Links are not followed: what they name is not the desk's.
+ExportUsage get_export_usage(AppState& state, std::stop_token) {
+  const auto folder = export_directory(state);
+  ExportUsage usage{.folder = path_text(folder)};
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry{folder, error}, end; !error && entry != end;
+       entry.increment(error)) {
+    if (!entry->is_regular_file(error) || entry->is_symlink(error)) continue;
+    const auto size = entry->file_size(error);
+    if (error) continue;
+    ++usage.files;
+    usage.bytes += size;
+  }
+  return usage;
 }
 
 domain::portability::Preview inspect_archive(AppState& state, std::stop_token,
@@ -90,6 +114,10 @@ void reload_from_database(AppState& state) {
   shell::reconcile_wakeups(state);
 }
 
+/// The backups made before imports; those made before upgrades are all kept.
+constexpr std::string_view before_import = "before-import";
+constexpr std::size_t kept_backups = 3;
+
 ImportResult import_profile(AppState& state, std::stop_token, const std::string& document,
                             const std::optional<domain::portability::Taken>& take) {
   if (state.focus.holder()) {
@@ -99,7 +127,8 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
   fs::path backup;
   const auto copy_database = [&] {
     try {
-      backup = storage::migrations::publish_backup(state.database_file(), "before-import");
+      backup = storage::migrations::publish_backup(state.database_file(), before_import);
+      storage::migrations::prune_backups(state.database_file(), before_import, kept_backups);
     } catch (const std::exception& failure) {
       throw Refusal("the profile was not touched: {}", failure.what());
     }
@@ -176,6 +205,7 @@ namespace reva::commands {
 void add_portability(Table& table) {
   using namespace portability;
   table.sync("export_profile", export_profile);
+  table.async("get_export_usage", get_export_usage);
   table.async("inspect_archive", inspect_archive, {"document"});
   table.async("import_profile", import_profile, {"document", "take"});
   table.sync("reveal_export", reveal_export, {"path"});

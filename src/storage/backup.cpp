@@ -60,6 +60,20 @@ fs::path publish_backup(const fs::path& database, std::string_view label) {
   return backup;
 }
 
+std::size_t prune_backups(const fs::path& database, std::string_view label, std::size_t kept) {
+  const auto folder = backups_of(database);
+  const auto prefix = fmt::format("{}.{}.", unicode::lossy(database.filename().string()), label);
+  // The stamp that follows the label puts them in the order they were made.
+  std::vector<std::string> made;
+  for (auto& name : files::names_in(folder)) {
+    if (name.starts_with(prefix) && name.ends_with(".db")) made.push_back(std::move(name));
+  }
+  if (made.size() <= kept) return 0;
+  const auto gone = made.size() - kept;
+  for (std::size_t at = 0; at < gone; ++at) discard_database(folder / made[at]);
+  return gone;
+}
+
 std::size_t sweep_partial_backups(const fs::path& database) {
   const auto folder = backups_of(database);
   std::size_t swept = 0;

@@ -8,8 +8,11 @@
 namespace reva::storage::migrations {
 
 /// Puts a verified copy of the database's last committed state into "backups" beside it, and
-/// returns its path. A backup has its final name only once it is whole; none is ever deleted.
+/// returns its path. A backup has its final name only once it is whole.
 fs::path publish_backup(const fs::path& database, std::string_view label);
+/// Removes the finished backups of that label but the newest `kept`, and says how many went.
+/// Those of other labels stay.
+std::size_t prune_backups(const fs::path& database, std::string_view label, std::size_t kept);
 /// Removes the unfinished copies that a run cut off while it made a backup, and says how many
 /// there were. Call it while no backup is being made.
 std::size_t sweep_partial_backups(const fs::path& database);

@@ -137,6 +137,30 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
   EXPECT_EQ(db::get_config(db, "video_budget_monthly_usd"), "200");
 }
 
+// Each import leaves a whole copy of the database before it: the last three are kept, and every
+// one made before an upgrade.
+TEST_F(Portability, TheLastThreeBackupsBeforeAnImportAreKept) {
+  const auto archive = files::read(call("export_profile")["path"].get<std::string>());
+  const auto backup = [&] {
+    return fs::path{call("import_profile", json::write(Json{{"document", archive}}))["backup_path"]
+                        .get<std::string>()};
+  };
+  const auto first = backup();
+  const auto folder = first.parent_path();
+  const auto name = first.filename().string();
+  const auto database = name.substr(0, name.find(".before-import."));
+  const auto upgrade = folder / (database + ".before-v3.20240101T000000.000000000Z-00.db");
+  files::write_whole(upgrade, "copy");
+  std::vector<std::string> made{first.filename()};
+  for (int more = 0; more < 3; ++more) made.push_back(backup().filename());
+  EXPECT_THAT(files::names_in(folder),
+              testing::UnorderedElementsAre(made[1], made[2], made[3], upgrade.filename()));
+
+  const Json usage = call("get_export_usage");
+  EXPECT_EQ(usage["files"], 1);
+  EXPECT_EQ(usage["bytes"], archive.size());
+}
+
 TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {
   std::string archive;
   {
