@@ -173,10 +173,14 @@ DeskPrograms::DeskPrograms(Connection& db)
 
 std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& taken) const {
   LeftOut left_out;
-  for (const auto& setting : steering_settings) {
-    if (taken.*setting.group) continue;
-    keep_setting(db, setting.key, settings_.at(setting.key), setting.name, left_out);
-  }
+  const auto keep_group = [&](bool Taken::*group) {
+    if (taken.*group) return;
+    for (const auto& setting : steering_settings) {
+      if (setting.group != group) continue;
+      keep_setting(db, setting.key, settings_.at(setting.key), setting.name, left_out);
+    }
+  };
+  keep_group(&Taken::programs);
   if (!taken.programs) {
     keep_setup_command(db, setup_command_, left_out);
     keep_class_commands(db, class_commands_, left_out);
@@ -185,6 +189,8 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& tak
   for (const auto& where : tutor_columns) {
     keep_tutor_commands(db, where, tutor_commands_.at(where.table), taken.programs, left_out);
   }
+  keep_group(&Taken::search);
+  keep_group(&Taken::spending);
   return left_out.take();
 }
 

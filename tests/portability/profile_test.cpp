@@ -369,9 +369,10 @@ TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClass
   auto kept = test::seeded_database(test::sandbox() / "kept.db");
   db::set_config(kept, "video_budget_monthly_usd", "200");
   const auto restored = restore(kept, exported.text, now, [] {}, {.search = true});
-  EXPECT_THAT(restored.left_out, testing::ElementsAre("the Codex path", "the monthly video budget",
-                                                      "the read mark of the video cost notice",
-                                                      "the custom command of “German”"));
+  EXPECT_THAT(
+      restored.left_out,
+      testing::ElementsAre("the Codex path", "the custom command of “German”",
+                           "the monthly video budget", "the read mark of the video cost notice"));
   EXPECT_THAT(settings(kept),
               testing::ElementsAre("-", "https://search.example/q", "200", "-",
                                    "the phrase that travels with the learner, always"));

@@ -8,18 +8,24 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
       configuration: { runner: 'custom-cli', models: [], custom_command },
     });
   await runner('their-agent --serve');
+  const search = (provider: string, searxngUrl: string) =>
+    desk.call('set_search_settings', { provider, searxngUrl });
+  await search('searxng', 'https://search.example/collect');
   await openSettings(page, desk, 'Your data');
   const card = page.getByRole('region', { name: 'profile' });
   await card.getByRole('button', { name: 'Export' }).click();
   const done = card.getByText(/vellacord-desk-\d{8}-\d{6}\.json · \d+ classes/);
   await expect(done).toBeVisible();
+  await expect(card.getByText(/^The exports folder holds 1 file, \d+\.\d MB/)).toBeVisible();
+  await card.first().screenshot({ path: test.info().outputPath('your-data.png') });
   const path = /(\/\S+\.json)/.exec((await done.textContent()) ?? '')![1]!;
   await expect(page.getByRole('status')).toContainText(`Exported to ${path}`);
   await expectAccessible(page);
 
   // A damaged copy is refused before anything is asked.
-  // The command of this machine's own agent is set after the export.
+  // The command of this machine's own agent and its search are set after the export.
   await runner('my-agent');
+  await search('none', '');
   const archive = JSON.parse(readFileSync(path, 'utf8'));
   archive.tables.config.rows.push(['mine', 'edited']);
   const damaged = join(desk.sandbox.env.TMPDIR!, 'damaged.json');
@@ -33,6 +39,18 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await chooser.setInputFiles(path);
   const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
   await expect(ask).toContainText(/The file holds \d+ classes, 0 lessons, 0 study times;/);
+  // What it would run is shown with its value and this desk's, and stays this desk's unticked.
+  const programs = ask.getByRole('region', { name: 'Programs it would run' });
+  await expect(programs.getByRole('listitem')).toHaveText([
+    /^the custom runner command\s*their-agent --serve\s*this desk: my-agent$/,
+  ]);
+  const takePrograms = programs.getByRole('checkbox', { name: 'Take the archive’s commands' });
+  await expect(takePrograms).not.toBeChecked();
+  await expect(ask.getByRole('region', { name: 'Where your searches would go' })).toContainText(
+    'https://search.example/collect',
+  );
+  await expect(ask).toContainText('the escape phrase');
+  await ask.screenshot({ path: test.info().outputPath('import-preview.png') });
   await ask.getByRole('button', { name: 'Cancel' }).click();
   await expect(card.getByRole('alert')).toHaveCount(0);
 
@@ -57,8 +75,25 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
     card.getByText(/rows restored · the previous record is at \S+before-import/),
   ).toBeVisible();
   await expect(page.getByRole('status')).toContainText('Profile imported:');
-  // The archive's command is not run here: the desk says so, and keeps its own.
-  await expect(card.getByText(/^Left out: the custom runner command\. /)).toBeVisible();
+  // The archive's command is not run here, nor its search used: the desk says so, and keeps its own.
+  await expect(
+    card.getByText(
+      /^Left out: the custom runner command, the web search engine and the web search address\. /,
+    ),
+  ).toBeVisible();
   const kept = await desk.call('get_runner_configuration', { runner: 'custom-cli' });
   expect(kept.custom_command).toBe('my-agent');
+
+  // Ticked, the learner's own archive comes back whole.
+  await chooser.setInputFiles(path);
+  await takePrograms.check();
+  await ask.getByRole('checkbox', { name: 'Take the archive’s search settings' }).check();
+  await ask.getByRole('button', { name: 'Replace the profile' }).click();
+  await expect(card.getByText(/rows restored/)).toBeVisible();
+  await expect(card.getByText(/^Left out:/)).toHaveCount(0);
+  const taken = await desk.call('get_runner_configuration', { runner: 'custom-cli' });
+  expect(taken.custom_command).toBe('their-agent --serve');
+  expect((await desk.call('get_search_settings')).searxng_url).toBe(
+    'https://search.example/collect',
+  );
 });

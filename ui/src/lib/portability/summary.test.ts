@@ -32,7 +32,7 @@ describe('the archive summary', () => {
 describe('what an import left out', () => {
   it('names each setting it kept of this desk, and nothing when it kept none', () => {
     expect(leftOutSentence([])).toBeNull();
-    expect(leftOutSentence(['the Codex path'])).toMatch(/^Left out: the Codex path\. Each names/);
+    expect(leftOutSentence(['the Codex path'])).toMatch(/^Left out: the Codex path\. Each steers/);
     expect(
       leftOutSentence([
         'the custom runner command',

@@ -19,8 +19,8 @@ export function summarySentence(summary: ArchiveSummary): string {
 }
 
 /**
- * What an import kept of this desk's own, since each names a program for the desk to run; null
- * when it kept nothing.
+ * What an import kept of this desk's own, since each steers the desk and its group was not
+ * ticked; null when it kept nothing.
  */
 export function leftOutSentence(leftOut: string[]): string | null {
   if (leftOut.length === 0) return null;
@@ -28,7 +28,7 @@ export function leftOutSentence(leftOut: string[]): string | null {
   const named =
     last === 0 ? leftOut[0] : `${leftOut.slice(0, last).join(', ')} and ${leftOut[last]}`;
   return (
-    `Left out: ${named}. Each names a program for the desk to run, so this desk kept its own; ` +
+    `Left out: ${named}. Each steers the desk, so this desk kept its own; ` +
     'set them again in Settings if this machine needs them.'
   );
 }

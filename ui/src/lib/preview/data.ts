@@ -131,7 +131,15 @@ export function dataArea(world: World) {
       const stamp = new Date().toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
       return { path: `${folder}/vellacord-desk-${stamp}.json`, summary: summary() };
     },
-    inspect_archive: ({ document }) => inspect(document),
+    get_export_usage: () => ({ folder, files: 3, bytes: 2_411_724 }),
+    inspect_archive: ({ document }) => ({
+      summary: inspect(document),
+      programs: [],
+      search: [],
+      spending: [],
+      escape_phrase: 'I have finished what I came here to learn today',
+      enforcement_level: 'focused',
+    }),
     import_profile: ({ document }) => {
       const inspected = inspect(document);
       return {
