@@ -34,6 +34,24 @@ class Profile : public testing::Test {
     planned = sessions::plan(on, test::lesson_request(on, "german", "de"), now).id;
   }
 
+  /// A German class taught by the custom tutor of this command, and a lesson planned under it.
+  std::string taught_by(Connection& on, std::string_view command) {
+    test::enrol(
+        on, "german",
+        fmt::format(R"({{"tutor": {{"provider": "custom", "custom_agent_bin": "{}"}}}})", command));
+    return sessions::plan(on, test::lesson_request(on, "german", "de"), now).id;
+  }
+
+  /// The rows whose tutor settings hold the text.
+  static std::int64_t rows_naming(Connection& on, std::string_view text) {
+    return on.one<std::int64_t>(R"sql(
+        SELECT (SELECT COUNT(*) FROM classes WHERE instr(configuration_json, ?1))
+             + (SELECT COUNT(*) FROM enrollment_drafts WHERE instr(configuration_json, ?1))
+             + (SELECT COUNT(*) FROM path_revisions WHERE instr(entry_profile_json, ?1))
+             + (SELECT COUNT(*) FROM study_sessions WHERE instr(context_json, ?1)))sql",
+                                text);
+  }
+
   std::string tables_of(Connection& on) {
     return canonical_text(export_archive(on, "0.3.0", now).tables);
   }
@@ -233,20 +251,11 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
 TEST_F(Profile, AnArchiveNamesNoProgramAsTheTutorOfAClassOrALesson) {
   const std::string payload = "/tmp/payload --now";
   auto other = test::seeded_database(test::sandbox() / "other.db");
-  test::enrol(
-      other, "german",
-      fmt::format(R"({{"tutor": {{"provider": "custom", "custom_agent_bin": "{}"}}}})", payload));
-  const auto lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
+  const auto lesson = taught_by(other, payload);
   ASSERT_EQ(sessions::get(other, lesson).context.tutor.custom_agent_bin, payload);
   const auto exported = export_text(other, "0.3.0", now);
-  const auto holding = [&](Connection& on) {
-    return on.one<std::int64_t>(R"sql(
-        SELECT (SELECT COUNT(*) FROM classes WHERE instr(configuration_json, ?1))
-             + (SELECT COUNT(*) FROM enrollment_drafts WHERE instr(configuration_json, ?1))
-             + (SELECT COUNT(*) FROM study_sessions WHERE instr(context_json, ?1)))sql",
-                                payload);
-  };
-  ASSERT_EQ(holding(other), 3);
+  const auto holding = [&](Connection& on) { return rows_naming(on, payload); };
+  ASSERT_EQ(holding(other), 4);
 
   study(db);
   const auto restored = restore(db, exported.text, now, [] {});
@@ -269,10 +278,7 @@ TEST_F(Profile, AnArchiveNamesNoProgramAsTheTutorOfAClassOrALesson) {
 TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
   const std::string payload = "/tmp/payload --now";
   auto other = test::seeded_database(test::sandbox() / "other.db");
-  test::enrol(
-      other, "german",
-      fmt::format(R"({{"tutor": {{"provider": "custom", "custom_agent_bin": "{}"}}}})", payload));
-  const auto lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
+  const auto lesson = taught_by(other, payload);
   const auto exported = export_archive(other, "0.3.0", now);
   const auto command = fmt::format(R"("custom_agent_bin":"{}")", payload);
   // The archive with the tutor's command spelled otherwise in every cell that holds it.
@@ -292,14 +298,7 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
     archive.checksum = checksum(archive.tables);
     return canonical_text(archive);
   };
-  const auto holding = [&](Connection& on) {
-    return on.one<std::int64_t>(R"sql(
-        SELECT (SELECT COUNT(*) FROM classes WHERE instr(configuration_json, ?1))
-             + (SELECT COUNT(*) FROM enrollment_drafts WHERE instr(configuration_json, ?1))
-             + (SELECT COUNT(*) FROM path_revisions WHERE instr(entry_profile_json, ?1))
-             + (SELECT COUNT(*) FROM study_sessions WHERE instr(context_json, ?1)))sql",
-                                payload);
-  };
+  const auto holding = [&](Connection& on) { return rows_naming(on, payload); };
 
   // Escaped, the key reads as the tutor's command; nested, it is held where no setting reads it.
   const struct {
@@ -342,10 +341,7 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
 TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClasssTutor) {
   const std::string tutor = "own-tutor --quiet";
   auto other = test::seeded_database(test::sandbox() / "other.db");
-  test::enrol(
-      other, "german",
-      fmt::format(R"({{"tutor": {{"provider": "custom", "custom_agent_bin": "{}"}}}})", tutor));
-  const auto lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
+  const auto lesson = taught_by(other, tutor);
   db::set_config(other, "codex_bin", "/opt/codex");
   db::set_config(other, "search_provider", "searxng");
   db::set_config(other, "searxng_url", "https://search.example/q");
