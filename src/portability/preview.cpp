@@ -54,19 +54,9 @@ class Listing {
         "SELECT custom_agent_bin FROM classroom_programs WHERE subject_id = ?1", subject);
   }
 
-  std::string class_label(std::string_view subject) {
-    return db_
-        .first<std::string>("SELECT label FROM classroom_programs WHERE subject_id = ?1", subject)
-        .value_or(std::string{subject});
-  }
-
  private:
   Connection& db_;
 };
-
-std::string command_of(std::string_view name) {
-  return fmt::format("the custom command of “{}”", name);
-}
 
 std::string setup_command(std::string_view text) {
   const auto setup = json::try_read<agents::configuration::RunnerConfiguration>(text);
@@ -95,12 +85,13 @@ void list_settings(Connection& db, const Archive& archive, Preview& preview, Lis
 void list_class_commands(const Archive& archive, Preview& preview, Listing& listing) {
   each_row(archive, "classroom_programs", [&](const auto& text) {
     const auto subject = text("subject_id");
-    listing.add(preview.programs, command_of(text("label")), text("custom_agent_bin"),
+    listing.add(preview.programs, command_name(class_name(subject)), text("custom_agent_bin"),
                 listing.class_command(subject));
   });
   each_row(archive, "custom_courses", [&](const auto& text) {
     const auto brief = json::try_read<custom::CourseBrief>(text("brief_json"));
-    if (brief) listing.add(preview.programs, command_of(brief->title), brief->custom_agent_bin, {});
+    if (brief)
+      listing.add(preview.programs, command_name(brief->title), brief->custom_agent_bin, {});
   });
 }
 
@@ -118,7 +109,7 @@ void list_tutor_commands(const Archive& archive, Preview& preview, Listing& list
         course = owner->second;
       }
       for (const auto& [place, command] : cell->commands()) {
-        listing.add(preview.programs, command_of(listing.class_label(course)), command,
+        listing.add(preview.programs, command_name(class_name(course)), command,
                     listing.class_command(course));
       }
     });

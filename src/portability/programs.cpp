@@ -45,10 +45,6 @@ class LeftOut {
   std::vector<std::string> names_;
 };
 
-std::string class_command(std::string_view name) {
-  return fmt::format("the custom command of “{}”", name);
-}
-
 void keep_setting(Connection& db, std::string_view key, const std::optional<std::string>& kept,
                   std::string_view name, LeftOut& left_out) {
   const auto brought = db::get_config(db, key);
@@ -68,15 +64,14 @@ void keep_setup_command(Connection& db, const std::optional<std::string>& kept, 
 }
 
 void keep_class_commands(Connection& db, const Commands& kept, LeftOut& left_out) {
-  using Program = std::tuple<std::string, std::string, std::string>;
-  for (const auto& [subject, label, brought] :
-       db.all<Program>("SELECT subject_id, label, custom_agent_bin FROM classroom_programs ORDER "
-                       "BY subject_id")) {
+  using Program = std::tuple<std::string, std::string>;
+  for (const auto& [subject, brought] : db.all<Program>(
+           "SELECT subject_id, custom_agent_bin FROM classroom_programs ORDER BY subject_id")) {
     const auto command = value_of(kept, subject);
     if (brought == command) continue;
     db.run("UPDATE classroom_programs SET custom_agent_bin = ?2 WHERE subject_id = ?1", subject,
            command);
-    left_out.add(brought, class_command(label));
+    left_out.add(brought, command_name(class_name(subject)));
   }
 }
 
@@ -88,16 +83,10 @@ void keep_own_class_commands(Connection& db, const Commands& kept, LeftOut& left
     auto brief = json::try_read<CourseBrief>(text);
     const auto command = value_of(kept, id);
     if (!brief || brief->custom_agent_bin == command) continue;
-    left_out.add(brief->custom_agent_bin, class_command(brief->title));
+    left_out.add(brief->custom_agent_bin, command_name(brief->title));
     brief->custom_agent_bin = command;
     db.run("UPDATE custom_courses SET brief_json = ?2 WHERE id = ?1", id, json::write(*brief));
   }
-}
-
-/// The name of a class in what was left out.
-std::string class_label(Connection& db, std::string_view course) {
-  return db.first<std::string>("SELECT label FROM classroom_programs WHERE subject_id = ?1", course)
-      .value_or(std::string{course});
 }
 
 /// The tutor cells of a table's rows, by the row's id, with the row's course where the table
@@ -135,7 +124,7 @@ void keep_tutor_commands(Connection& db, const TutorColumn& where,
         const auto archived = value_of(brought, place);
         if (command != desk.end() && archived == command->second) continue;
         const auto named = course ? course : cell.course();
-        left_out.add(archived, class_command(class_label(db, named.value_or(""))));
+        left_out.add(archived, command_name(class_name(named.value_or(""))));
       }
     }
     if (auto canonical = cell.text(); canonical != text) {

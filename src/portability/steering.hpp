@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "portability/programs.hpp"
@@ -24,5 +25,11 @@ inline constexpr SteeringSetting steering_settings[] = {
 
 /// The custom runner's setup, whose models come with the archive and whose command is a program.
 inline constexpr std::string_view setup_command_name = "the custom runner command";
+
+/// A class as the catalogue names it, or by its id where this build does not have it: never by
+/// the label an archive gives it.
+std::string class_name(std::string_view course);
+/// "the custom command of “German”"
+std::string command_name(std::string_view class_name);
 
 }  // namespace reva::domain::portability
