@@ -100,10 +100,14 @@ std::vector<CellRow> tutor_rows(Connection& db, const TutorColumn& where) {
 /// Reads the archive's cell as the desk will, refusing one that the database reads otherwise.
 TutorCell archived_cell(const TutorColumn& where, std::string_view id, std::string_view text) {
   auto cell = TutorCell::read(text);
-  if (!cell) throw Refusal("this archive holds unreadable settings in {} ({})", where.table, id);
-  if (const auto key = cell->repeated_key()) {
-    throw Refusal("this archive holds settings that repeat the key “{}” in {} ({})", *key,
+  if (!cell) {
+    throw Refusal("this archive holds unreadable settings in {} ({}); nothing was changed",
                   where.table, id);
+  }
+  if (const auto key = cell->repeated_key()) {
+    throw Refusal(
+        "this archive holds settings that repeat the key “{}” in {} ({}); nothing was changed",
+        *key, where.table, id);
   }
   return std::move(*cell);
 }

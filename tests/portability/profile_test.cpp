@@ -329,9 +329,11 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
   const auto twice = fmt::format("{0},{0}", command);
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
   const auto untouched = tables_of(fresh);
-  EXPECT_THAT(test::error_of([&] { restore(fresh, respelled(twice), now, [] {}); }),
-              testing::StartsWith("this archive holds settings that repeat the key "
-                                  "“custom_agent_bin” in enrollment_drafts"));
+  EXPECT_THAT(
+      test::error_of([&] { restore(fresh, respelled(twice), now, [] {}); }),
+      testing::MatchesRegex("this archive holds settings that repeat the key "
+                            "“custom_agent_bin” in enrollment_drafts \\(draft-[0-9a-f]+\\); "
+                            "nothing was changed"));
   EXPECT_EQ(tables_of(fresh), untouched);
 }
 
