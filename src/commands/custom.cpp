@@ -145,12 +145,14 @@ CustomCourseView publish_custom_course(AppState& state, const std::string& id) {
 fs::path class_folder(const AppState& state) {
   fs::path folder = portability::export_directory(state) / "classes";
   try {
-    files::make_folders(folder);
+    files::make_private_folder(folder);
   } catch (const OsError&) {
     folder = state.data_dir / "exports" / "classes";
     // A failure here shows when the file is written.
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    try {
+      files::make_private_folder(folder);
+    } catch (const OsError&) {
+    }
   }
   return folder;
 }
@@ -160,7 +162,7 @@ custom::ClassExport export_custom_course(AppState& state, const std::string& id)
   const std::string stem = custom::class_file_stem(file.draft.label, id);
   const auto extension = store::class_file_extension;
   const fs::path written = files::write_new(class_folder(state) / (stem + std::string{extension}),
-                                            json::pretty(file), extension);
+                                            json::pretty(file), extension, files::owner_only);
   return {.path = unicode::lossy(written.string()),
           .file_name = unicode::lossy(written.filename().string())};
 }

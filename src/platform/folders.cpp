@@ -82,7 +82,11 @@ std::optional<fs::path> documents_folder() {
   const fs::path home = env::get("HOME").value_or("");
   if (home.empty()) return std::nullopt;
   if (is_macos) return home / "Documents";
-  return xdg_documents(home);
+  if (auto named = xdg_documents(home)) return named;
+  // As the desktop's own user folders have it when nothing names one.
+  std::error_code unreadable;
+  if (fs::is_directory(home / "Documents", unreadable)) return home / "Documents";
+  return std::nullopt;
 }
 
 }  // namespace reva::platform

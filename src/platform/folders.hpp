@@ -20,7 +20,8 @@ fs::path application_data_root();
 /// The desk's own data folder.
 fs::path data_folder();
 /// The user's documents folder: "Documents" in the home folder on macOS, the XDG user folder
-/// elsewhere. Nothing when the system names none.
+/// elsewhere, or "Documents" in the home folder where it exists and no user folder is named.
+/// Nothing when there is none.
 std::optional<fs::path> documents_folder();
 
 }  // namespace reva::platform

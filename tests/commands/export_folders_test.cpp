@@ -13,6 +13,12 @@ TEST(ExportFolders, ExportsGoToTheDocumentsFolderOrElseTheDataFolder) {
   EXPECT_EQ(export_directory(data), data / "exports");
   EXPECT_FALSE(files::exists(data / "exports"));
 
+  // Without user folders, the desktop's own default, where it exists; for the learner alone.
+  files::make_folders(test::home() / "Documents");
+  EXPECT_EQ(export_directory(data), test::home() / "Documents/Vellacord Reva");
+  EXPECT_EQ(fs::status(test::home() / "Documents/Vellacord Reva").permissions(),
+            files::owner_only_folder);
+
   files::make_folders(test::home() / ".config");
   files::write_whole(test::home() / ".config/user-dirs.dirs",
                      "# written by the desktop\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
