@@ -1,12 +1,9 @@
 #include "commands/export_folders.hpp"
 
-#include <algorithm>
-
 #include "base/error.hpp"
 #include "base/product.hpp"
 #include "base/text.hpp"
 #include "platform/folders.hpp"
-#include "system/programs.hpp"
 
 namespace reva::commands::portability {
 
@@ -25,15 +22,6 @@ fs::path export_directory(const fs::path& data_dir) {
 fs::path export_directory(const AppState& state) { return export_directory(state.data_dir); }
 
 namespace {
-
-/// The path of `file` from `folder`, when it lies inside it.
-std::optional<fs::path> within(const fs::path& folder, const fs::path& file) {
-  const auto [left, at] = std::ranges::mismatch(folder, file);
-  if (left != folder.end()) return std::nullopt;
-  fs::path rest;
-  for (auto part = at; part != file.end(); ++part) rest /= *part;
-  return rest;
-}
 
 /// Without the spaces and dots at either end: a leading dot hides a folder, and dots between
 /// spaces make a name no one could tell apart.
@@ -67,24 +55,13 @@ fs::path lesson_directory(const AppState& state, std::string_view display_name) 
   return export_directory(state) / "lessons" / class_folder(display_name);
 }
 
-std::string shown_folder(const fs::path& folder) {
-  std::error_code no_home;
-  std::error_code unresolved;
-  const auto home = process::home_folder();
-  const auto inside =
-      home ? within(fs::weakly_canonical(*home, no_home), fs::weakly_canonical(folder, unresolved))
-           : std::nullopt;
-  if (no_home || unresolved || !inside) return unicode::lossy(folder.string());
-  return unicode::lossy((fs::path("~") / *inside).string());
-}
-
 fs::path made_export(const AppState& state, const fs::path& path) {
   std::error_code failure;
   const auto file = fs::weakly_canonical(path, failure);
   const bool is_file = path.is_absolute() && !failure && fs::is_regular_file(file, failure);
   for (const auto& folder : {export_directory(state), state.data_dir / "exports"}) {
     const auto root = fs::weakly_canonical(folder, failure);
-    if (is_file && !failure && within(root, file)) return file;
+    if (is_file && !failure && platform::is_within(root, file)) return file;
   }
   throw Refusal("That is not a file this desk exported, or it is gone.");
 }

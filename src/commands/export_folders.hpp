@@ -24,10 +24,6 @@ std::string class_folder(std::string_view display_name);
 fs::path lesson_directory(const AppState& state, std::string_view display_name);
 using lesson_export::fresh_path;
 
-/// The folder as the learner reads it, the home folder written "~":
-/// "~/Documents/Vellacord Reva/lessons/German".
-std::string shown_folder(const fs::path& folder);
-
 /// The file at `path`, once links and ".." are followed, when it lies in one of the desk's export
 /// folders: the only files that a page may have shown in the file manager. Refuses every other
 /// path alike, whether or not it exists, so that no page learns which do.

@@ -8,6 +8,7 @@
 #include "commands/areas.hpp"
 #include "commands/export_folders.hpp"
 #include "custom/publish.hpp"
+#include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "portability/lesson_csv.hpp"
 #include "portability/lesson_document.hpp"
@@ -129,7 +130,7 @@ lesson_export::LessonDocument get_lesson_document(AppState& state, const std::st
 LessonFileResult file_result(const fs::path& path, const lesson_export::LessonDocument& document) {
   return {.path = path_text(path),
           .file_name = path_text(path.filename()),
-          .folder = shown_folder(path.parent_path()),
+          .folder = platform::shown_path(path.parent_path()),
           .title = document.title,
           .questions = document.questions.size(),
           .answer_key = document.answer_key};

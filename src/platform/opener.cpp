@@ -1,6 +1,7 @@
 #include "platform/opener.hpp"
 
 #include "base/error.hpp"
+#include "platform/folders.hpp"
 #include "platform/host.hpp"
 #include "system/child.hpp"
 
@@ -29,7 +30,7 @@ void reveal(const fs::path& path, std::chrono::milliseconds patience) {
   const process::Command command =
       is_macos ? process::Command{opener, {"-R", file}} : process::Command{opener, {folder}};
   const auto nothing_shows = [&] {
-    return Refusal("No file manager is there to show it. The file is in {}.", folder.string());
+    return Refusal("No file manager is there to show it. The file is in {}.", shown_path(folder));
   };
   try {
     process::Child child{command, {}};

@@ -259,9 +259,9 @@ TEST_F(Portability, TheLessonScreenReadsTheDocumentAndRevealsWhatWasSaved) {
   }
   // The opener of a desktop without a file manager fails at once, as this one does.
   install_script("xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
-  EXPECT_EQ(
-      desk->rejection("reveal_export", {{"path", saved["path"]}}),
-      fmt::format("No file manager is there to show it. The file is in {}.", folder.string()));
+  EXPECT_EQ(desk->rejection("reveal_export", {{"path", saved["path"]}}),
+            fmt::format("No file manager is there to show it. The file is in ~/{}.",
+                        folder.lexically_relative(home()).string()));
 }
 
 // With no user folders named, the desktop's own default is "Documents" in the home folder.
