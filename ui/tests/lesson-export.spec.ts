@@ -1,6 +1,6 @@
 import { mkdirSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { expect, finishSetup, goTo, test, type Desk } from './support';
+import { expect, finishSetup, goTo, SMALLEST_WINDOW, test, type Desk } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
@@ -68,6 +68,9 @@ test('a lesson goes to Documents for the learner alone, and its notice says wher
     expect(modeOf(join(desk.sandbox.home, 'Documents/Vellacord Reva', made))).toBe(0o700);
   }
   await page.screenshot({ path: test.info().outputPath('saved-notice.png') });
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await expect(notice).toBeInViewport();
+  await page.screenshot({ path: test.info().outputPath('saved-notice-small.png') });
 
   await notice.getByRole('button', { name: 'Show file' }).click();
   await expect(page.getByRole('alert')).toContainText(
