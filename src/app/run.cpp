@@ -27,6 +27,7 @@ void log_windows(platform::Desktop& desktop) {
 
 platform::Exit run_desk(Flags flags, const Configuration& configuration) {
   // Before anything else: start-up clears away what it takes for the leftovers of an earlier run.
+  make_data_folder(platform::data_folder());
   auto instance = platform::SingleInstance::claim(platform::data_folder());
   if (!instance) {
     log::info("the desk is running already, and was asked to show itself");

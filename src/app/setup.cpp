@@ -143,11 +143,7 @@ struct StudyData {
 StudyData open_study_data() {
   log::info("initializing local study storage");
   const fs::path data_dir = platform::data_folder();
-  // It holds the escape phrase and all study data, which no other user of the machine may read.
-  if (const auto wider = files::make_private_folder(data_dir)) {
-    log::warn("narrowed the data folder {} from {:04o} to 0700", data_dir.string(),
-              std::to_underlying(*wider));
-  }
+  make_data_folder(data_dir);
   keychain::set_profile_dir(data_dir);
   log::on_failure(log::Level::Warn, "could not write down the running programs",
                   [&] { process::record_groups_in(running_children(data_dir)); });
@@ -196,6 +192,13 @@ void report_failed_start(platform::Desktop& desktop, const std::exception& failu
 }
 
 }  // namespace
+
+void make_data_folder(const fs::path& data_dir) {
+  if (const auto wider = files::make_private_folder(data_dir)) {
+    log::warn("narrowed the data folder {} from {:04o} to 0700", data_dir.string(),
+              std::to_underlying(*wider));
+  }
+}
 
 Flags Flags::from(std::span<char* const> arguments) {
   return {.triggered = lists::contains(arguments, "--triggered"sv),

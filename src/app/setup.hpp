@@ -18,6 +18,10 @@ struct Flags {
   static Flags from(std::span<char* const> arguments);
 };
 
+/// Makes the desk's data folder for its owner alone from the start: it holds the escape phrase and
+/// all study data. One that an earlier build left wider is narrowed, and the log says so.
+void make_data_folder(const fs::path& data_dir);
+
 /// Brings the desk up, in order. What it throws ends the program.
 std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop,
                                 updater::Source updates = {},

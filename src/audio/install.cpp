@@ -181,21 +181,29 @@ bool download_piper_voice(pyenv::Installer& installer, const fs::path& folder,
   const auto base = fmt::format(
       "{}/rhasspy/piper-voices/resolve/v1.0.0/{}/{}/{}/{}/{}", services::voice_hub.origin(), lang,
       lang_region, parts->second.substr(0, last), parts->second.substr(last + 1), voice_id);
+  // Both files are in hand before either is written: a download that fails, or is cut off at the
+  // size cap, leaves nothing of the voice behind.
+  std::vector<std::pair<fs::path, std::string>> downloaded;
   for (const auto* suffix : {".onnx.json", ".onnx"}) {
-    std::string body;
     try {
-      body = installer.download(base + suffix);
+      downloaded.emplace_back(folder / fmt::format("{}{}", voice_id, suffix),
+                              installer.download(base + suffix));
     } catch (const Stopped&) {
       throw;
     } catch (const std::exception& failure) {
       return installer.push("Downloading the voice", false, failure.what());
     }
-    try {
+  }
+  std::vector<fs::path> written;
+  try {
+    for (const auto& [file, body] : downloaded) {
       // A sibling renamed into place: a voice cut off half way never counts as downloaded.
-      files::write_whole(folder / fmt::format("{}{}", voice_id, suffix), body);
-    } catch (const std::exception& failure) {
-      return installer.push("Writing the voice", false, failure.what());
+      files::write_whole(file, body);
+      written.push_back(file);
     }
+  } catch (const std::exception& failure) {
+    for (const auto& file : written) files::remove(file);
+    return installer.push("Writing the voice", false, failure.what());
   }
   return installer.push(fmt::format("Downloading the voice {}", voice_id), true);
 }

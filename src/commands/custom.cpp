@@ -18,14 +18,18 @@ namespace reva::commands {
 namespace custom {
 
 std::string class_file_stem(std::string_view label, std::string_view id) {
+  constexpr std::size_t longest_label_chars = 100;
   std::string stem;
   std::size_t at = 0;
-  while (at < label.size()) {
+  while (at < label.size() && stem.size() < longest_label_chars) {
     const char32_t character = unicode::next(label, at);
     stem += ascii::is_alnum(character) || character == ' ' ? static_cast<char>(character) : '-';
   }
   stem = text::trim(stem);
-  return stem.empty() ? std::string{id} : stem;
+  if (!stem.empty()) return stem;
+  // The id is stored text as well, which a restored profile could have made a path of.
+  const auto slugged = lesson_export::slug(id);
+  return slugged.empty() ? "class" : slugged;
 }
 
 namespace {
@@ -141,12 +145,14 @@ CustomCourseView publish_custom_course(AppState& state, const std::string& id) {
 fs::path class_folder(const AppState& state) {
   fs::path folder = portability::export_directory(state) / "classes";
   try {
-    files::make_folders(folder);
+    files::make_private_folder(folder);
   } catch (const OsError&) {
     folder = state.data_dir / "exports" / "classes";
     // A failure here shows when the file is written.
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    try {
+      files::make_private_folder(folder);
+    } catch (const OsError&) {
+    }
   }
   return folder;
 }
@@ -156,7 +162,7 @@ custom::ClassExport export_custom_course(AppState& state, const std::string& id)
   const std::string stem = custom::class_file_stem(file.draft.label, id);
   const auto extension = store::class_file_extension;
   const fs::path written = files::write_new(class_folder(state) / (stem + std::string{extension}),
-                                            json::pretty(file), extension);
+                                            json::pretty(file), extension, files::owner_only);
   return {.path = unicode::lossy(written.string()),
           .file_name = unicode::lossy(written.filename().string())};
 }

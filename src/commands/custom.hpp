@@ -25,7 +25,8 @@ BOOST_DESCRIBE_STRUCT(ClassExport, (), (path, file_name))
 /// Refused unread: no class file comes near it.
 inline constexpr std::size_t max_class_file_bytes = 4'000'000;
 
-/// The file name of a class: its label in letters, digits and spaces, or else its id.
+/// The file name of a class: its label in letters, digits and spaces, cut at 100 characters, or
+/// else its id's slug.
 std::string class_file_stem(std::string_view label, std::string_view id);
 
 /// Reads what the learner picked as a class file. Refuses what is too large or not one.

@@ -8,6 +8,7 @@
 #include "commands/areas.hpp"
 #include "commands/export_folders.hpp"
 #include "custom/publish.hpp"
+#include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "portability/lesson_csv.hpp"
 #include "portability/lesson_document.hpp"
@@ -49,11 +50,13 @@ BOOST_DESCRIBE_STRUCT(ExportUsage, (), (folder, files, bytes))
 struct LessonFileResult {
   std::string path;
   std::string file_name;
+  /// Where it is, as the learner reads it.
+  std::string folder;
   std::string title;
   std::uint64_t questions = 0;
   bool answer_key = false;
 };
-BOOST_DESCRIBE_STRUCT(LessonFileResult, (), (path, file_name, title, questions, answer_key))
+BOOST_DESCRIBE_STRUCT(LessonFileResult, (), (path, file_name, folder, title, questions, answer_key))
 
 namespace {
 
@@ -63,10 +66,11 @@ ExportResult export_profile(AppState& state) {
   auto [text, summary] =
       domain::portability::export_text(state.db.lock(), product::version, time::now());
   const auto folder = export_directory(state);
-  files::make_folders(folder);
+  files::make_private_folder(folder);
   const auto name =
       fmt::format("vellacord-desk-{}.json", time::format(time::local_now(), "%Y%m%d-%H%M%S"));
-  const auto written = files::write_new(folder / name, text);
+  // It holds the escape phrase and every answer.
+  const auto written = files::write_new(folder / name, text, files::owner_only);
   return {path_text(written), std::move(summary)};
 }
 
@@ -147,7 +151,9 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
           std::move(restored.left_out)};
 }
 
-void reveal_export(const std::string& path) { platform::reveal(path); }
+void reveal_export(AppState& state, std::stop_token, const std::string& path) {
+  platform::reveal(made_export(state, path));
+}
 
 lesson_export::LessonDocument get_lesson_document(AppState& state, const std::string& source,
                                                   const std::string& owner_id) {
@@ -157,6 +163,7 @@ lesson_export::LessonDocument get_lesson_document(AppState& state, const std::st
 LessonFileResult file_result(const fs::path& path, const lesson_export::LessonDocument& document) {
   return {.path = path_text(path),
           .file_name = path_text(path.filename()),
+          .folder = platform::shown_path(path.parent_path()),
           .title = document.title,
           .questions = document.questions.size(),
           .answer_key = document.answer_key};
@@ -166,8 +173,10 @@ LessonFileResult file_result(const fs::path& path, const lesson_export::LessonDo
 LessonFileResult save_lesson_file(AppState& state, const lesson_export::LessonDocument& document,
                                   std::string_view extension, std::string_view content) {
   const auto folder = lesson_directory(state, document.class_label);
-  files::make_folders(folder);
-  const auto written = files::write_new(fresh_path(folder, document.file_stem, extension), content);
+  files::make_private_folder(folder.parent_path());
+  files::make_private_folder(folder);
+  const auto written = files::write_new(fresh_path(folder, document.file_stem, extension), content,
+                                        files::owner_only);
   return file_result(written, document);
 }
 
@@ -208,7 +217,7 @@ void add_portability(Table& table) {
   table.async("get_export_usage", get_export_usage);
   table.async("inspect_archive", inspect_archive, {"document"});
   table.async("import_profile", import_profile, {"document", "take"});
-  table.sync("reveal_export", reveal_export, {"path"});
+  table.async("reveal_export", reveal_export, {"path"});
   table.sync("get_lesson_document", get_lesson_document, {"source", "ownerId"});
   table.sync("export_lesson_csv", export_lesson_csv, {"source", "ownerId"});
   table.sync("save_lesson_pdf", save_lesson_pdf);

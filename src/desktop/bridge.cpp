@@ -137,8 +137,11 @@ Bridge::Outcome Bridge::open_path(const json::Node& args) {
 
 /// Within the same scope as opening, or a page could learn which paths exist.
 Bridge::Outcome Bridge::reveal_item_in_dir(const json::Node& args) {
-  platform::reveal(openable(args));
-  return nothing;
+  // The opener is waited for a moment, which the window thread must not be.
+  return [file = openable(args)](const std::stop_token&) {
+    platform::reveal(file);
+    return nothing;
+  };
 }
 
 Bridge::Outcome Bridge::voices(const json::Node&) {

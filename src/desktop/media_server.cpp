@@ -1,5 +1,8 @@
 #include "desktop/media_server.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include <fcntl.h>
 #include <httplib.h>
 
@@ -28,6 +31,32 @@ struct Segment {
 
   std::size_t size() const { return text.size() + span.size; }
 };
+
+/// A number of the header, where one too large for any file stands for the largest.
+std::optional<ssize_t> position_of(std::string_view digits) {
+  if (digits.empty() || !std::ranges::all_of(digits, ascii::is_digit)) return std::nullopt;
+  return text::parse<ssize_t>(digits).value_or(std::numeric_limits<ssize_t>::max());
+}
+
+/// The ranges of a "Range" header, as the library holds them. Nothing when it names none, or is
+/// not one of byte ranges.
+std::optional<httplib::Ranges> ranges_of(std::string_view header) {
+  const auto list = text::strip_prefix(header, "bytes=");
+  if (!list) return std::nullopt;
+  httplib::Ranges ranges;
+  for (const auto written : text::split(*list, ",")) {
+    const auto sides = text::split_once(text::trim(written), "-");
+    if (!sides) return std::nullopt;
+    const auto first = position_of(sides->first);
+    const auto last = position_of(sides->second);
+    if ((!first && !last) || (!first && !sides->first.empty()) ||
+        (!last && !sides->second.empty()) || (first && last && *first > *last)) {
+      return std::nullopt;
+    }
+    ranges.emplace_back(first.value_or(-1), last.value_or(-1));
+  }
+  return ranges;
+}
 
 /// The ranges that lie in the file, cut to its end. In a range, -1 is a side that was left out.
 std::vector<Span> spans_of(const httplib::Ranges& ranges, std::size_t file_size) {
@@ -114,17 +143,30 @@ int send_file(const fs::path& path, const httplib::Ranges& ranges, httplib::Resp
 MediaServer::MediaServer(fs::path data_folder)
     : secret_path_(fmt::format("/{}/", crypto::identifier("media"))),
       server_(std::make_unique<httplib::Server>()) {
-  server_->set_pre_routing_handler(
-      [this, data_folder](const httplib::Request& request, httplib::Response& response) {
-        // Left in the request, the library would apply the ranges itself, past the file's end too.
-        const auto ranges = std::exchange(const_cast<httplib::Ranges&>(request.ranges), {});
-        const auto asked = text::strip_prefix(request.path, secret_path_);
-        const auto file = asked ? resolve_in_scope(data_folder, media_scope, *asked) : std::nullopt;
-        if (asked) response.set_header("Access-Control-Allow-Origin", "*");
-        response.set_header("Cache-Control", "no-store");
-        response.status = file ? send_file(*file, ranges, response) : 403;
-        return httplib::Server::HandlerResponse::Handled;
-      });
+  const auto serve = [this, data_folder](const httplib::Request& request,
+                                         httplib::Response& response) {
+    // The ranges are read here, and not by the library, which refuses an end past any file and
+    // would apply them itself, past the file's end too.
+    const_cast<httplib::Ranges&>(request.ranges).clear();
+    const auto asked = text::strip_prefix(request.path, secret_path_);
+    const auto file = asked ? resolve_in_scope(data_folder, media_scope, *asked) : std::nullopt;
+    if (asked) response.set_header("Access-Control-Allow-Origin", "*");
+    response.set_header("Cache-Control", "no-store");
+    const auto ranges = request.has_header("Range") ? ranges_of(request.get_header_value("Range"))
+                                                    : httplib::Ranges{};
+    response.status = !file ? 403 : ranges ? send_file(*file, *ranges, response) : 416;
+    return httplib::Server::HandlerResponse::Handled;
+  };
+  server_->set_pre_routing_handler(serve);
+  // A header that the library could not read it answers with 416 at once, unrouted, where the
+  // answers of `serve` all say how long to keep them.
+  server_->set_error_handler(httplib::Server::HandlerWithResponse{
+      [serve](const httplib::Request& request, httplib::Response& response) {
+        if (response.status != 416 || response.has_header("Cache-Control")) {
+          return httplib::Server::HandlerResponse::Unhandled;
+        }
+        return serve(request, response);
+      }});
   // An idle connection would hold up quitting.
   server_->set_keep_alive_max_count(1);
   server_->set_keep_alive_timeout(1);

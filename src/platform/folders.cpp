@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "base/error.hpp"
 #include "base/product.hpp"
+#include "base/unicode.hpp"
 #include "platform/host.hpp"
 
 namespace reva::platform {
@@ -48,6 +49,25 @@ fs::path application_data_root() {
 
 fs::path data_folder() { return application_data_root() / product::identifier; }
 
+bool is_within(const fs::path& folder, const fs::path& path) {
+  const auto rest = path.lexically_relative(folder);
+  return !rest.empty() && *rest.begin() != "..";
+}
+
+std::string shown_path(const fs::path& path) {
+  const fs::path home = env::get("HOME").value_or("");
+  std::error_code unresolved;
+  const auto seen = [&](const fs::path& either) {
+    return fs::weakly_canonical(either, unresolved);
+  };
+  const auto resolved = seen(path);
+  const auto home_resolved = home.is_absolute() ? seen(home) : fs::path{};
+  if (unresolved || home_resolved.empty() || !is_within(home_resolved, resolved)) {
+    return unicode::lossy(path.string());
+  }
+  return unicode::lossy((fs::path{"~"} / resolved.lexically_relative(home_resolved)).string());
+}
+
 namespace {
 
 /// A value of the user folders' file: "$HOME/Documents" or an absolute path, in double quotes.
@@ -82,7 +102,11 @@ std::optional<fs::path> documents_folder() {
   const fs::path home = env::get("HOME").value_or("");
   if (home.empty()) return std::nullopt;
   if (is_macos) return home / "Documents";
-  return xdg_documents(home);
+  if (auto named = xdg_documents(home)) return named;
+  // As the desktop's own user folders have it when nothing names one.
+  std::error_code unreadable;
+  if (fs::is_directory(home / "Documents", unreadable)) return home / "Documents";
+  return std::nullopt;
 }
 
 }  // namespace reva::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "base/files.hpp"
@@ -9,7 +10,9 @@ namespace reva::platform {
 
 void open_url(const std::string& url);
 void open_path(const fs::path& path);
-/// Shows the file in the file manager.
-void reveal(const fs::path& path);
+/// Shows the file in the file manager. Waits up to `patience` to learn that the system has none to
+/// show it with, and then refuses, naming the folder.
+void reveal(const fs::path& path,
+            std::chrono::milliseconds patience = std::chrono::milliseconds{2000});
 
 }  // namespace reva::platform

@@ -28,8 +28,9 @@ std::string slug(std::string_view text) {
 std::string file_stem(std::string_view class_key, std::string_view date, std::string_view title) {
   // The date is the stored one, which an imported profile may have filled with anything: it must
   // not reach outside the folder.
+  constexpr std::size_t longest_day_chars = 32;
   std::string day;
-  for (std::size_t at = 0; at < date.size();) {
+  for (std::size_t at = 0; at < date.size() && day.size() < longest_day_chars;) {
     const char32_t character = unicode::next(date, at);
     day += ascii::is_alnum(character) || character == '-' ? static_cast<char>(character) : '-';
   }

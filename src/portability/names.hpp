@@ -12,7 +12,9 @@ namespace reva::lesson_export {
 /// never a "-" at either end. Empty when the text has no ASCII letter or digit.
 std::string slug(std::string_view text);
 /// "sd-2026-01-05-consistent-hashing": the class's slug, the date ("undated" when empty) with
-/// anything but ASCII letters, digits and "-" made a "-", and the title's slug when it has one.
+/// anything but ASCII letters, digits and "-" made a "-" and cut at 32 characters, and the
+/// title's slug when it has one. Each part is capped, so a stem never reaches a file system's
+/// limit.
 std::string file_stem(std::string_view class_key, std::string_view date, std::string_view title);
 /// "stem.extension" in the folder, or with the local time after the stem when that is taken.
 /// Only builds the path: write it with `files::write_new`, which never replaces.

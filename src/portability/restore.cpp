@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "custom/publish.hpp"
 #include "portability/identifiers.hpp"
+#include "portability/own_ids.hpp"
 #include "portability/profile.hpp"
 #include "portability/programs.hpp"
 #include "storage/migrations.hpp"
@@ -88,6 +89,7 @@ void queue_preparation(Connection& db, Instant now) {
 }
 
 void check_whole(Connection& db) {
+  refuse_foreign_ids(db);
   if (db.one<std::int64_t>("SELECT COUNT(*) FROM pragma_foreign_key_check") > 0) {
     throw Refusal("this archive's records do not hang together; nothing was changed");
   }

@@ -1,8 +1,11 @@
 #include "system/outward.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <fmt/core.h>
@@ -17,28 +20,99 @@
 namespace reva::http {
 namespace {
 
-bool is_inward_v4(std::uint32_t address) {
-  const auto within = [&](std::uint32_t network, int bits) {
-    return (address >> (32 - bits)) == (network >> (32 - bits));
-  };
-  return within(0x00000000, 8)       // unspecified, "this network"
-         || within(0x7F000000, 8)    // loopback
-         || within(0x0A000000, 8)    // private
-         || within(0xAC100000, 12)   // private
-         || within(0xC0A80000, 16)   // private
-         || within(0xA9FE0000, 16);  // link-local, where clouds answer with their secrets
+/// The IPv4 address in its four bytes as IPv6 maps it, "::ffff:a.b.c.d".
+in6_addr mapped(const void* v4) {
+  in6_addr address{};
+  address.s6_addr[10] = address.s6_addr[11] = 0xFF;
+  std::memcpy(&address.s6_addr[12], v4, 4);
+  return address;
+}
+
+/// A block of addresses. An IPv4 block is held as IPv6 maps it.
+struct Block {
+  in6_addr network{};
+  int bits = 0;
+
+  bool holds(const in6_addr& address) const {
+    for (int bit = 0; bit < bits; ++bit) {
+      const int mask = 0x80 >> (bit % 8);
+      if ((address.s6_addr[bit / 8] & mask) != (network.s6_addr[bit / 8] & mask)) return false;
+    }
+    return true;
+  }
+};
+
+/// Every block that is not the outward internet: this machine, its networks, and what no public
+/// server is ever given.
+constexpr std::string_view not_outward[] = {
+    "0.0.0.0/8",        // "this network", which Linux connects to this machine
+    "10.0.0.0/8",       // private
+    "100.64.0.0/10",    // shared by a carrier's NAT, where some clouds answer with their secrets
+    "127.0.0.0/8",      // loopback
+    "169.254.0.0/16",   // link-local, where clouds answer with their secrets
+    "172.16.0.0/12",    // private
+    "192.0.0.0/24",     // protocol assignments
+    "192.0.2.0/24",     // documentation
+    "192.168.0.0/16",   // private
+    "198.18.0.0/15",    // benchmarking
+    "198.51.100.0/24",  // documentation
+    "203.0.113.0/24",   // documentation
+    "224.0.0.0/3",      // multicast, reserved and broadcast
+    "::/128",           // unspecified
+    "::1/128",          // loopback
+    "2001:db8::/32",    // documentation
+    "fc00::/7",         // unique local, IPv6's private range
+    "fe80::/10",        // link-local
+    "fec0::/10",        // site-local
+    "ff00::/8",         // multicast
+};
+
+Block block_of(std::string_view written) {
+  const auto [network, bits] = *text::split_once(written, "/");
+  Block block{.bits = *text::parse<int>(bits)};
+  const std::string address{network};
+  in_addr v4{};
+  if (::inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+    block.network = mapped(&v4);
+    block.bits += 96;
+  } else {
+    ::inet_pton(AF_INET6, address.c_str(), &block.network);
+  }
+  return block;
+}
+
+/// Blocks whose addresses carry an IPv4 one inside, which a translator or a tunnel reaches, and
+/// where its four bytes begin. An IPv4-mapped address is held as the table holds IPv4 already.
+constexpr std::pair<std::string_view, std::size_t> carriers[] = {
+    {"::/96", 12},         // IPv4-compatible
+    {"64:ff9b::/96", 12},  // NAT64
+    {"2002::/16", 2},      // 6to4
+};
+
+bool in_a_block(const in6_addr& address) {
+  static const auto blocks = [] {
+    std::vector<Block> all;
+    for (const auto written : not_outward) all.push_back(block_of(written));
+    return all;
+  }();
+  return std::ranges::any_of(blocks, [&](const Block& block) { return block.holds(address); });
+}
+
+std::optional<in6_addr> carried_v4(const in6_addr& address) {
+  static const auto blocks = [] {
+    std::vector<std::pair<Block, std::size_t>> all;
+    for (const auto& [written, at] : carriers) all.emplace_back(block_of(written), at);
+    return all;
+  }();
+  for (const auto& [block, at] : blocks) {
+    if (block.holds(address)) return mapped(address.s6_addr + at);
+  }
+  return std::nullopt;
 }
 
 bool is_inward_v6(const in6_addr& address) {
-  const auto* bytes = address.s6_addr;
-  if (IN6_IS_ADDR_V4MAPPED(&address) || IN6_IS_ADDR_V4COMPAT(&address)) {
-    const auto byte = [&](int at) { return std::uint32_t{bytes[at]}; };
-    const std::uint32_t v4 = (byte(12) << 24) | (byte(13) << 16) | (byte(14) << 8) | byte(15);
-    return is_inward_v4(v4);
-  }
-  return IN6_IS_ADDR_UNSPECIFIED(&address) || IN6_IS_ADDR_LOOPBACK(&address) ||
-         IN6_IS_ADDR_LINKLOCAL(&address) || IN6_IS_ADDR_SITELOCAL(&address) ||
-         (bytes[0] & 0xFE) == 0xFC;  // unique local, IPv6's private range
+  const auto carried = carried_v4(address);
+  return in_a_block(address) || (carried && in_a_block(*carried));
 }
 
 std::string text_of(const sockaddr& address) {
@@ -57,7 +131,7 @@ std::string text_of(const sockaddr& address) {
 
 bool is_inward(const sockaddr& address) {
   if (address.sa_family == AF_INET) {
-    return is_inward_v4(ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr));
+    return in_a_block(mapped(&reinterpret_cast<const sockaddr_in&>(address).sin_addr));
   }
   if (address.sa_family == AF_INET6) {
     return is_inward_v6(reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);

@@ -10,8 +10,9 @@
 /// Keeps requests made for what a tutor or a page names off this machine and its networks.
 namespace reva::http {
 
-/// Whether the address is loopback, private, link-local or unspecified, in IPv4 or IPv6 (an
-/// IPv4 address mapped into IPv6 included).
+/// Whether the address is not on the outward internet: loopback, private, link-local, shared,
+/// benchmarking, documentation, multicast or reserved, in IPv4 or IPv6, and an IPv6 address that
+/// carries such an IPv4 one (mapped, compatible, NAT64, 6to4).
 bool is_inward(const sockaddr& address);
 
 /// The addresses that the host of `url` resolves to, as a connection names them ("[::1]"

@@ -157,7 +157,7 @@ TEST_F(Install, APiperVoiceIsDownloadedWholeOrNotAtAll) {
   const std::string base = "/rhasspy/piper-voices/resolve/v1.0.0/it/it_IT/riccardo/x_low/";
   (*published.lock())[base + "it_IT-riccardo-x_low.onnx.json"] = "{}";
   EXPECT_THAT(voice("it_IT-riccardo-x_low"), ElementsAre("Downloading the voice failed"));
-  EXPECT_THAT(files::names_in(voices_dir(data_dir)), ElementsAre("it_IT-riccardo-x_low.onnx.json"));
+  EXPECT_THAT(files::names_in(voices_dir(data_dir)), testing::IsEmpty());
 
   (*published.lock())[base + "it_IT-riccardo-x_low.onnx"] = "model";
   EXPECT_THAT(voice("it_IT-riccardo-x_low"),

@@ -104,6 +104,16 @@ TEST_F(OwnClasses, ExportsNeverReplaceAFile) {
   save_draft(db, id, draft);
   EXPECT_EQ(desk.call("export_custom_course", {{"id", id}}).at("file_name"),
             "custom-rust.vellacord-class.json");
+
+  // Stored text names no path: an id is slugged, a long label cut.
+  db.run("UPDATE custom_courses SET id = '../../../../tmp/x' WHERE id = ?1", id);
+  EXPECT_EQ(desk.call("export_custom_course", {{"id", "../../../../tmp/x"}}).at("file_name"),
+            "tmp-x.vellacord-class.json");
+  draft.label = std::string(300, 'R');
+  db.run("UPDATE custom_courses SET draft_json = ?1", json::write(draft));
+  EXPECT_EQ(desk.call("export_custom_course", {{"id", "../../../../tmp/x"}}).at("file_name"),
+            std::string(100, 'R') + ".vellacord-class.json");
+  EXPECT_THAT(files::names_in(folder), SizeIs(5));
 }
 
 TEST_F(OwnClasses, ImportsAClassFileUpToItsSizeLimit) {

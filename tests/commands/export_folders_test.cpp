@@ -13,6 +13,12 @@ TEST(ExportFolders, ExportsGoToTheDocumentsFolderOrElseTheDataFolder) {
   EXPECT_EQ(export_directory(data), data / "exports");
   EXPECT_FALSE(files::exists(data / "exports"));
 
+  // Without user folders, the desktop's own default, where it exists; for the learner alone.
+  files::make_folders(test::home() / "Documents");
+  EXPECT_EQ(export_directory(data), test::home() / "Documents/Vellacord Reva");
+  EXPECT_EQ(fs::status(test::home() / "Documents/Vellacord Reva").permissions(),
+            files::owner_only_folder);
+
   files::make_folders(test::home() / ".config");
   files::write_whole(test::home() / ".config/user-dirs.dirs",
                      "# written by the desktop\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
@@ -36,12 +42,28 @@ TEST(ExportFolders, AClassFolderIsOneSafeName) {
       {":/", "--"},
       {"v1.2 notes", "v1.2 notes"},
       {" .Name. ", "Name"},
-      {". Name .", " Name "},
+      {". Name .", "Name"},
+      {". . .", "Other"},
+      {" .. . ..", "Other"},
       {"Straße \"Zwei\"?", "Straße -Zwei--"},
       {std::string{"a\0b\nc", 5}, "a-b-c"},
       {"\x7f\u2003Deutsch\u2003", "-\u2003Deutsch"},
   };
   for (const auto& [name, folder] : cases) EXPECT_EQ(class_folder(name), folder) << name;
+}
+
+// Stored text of any length still makes a folder and a file in it, each with its suffix.
+TEST(ExportFolders, EveryPartOfALessonsPathIsCapped) {
+  const auto folder = test::sandbox() / class_folder(std::string(300, 'L'));
+  files::make_folders(folder);
+  const auto stem =
+      lesson_export::file_stem(std::string(300, 'k'), std::string(400, '2'), std::string(300, 't'));
+  for (const auto* extension : {"pdf", "csv"}) {
+    const auto written = files::write_new(fresh_path(folder, stem, extension), "", extension);
+    EXPECT_EQ(written.extension(), fmt::format(".{}", extension));
+  }
+  EXPECT_EQ(class_folder(std::string(300, 'L')), std::string(120, 'L'));
+  EXPECT_EQ(class_folder(std::string(119, 'L') + "é"), std::string(119, 'L'));
 }
 
 TEST(ExportFolders, AFreshPathAvoidsAnExistingName) {

@@ -329,10 +329,47 @@ TEST_F(Portability, TheLessonScreenReadsTheDocumentAndRevealsWhatWasSaved) {
   desk->call("reveal_export", {{"path", saved["path"]}});
   const fs::path opened = home() / "opened";
   ASSERT_TRUE(eventually([&] { return files::exists(opened); }));
-  EXPECT_EQ(files::read(opened),
-            fs::path(saved["path"].get<std::string>()).parent_path().string() + "\n");
-  EXPECT_THAT(desk->rejection("reveal_export", {{"path", (exports() / "gone.csv").string()}}),
-              HasSubstr("No such file"));
+  const auto folder = fs::path(saved["path"].get<std::string>()).parent_path();
+  EXPECT_EQ(files::read(opened), folder.string() + "\n");
+
+  // Only what the desk exported, and not a word of whether any other path is there.
+  for (const auto& elsewhere : {opened, home() / "missing", exports() / "gone.csv",
+                                exports() / "lessons/../../vellacord.db"}) {
+    EXPECT_EQ(desk->rejection("reveal_export", {{"path", elsewhere.string()}}),
+              "That is not a file this desk exported, or it is gone.")
+        << elsewhere;
+  }
+  // The opener of a desktop without a file manager fails at once, as this one does.
+  install_script("xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
+  EXPECT_EQ(desk->rejection("reveal_export", {{"path", saved["path"]}}),
+            fmt::format("No file manager is there to show it. The file is in ~/{}.",
+                        folder.lexically_relative(home()).string()));
+}
+
+// With no user folders named, the desktop's own default is "Documents" in the home folder.
+TEST_F(Portability, ExportsGoToTheDocumentsFolderForTheLearnerAlone) {
+  add_lesson("Closures");
+  files::make_folders(home() / "Documents");
+  const auto exports = home() / "Documents/Vellacord Reva";
+  const Json lesson = {{"source", "classroom"}, {"ownerId", "7"}};
+  const auto csv = desk->call("export_lesson_csv", lesson);
+  EXPECT_EQ(csv["folder"], "~/Documents/Vellacord Reva/lessons/JavaScript & Browser");
+  const auto pdf =
+      save_pdf("%PDF-1.7", {{"x-lesson-source", "classroom"}, {"x-lesson-owner", "7"}});
+  const auto profile = call("export_profile");
+  const auto id = domain::custom::create(db, rust_brief(), "manual").id;
+  const auto class_file = desk->call("export_custom_course", {{"id", id}});
+
+  for (const auto& written :
+       {csv["path"], pdf["ok"]["path"], profile["path"], class_file["path"]}) {
+    const fs::path file = written.get<std::string>();
+    EXPECT_THAT(file.string(), StartsWith(exports.string())) << file;
+    EXPECT_EQ(fs::status(file).permissions(), files::owner_only_file) << file;
+  }
+  for (const auto& folder : {exports, exports / "lessons", exports / "lessons/JavaScript & Browser",
+                             exports / "classes"}) {
+    EXPECT_EQ(fs::status(folder).permissions(), files::owner_only_folder) << folder;
+  }
 }
 
 TEST_F(Portability, APdfIsTakenOnlyAsTheBytesOfAPdf) {

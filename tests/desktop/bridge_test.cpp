@@ -1,5 +1,7 @@
 #include "desktop/bridge.hpp"
 
+#include <future>
+
 #include <gmock/gmock.h>
 
 #include "app/setup.hpp"
@@ -16,12 +18,15 @@ class Grants : public testing::Test {
  protected:
   Grants() { test::install_script("xdg-open", "echo $* > $HOME/opened"); }
 
-  /// The reply, or the text of the rejection.
+  /// The reply, or the text of the rejection, once it came, on a task or at once.
   std::string ask(std::string_view window, std::string command, const Json& args = Json::object()) {
-    std::string outcome;
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    auto answered = outcome->get_future();
     bridge.dispatch(window, {std::move(command), json::Node::parse(json::write(args))},
-                    [&](commands::Answer answer) { outcome = answer ? *answer : answer.error(); });
-    return outcome;
+                    [outcome](commands::Answer answer) {
+                      outcome->set_value(answer ? *answer : answer.error());
+                    });
+    return answered.get();
   }
 
   static bool opens(const std::string& target) {

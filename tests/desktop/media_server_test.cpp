@@ -64,11 +64,14 @@ TEST_F(Media, HonoursByteRanges) {
   const auto part = [&](std::string range) {
     return get("audio/a.wav", {{"Range", "bytes=" + range}});
   };
-  for (const auto& [range, body, stated] : {std::tuple{"2-4", "234", "bytes 2-4/10"},
-                                            {"7-", "789", "bytes 7-9/10"},
-                                            {"-2", "89", "bytes 8-9/10"},
-                                            {"8-99", "89", "bytes 8-9/10"},
-                                            {"10-", "", "bytes */10"}}) {
+  for (const auto& [range, body, stated] :
+       {std::tuple{"2-4", "234", "bytes 2-4/10"},
+        {"7-", "789", "bytes 7-9/10"},
+        {"-2", "89", "bytes 8-9/10"},
+        {"8-99", "89", "bytes 8-9/10"},
+        {"0-99999999999999999999", "0123456789", "bytes 0-9/10"},
+        {"3-18446744073709551616", "3456789", "bytes 3-9/10"},
+        {"10-", "", "bytes */10"}}) {
     const auto answer = part(range);
     EXPECT_EQ(answer.status, *body ? 206 : 416) << range;
     EXPECT_EQ(answer.body, body);

@@ -78,16 +78,55 @@ TEST(Http, AWaitEndsAtItsTimeoutOrWhenStopped) {
 
 TEST(Outward, NoAddressOfThisMachineOrItsNetworksIsReached) {
   const auto resolved = [](std::string_view url) { return resolve_outward(*Url::parse(url)); };
-  for (const auto* inward :
-       {"http://0.0.0.0/", "http://127.8.0.1/", "http://10.1.2.3/", "http://172.16.0.1/",
-        "http://172.31.255.255/", "http://192.168.1.1/", "http://169.254.169.254/", "http://[::]/",
-        "http://[::1]/", "http://[fe80::1]/", "http://[fd12::1]/", "http://[::ffff:10.0.0.1]/",
-        "http://localhost/", "http://a.localhost/", "http://2130706433/"}) {
+  // Each block at its edges, and IPv6 forms that carry an IPv4 address of one.
+  for (const auto* inward : {"http://0.0.0.0/",
+                             "http://0.255.255.255/",
+                             "http://10.1.2.3/",
+                             "http://100.64.0.1/",
+                             "http://100.100.100.200/",
+                             "http://100.127.255.255/",
+                             "http://127.8.0.1/",
+                             "http://169.254.169.254/",
+                             "http://172.16.0.1/",
+                             "http://172.31.255.255/",
+                             "http://192.0.0.170/",
+                             "http://192.0.2.1/",
+                             "http://192.168.1.1/",
+                             "http://198.18.0.1/",
+                             "http://198.19.255.255/",
+                             "http://198.51.100.7/",
+                             "http://203.0.113.9/",
+                             "http://224.0.0.1/",
+                             "http://239.255.255.250/",
+                             "http://240.0.0.1/",
+                             "http://255.255.255.255/",
+                             "http://[::]/",
+                             "http://[::1]/",
+                             "http://[2001:db8::1]/",
+                             "http://[fd12::1]/",
+                             "http://[fe80::1]/",
+                             "http://[fec0::1]/",
+                             "http://[ff02::1]/",
+                             "http://[::ffff:10.0.0.1]/",
+                             "http://[::ffff:100.100.100.200]/",
+                             "http://[::127.0.0.1]/",
+                             "http://[64:ff9b::169.254.169.254]/",
+                             "http://[64:ff9b::a64:6464]/",
+                             "http://[2002:a9fe:a9fe::1]/",
+                             "http://[2002:c0a8:101::]/",
+                             "http://localhost/",
+                             "http://a.localhost/",
+                             "http://2130706433/"}) {
     EXPECT_THAT(error_of([&] { resolved(inward); }), HasSubstr("an address of this machine"))
         << inward;
   }
-  EXPECT_THAT(resolved("http://172.32.0.1/"), testing::ElementsAre("172.32.0.1"));
-  EXPECT_THAT(resolved("https://[2001:db8::1]/"), testing::ElementsAre("[2001:db8::1]"));
+  for (const auto* outward :
+       {"http://1.0.0.1/", "http://100.63.255.255/", "http://100.128.0.1/", "http://172.32.0.1/",
+        "http://192.0.1.1/", "http://198.17.255.255/", "http://198.20.0.1/",
+        "http://223.255.255.254/", "https://[2606:4700:4700::1111]/", "https://[2001:db9::1]/",
+        "https://[64:ff9b::808:808]/", "https://[2002:808:808::1]/"}) {
+    EXPECT_THAT(resolved(outward), testing::SizeIs(1)) << outward;
+  }
 
   // A name is resolved where the desk connects itself, and left to a proxy that it goes through.
   using Variables = std::vector<std::pair<std::string, std::string>>;

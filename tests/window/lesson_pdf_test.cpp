@@ -92,9 +92,12 @@ TEST(LessonPdf, IsLaidOutInTheWindowAndFiledInItsClassFolder) {
         .map((each) => each.textContent).find((text) => text.includes('Saved ') || text.trim()),
     );
   )js");
+  // With no documents folder, the notice names the folder in the data folder that it went to.
   EXPECT_THAT(saved.get<std::string>(),
-              testing::HasSubstr("Saved js-2026-03-02-closures-the-scope-that-stays.pdf in "
-                                 "JavaScript & Browser with 2 questions and the answer key."));
+              testing::HasSubstr(fmt::format(
+                  "Saved js-2026-03-02-closures-the-scope-that-stays.pdf in ~/{}/exports/lessons/"
+                  "JavaScript & Browser with 2 questions and the answer key.",
+                  Desk::data_folder().lexically_relative(home()).string())));
 
   const auto pdf =
       Desk::data_folder() /

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/folders.hpp"
 #include "support/desk.hpp"
 #include "support/publisher.hpp"
 #include "support/sandbox.hpp"
@@ -23,6 +24,9 @@ TEST_F(Life, TheShippedProgramOpensHidesAndComesBack) {
   ASSERT_TRUE(screen.comes_to_show({"main"})) << desk.output();
   EXPECT_THAT(desk.output(), HasSubstr("window main: visible=false"));
   EXPECT_THAT(desk.output(), HasSubstr("window splashscreen: visible=true, size=520x340"));
+  // A fresh data folder is the learner's alone from the start, with nothing to narrow.
+  EXPECT_EQ(fs::status(platform::data_folder()).permissions(), files::owner_only_folder);
+  EXPECT_THAT(desk.output(), testing::Not(HasSubstr("narrowed the data folder")));
   EXPECT_EQ(screen.frame("main").width, 1100);
   EXPECT_EQ(screen.frame("main").height, 760);
   EXPECT_TRUE(eventually([&] {

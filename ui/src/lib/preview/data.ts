@@ -101,8 +101,9 @@ export function dataArea(world: World) {
       const file = `${document.file_stem}.csv`;
       offer(file, 'text/csv', lessonCsv(document));
       return {
-        path: `${folder}/${document.class_label}/${file}`,
+        path: `${folder}/lessons/${document.class_label}/${file}`,
         file_name: file,
+        folder: `${folder}/lessons/${document.class_label}`,
         title: document.title,
         questions: document.questions.length,
         answer_key: true,
@@ -120,8 +121,9 @@ export function dataArea(world: World) {
       );
       const title = headers['x-lesson-source'] ? document.title : file;
       return {
-        path: `${folder}/${document.class_label}/${file}`,
+        path: `${folder}/lessons/${document.class_label}/${file}`,
         file_name: file,
+        folder: `${folder}/lessons/${document.class_label}`,
         title,
         questions: document.questions.length,
         answer_key: true,

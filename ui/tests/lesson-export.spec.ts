@@ -1,0 +1,81 @@
+import { mkdirSync, readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, finishSetup, goTo, SMALLEST_WINDOW, test, type Desk } from './support';
+
+test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
+
+/** A finished lesson of the JavaScript class, as an earlier build stored it. */
+function addFinishedLesson({ sandbox }: Desk): void {
+  const db = sandbox.openDatabase();
+  db.prepare(
+    `INSERT INTO classroom_sessions
+       (subject_id, session_date, title, status, score, payload_json, prompt_version, started_at)
+     VALUES ('javascript', date('now', '-1 days'), 'Closures', 'completed', 1, ?, 'v1', '')`,
+  ).run(
+    JSON.stringify({
+      concept_id: 1,
+      concept_title: 'Closures',
+      category: 'Functions',
+      title: 'Closures',
+      markdown: '## Scope\n\nA closure keeps `count` alive.',
+      resources: [],
+      questions: [],
+      source: 'claude',
+    }),
+  );
+  db.close();
+}
+
+const modeOf = (path: string) => statSync(path).mode & 0o777;
+
+test('a lesson goes to Documents for the learner alone, and its notice says where', async ({
+  page,
+  desk,
+}) => {
+  // No user folders are named, and the home folder has the desktop's default one.
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  // A desktop without a file manager: its opener finds no way to show a folder, and says so.
+  desk.sandbox.installProgram(
+    'xdg-open',
+    `#!/bin/sh\necho "xdg-open: no method available for opening '$1'" >&2\nexit 3\n`,
+  );
+  await finishSetup(desk);
+  addFinishedLesson(desk);
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const lesson = page.getByRole('region', { name: 'Saved lesson' });
+
+  const folder = join(desk.sandbox.home, 'Documents/Vellacord Reva/lessons/JavaScript & Browser');
+  const notice = page.getByRole('status').filter({ hasText: 'Saved' });
+  for (const [item, extension] of [
+    ['Lesson as PDF', 'pdf'],
+    ['Questions as CSV', 'csv'],
+  ] as const) {
+    await lesson.getByRole('button', { name: 'download' }).click();
+    await page.getByRole('menuitem', { name: item }).click();
+    await expect(notice).toContainText(
+      new RegExp(
+        `^Saved js-[0-9-]+-closures\\.${extension} in ~/Documents/Vellacord Reva/lessons/` +
+          'JavaScript & Browser with 0 questions',
+      ),
+    );
+    const saved = readdirSync(folder).filter((name) => name.endsWith(`.${extension}`));
+    expect(saved).toHaveLength(1);
+    expect(modeOf(join(folder, saved[0]!))).toBe(0o600);
+  }
+  for (const made of ['', 'lessons', 'lessons/JavaScript & Browser']) {
+    expect(modeOf(join(desk.sandbox.home, 'Documents/Vellacord Reva', made))).toBe(0o700);
+  }
+  await page.screenshot({ path: test.info().outputPath('saved-notice.png') });
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await expect(notice).toBeInViewport();
+  await page.screenshot({ path: test.info().outputPath('saved-notice-small.png') });
+
+  await notice.getByRole('button', { name: 'Show file' }).click();
+  await expect(page.getByRole('alert')).toContainText(
+    'No file manager is there to show it. The file is in ' +
+      '~/Documents/Vellacord Reva/lessons/JavaScript & Browser.',
+  );
+  await page.screenshot({ path: test.info().outputPath('no-file-manager.png') });
+});
