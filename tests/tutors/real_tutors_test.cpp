@@ -72,15 +72,6 @@ const Program gemini{"gemini",
 
 fs::path programs() { return build_folder() / "tutors/node_modules"; }
 
-std::vector<fs::path> files_under(const fs::path& folder) {
-  std::vector<fs::path> found;
-  if (!fs::is_directory(folder)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator{folder}) {
-    if (entry.is_regular_file()) found.push_back(entry.path());
-  }
-  return found;
-}
-
 /// The tutor programs that this test started, known by the private home in their environment.
 std::vector<std::string> programs_still_running() {
   const std::string_view nul{"\0", 1};
