@@ -265,6 +265,19 @@ TEST_P(RealTutor, EndsItsCallWhenTheDeskQuits) {
   EXPECT_THAT(secrets_left(), IsEmpty());
 }
 
+TEST_P(RealTutor, EndsItsCallWhenTheDeskIsKilled) {
+  tutor->hold("connection");
+  start_desk().send("test_agent_connection", {{"agent", agents::id(program().runner)}});
+  ASSERT_TRUE(eventually([&] { return !tutor->prompts("connection").empty(); }, 60s)) << asked();
+  ASSERT_THAT(programs_still_running(), Not(IsEmpty()));
+
+  desk->kill();
+  desk.reset();
+  EXPECT_TRUE(eventually([] { return programs_still_running().empty(); }, 2s))
+      << text::join(programs_still_running(), "\n");
+  EXPECT_THAT(secrets_left(), IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, RealTutor, Values(claude, codex, gemini),
                          [](const TestParamInfo<Program>& info) { return info.param.name; });
 
