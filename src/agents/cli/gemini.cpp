@@ -64,9 +64,11 @@ GenError gemini_failure(const CliCall& call, const process::Captured& run) {
                            nothing);
 }
 
-fs::path gemini_home() {
-  const auto home = env::get("GEMINI_CLI_HOME").value_or(env::get("HOME").value_or(""));
-  return fs::path{home} / ".gemini";
+std::optional<fs::path> gemini_home() {
+  const auto home = text::non_blank(env::get("GEMINI_CLI_HOME")).or_else([] {
+    return text::non_blank(env::get("HOME"));
+  });
+  return home.transform([](const std::string& folder) { return fs::path{folder} / ".gemini"; });
 }
 
 }  // namespace
@@ -97,10 +99,11 @@ AdapterResult gemini_answer(const CliCall& call, const process::Captured& run) {
 void forget_gemini_call(const fs::path& folder) {
   log::on_failure(log::Level::Warn, "could not remove Gemini CLI's record of a call", [&] {
     const auto home = gemini_home();
+    if (!home) return;
     const auto ours = fs::weakly_canonical(folder);
     for (const auto* kept : {"tmp", "history"}) {
-      files::remove_named(home / kept, [&](std::string_view project) {
-        const auto root = files::try_read(home / kept / project / ".project_root");
+      files::remove_named(*home / kept, [&](std::string_view project) {
+        const auto root = files::try_read(*home / kept / project / ".project_root");
         return root && fs::weakly_canonical(fs::path{text::trim(*root)}) == ours;
       });
     }
