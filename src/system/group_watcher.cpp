@@ -73,6 +73,7 @@ void stand_apart() {
 class Groups {
  public:
   void note(const Notice& notice) {
+    // A signal to group 0 or -1 would reach far more than a child's group.
     if (notice.group <= 1) return;
     for (std::size_t at = 0; at < count_; ++at) {
       if (groups_[at] != notice.group) continue;
@@ -89,11 +90,11 @@ class Groups {
     for (long pause = 0; pause < pauses && count_ > 0; ++pause) {
       pause_briefly();
       for (std::size_t at = 0; at < count_;) {
-        const bool gone = ::kill(-groups_[at], 0) != 0 && errno == ESRCH;
-        if (gone)
+        if (::kill(-groups_[at], 0) != 0 && errno == ESRCH) {
           groups_[at] = groups_[--count_];
-        else
+        } else {
           ++at;
+        }
       }
     }
     signal(SIGKILL);

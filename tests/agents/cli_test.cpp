@@ -267,6 +267,13 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
 {"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: bad key"}})") +
            "exit 1",
        "provider-failed", "Codex ended with an error: unexpected status 401 Unauthorized: bad key"},
+      {CodexCli,
+       prints(
+           R"({"type":"error","message":"exceeded retry limit, last status: 429 Too Many Requests"})") +
+           "exit 1",
+       "provider-failed",
+       "Codex was held back by a rate limit; wait a minute, then try again. exceeded retry limit, "
+       "last status: 429 Too Many Requests"},
       {CodexCli, "true", "invalid-response", unusable + "Codex returned no final message file"}};
   for (const auto& [id, script, kind, message] : cases) {
     install(script);

@@ -60,7 +60,7 @@ const Program codex{
     RunnerId::CodexCli,
     ".codex/sessions",
     "Codex ended with an error: unexpected status 401 Unauthorized",
-    {"provider-failed", "429 Too Many Requests"},
+    {"provider-failed", "Codex was held back by a rate limit; wait a minute"},
     {"usage-limit", "Codex reached your plan's usage limit. You’ve hit your usage"}};
 // Gemini CLI cannot be told to keep no transcript; the desk removes the one it keeps of each call.
 const Program gemini{

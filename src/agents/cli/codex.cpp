@@ -82,6 +82,13 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
   }
   if (!run.ok()) {
     // Its standard error opens with warnings; the events say what went wrong.
+    if (thread.last_error && thread.last_error->contains("429")) {
+      throw GenError::stopped(
+          StopKind::ProviderFailed,
+          "Codex was held back by a rate limit; wait a minute, then try again. " +
+              *thread.last_error,
+          spent);
+    }
     if (thread.last_error) {
       throw GenError::stopped(StopKind::ProviderFailed,
                               "Codex ended with an error: " + *thread.last_error, spent);
