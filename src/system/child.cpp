@@ -152,11 +152,19 @@ Child::Child(const Command& command, Streams streams) {
 
 Child::~Child() {
   if (pid_ == 0) return;
-  // The unreaped child keeps its id taken, so the signal cannot reach a stranger's group.
+  // The unreaped child keeps its id taken, so the signals cannot reach a stranger's group.
+  try {
+    if (!wait_for(0ms)) {
+      signal_group(SIGTERM);
+      wait_for(ending_grace);
+    }
+  } catch (const Error&) {
+    // It can no longer be waited for; it is killed all the same.
+  }
   signal_group(SIGKILL);
   ::kill(pid_, SIGKILL);
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) continue;
   forget_group(pid_);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
 void Child::signal_group(int signal) const {

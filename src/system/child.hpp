@@ -51,7 +51,11 @@ struct Streams {
   int errors = -1;
 };
 
-/// A running child in a process group of its own. Dropping it kills the whole group.
+/// How long a child that is being ended has to clean up before its group is killed.
+inline constexpr std::chrono::milliseconds ending_grace{1000};
+
+/// A running child in a process group of its own. Dropping it ends the whole group: SIGTERM, as
+/// some programs remove their secrets only then, and SIGKILL once `ending_grace` has passed.
 class Child {
  public:
   Child(const Command& command, Streams streams);

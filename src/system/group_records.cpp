@@ -8,6 +8,7 @@
 #include "base/guarded.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "system/group_watcher.hpp"
 
 #ifdef __APPLE__
 #include <sys/sysctl.h>
@@ -71,9 +72,11 @@ std::optional<std::string> start_stamp(pid_t pid) {
 void record_groups_in(const fs::path& folder) {
   files::make_folders(folder);
   records_folder.replace(folder);
+  watch_groups();
 }
 
 void record_group(pid_t group) {
+  watch_group(group);
   const auto folder = records_folder.copy();
   if (!folder) return;
   const auto child = identity_of(group);
@@ -86,6 +89,7 @@ void record_group(pid_t group) {
 }
 
 void forget_group(pid_t group) {
+  unwatch_group(group);
   if (const auto folder = records_folder.copy()) {
     std::error_code ignored;
     fs::remove(*folder / std::to_string(group), ignored);

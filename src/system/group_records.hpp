@@ -16,7 +16,8 @@ namespace reva::process {
 /// ended.
 std::optional<std::string> start_stamp(pid_t pid);
 
-/// From now on, each child's group is written down in `folder` while it runs.
+/// From now on, each child's group is written down in `folder` while it runs, and a watcher ends
+/// the groups still running the moment the desk dies.
 void record_groups_in(const fs::path& folder);
 /// Called by `Child` alone.
 void record_group(pid_t group);

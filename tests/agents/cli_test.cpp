@@ -13,11 +13,13 @@ using namespace testing;
 
 class CommandLine : public WithRunner {
  protected:
-  /// Every agent becomes one that notes its arguments, input and folder, and then runs `script`.
+  /// Every agent becomes one that notes its arguments, input, folder and environment, and then
+  /// runs `script`.
   static void install(std::string_view script) {
     for (const auto* name : {"claude", "codex", "cursor-agent", "gemini", "tutor"}) {
       test::install_script(name, fmt::format(R"(
 printf '%s|' "${{0##*/}}" "$@" > "$HOME/args"; cat > "$HOME/input"; pwd > "$HOME/folder"
+env > "$HOME/environment"
 {})",
                                              script));
     }
@@ -25,6 +27,13 @@ printf '%s|' "${{0##*/}}" "$@" > "$HOME/args"; cat > "$HOME/input"; pwd > "$HOME
 
   static std::string prints(std::string_view lines) {
     return fmt::format("cat <<'END'\n{}\nEND\n", lines);
+  }
+
+  /// Gemini CLI's report of a failed request, and its exit, whose status is the code's low byte.
+  static std::string gemini_error(int code, std::string_view message) {
+    return fmt::format(R"(printf '%s\n' '{}' >&2; exit {})",
+                       json::write(Json{{"error", {{"message", message}, {"code", code}}}}),
+                       code & 0xff);
   }
 
   static std::string noted(std::string_view what) { return files::read(test::home() / what); }
@@ -61,6 +70,10 @@ not an event
             "--disallowedTools|Bash,Edit,Write,NotebookEdit|");
   EXPECT_EQ(noted("input"), "Teach.");
   EXPECT_EQ(text::trim(noted("folder")), (runner.scratch / result.call_id).string());
+  const std::vector<std::string> isolating{"DISABLE_TELEMETRY=1",
+                                           "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
+                                           "TMPDIR=" + (runner.scratch / result.call_id).string()};
+  EXPECT_THAT(text::lines(noted("environment")), IsSupersetOf(isolating));
   EXPECT_EQ(json::write(result.json), R"({"a":1})");
   EXPECT_THAT(said.copy(), ElementsAre("Claude Code · opus · generation",
                                        "Claude Code · tool WebFetch", "Claude Code · drafting",
@@ -93,7 +106,8 @@ TEST_F(CommandLine, CodexIsIsolatedAndAnswersInAFile) {
   EXPECT_EQ(
       noted("args"),
       "codex|exec|--ignore-user-config|--ephemeral|--disable|multi_agent|--disable|shell_tool|"
-      "--disable|apps|--disable|hooks|-c|agents.enabled=false|-c|web_search=\"disabled\"|-c|"
+      "--disable|shell_snapshot|--disable|apps|--disable|hooks|-c|agents.enabled=false|-c|web_"
+      "search=\"disabled\"|-c|"
       "model_reasoning_effort=\"medium\"|--skip-git-repo-check|--color|never|--sandbox|"
       "read-only|--json|--output-last-message|" +
           (runner.scratch / result.call_id / "last-message.txt|-|").string());
@@ -110,13 +124,17 @@ TEST_F(CommandLine, PlainAgentsTakeThePromptAsAnArgument) {
   install("echo ' Hello '");
   const std::pair<Route, std::string> cases[]{
       {{CursorCli, "m1"}, "cursor-agent|-p|--output-format|text|--model|m1|Be brief.\n\n$(x)|"},
-      {{GeminiCli, "m1"}, "gemini|-p|Be brief.\n\n$(x)|--output-format|json|--model|m1|"},
-      {{GeminiCli, "default"}, "gemini|-p|Be brief.\n\n$(x)|--output-format|json|"},
+      {{GeminiCli, "m1"},
+       "gemini|-p|Be brief.\n\n$(x)|--output-format|json|--policy|CALL/tools.toml|--model|m1|"},
+      {{GeminiCli, "default"},
+       "gemini|-p|Be brief.\n\n$(x)|--output-format|json|--policy|CALL/tools.toml|"},
       {{CustomCli, "default", "tutor -m {model}"}, "tutor|-m|default|Be brief.\n\n$(x)|"},
       {{CustomCli, "m1", "tutor --ask={prompt} 'a b'"}, "tutor|--ask=Be brief.\n\n$(x)|a b|"}};
   for (const auto& [route, args] : cases) {
-    EXPECT_EQ(run({.route = route, .prompt = "$(x)", .system = "Be brief."}).text, " Hello \n");
-    EXPECT_EQ(noted("args"), args);
+    const auto result = run({.route = route, .prompt = "$(x)", .system = "Be brief."});
+    EXPECT_EQ(result.text, " Hello \n");
+    EXPECT_EQ(text::replace_all(noted("args"), (runner.scratch / result.call_id).string(), "CALL"),
+              args);
     EXPECT_EQ(noted("input"), "");
     const auto row = last_call();
     EXPECT_EQ(std::tie(row.input_tokens, row.output_tokens, row.tokens_estimated),
@@ -185,7 +203,22 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
       {GeminiCli,
        R"(printf 'Warning: no colours\nError when talking to the API\n{\n "error": {"message":)"
        R"( "{\\"error\\":{\\"message\\":\\"API key not valid\\"}}", "code": 400}\n}\n' >&2; exit 41)",
-       "process-failed", "agent exited with status 41: API key not valid (400)"},
+       "provider-failed",
+       "Gemini CLI's key was refused (400). Check GEMINI_API_KEY, or sign in again by running "
+       "`gemini` in Terminal, then try again. API key not valid"},
+      {GeminiCli, gemini_error(401, "Unauthorized."), "provider-failed",
+       "Gemini CLI's key was refused (401). Check GEMINI_API_KEY, or sign in again by running "
+       "`gemini` in Terminal, then try again. Unauthorized."},
+      {GeminiCli, gemini_error(429, "You have exhausted your daily quota on this model."),
+       "usage-limit",
+       "Gemini CLI reached your daily usage limit. You have exhausted your daily quota on this "
+       "model."},
+      {GeminiCli, gemini_error(429, "Resource has been exhausted (e.g. check quota)."),
+       "provider-failed",
+       "Gemini CLI was held back by a rate limit; wait a minute, then try again. Resource has "
+       "been exhausted (e.g. check quota)."},
+      {GeminiCli, gemini_error(500, "Internal error"), "provider-failed",
+       "Gemini CLI ended with an error: Internal error (500)"},
       {GeminiCli, prints(R"({"session_id":"s","response":" "})"), "invalid-response",
        "could not parse agent output: Gemini CLI returned an empty answer"},
       {GeminiCli, "echo out; echo ' ' >&2; kill -9 $$", "process-failed",
@@ -234,6 +267,13 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
 {"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: bad key"}})") +
            "exit 1",
        "provider-failed", "Codex ended with an error: unexpected status 401 Unauthorized: bad key"},
+      {CodexCli,
+       prints(
+           R"({"type":"error","message":"exceeded retry limit, last status: 429 Too Many Requests"})") +
+           "exit 1",
+       "provider-failed",
+       "Codex was held back by a rate limit; wait a minute, then try again. exceeded retry limit, "
+       "last status: 429 Too Many Requests"},
       {CodexCli, "true", "invalid-response", unusable + "Codex returned no final message file"}};
   for (const auto& [id, script, kind, message] : cases) {
     install(script);
@@ -266,18 +306,33 @@ END)");
             std::tuple(90U, 26U, 20U, false, "s1"));
 }
 
-TEST_F(CommandLine, ARefusedClaudeSignInEndsTheCallAtOnce) {
-  install(R"(sleep 600 & echo $! > "$HOME/child"
-echo '{"type":"system","subtype":"init","apiKeySource":"ANTHROPIC_API_KEY"}'
-echo '{"type":"system","subtype":"api_retry","attempt":1,"error_status":401,"error":"authentication_failed"}'
-wait)");
-  auto asked = request(ClaudeCli);
-  asked.timeout = 60s;
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_THAT(failure_of(asked), StartsWith("Claude Code's sign-in was refused (401)."));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
-  EXPECT_EQ(last_call().error_kind, "provider-failed");
-  EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+TEST_F(CommandLine, ClaudeEndsAtOnceWhereItsRetriesCannotHelp) {
+  const std::pair<std::string, std::string> cases[]{
+      {R"({"type":"system","subtype":"api_retry","attempt":1,"error_status":401,"error":"authentication_failed"})",
+       "Claude Code's sign-in was refused (401)."},
+      // The next try would come after the call's end.
+      {R"({"type":"system","subtype":"api_retry","attempt":2,"retry_delay_ms":24992,"error_status":429,"error":"rate_limit"})",
+       "Claude Code was held back by a rate limit; wait a minute, then try again. Its next try "
+       "would have come in 25 s, after the call's time was up."}};
+  for (const auto& [event, message] : cases) {
+    install(fmt::format(R"(sleep 600 & echo $! > "$HOME/child"
+echo '{{"type":"system","subtype":"init","apiKeySource":"ANTHROPIC_API_KEY"}}'
+echo '{}'
+wait)",
+                        event));
+    auto asked = request(ClaudeCli);
+    asked.timeout = 20s;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THAT(failure_of(asked), StartsWith(message));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(last_call().error_kind, "provider-failed");
+    EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+  }
+
+  // A retry that comes in time is waited for.
+  install(R"(echo '{"type":"system","subtype":"api_retry","retry_delay_ms":500,"error_status":429}'
+sleep 0.5; echo '{"type":"result","result":"{}"}')");
+  EXPECT_EQ(run(request(ClaudeCli)).text, "{}");
 }
 
 TEST_F(CommandLine, CodexGoesOnWithoutTheFeaturesItDoesNotKnow) {
@@ -318,6 +373,44 @@ TEST_F(CommandLine, AFloodingAgentIsKilledWithItsChildren) {
   EXPECT_EQ(failure_of(request(ClaudeCli)), "io error: agent output exceeded 16 MiB");
   EXPECT_EQ(last_call().error_kind, "io-failed");
   EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
+TEST_F(CommandLine, CodexKeepsNoShellSnapshotAfterATimeOutOrAStop) {
+  // As Codex does: it writes its snapshot at the start, and removes it only when asked to end.
+  install(R"(snapshot="$HOME/.codex/shell_snapshots/call.sh"; mkdir -p "${snapshot%/*}"
+trap 'rm "$snapshot"; exit 143' TERM; env > "$snapshot"
+echo '{"type":"turn.started"}'; sleep 600 & wait)");
+  auto timed_out = request(CodexCli);
+  timed_out.timeout = 1s;
+  EXPECT_EQ(failure_of(timed_out), "agent timed out after 1s");
+  EXPECT_THAT(test::files_under(test::home() / ".codex"), IsEmpty());
+
+  std::stop_source source;
+  runner.feed = execution_log::Feed{[&](const execution_log::Reported& reported) {
+    if (reported.line.ends_with("working")) source.request_stop();
+  }};
+  EXPECT_THROW(runner.run(request(CodexCli), std::nullopt, source.get_token()), Stopped);
+  EXPECT_THAT(test::files_under(test::home() / ".codex"), IsEmpty());
+}
+
+TEST_F(CommandLine, GeminiHasOnlyTheToolsOfItsCallAndItsRecordOfTheCallGoes) {
+  // As Gemini CLI does, it keeps the call under a project named after the call's folder.
+  install(R"(project="$HOME/.gemini/tmp/${PWD##*/}"; mkdir -p "$project/chats"
+pwd > "$project/.project_root"; echo said > "$project/chats/session-1.jsonl"
+mkdir -p "$HOME/.gemini/tmp/other"; echo /elsewhere > "$HOME/.gemini/tmp/other/.project_root"
+while [ "$1" != --policy ]; do shift; done; cp "$2" "$HOME/policy"
+echo '{"session_id":"s","response":"Fine"}')");
+  auto asked = request(GeminiCli);
+  EXPECT_EQ(run(asked).text, "Fine");
+  EXPECT_EQ(noted("policy"),
+            "[[rule]]\ntoolName = [\"invoke_agent\", \"google_web_search\", \"web_fetch\"]\n"
+            "decision = \"deny\"\npriority = 900\n");
+  EXPECT_THAT(text::lines(noted("environment")), Contains("GEMINI_TELEMETRY_ENABLED=false"));
+  EXPECT_THAT(files::names_in(test::home() / ".gemini/tmp"), ElementsAre("other"));
+
+  asked.web = true;
+  run(asked);
+  EXPECT_THAT(noted("policy"), HasSubstr(R"(toolName = ["invoke_agent"])"));
 }
 
 TEST_F(CommandLine, AStoppedCallEndsItsAgentAndItsRowAndTakesNoFallback) {

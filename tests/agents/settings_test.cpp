@@ -1,16 +1,42 @@
 #include "agents/installed.hpp"
+#include "base/lists.hpp"
 #include "base/text.hpp"
 #include "fixture.hpp"
 #include "support/bus.hpp"
+#include "support/processes.hpp"
 #include "system/child.hpp"
 
 namespace reva::agents {
 namespace {
 
+using namespace std::chrono_literals;
 using namespace testing;
 
 class RunnerSettings : public WithRunner {
  protected:
+  /// Starts a connection test whose tutor cleans up when it is asked to end, and has a helper of
+  /// its own; gives the two processes' ids.
+  static std::pair<pid_t, pid_t> start_a_call(test::Desk& desk) {
+    test::install_script("claude", R"(trap 'rm "$HOME/secret"; exit 0' TERM; echo x > "$HOME/secret"
+                                      sleep 600 & echo $! > "$HOME/helper"; echo $$ > "$HOME/tutor"
+                                      wait)");
+    const auto pid_in = [](std::string_view file) {
+      return text::parse<pid_t>(text::trim(files::try_read(test::home() / file).value_or("")));
+    };
+    desk.send("test_agent_connection");
+    EXPECT_TRUE(test::eventually([&] { return pid_in("tutor") && pid_in("helper"); }));
+    return {pid_in("tutor").value_or(0), pid_in("helper").value_or(0)};
+  }
+
+  /// The one process that the desk started from this program.
+  static pid_t own_child(const test::Desk& desk, const fs::path& program) {
+    const auto children = lists::filter(test::processes_of_this_test(), [&](const auto& running) {
+      return running.parent == desk.pid() && running.program == program;
+    });
+    EXPECT_THAT(children, SizeIs(1)) << program;
+    return children.empty() ? 0 : children[0].pid;
+  }
+
   static Json choice(std::string agent, std::string model, std::string custom_bin = "") {
     return {{"agent", agent}, {"model", model}, {"customBin", custom_bin}};
   }
@@ -54,28 +80,32 @@ TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpenAndRemovesTheirFol
 }
 
 TEST_F(RunnerSettings, NoProgramOfACallOutlivesAKilledDesk) {
-  test::install_script("claude", R"(sleep 600 & echo $! > "$HOME/helper"; echo $$ > "$HOME/started"
-                                    wait)");
-  const auto pid_in = [](std::string_view file) {
-    return text::parse<pid_t>(text::trim(files::try_read(test::home() / file).value_or("")));
-  };
   test::Desk desk;
-  desk.send("test_agent_connection");
-  ASSERT_TRUE(test::eventually([&] { return pid_in("started") && pid_in("helper"); }));
+  start_a_call(desk);
   desk.kill();
-  const pid_t tutor = *pid_in("started");
-  const pid_t helper = *pid_in("helper");
+  const auto processes = [] {
+    return lists::map(test::processes_of_this_test(), &test::Running::command_line);
+  };
+  EXPECT_TRUE(test::eventually([&] { return processes().empty(); }, 2s))
+      << text::join(processes(), "\n");
+  EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
+}
+
+TEST_F(RunnerSettings, TheNextStartEndsWhatADeskAndItsWatcherLeft) {
+  test::Desk desk;
+  const auto [tutor, helper] = start_a_call(desk);
+  ::kill(own_child(desk, test::build_folder() / "vellacord-headless"), SIGKILL);
+  desk.kill();
   EXPECT_TRUE(process::is_running(tutor) && process::is_running(helper));
 
   // A group whose first process is not the one written down belongs to someone else by now.
   const process::Child stranger{{"sleep", {"600"}}, {}};
   files::write_whole(test::Desk::data_folder() / "children" / std::to_string(stranger.pid()),
                      fmt::format("1 0\n{} 0\n", stranger.pid()));
-
   desk.restart();
   EXPECT_TRUE(test::eventually(
       [&] { return !process::is_running(tutor) && !process::is_running(helper); }));
-  EXPECT_EQ(stranger.wait_for(std::chrono::milliseconds{0}), std::nullopt);
+  EXPECT_EQ(stranger.wait_for(0ms), std::nullopt);
 }
 
 TEST_F(RunnerSettings, StartUpFindsTheAgentsOfThisHomeOnly) {

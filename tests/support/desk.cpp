@@ -1,6 +1,7 @@
 #include "support/desk.hpp"
 
 #include <array>
+#include <csignal>
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -102,7 +103,10 @@ int Desk::quit() {
   return status;
 }
 
-void Desk::kill() { child_.reset(); }
+void Desk::kill() {
+  child_->signal_group(SIGKILL);
+  child_.reset();
+}
 
 void Desk::restart() {
   if (child_) {

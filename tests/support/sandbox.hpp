@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/files.hpp"
 
@@ -26,6 +27,9 @@ void unset_env(const std::string& name);
 fs::path install_script(std::string_view name, std::string_view body);
 /// Puts one of the machine's own programs on the sandbox's `PATH`.
 void allow_program(std::string_view name);
+
+/// The files in the folder and all below it; none when it is missing.
+std::vector<fs::path> files_under(const fs::path& folder);
 
 /// Whether `condition` came true in time.
 bool eventually(const std::function<bool()>& condition,

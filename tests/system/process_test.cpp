@@ -61,6 +61,27 @@ TEST(Process, NoEndingLeavesTheGroupBehind) {
   EXPECT_TRUE(has_ended(sleeper));
 }
 
+TEST(Process, AnEndedChildMayCleanUpFirstAndIsKilledIfItWillNot) {
+  const auto secret = test::sandbox() / "secret";
+  // The shell's trap runs once the sleeper it waits for has been signalled too.
+  const auto cleans_up = shell(
+      fmt::format("trap 'rm \"{0}\"; exit 0' TERM; echo x >'{0}'; echo ready; sleep 600 & wait",
+                  secret.string()));
+  std::stop_source source;
+  const RunOptions stopped{.on_line = [&](std::string_view) { source.request_stop(); },
+                           .stop = source.get_token()};
+  EXPECT_THROW(run(cleans_up, stopped), Stopped);
+  EXPECT_FALSE(files::exists(secret));
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto deaf = shell("trap '' TERM; echo $$; while :; do sleep 0.05; done");
+  std::string pid;
+  const RunOptions timed_out{.limit = 1s, .on_line = [&](std::string_view line) { pid = line; }};
+  EXPECT_EQ(error_of([&] { run(deaf, timed_out); }), "timed out after 1s");
+  EXPECT_TRUE(has_ended(pid));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s + ending_grace + 1s);
+}
+
 TEST(Process, WorkBesideTheChildRunsOnceWhileItRuns) {
   // The child can only end after the work beside it has run.
   const auto mark = test::sandbox() / "started";

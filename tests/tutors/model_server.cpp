@@ -213,6 +213,7 @@ Reply refusal(Api api, Mood mood) {
                                 {"message", "API key not valid. Please pass a valid API key."},
                                 {"status", "UNAUTHENTICATED"}}}});
     case RateLimited:
+      // Each says when to try again, as the providers do.
       if (api == Anthropic) {
         return json_reply(
             429,
@@ -220,7 +221,7 @@ Reply refusal(Api api, Mood mood) {
              {"error",
               {{"type", "rate_limit_error"},
                {"message", "Number of request tokens has exceeded your per-minute rate limit"}}}},
-            final_answer);
+            {{"retry-after", "20"}});
       }
       if (api == OpenAi) {
         return json_reply(429, {{"error",
@@ -228,10 +229,21 @@ Reply refusal(Api api, Mood mood) {
                                   {"type", "requests"},
                                   {"code", "rate_limit_exceeded"}}}});
       }
-      return json_reply(429, {{"error",
-                               {{"code", 429},
-                                {"message", "Resource has been exhausted (e.g. check quota)."},
-                                {"status", "RESOURCE_EXHAUSTED"}}}});
+      return json_reply(
+          429,
+          {{"error",
+            {{"code", 429},
+             {"message",
+              "You exceeded your current quota, please check your plan and billing details.\n"
+              "* Quota exceeded for metric: "
+              "generativelanguage.googleapis.com/generate_content_free_tier_requests, "
+              "limit: 10\nPlease retry in 1.5s."},
+             {"status", "RESOURCE_EXHAUSTED"},
+             {"details",
+              {{{"@type", "type.googleapis.com/google.rpc.QuotaFailure"},
+                {"violations",
+                 {{{"quotaId", "GenerateRequestsPerMinutePerProjectPerModel-FreeTier"}}}}},
+               {{"@type", "type.googleapis.com/google.rpc.RetryInfo"}, {"retryDelay", "1s"}}}}}}});
     case OutOfPlan:
       if (api == Anthropic) {
         auto headers = final_answer;

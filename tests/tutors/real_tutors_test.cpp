@@ -10,12 +10,12 @@
 #include "agents/runner_id.hpp"
 #include "agents/store/usage.hpp"
 #include "base/files.hpp"
-#include "base/lists.hpp"
 #include "base/text.hpp"
 #include "model_server.hpp"
 #include "private_network.hpp"
 #include "support/desk.hpp"
 #include "support/enrolment.hpp"
+#include "support/processes.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
@@ -40,7 +40,7 @@ struct Program {
   std::string name;
   RunnerId runner;
   /// Where it would keep a transcript of each call, under the home folder.
-  std::optional<std::string> transcripts;
+  std::string transcripts;
   std::string refused_key;
   Outcome rate_limited;
   Outcome out_of_plan;
@@ -60,46 +60,48 @@ const Program codex{
     RunnerId::CodexCli,
     ".codex/sessions",
     "Codex ended with an error: unexpected status 401 Unauthorized",
-    {"provider-failed", "429 Too Many Requests"},
+    {"provider-failed", "Codex was held back by a rate limit; wait a minute"},
     {"usage-limit", "Codex reached your plan's usage limit. You’ve hit your usage"}};
-// Gemini CLI cannot be told to keep no transcript: it keeps each call under ~/.gemini/tmp.
-const Program gemini{"gemini",
-                     RunnerId::GeminiCli,
-                     std::nullopt,
-                     "API key not valid. Please pass a valid API key. (401)",
-                     {"process-failed", "Resource has been exhausted"},
-                     {"process-failed", "You have exhausted your daily quota on this model."}};
+// Gemini CLI cannot be told to keep no transcript; the desk removes the one it keeps of each call.
+const Program gemini{
+    "gemini",
+    RunnerId::GeminiCli,
+    ".gemini/tmp",
+    "Gemini CLI's key was refused (401).",
+    {"provider-failed", "Gemini CLI was held back by a rate limit; wait a minute"},
+    {"usage-limit",
+     "Gemini CLI reached your daily usage limit. You have exhausted your daily quota on this "
+     "model."}};
 
 fs::path programs() { return build_folder() / "tutors/node_modules"; }
 
-std::vector<fs::path> files_under(const fs::path& folder) {
-  std::vector<fs::path> found;
-  if (!fs::is_directory(folder)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator{folder}) {
-    if (entry.is_regular_file()) found.push_back(entry.path());
-  }
-  return found;
-}
-
-/// The tutor programs that this test started, known by the private home in their environment.
+/// The tutor programs that this test started.
 std::vector<std::string> programs_still_running() {
-  const std::string_view nul{"\0", 1};
-  const auto ours = fmt::format("HOME={}", home().string());
   const auto installed = fs::canonical(programs()).string();
   std::vector<std::string> running;
-  for (const auto& entry : fs::directory_iterator{"/proc"}) {
-    if (!text::parse<pid_t>(entry.path().filename().string())) continue;
-    std::error_code unreadable;
-    const auto executable = fs::read_symlink(entry.path() / "exe", unreadable).string();
-    if (!executable.starts_with(installed)) continue;
-    const auto environment = files::try_read(entry.path() / "environ").value_or("");
-    if (!lists::contains(text::split(environment, nul), ours)) continue;
-    // One that has ended and only waits to be reaped is gone all the same.
-    if (files::try_read(entry.path() / "stat").value_or("").contains(") Z ")) continue;
-    running.push_back(
-        text::replace_all(files::try_read(entry.path() / "cmdline").value_or(""), nul, " "));
+  for (const auto& process : processes_of_this_test()) {
+    if (process.program.string().starts_with(installed)) running.push_back(process.command_line);
   }
   return running;
+}
+
+/// The files that a program left in the home or the temporary folder holding a key or the
+/// connection test's prompt. The desk's own data and the scripted tutor's journal aside.
+std::vector<std::string> secrets_left() {
+  std::vector<std::string> found;
+  for (const auto& folder : {home(), sandbox() / "tmp"}) {
+    for (const auto& file : files_under(folder)) {
+      const auto& name = file.string();
+      if (name.starts_with(Desk::data_folder().string()) || name.contains("scripted-tutor")) {
+        continue;
+      }
+      const auto held = files::try_read(file).value_or("");
+      for (const auto* secret : {"sk-ant-test", "sk-test", "gemini-test", R"({"status":"pong"})"}) {
+        if (held.contains(secret)) found.push_back(fmt::format("{} holds {}", name, secret));
+      }
+    }
+  }
+  return found;
 }
 
 class RealTutor : public TestWithParam<Program> {
@@ -181,11 +183,14 @@ TEST_P(RealTutor, PassesTheConnectionTestAndKeepsNoTranscript) {
   if (program().runner == RunnerId::GeminiCli) {
     EXPECT_EQ(call.model, server->gemini_model());
   }
-  // Agents that it spawned would take calls beyond the ledger.
-  EXPECT_FALSE(server->offered("spawn_agent"));
-  if (program().transcripts) {
-    EXPECT_THAT(files_under(home() / *program().transcripts), IsEmpty());
+  // Agents that it spawned would take calls beyond the ledger, and the desk's web search is off.
+  for (const auto* tool :
+       {"spawn_agent", "invoke_agent", "google_web_search", "web_fetch", "WebSearch", "WebFetch"}) {
+    EXPECT_FALSE(server->offered(tool)) << tool;
   }
+  EXPECT_THAT(files_under(home() / program().transcripts), IsEmpty());
+  EXPECT_THAT(secrets_left(), IsEmpty());
+  EXPECT_THAT(files_under(sandbox() / "tmp"), IsEmpty());
 }
 
 TEST_P(RealTutor, WritesALesson) {
@@ -256,6 +261,21 @@ TEST_P(RealTutor, EndsItsCallWhenTheDeskQuits) {
       << text::join(programs_still_running(), "\n");
   EXPECT_EQ(last_call().status, CallStatus::Interrupted);
   EXPECT_THAT(files_under(Desk::data_folder() / "scratch"), IsEmpty());
+  // Codex's shell snapshot, for one, would hold the desk's whole environment.
+  EXPECT_THAT(secrets_left(), IsEmpty());
+}
+
+TEST_P(RealTutor, EndsItsCallWhenTheDeskIsKilled) {
+  tutor->hold("connection");
+  start_desk().send("test_agent_connection", {{"agent", agents::id(program().runner)}});
+  ASSERT_TRUE(eventually([&] { return !tutor->prompts("connection").empty(); }, 60s)) << asked();
+  ASSERT_THAT(programs_still_running(), Not(IsEmpty()));
+
+  desk->kill();
+  desk.reset();
+  EXPECT_TRUE(eventually([] { return programs_still_running().empty(); }, 2s))
+      << text::join(programs_still_running(), "\n");
+  EXPECT_THAT(secrets_left(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealTutor, Values(claude, codex, gemini),

@@ -73,7 +73,10 @@ Invocation claude_invocation(const CliCall& call) {
   if (request.system) args.insert(args.end(), {"--append-system-prompt", *request.system});
   if (request.web) args.insert(args.end(), {"--allowedTools", tools});
   args.insert(args.end(), {"--tools", tools, "--disallowedTools", "Bash,Edit,Write,NotebookEdit"});
-  return {std::move(args), request.prompt};
+  // Without them it keeps a queue of its telemetry in the learner's home.
+  return {std::move(args),
+          request.prompt,
+          {{"DISABLE_TELEMETRY", "1"}, {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"}}};
 }
 
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run) {
@@ -169,18 +172,30 @@ std::pair<StopKind, std::string> claude_failure(const Json& envelope, bool limit
               : "Claude Code ended with an error: " + detail};
 }
 
-std::optional<GenError> claude_refusal(const CliCall& call, const Json& event) {
+std::optional<GenError> claude_refusal(const CliCall& call, const Json& event,
+                                       std::chrono::milliseconds time_left) {
   if (json::text_at(event, "/type") != "system" ||
-      json::text_at(event, "/subtype") != "api_retry" ||
-      (json::uint_at(event, "/error_status") != 401U &&
-       json::text_at(event, "/error") != "authentication_failed")) {
+      json::text_at(event, "/subtype") != "api_retry") {
     return std::nullopt;
   }
+  const Spent nothing{call.request.route.model, {}};
+  if (json::uint_at(event, "/error_status") == 401U ||
+      json::text_at(event, "/error") == "authentication_failed") {
+    return GenError::stopped(
+        StopKind::ProviderFailed,
+        "Claude Code's sign-in was refused (401). Sign in again by running `claude` in Terminal, "
+        "or check ANTHROPIC_API_KEY, then try again.",
+        nothing);
+  }
+  // Waiting for a retry that comes after the call's end would only end it as timed out.
+  const auto delay = std::chrono::milliseconds{json::uint_at(event, "/retry_delay_ms").value_or(0)};
+  if (json::uint_at(event, "/error_status") != 429U || delay < time_left) return std::nullopt;
   return GenError::stopped(
       StopKind::ProviderFailed,
-      "Claude Code's sign-in was refused (401). Sign in again by running `claude` in Terminal, or "
-      "check ANTHROPIC_API_KEY, then try again.",
-      {call.request.route.model, {}});
+      fmt::format("Claude Code was held back by a rate limit; wait a minute, then try again. Its "
+                  "next try would have come in {} s, after the call's time was up.",
+                  std::chrono::ceil<std::chrono::seconds>(delay).count()),
+      nothing);
 }
 
 }  // namespace reva::agents::adapters

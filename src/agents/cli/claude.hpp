@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,9 @@ namespace reva::agents::adapters {
 Invocation claude_invocation(const CliCall& call);
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run);
 /// The error to end the call with at once, when an event shows that retrying cannot help: the
-/// agent would go on retrying a refused sign-in for minutes.
-std::optional<GenError> claude_refusal(const CliCall& call, const Json& event);
+/// agent would go on retrying a refused sign-in for minutes, and a rate limit past the call's end.
+std::optional<GenError> claude_refusal(const CliCall& call, const Json& event,
+                                       std::chrono::milliseconds time_left);
 
 /// What an envelope says was used. Without `estimate`, one that has no counts leaves them unknown.
 Usage claude_usage(const Json& envelope, std::string_view prompt, std::string_view answer,

@@ -6,6 +6,7 @@
 #include "agents/process.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
+#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 
 namespace reva::agents::adapters {
@@ -88,8 +89,9 @@ AdapterResult read_answer(const CliCall& call, const process::Captured& run) {
 }
 
 /// Why the call must end now, though the agent is still at work.
-std::optional<GenError> cut_short(const CliCall& call, const Json& event) {
-  if (call.request.route.runner == ClaudeCli) return claude_refusal(call, event);
+std::optional<GenError> cut_short(const CliCall& call, const Json& event,
+                                  std::chrono::milliseconds time_left) {
+  if (call.request.route.runner == ClaudeCli) return claude_refusal(call, event, time_left);
   return std::nullopt;
 }
 
@@ -100,14 +102,20 @@ process::Captured attempt(const CliCall& call, const Invocation& invocation,
   lists::append(command.args, invocation.args);
   command.folder = call.folder;
   command.environment = invocation.environment;
+  // What the agent leaves in the temporary folder, such as a report of a failed request with its
+  // prompt in it, goes with the call's own folder.
+  command.environment["TMPDIR"] = call.folder.string();
 
   std::stop_source ending;
   const std::stop_callback stopped{stop, [&] { ending.request_stop(); }};
+  const auto deadline = std::chrono::steady_clock::now() + call.request.timeout;
   std::optional<GenError> verdict;
   const auto watch = [&](std::string_view line) {
     const auto event = event_on(line);
     report_progress(call, event);
-    if (!verdict && (verdict = cut_short(call, event))) ending.request_stop();
+    const auto time_left =
+        std::chrono::floor<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!verdict && (verdict = cut_short(call, event, time_left))) ending.request_stop();
   };
   try {
     return capture_output(std::move(command), {.input = invocation.input,
@@ -126,6 +134,9 @@ AdapterResult run_cli(const Runner& runner, const RunRequest& request, std::stri
                       const std::stop_token& stop) {
   const files::Scratch scratch{runner.scratch, call_id};
   const CliCall call{runner, request, scratch.path()};
+  const ScopeExit forget{[&] {
+    if (request.route.runner == GeminiCli) forget_gemini_call(call.folder);
+  }};
 
   auto asked = invocation(call);
   auto run = attempt(call, asked, stop);

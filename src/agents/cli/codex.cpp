@@ -48,7 +48,8 @@ Usage token_counts(const Thread& thread, const RunRequest& request, std::string_
 
 Invocation codex_invocation(const CliCall& call) {
   std::vector<std::string> args{"exec", "--ignore-user-config", "--ephemeral"};
-  for (const auto* feature : {"multi_agent", "shell_tool", "apps", "hooks"}) {
+  // The shell's snapshot would hold the desk's whole environment, keys and all, in Codex's home.
+  for (const auto* feature : {"multi_agent", "shell_tool", "shell_snapshot", "apps", "hooks"}) {
     args.insert(args.end(), {"--disable", feature});
   }
   // The feature `multi_agent` now covers only the older tools that spawn agents; this takes all.
@@ -81,6 +82,13 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
   }
   if (!run.ok()) {
     // Its standard error opens with warnings; the events say what went wrong.
+    if (thread.last_error && thread.last_error->contains("429")) {
+      throw GenError::stopped(
+          StopKind::ProviderFailed,
+          "Codex was held back by a rate limit; wait a minute, then try again. " +
+              *thread.last_error,
+          spent);
+    }
     if (thread.last_error) {
       throw GenError::stopped(StopKind::ProviderFailed,
                               "Codex ended with an error: " + *thread.last_error, spent);

@@ -1,7 +1,10 @@
 #include "agents/cli/gemini.hpp"
 
 #include "agents/process.hpp"
+#include "base/env.hpp"
+#include "base/files.hpp"
 #include "base/lists.hpp"
+#include "base/log.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 
@@ -16,28 +19,74 @@ std::string answering_model(const Json& report, const std::string& asked) {
   return asked;
 }
 
-GenError gemini_failure(const process::Captured& run) {
+/// The tools that no call needs, and that would reach beyond the call: the web, unless the desk's
+/// search is on, and agents of its own, whose calls the ledger would never see.
+std::string tool_policy(const RunRequest& request) {
+  std::vector<std::string> denied{R"("invoke_agent")"};
+  if (!request.web) denied.insert(denied.end(), {R"("google_web_search")", R"("web_fetch")"});
+  return fmt::format("[[rule]]\ntoolName = [{}]\ndecision = \"deny\"\npriority = 900\n",
+                     text::join(denied, ", "));
+}
+
+bool refuses_key(std::uint64_t code, std::string_view said) {
+  return code == 401 || (code == 400 && text::lower(said).contains("api key not valid"));
+}
+
+GenError gemini_failure(const CliCall& call, const process::Captured& run) {
   const auto report = gemini_report(unicode::lossy(run.errors));
   const auto message = json::text_at(report, "/error/message");
   if (!message) return failure(run);
   // The message is often the provider's own error body.
   const auto body = json::try_parse(*message).value_or(nullptr);
-  auto said = json::text_at(body, "/error/message").value_or(*message);
-  if (const auto code = json::uint_at(report, "/error/code")) said += fmt::format(" ({})", *code);
-  return GenError::exited(run.status, said);
+  const auto said = text::trimmed(json::text_at(body, "/error/message").value_or(*message));
+  const auto code = json::uint_at(report, "/error/code").value_or(0);
+  const Spent nothing{call.request.route.model, {}};
+  if (refuses_key(code, said)) {
+    return GenError::stopped(
+        StopKind::ProviderFailed,
+        fmt::format("Gemini CLI's key was refused ({}). Check GEMINI_API_KEY, or sign in again by "
+                    "running `gemini` in Terminal, then try again. {}",
+                    code, said),
+        nothing);
+  }
+  if (code == 429 && text::lower(said).contains("daily quota")) {
+    return GenError::stopped(StopKind::UsageLimit,
+                             "Gemini CLI reached your daily usage limit. " + said, nothing);
+  }
+  if (code == 429) {
+    return GenError::stopped(
+        StopKind::ProviderFailed,
+        "Gemini CLI was held back by a rate limit; wait a minute, then try again. " + said,
+        nothing);
+  }
+  const auto detail = code == 0 ? said : fmt::format("{} ({})", said, code);
+  return GenError::stopped(StopKind::ProviderFailed, "Gemini CLI ended with an error: " + detail,
+                           nothing);
+}
+
+std::optional<fs::path> gemini_home() {
+  const auto home = text::non_blank(env::get("GEMINI_CLI_HOME")).or_else([] {
+    return text::non_blank(env::get("HOME"));
+  });
+  return home.transform([](const std::string& folder) { return fs::path{folder} / ".gemini"; });
 }
 
 }  // namespace
 
 Invocation gemini_invocation(const CliCall& call) {
-  std::vector<std::string> args{"-p", merged_prompt(call.request), "--output-format", "json"};
+  const auto policy = call.folder / "tools.toml";
+  files::write_whole(policy, tool_policy(call.request));
+  std::vector<std::string> args{
+      "-p", merged_prompt(call.request), "--output-format", "json", "--policy", policy.string()};
   lists::append(args, call.model_arguments());
   // Each call runs in a new folder of its own, which it would otherwise refuse as untrusted.
-  return {std::move(args), std::nullopt, {{"GEMINI_CLI_TRUST_WORKSPACE", "true"}}};
+  return {std::move(args),
+          std::nullopt,
+          {{"GEMINI_CLI_TRUST_WORKSPACE", "true"}, {"GEMINI_TELEMETRY_ENABLED", "false"}}};
 }
 
 AdapterResult gemini_answer(const CliCall& call, const process::Captured& run) {
-  if (!run.ok()) throw gemini_failure(run);
+  if (!run.ok()) throw gemini_failure(call, run);
   const auto output = stdout_text(run);
   const auto report = gemini_report(output);
   const auto& route = call.request.route;
@@ -45,6 +94,20 @@ AdapterResult gemini_answer(const CliCall& call, const process::Captured& run) {
   if (!report.is_object()) return {output, route.model, estimate(call.request, output)};
   const auto answer = json::text_at(report, "/response").value_or("");
   return {answer, answering_model(report, route.model), gemini_usage(report, call.request, answer)};
+}
+
+void forget_gemini_call(const fs::path& folder) {
+  log::on_failure(log::Level::Warn, "could not remove Gemini CLI's record of a call", [&] {
+    const auto home = gemini_home();
+    if (!home) return;
+    const auto ours = fs::weakly_canonical(folder);
+    for (const auto* kept : {"tmp", "history"}) {
+      files::remove_named(*home / kept, [&](std::string_view project) {
+        const auto root = files::try_read(*home / kept / project / ".project_root");
+        return root && fs::weakly_canonical(fs::path{text::trim(*root)}) == ours;
+      });
+    }
+  });
 }
 
 Json gemini_report(std::string_view output) {

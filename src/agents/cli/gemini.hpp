@@ -8,6 +8,10 @@ namespace reva::agents::adapters {
 
 Invocation gemini_invocation(const CliCall& call);
 AdapterResult gemini_answer(const CliCall& call, const process::Captured& run);
+/// Gemini CLI cannot be told to keep no transcript; it keeps each call under a project of its own
+/// in its home, named after the call's folder. This removes that project's folders, however the
+/// call ended.
+void forget_gemini_call(const fs::path& folder);
 
 /// The JSON report at the end of the output, or null. An answer that is itself JSON is none.
 Json gemini_report(std::string_view output);

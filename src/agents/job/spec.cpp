@@ -265,9 +265,9 @@ std::vector<std::string> codex_args(const JobSpec& spec, const fs::path& last_me
                                 "workspace-write",
                                 "--skip-git-repo-check"};
   for (const auto* feature :
-       {"shell_tool", "unified_exec", "multi_agent", "apps", "plugins", "remote_plugin",
-        "image_generation", "browser_use", "browser_use_external", "computer_use", "hooks",
-        "memories", "skill_search", "skill_mcp_dependency_install"}) {
+       {"shell_tool", "shell_snapshot", "unified_exec", "multi_agent", "apps", "plugins",
+        "remote_plugin", "image_generation", "browser_use", "browser_use_external", "computer_use",
+        "hooks", "memories", "skill_search", "skill_mcp_dependency_install"}) {
     args.insert(args.end(), {"--disable", feature});
   }
   args.insert(args.end(), {"-o", utf8_path(last_message), "-"});
