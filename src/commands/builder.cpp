@@ -7,6 +7,7 @@
 #include "builder/drafting.hpp"
 #include "builder/fix.hpp"
 #include "builder/practice.hpp"
+#include "builder/redraft.hpp"
 #include "builder/review.hpp"
 #include "builder/sources.hpp"
 #include "commands/areas.hpp"
@@ -64,12 +65,18 @@ decltype(auto) by_tutor(AppState& state, std::string_view failure, std::string_v
   }
 }
 
+/// The tutor's course is laid over the draft as it is stored now, so that what the learner edited
+/// while the tutor wrote stays theirs.
 CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
-  const auto brief = read(state, id).brief;
+  const auto view = read(state, id);
   const BuilderRun run{state, id, "draft"};
-  auto drafted = by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ",
-                          [&] { return builder::draft_custom_course(state.generator, brief, id); });
-  return custom_store::save_draft(state.db.lock(), id, std::move(drafted.draft));
+  const auto drafted =
+      by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ", [&] {
+        return builder::draft_custom_course(state.generator, view.brief, id);
+      });
+  auto db = state.db.lock();
+  const auto stored = custom_store::get(db, id).draft;
+  return custom_store::save_draft(db, id, builder::drafted_over(view.draft, drafted.draft, stored));
 }
 
 CustomCourseView review_custom_course(AppState& state, const std::string& id) {
@@ -151,7 +158,11 @@ CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token s
   state.feed.say(
       fmt::format("class builder: {} source(s) checked, {} unreachable, {} off the course's hosts",
                   checks.size(), count(custom_store::unreachable), count(custom_store::off_host)));
-  return custom_store::save_sources(state.db.lock(), id, std::move(checks));
+  // The learner may have edited the sources or the hosts meanwhile: what was not checked for the
+  // draft as it is now stays unchecked.
+  auto db = state.db.lock();
+  const auto stored = custom_store::get(db, id).draft;
+  return custom_store::save_sources(db, id, builder::still_holding(stored, checks));
 }
 
 CustomCourseView replace_custom_course_source(AppState& state, std::stop_token stop,
@@ -208,6 +219,8 @@ CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
       });
   state.feed.say(
       fmt::format("class builder: {} questions written, three per stage", bank.questions.size()));
+  // A bank written for a draft the learner has changed meanwhile is kept; the view says whether it
+  // still fits.
   return custom_store::save_bank(state.db.lock(), id, bank);
 }
 

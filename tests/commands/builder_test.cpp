@@ -1,3 +1,6 @@
+#include <atomic>
+#include <future>
+
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 
@@ -138,6 +141,85 @@ TEST_F(Builder, AnEditSavedWhileTheTutorFixesSurvivesTheFix) {
   EXPECT_EQ(json::text_at(fixed, "/draft/topics/3/title"), "Traits and the orphan rule");
   EXPECT_EQ(json::text_at(fixed, "/review/0/status"), "fixed");
   EXPECT_EQ(json::text_at(fixed, "/review/0/note"), "by the tutor: Named the orphan rule.");
+}
+
+TEST_F(Builder, ADraftLeavesWhatTheLearnerEditedWhileTheTutorWrote) {
+  const auto id = new_class();
+  tutor.hold("course-draft");
+  const auto drafting = desk.send("draft_custom_course", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 1; }));
+  // Meanwhile the learner names the class and writes the topic it starts with.
+  auto draft = get(db, id).draft;
+  draft.label = "Rust, my way";
+  draft.topics.at(0).title = "Reading compiler errors";
+  desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}});
+  tutor.release("course-draft");
+
+  const Json drafted = desk.reply(drafting);
+  EXPECT_EQ(json::text_at(drafted, "/draft/label"), "Rust, my way");
+  // The rest is the tutor's: its header, and its eight topics before the learner's own.
+  EXPECT_EQ(json::text_at(drafted, "/draft/summary"),
+            "A course on writing small, reliable Python scripts for everyday work.");
+  const auto& topics = drafted.at("draft").at("topics");
+  ASSERT_EQ(topics.size(), 9);
+  EXPECT_EQ(json::text_at(topics, "/0/slug"), "values-and-names");
+  EXPECT_EQ(json::text_at(topics, "/8/title"), "Reading compiler errors");
+}
+
+TEST_F(Builder, ASourceCheckHoldsOnlyForTheHostsTheDraftHasWhenItEnds) {
+  std::promise<void> answer;
+  const auto answered = answer.get_future().share();
+  std::atomic<bool> asked = false;
+  test::Loopback pages{[&](const test::Loopback::Request&) {
+    asked = true;
+    answered.wait();
+    return test::Loopback::Reply{200, "page"};
+  }};
+  test::set_env("VELLACORD_WEB_ORIGIN", pages.origin());
+  desk.restart();
+  const auto id = new_class();
+  auto draft = test::valid_draft(id);
+  draft.source_hosts = {"127.0.0.1"};
+  for (auto& topic : draft.topics) {
+    topic.curriculum.primary_sources = {pages.origin() + "/" + topic.slug};
+  }
+  // Off the hosts when the check reads the draft, so it is never asked for.
+  const auto elsewhere = fmt::format("http://localhost:{}/elsewhere", pages.port());
+  draft.topics.at(0).curriculum.primary_sources.push_back(elsewhere);
+  save_draft(db, id, draft);
+  const auto checking = desk.send("verify_custom_course_sources", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return asked.load(); }));
+  draft.source_hosts.emplace_back("localhost");
+  desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}});
+  answer.set_value();
+
+  // The address now on the hosts was not checked: it is to be fetched, not one that failed.
+  const Json checked = desk.reply(checking);
+  EXPECT_EQ(checked.at("checks").at("unchecked_sources"), 1);
+  EXPECT_EQ(checked.at("checks").at("pending_sources"), 0);
+  EXPECT_EQ(checked.at("sources").size(), draft.topics.size());
+}
+
+TEST_F(Builder, ABankWrittenForADraftChangedMeanwhileIsKeptAndSaysSo) {
+  const auto id = new_class();
+  desk.call("draft_custom_course", {{"id", id}});
+  tutor.hold("course-bank");
+  const auto banking = desk.send("write_custom_course_bank", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 2; }));
+  // Meanwhile the learner moves a topic that the bank asks about to the next stage.
+  auto draft = get(db, id).draft;
+  draft.topics.at(0).curriculum.phase = "mechanisms";
+  desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}});
+  tutor.release("course-bank");
+
+  const Json banked = desk.reply(banking);
+  EXPECT_EQ(banked.at("bank").at("questions").size(), 12);
+  EXPECT_EQ(banked.at("checks").at("bank_current"), false);
+  draft.topics.at(0).curriculum.phase = "foundations";
+  EXPECT_EQ(desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}})
+                .at("checks")
+                .at("bank_current"),
+            true);
 }
 
 TEST_F(Builder, AChangeThatTheMeanwhileEditMakesWorseIsNotApplied) {
