@@ -11,6 +11,7 @@ import {
   Tutor,
 } from './support';
 import { button, choose, openLesson } from './support/lesson';
+import { readyOwnClass } from './support/own-class';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
@@ -168,4 +169,38 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await page.screenshot({ path: info.outputPath('checked.png') });
   const { lesson } = (await desk.call('open_past_lesson', { sessionId: studySessionId }))!;
   expect(lesson).toMatchObject({ concept_slug: expect.stringMatching(`^${id}-`) });
+});
+
+test('an edit the desk could not save is neither published nor lost', async ({ page, desk }) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  const id = await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  const steps = builder.getByRole('list', { name: 'Builder steps' });
+  await steps.getByRole('button', { name: /Review/ }).click();
+
+  desk.refuse('save_custom_course_draft', 'database or disk is full');
+  await builder.getByLabel('Class name').fill('Rust, renamed');
+  await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
+  await expect(builder.getByText('not saved')).toBeVisible();
+
+  await steps.getByRole('button', { name: /Publish/ }).click();
+  await builder.getByRole('button', { name: 'Publish', exact: true }).click();
+  await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
+  await expect(builder.getByRole('heading', { name: 'Rust, renamed' })).toBeVisible();
+  expect((await desk.call('get_custom_course', { id })).status).toBe('draft');
+
+  // Once the desk saves again, the edit is what it saves; a renamed class needs a new read-through.
+  desk.refuse('save_custom_course_draft', null);
+  await builder.getByRole('button', { name: 'Publish', exact: true }).click();
+  await expect(builder.getByText('draft saved')).toBeVisible();
+  await expect(builder.getByRole('alert')).toBeHidden();
+  const stored = await desk.call('get_custom_course', { id });
+  expect([stored.draft.label, stored.status]).toEqual(['Rust, renamed', 'draft']);
+  await expect(
+    builder.getByText('your own read-through of this version is not confirmed'),
+  ).toBeVisible();
 });
