@@ -94,6 +94,13 @@ function recheck(course: CustomCourseView): CustomCourseView {
     unchecked_sources: unchecked,
     pending_sources: pending,
     read: course.checks.read && course.checks.draft_hash === hash,
+    bank_current: (course.bank?.questions ?? []).every((question) =>
+      course.draft.topics.some(
+        (topic) =>
+          `${course.id}-${topic.slug}` === question.competency &&
+          topic.curriculum.phase === question.entry_point,
+      ),
+    ),
     blockers,
   };
   course.updated_at = instant();
@@ -258,6 +265,7 @@ function createCourse(world: World, brief: CourseBrief, origin: string): CustomC
       unchecked_sources: 0,
       pending_sources: 0,
       read: false,
+      bank_current: true,
       blockers: [],
     },
     bank: null,
