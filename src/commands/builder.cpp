@@ -254,14 +254,22 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
     }
   }
   const BuilderRun run{state, course_id, "practice"};
-  const auto questions = by_tutor(
+  auto practice = by_tutor(
       state, "the tutor could not write practice questions: ", "practice questions failed: ", [&] {
         return builder::write_practice(state.generator, brief, draft, stage, wanted, held,
                                        time::utc_stamp(time::now()), stop);
       });
-  state.feed.say(fmt::format("class builder: {} practice questions written on {}", questions.size(),
-                             builder::stage_label(draft, stage)));
-  PracticeReply reply{domain::banks::add(state.db.lock(), course_id, questions, time::now())};
+  state.feed.say(fmt::format("class builder: {} practice questions written on {}",
+                             practice.questions.size(), builder::stage_label(draft, stage)));
+  auto db = state.db.lock();
+  const auto before = domain::banks::view(db, course_id).questions.size();
+  PracticeReply reply{domain::banks::add(db, course_id, practice.questions, time::now())};
+  reply.asked = wanted;
+  reply.added = reply.questions.size() - before;
+  reply.dropped = std::move(practice.dropped);
+  if (const auto repeats = practice.questions.size() - reply.added; repeats > 0) {
+    reply.dropped.push_back(fmt::format("{} repeated a question already held", repeats));
+  }
   return reply;
 }
 

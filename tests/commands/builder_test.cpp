@@ -346,18 +346,27 @@ TEST_F(Builder, PracticeQuestionsFollowAPublishedClassOrABuiltInCourse) {
       "publish the class first; practice questions follow its published topics");
 
   std::string questions;
+  std::size_t written = 0;
   for (const auto& concept_row : db::all_concepts(db, "system-design")) {
-    if (concept_row.brief->phase != "foundations") continue;
-    if (!questions.empty()) questions += ",";
+    if (concept_row.brief->phase != "foundations" || written == 5) continue;
     questions += fmt::format(R"({{"topic": "{}", "label": "Reading the basics",
         "prompt": "Which comes first in {}?", "choices": ["a", "b", "c", "d"], "answer": "a",
-        "explanation": "a is first."}})",
+        "explanation": "a is first."}},)",
                              concept_row.slug, concept_row.slug);
+    ++written;
   }
+  // Five good ones of the eight asked for, and one that is dropped: the reply says why.
+  questions += R"({"topic": "x", "label": "L", "prompt": "P", "choices": ["a", "b", "c"],
+      "answer": "a", "explanation": "E"})";
+  ASSERT_EQ(written, 5);
   tutor.answer("practice", R"({"questions": [)" + questions + "]}");
   const Json practice = desk.call("write_practice_questions",
                                   {{"courseId", "system-design"}, {"stage", "foundations"}});
   EXPECT_GE(practice.at("usable").get<int>(), 4);
+  EXPECT_EQ(practice.at("asked"), 8);
+  EXPECT_EQ(practice.at("added"), written);
+  EXPECT_THAT(practice.at("dropped"), ElementsAre("question 6: topic \"x\" is not in the course",
+                                                  "2 of the 8 were not written"));
   EXPECT_FALSE(practice.at("working").get<bool>());
   EXPECT_THAT(json::text_at(practice, "/questions/0/id"),
               Optional(StartsWith("system-design-practice-")));

@@ -203,6 +203,9 @@ function practiceReply(world: World, courseId: string): PracticeReply {
       ? { source: 'bundled', questions: bundled.questions.length }
       : { source: 'none', questions: 0 },
     working: false,
+    asked: 0,
+    added: 0,
+    dropped: [],
   };
 }
 
@@ -547,7 +550,7 @@ export function builderArea(world: World) {
       }
       await pause(1500);
       practiceOf(world, courseId).push(...cannedQuestions(courseId, draft, 8, stage));
-      return practiceReply(world, courseId);
+      return { ...practiceReply(world, courseId), asked: 8, added: 8 };
     },
     void_practice_question: ({ courseId, questionId, reason }) => {
       const question =
