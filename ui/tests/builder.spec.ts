@@ -24,6 +24,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await page.getByRole('button', { name: 'New class' }).click();
 
   const builder = page.getByRole('region', { name: 'Class builder' });
+  await expect(builder.getByLabel('Title')).toBeFocused();
   await builder.getByLabel('Title').fill('Python scripting');
   await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
   await expect(builder.getByText('a title and a sentence of outcome are needed')).toBeHidden();
@@ -203,4 +204,52 @@ test('an edit the desk could not save is neither published nor lost', async ({ p
   await expect(
     builder.getByText('your own read-through of this version is not confirmed'),
   ).toBeVisible();
+});
+
+test('a check that fails says so at the check, where the focus goes', async ({
+  page,
+  desk,
+}, info) => {
+  const tutor = new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Verify/ })
+    .click();
+  await expect(builder.getByRole('button', { name: 'Read it again' })).toHaveClass(/ghost/);
+
+  tutor.fail('course-bank', 'out of order');
+  const bank = builder.getByRole('region', { name: 'Write the question bank' });
+  await bank.getByRole('button', { name: 'Write the bank' }).press('Enter');
+  const failure = bank.getByRole('alert');
+  await expect(failure).toContainText('the tutor could not write the question bank');
+  await expect(failure).toBeFocused();
+  await expect(builder.getByRole('alert')).toHaveCount(1);
+  await page.screenshot({ path: info.outputPath('bank-failed.png') });
+
+  // Three questions on a core topic of each stage.
+  const asked = (topic: string, n: number) => ({
+    topic,
+    label: 'Reading the rules',
+    prompt: `Which rule of ${topic} is number ${n}?`,
+    choices: ['the first', 'the second', 'the third', 'the fourth'],
+    answer: 'the first',
+    explanation: 'It comes first.',
+  });
+  const topics = ['ownership', 'lifetimes', 'traits', 'async-io'];
+  tutor.release('course-bank');
+  tutor.answer(
+    'course-bank',
+    JSON.stringify({ questions: topics.flatMap((topic) => [1, 2, 3].map((n) => asked(topic, n))) }),
+  );
+  await bank.getByRole('button', { name: 'Write the bank' }).press('Enter');
+  await expect(bank.getByText('12 usable')).toBeVisible();
+  await expect(failure).toBeHidden();
+  await expect(bank.getByRole('button', { name: 'Write it again' })).toBeFocused();
+  await page.screenshot({ path: info.outputPath('bank-written.png') });
 });
