@@ -49,6 +49,17 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByRole('heading', { name: 'Edit until it reads right' })).toBeVisible();
   const rail = builder.getByRole('complementary', { name: 'What still needs work' });
   await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
+  // Each step is numbered once, every topic card is laid out alike, and no stage name is cut off.
+  const steps = builder.getByRole('list', { name: 'Builder steps' });
+  await expect(steps.getByText(/^\d$/)).toHaveCount(0);
+  const heads = await builder
+    .locator('article')
+    .getByRole('button', { name: /^\d\d / })
+    .evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect().left));
+  expect(heads).toHaveLength(8);
+  expect(new Set(heads).size).toBe(1);
+  const firstStageName = builder.getByRole('button', { name: 'First observations', exact: true });
+  expect(await firstStageName.evaluate((node) => node.scrollWidth <= node.clientWidth)).toBe(true);
   await builder.getByRole('button', { name: /^01 Values and names/ }).click();
   await expect(builder.getByLabel('Learner outcome')).toBeVisible();
   await builder.getByLabel('Learner outcome').scrollIntoViewIfNeeded();
