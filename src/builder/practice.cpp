@@ -61,7 +61,7 @@ std::string practice_prompt(const domain::custom::CourseBrief& brief,
                                                 {"HELD", held_block}});
 }
 
-std::variant<std::vector<domain::placement::Question>, std::string> practice_from_written(
+std::variant<Practice, std::string> practice_from_written(
     const domain::custom::CourseDraft& draft, std::string_view stage, std::size_t wanted,
     std::string_view stamp, const std::vector<WrittenQuestion>& written) {
   std::vector<std::string> problems;
@@ -87,7 +87,11 @@ std::variant<std::vector<domain::placement::Question>, std::string> practice_fro
     if (!problems.empty()) return text::join(problems, "\n");
     return fmt::format("only {} of {} questions came back", accepted.size(), wanted);
   }
-  return accepted;
+  if (written.size() < wanted) {
+    problems.push_back(
+        fmt::format("{} of the {} were not written", wanted - written.size(), wanted));
+  }
+  return Practice{std::move(accepted), std::move(problems)};
 }
 
 std::string stage_label(const domain::custom::CourseDraft& draft, std::string_view stage) {
@@ -97,10 +101,10 @@ std::string stage_label(const domain::custom::CourseDraft& draft, std::string_vi
   return std::string{stage};
 }
 
-std::vector<domain::placement::Question> write_practice(
-    const Generator& generator, const domain::custom::CourseBrief& brief,
-    const domain::custom::CourseDraft& draft, std::string_view stage, std::size_t wanted,
-    const std::vector<std::string>& held, std::string_view stamp, const std::stop_token& stop) {
+Practice write_practice(const Generator& generator, const domain::custom::CourseBrief& brief,
+                        const domain::custom::CourseDraft& draft, std::string_view stage,
+                        std::size_t wanted, const std::vector<std::string>& held,
+                        std::string_view stamp, const std::stop_token& stop) {
   const auto tutor = generator.scoped("course-practice");
   const generator::CallSettings call{
       .agent = builder_route(brief.agent, brief.model, brief.custom_agent_bin, tutor),
@@ -119,9 +123,7 @@ std::vector<domain::placement::Question> write_practice(
     return tutor.run_exact_for<WrittenBank>(request, call);
   });
   auto result = practice_from_written(draft, stage, wanted, stamp, first.questions);
-  if (auto* accepted = std::get_if<std::vector<domain::placement::Question>>(&result)) {
-    return std::move(*accepted);
-  }
+  if (auto* accepted = std::get_if<Practice>(&result)) return std::move(*accepted);
   const auto reason = std::get<std::string>(result);
   tutor.say(
       "class builder: the practice questions failed their checks; asking for one "
@@ -131,9 +133,7 @@ std::vector<domain::placement::Question> write_practice(
                                             {{"PROBLEMS", reason}, {"REQUEST", request}});
   const auto second = tutor.run_exact_for<WrittenBank>(correction, call);
   result = practice_from_written(draft, stage, wanted, stamp, second.questions);
-  if (auto* accepted = std::get_if<std::vector<domain::placement::Question>>(&result)) {
-    return std::move(*accepted);
-  }
+  if (auto* accepted = std::get_if<Practice>(&result)) return std::move(*accepted);
   throw GenError::unparsable("the practice questions failed their checks after one correction: " +
                              std::get<std::string>(result));
 }

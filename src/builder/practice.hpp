@@ -24,9 +24,15 @@ std::string practice_prompt(const domain::custom::CourseBrief& brief,
                             std::string_view stage_label, std::size_t wanted,
                             const std::vector<std::string>& held);
 
+/// The practice questions that passed their checks, and why each of the others was dropped.
+struct Practice {
+  std::vector<domain::placement::Question> questions;
+  std::vector<std::string> dropped;
+};
+
 /// The written questions of the stage that pass the shape checks, or why too few did: at least
 /// half of those wanted must come back.
-std::variant<std::vector<domain::placement::Question>, std::string> practice_from_written(
+std::variant<Practice, std::string> practice_from_written(
     const domain::custom::CourseDraft& draft, std::string_view stage, std::size_t wanted,
     std::string_view stamp, const std::vector<WrittenQuestion>& written);
 
@@ -38,9 +44,9 @@ namespace reva::class_builder {
 std::string stage_label(const domain::custom::CourseDraft& draft, std::string_view stage);
 
 /// Has the tutor write practice questions on one stage, with one correction when too few pass.
-std::vector<domain::placement::Question> write_practice(
-    const Generator& generator, const domain::custom::CourseBrief& brief,
-    const domain::custom::CourseDraft& draft, std::string_view stage, std::size_t wanted,
-    const std::vector<std::string>& held, std::string_view stamp, const std::stop_token& stop);
+Practice write_practice(const Generator& generator, const domain::custom::CourseBrief& brief,
+                        const domain::custom::CourseDraft& draft, std::string_view stage,
+                        std::size_t wanted, const std::vector<std::string>& held,
+                        std::string_view stamp, const std::stop_token& stop);
 
 }  // namespace reva::class_builder

@@ -112,6 +112,25 @@ std::vector<SourceCheck> verify_sources(const research::Researcher& researcher,
   return checks;
 }
 
+std::vector<SourceCheck> still_holding(const domain::custom::CourseDraft& stored,
+                                       const std::vector<SourceCheck>& made) {
+  std::vector<SourceCheck> checks;
+  for (const auto& topic : stored.topics) {
+    for (const auto& url : topic.curriculum.primary_sources) {
+      const auto earlier = std::ranges::find(made, url, &SourceCheck::url);
+      if (earlier == made.end()) continue;
+      std::string state = earlier->state;
+      if (!on_course_host(stored.source_hosts, url)) {
+        state = domain::custom::off_host;
+      } else if (state == domain::custom::off_host) {
+        continue;
+      }
+      checks.push_back({.topic = topic.slug, .url = url, .state = std::move(state)});
+    }
+  }
+  return checks;
+}
+
 Replacement replace_custom_course_source(const Generator& generator,
                                          const domain::custom::CourseBrief& brief,
                                          const domain::custom::CourseDraft& draft,

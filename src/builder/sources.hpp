@@ -22,6 +22,13 @@ std::vector<domain::custom::SourceCheck> verify_sources(const research::Research
                                                         const domain::custom::CourseDraft& draft,
                                                         const std::stop_token& stop);
 
+/// The checks of a draft that still hold for the draft as stored now: one for each address it
+/// cites, judged against its hosts now. An address that no check requested stays unchecked, which
+/// the publish gate reports as added since the last fetch.
+std::vector<domain::custom::SourceCheck> still_holding(
+    const domain::custom::CourseDraft& stored,
+    const std::vector<domain::custom::SourceCheck>& made);
+
 /// One tutor's proposal for a source.
 struct Candidate {
   std::string url;

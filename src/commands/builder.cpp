@@ -7,6 +7,7 @@
 #include "builder/drafting.hpp"
 #include "builder/fix.hpp"
 #include "builder/practice.hpp"
+#include "builder/redraft.hpp"
 #include "builder/review.hpp"
 #include "builder/sources.hpp"
 #include "commands/areas.hpp"
@@ -64,12 +65,18 @@ decltype(auto) by_tutor(AppState& state, std::string_view failure, std::string_v
   }
 }
 
+/// The tutor's course is laid over the draft as it is stored now, so that what the learner edited
+/// while the tutor wrote stays theirs.
 CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
-  const auto brief = read(state, id).brief;
+  const auto view = read(state, id);
   const BuilderRun run{state, id, "draft"};
-  auto drafted = by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ",
-                          [&] { return builder::draft_custom_course(state.generator, brief, id); });
-  return custom_store::save_draft(state.db.lock(), id, std::move(drafted.draft));
+  const auto drafted =
+      by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ", [&] {
+        return builder::draft_custom_course(state.generator, view.brief, id);
+      });
+  auto db = state.db.lock();
+  const auto stored = custom_store::get(db, id).draft;
+  return custom_store::save_draft(db, id, builder::drafted_over(view.draft, drafted.draft, stored));
 }
 
 CustomCourseView review_custom_course(AppState& state, const std::string& id) {
@@ -151,7 +158,11 @@ CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token s
   state.feed.say(
       fmt::format("class builder: {} source(s) checked, {} unreachable, {} off the course's hosts",
                   checks.size(), count(custom_store::unreachable), count(custom_store::off_host)));
-  return custom_store::save_sources(state.db.lock(), id, std::move(checks));
+  // The learner may have edited the sources or the hosts meanwhile: what was not checked for the
+  // draft as it is now stays unchecked.
+  auto db = state.db.lock();
+  const auto stored = custom_store::get(db, id).draft;
+  return custom_store::save_sources(db, id, builder::still_holding(stored, checks));
 }
 
 CustomCourseView replace_custom_course_source(AppState& state, std::stop_token stop,
@@ -208,6 +219,8 @@ CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
       });
   state.feed.say(
       fmt::format("class builder: {} questions written, three per stage", bank.questions.size()));
+  // A bank written for a draft the learner has changed meanwhile is kept; the view says whether it
+  // still fits.
   return custom_store::save_bank(state.db.lock(), id, bank);
 }
 
@@ -241,14 +254,22 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
     }
   }
   const BuilderRun run{state, course_id, "practice"};
-  const auto questions = by_tutor(
+  auto practice = by_tutor(
       state, "the tutor could not write practice questions: ", "practice questions failed: ", [&] {
         return builder::write_practice(state.generator, brief, draft, stage, wanted, held,
                                        time::utc_stamp(time::now()), stop);
       });
-  state.feed.say(fmt::format("class builder: {} practice questions written on {}", questions.size(),
-                             builder::stage_label(draft, stage)));
-  PracticeReply reply{domain::banks::add(state.db.lock(), course_id, questions, time::now())};
+  state.feed.say(fmt::format("class builder: {} practice questions written on {}",
+                             practice.questions.size(), builder::stage_label(draft, stage)));
+  auto db = state.db.lock();
+  const auto before = domain::banks::view(db, course_id).questions.size();
+  PracticeReply reply{domain::banks::add(db, course_id, practice.questions, time::now())};
+  reply.asked = wanted;
+  reply.added = reply.questions.size() - before;
+  reply.dropped = std::move(practice.dropped);
+  if (const auto repeats = practice.questions.size() - reply.added; repeats > 0) {
+    reply.dropped.push_back(fmt::format("{} repeated a question already held", repeats));
+  }
   return reply;
 }
 

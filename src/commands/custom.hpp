@@ -12,8 +12,14 @@ namespace reva::commands::custom {
 /// A practice bank, and whether the builder is writing questions into it right now.
 struct PracticeReply : domain::banks::PracticeView {
   bool working = false;
+  /// Of a writing: how many questions were asked for and how many joined the bank, and why each
+  /// of the others did not. Zero and empty otherwise.
+  std::size_t asked = 0;
+  std::size_t added = 0;
+  std::vector<std::string> dropped;
 };
-BOOST_DESCRIBE_STRUCT(PracticeReply, (domain::banks::PracticeView), (working))
+BOOST_DESCRIBE_STRUCT(PracticeReply, (domain::banks::PracticeView),
+                      (working, asked, added, dropped))
 
 /// Where a class file was written.
 struct ClassExport {

@@ -54,6 +54,15 @@ Marks marks_of(const std::optional<std::string>& stored) {
   return stored ? db::from_json<Marks>(*stored) : Marks{};
 }
 
+bool bank_fits(const CourseDraft& draft, const placement::Bank& bank) {
+  return std::ranges::all_of(bank.questions, [&](const placement::Question& question) {
+    return std::ranges::any_of(draft.topics, [&](const DraftTopic& topic) {
+      return concept_slug(draft.id, topic.slug) == question.competency &&
+             topic.curriculum.phase == question.entry_point;
+    });
+  });
+}
+
 std::vector<std::string> cited_sources(const CourseDraft& draft) {
   std::vector<std::string> cited;
   std::set<std::string_view> seen;

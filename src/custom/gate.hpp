@@ -8,6 +8,7 @@
 
 #include "custom/draft.hpp"
 #include "custom/records.hpp"
+#include "domain/placement/bank.hpp"
 
 namespace reva::domain::custom {
 
@@ -34,6 +35,9 @@ struct Checks {
   /// Cited addresses whose check failed and that were neither replaced nor accepted.
   std::size_t pending_sources = 0;
   bool read = false;
+  /// The question bank was written for the draft as it stands, or there is none. A bank written
+  /// for an earlier draft is kept, and this says that it should be written again.
+  bool bank_current = true;
   /// Empty when the class may be published.
   std::vector<std::string> blockers;
 
@@ -41,7 +45,7 @@ struct Checks {
 };
 BOOST_DESCRIBE_STRUCT(Checks, (),
                       (draft_hash, reviewed, review_current, open_findings, fetched,
-                       unchecked_sources, pending_sources, read, blockers))
+                       unchecked_sources, pending_sources, read, bank_current, blockers))
 
 /// The name of one version of a draft: the SHA-256 of its stored text, in lower-case hex.
 std::string draft_hash(std::string_view stored_draft);
@@ -53,6 +57,9 @@ Marks marks_of(const std::optional<std::string>& stored);
 Checks checks_of(const CourseDraft& draft, std::string_view hash, std::size_t issues,
                  const std::optional<std::vector<ReviewFinding>>& review,
                  const std::optional<std::vector<SourceCheck>>& sources, const Marks& marks);
+
+/// Whether every question of the bank is on a topic that the draft has, at that topic's stage.
+bool bank_fits(const CourseDraft& draft, const placement::Bank& bank);
 
 /// Every address the draft's topics cite, each once.
 std::vector<std::string> cited_sources(const CourseDraft& draft);

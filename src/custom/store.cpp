@@ -115,6 +115,7 @@ CustomCourseView get(Connection& db, std::string_view id) {
       checks_of(draft, draft_hash(stored.draft_json), issues.size(), review, sources, marks);
   auto brief = db::from_json<CourseBrief>(stored.brief_json);
   auto bank = read_column<placement::Bank>(stored.bank_json);
+  checks.bank_current = !bank || bank_fits(draft, *bank);
   return {.id = std::move(stored.id),
           .version = stored.version,
           .status = std::move(stored.status),

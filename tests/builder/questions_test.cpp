@@ -103,9 +103,16 @@ TEST(Practice, HalfOfThoseWantedMustComeBack) {
   const std::vector<WrittenQuestion> three{good("ownership"), good("borrowing"), good("ownership")};
   auto six = three;
   for (int i = 0; i < 3; ++i) six.push_back(good("traits"));
-  const auto kept = std::get<std::vector<domain::placement::Question>>(
-      practice_from_written(draft, "foundations", 6, stamp, six));
+  const auto [kept, dropped] =
+      std::get<Practice>(practice_from_written(draft, "foundations", 6, stamp, six));
   ASSERT_EQ(kept.size(), 3);
+  EXPECT_THAT(dropped,
+              ElementsAre("question 4: traits is in the production stage, not foundations",
+                          "question 5: traits is in the production stage, not foundations",
+                          "question 6: traits is in the production stage, not foundations"));
+  EXPECT_THAT(
+      std::get<Practice>(practice_from_written(draft, "foundations", 5, stamp, three)).dropped,
+      ElementsAre("2 of the 5 were not written"));
   EXPECT_EQ(kept[2].id, "custom-rust-practice-20260301093000-3");
   EXPECT_EQ(kept[2].criterion, kept[2].id);
 

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <future>
+
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 
@@ -140,6 +143,85 @@ TEST_F(Builder, AnEditSavedWhileTheTutorFixesSurvivesTheFix) {
   EXPECT_EQ(json::text_at(fixed, "/review/0/note"), "by the tutor: Named the orphan rule.");
 }
 
+TEST_F(Builder, ADraftLeavesWhatTheLearnerEditedWhileTheTutorWrote) {
+  const auto id = new_class();
+  tutor.hold("course-draft");
+  const auto drafting = desk.send("draft_custom_course", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 1; }));
+  // Meanwhile the learner names the class and writes the topic it starts with.
+  auto draft = get(db, id).draft;
+  draft.label = "Rust, my way";
+  draft.topics.at(0).title = "Reading compiler errors";
+  desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}});
+  tutor.release("course-draft");
+
+  const Json drafted = desk.reply(drafting);
+  EXPECT_EQ(json::text_at(drafted, "/draft/label"), "Rust, my way");
+  // The rest is the tutor's: its header, and its eight topics before the learner's own.
+  EXPECT_EQ(json::text_at(drafted, "/draft/summary"),
+            "A course on writing small, reliable Python scripts for everyday work.");
+  const auto& topics = drafted.at("draft").at("topics");
+  ASSERT_EQ(topics.size(), 9);
+  EXPECT_EQ(json::text_at(topics, "/0/slug"), "values-and-names");
+  EXPECT_EQ(json::text_at(topics, "/8/title"), "Reading compiler errors");
+}
+
+TEST_F(Builder, ASourceCheckHoldsOnlyForTheHostsTheDraftHasWhenItEnds) {
+  std::promise<void> answer;
+  const auto answered = answer.get_future().share();
+  std::atomic<bool> asked = false;
+  test::Loopback pages{[&](const test::Loopback::Request&) {
+    asked = true;
+    answered.wait();
+    return test::Loopback::Reply{200, "page"};
+  }};
+  test::set_env("VELLACORD_WEB_ORIGIN", pages.origin());
+  desk.restart();
+  const auto id = new_class();
+  auto draft = test::valid_draft(id);
+  draft.source_hosts = {"127.0.0.1"};
+  for (auto& topic : draft.topics) {
+    topic.curriculum.primary_sources = {pages.origin() + "/" + topic.slug};
+  }
+  // Off the hosts when the check reads the draft, so it is never asked for.
+  const auto elsewhere = fmt::format("http://localhost:{}/elsewhere", pages.port());
+  draft.topics.at(0).curriculum.primary_sources.push_back(elsewhere);
+  save_draft(db, id, draft);
+  const auto checking = desk.send("verify_custom_course_sources", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return asked.load(); }));
+  draft.source_hosts.emplace_back("localhost");
+  desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}});
+  answer.set_value();
+
+  // The address now on the hosts was not checked: it is to be fetched, not one that failed.
+  const Json checked = desk.reply(checking);
+  EXPECT_EQ(checked.at("checks").at("unchecked_sources"), 1);
+  EXPECT_EQ(checked.at("checks").at("pending_sources"), 0);
+  EXPECT_EQ(checked.at("sources").size(), draft.topics.size());
+}
+
+TEST_F(Builder, ABankWrittenForADraftChangedMeanwhileIsKeptAndSaysSo) {
+  const auto id = new_class();
+  desk.call("draft_custom_course", {{"id", id}});
+  tutor.hold("course-bank");
+  const auto banking = desk.send("write_custom_course_bank", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 2; }));
+  // Meanwhile the learner moves a topic that the bank asks about to the next stage.
+  auto draft = get(db, id).draft;
+  draft.topics.at(0).curriculum.phase = "mechanisms";
+  desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}});
+  tutor.release("course-bank");
+
+  const Json banked = desk.reply(banking);
+  EXPECT_EQ(banked.at("bank").at("questions").size(), 12);
+  EXPECT_EQ(banked.at("checks").at("bank_current"), false);
+  draft.topics.at(0).curriculum.phase = "foundations";
+  EXPECT_EQ(desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}})
+                .at("checks")
+                .at("bank_current"),
+            true);
+}
+
 TEST_F(Builder, AChangeThatTheMeanwhileEditMakesWorseIsNotApplied) {
   const auto id = new_class();
   auto seven = test::valid_draft(id);
@@ -264,18 +346,27 @@ TEST_F(Builder, PracticeQuestionsFollowAPublishedClassOrABuiltInCourse) {
       "publish the class first; practice questions follow its published topics");
 
   std::string questions;
+  std::size_t written = 0;
   for (const auto& concept_row : db::all_concepts(db, "system-design")) {
-    if (concept_row.brief->phase != "foundations") continue;
-    if (!questions.empty()) questions += ",";
+    if (concept_row.brief->phase != "foundations" || written == 5) continue;
     questions += fmt::format(R"({{"topic": "{}", "label": "Reading the basics",
         "prompt": "Which comes first in {}?", "choices": ["a", "b", "c", "d"], "answer": "a",
-        "explanation": "a is first."}})",
+        "explanation": "a is first."}},)",
                              concept_row.slug, concept_row.slug);
+    ++written;
   }
+  // Five good ones of the eight asked for, and one that is dropped: the reply says why.
+  questions += R"({"topic": "x", "label": "L", "prompt": "P", "choices": ["a", "b", "c"],
+      "answer": "a", "explanation": "E"})";
+  ASSERT_EQ(written, 5);
   tutor.answer("practice", R"({"questions": [)" + questions + "]}");
   const Json practice = desk.call("write_practice_questions",
                                   {{"courseId", "system-design"}, {"stage", "foundations"}});
   EXPECT_GE(practice.at("usable").get<int>(), 4);
+  EXPECT_EQ(practice.at("asked"), 8);
+  EXPECT_EQ(practice.at("added"), written);
+  EXPECT_THAT(practice.at("dropped"), ElementsAre("question 6: topic \"x\" is not in the course",
+                                                  "2 of the 8 were not written"));
   EXPECT_FALSE(practice.at("working").get<bool>());
   EXPECT_THAT(json::text_at(practice, "/questions/0/id"),
               Optional(StartsWith("system-design-practice-")));

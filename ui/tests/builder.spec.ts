@@ -11,6 +11,7 @@ import {
   Tutor,
 } from './support';
 import { button, choose, openLesson } from './support/lesson';
+import { readyOwnClass } from './support/own-class';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
@@ -23,6 +24,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await page.getByRole('button', { name: 'New class' }).click();
 
   const builder = page.getByRole('region', { name: 'Class builder' });
+  await expect(builder.getByLabel('Title')).toBeFocused();
   await builder.getByLabel('Title').fill('Python scripting');
   await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
   await expect(builder.getByText('a title and a sentence of outcome are needed')).toBeHidden();
@@ -47,6 +49,17 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByRole('heading', { name: 'Edit until it reads right' })).toBeVisible();
   const rail = builder.getByRole('complementary', { name: 'What still needs work' });
   await expect(rail.getByText('READY TO PUBLISH')).toBeVisible();
+  // Each step is numbered once, every topic card is laid out alike, and no stage name is cut off.
+  const steps = builder.getByRole('list', { name: 'Builder steps' });
+  await expect(steps.getByText(/^\d$/)).toHaveCount(0);
+  const heads = await builder
+    .locator('article')
+    .getByRole('button', { name: /^\d\d / })
+    .evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect().left));
+  expect(heads).toHaveLength(8);
+  expect(new Set(heads).size).toBe(1);
+  const firstStageName = builder.getByRole('button', { name: 'First observations', exact: true });
+  expect(await firstStageName.evaluate((node) => node.scrollWidth <= node.clientWidth)).toBe(true);
   await builder.getByRole('button', { name: /^01 Values and names/ }).click();
   await expect(builder.getByLabel('Learner outcome')).toBeVisible();
   await builder.getByLabel('Learner outcome').scrollIntoViewIfNeeded();
@@ -168,4 +181,86 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await page.screenshot({ path: info.outputPath('checked.png') });
   const { lesson } = (await desk.call('open_past_lesson', { sessionId: studySessionId }))!;
   expect(lesson).toMatchObject({ concept_slug: expect.stringMatching(`^${id}-`) });
+});
+
+test('an edit the desk could not save is neither published nor lost', async ({ page, desk }) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  const id = await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  const steps = builder.getByRole('list', { name: 'Builder steps' });
+  await steps.getByRole('button', { name: /Review/ }).click();
+
+  desk.refuse('save_custom_course_draft', 'database or disk is full');
+  await builder.getByLabel('Class name').fill('Rust, renamed');
+  await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
+  await expect(builder.getByText('not saved')).toBeVisible();
+
+  await steps.getByRole('button', { name: /Publish/ }).click();
+  await builder.getByRole('button', { name: 'Publish', exact: true }).click();
+  await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
+  await expect(builder.getByRole('heading', { name: 'Rust, renamed' })).toBeVisible();
+  expect((await desk.call('get_custom_course', { id })).status).toBe('draft');
+
+  // Once the desk saves again, the edit is what it saves; a renamed class needs a new read-through.
+  desk.refuse('save_custom_course_draft', null);
+  await builder.getByRole('button', { name: 'Publish', exact: true }).click();
+  await expect(builder.getByText('draft saved')).toBeVisible();
+  await expect(builder.getByRole('alert')).toBeHidden();
+  const stored = await desk.call('get_custom_course', { id });
+  expect([stored.draft.label, stored.status]).toEqual(['Rust, renamed', 'draft']);
+  await expect(
+    builder.getByText('your own read-through of this version is not confirmed'),
+  ).toBeVisible();
+});
+
+test('a check that fails says so at the check, where the focus goes', async ({
+  page,
+  desk,
+}, info) => {
+  const tutor = new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Verify/ })
+    .click();
+  await expect(builder.getByRole('button', { name: 'Read it again' })).toHaveClass(/ghost/);
+
+  tutor.fail('course-bank', 'out of order');
+  const bank = builder.getByRole('region', { name: 'Write the question bank' });
+  await bank.getByRole('button', { name: 'Write the bank' }).press('Enter');
+  const failure = bank.getByRole('alert');
+  await expect(failure).toContainText('the tutor could not write the question bank');
+  await expect(failure).toBeFocused();
+  await expect(builder.getByRole('alert')).toHaveCount(1);
+  await page.screenshot({ path: info.outputPath('bank-failed.png') });
+
+  // Three questions on a core topic of each stage.
+  const asked = (topic: string, n: number) => ({
+    topic,
+    label: 'Reading the rules',
+    prompt: `Which rule of ${topic} is number ${n}?`,
+    choices: ['the first', 'the second', 'the third', 'the fourth'],
+    answer: 'the first',
+    explanation: 'It comes first.',
+  });
+  const topics = ['ownership', 'lifetimes', 'traits', 'async-io'];
+  tutor.release('course-bank');
+  tutor.answer(
+    'course-bank',
+    JSON.stringify({ questions: topics.flatMap((topic) => [1, 2, 3].map((n) => asked(topic, n))) }),
+  );
+  await bank.getByRole('button', { name: 'Write the bank' }).press('Enter');
+  await expect(bank.getByText('12 usable')).toBeVisible();
+  await expect(failure).toBeHidden();
+  await expect(bank.getByRole('button', { name: 'Write it again' })).toBeFocused();
+  await page.screenshot({ path: info.outputPath('bank-written.png') });
 });

@@ -12,6 +12,8 @@ export class Desk {
   readonly flags: string[] = [];
   /** What the back end wrote to standard error, over all its runs. */
   log = '';
+  /** The commands that the pages' calls of are refused here, as a failing desk would, and why. */
+  readonly #refused = new Map<string, string>();
   #backEnd: Promise<BackEnd> | null = null;
   #eventsDelivered: Promise<unknown> = Promise.resolve();
 
@@ -21,7 +23,9 @@ export class Desk {
   ) {}
 
   async connect(): Promise<void> {
-    await this.context.exposeFunction('sendToBackEnd', (request: Request) => this.#send(request));
+    await this.context.exposeFunction('sendToBackEnd', (request: Request) =>
+      this.#fromPage(request),
+    );
     await this.context.addInitScript(installBridge);
   }
 
@@ -36,6 +40,12 @@ export class Desk {
     const answer = await this.#send({ command, args: args ?? {} });
     if ('error' in answer) throw new Error(`${command}: ${answer.error}`);
     return answer.ok as Reply<C>;
+  }
+
+  /** Refuses the pages' calls of the command with this text from now on; null lets them through. */
+  refuse(command: Command, error: string | null): void {
+    if (error === null) this.#refused.delete(command);
+    else this.#refused.set(command, error);
   }
 
   /** Ends the desk and starts it again on the same data and local storage. */
@@ -70,6 +80,11 @@ export class Desk {
       event: (name, payload) => this.#deliver(name, payload),
       log: (text) => (this.log += text),
     }));
+  }
+
+  #fromPage(request: Request): Promise<Answer> {
+    const refused = this.#refused.get(request.command);
+    return refused === undefined ? this.#send(request) : Promise.resolve({ error: refused });
   }
 
   async #send(request: Request): Promise<Answer> {

@@ -54,6 +54,13 @@ function rustDraft(id: string): CourseDraft {
 
 /** Needs the scripted tutor, which reads the draft back. Answers the class id. */
 export async function publishOwnClass(desk: Desk): Promise<string> {
+  const id = await readyOwnClass(desk);
+  await desk.call('publish_custom_course', { id });
+  return id;
+}
+
+/** A draft that nothing keeps from its publication. Needs the scripted tutor too. */
+export async function readyOwnClass(desk: Desk): Promise<string> {
   const brief = {
     title: 'Rust',
     outcome: 'write safe command-line programs in Rust',
@@ -79,6 +86,5 @@ export async function publishOwnClass(desk: Desk): Promise<string> {
     await desk.call('accept_custom_course_source', { id, url, accepted: true });
   }
   await desk.call('mark_custom_course_read', { id, read: true });
-  await desk.call('publish_custom_course', { id });
   return id;
 }

@@ -2,6 +2,13 @@ import type { CourseDraft, CustomCourseView, SourceCheck } from '$lib/api/genera
 
 export type Gate = 'review' | 'sources' | 'read' | 'bank';
 
+/** The check whose control starts a job of this kind, which is where its failure is shown. */
+export function gateOf(kind: string): Gate | null {
+  if (kind === 'review' || kind === 'fix') return 'review';
+  if (kind === 'sources' || kind === 'bank') return kind;
+  return null;
+}
+
 export function gatesDone(view: CustomCourseView) {
   const { checks } = view;
   return {
@@ -41,12 +48,6 @@ export function foundLine(asked: number, found: number): string {
   return asked === 1
     ? 'another source found and put in its place'
     : `another source found for each of the ${asked}`;
-}
-
-/** Whether some bank question points at a topic that the draft no longer has. */
-export function staleBank(view: CustomCourseView, draft: CourseDraft): boolean {
-  const competencies = new Set(draft.topics.map((topic) => `${view.id}-${topic.slug}`));
-  return (view.bank?.questions ?? []).some((question) => !competencies.has(question.competency));
 }
 
 export function reviewLine(view: CustomCourseView): string {

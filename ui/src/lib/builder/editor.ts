@@ -79,6 +79,38 @@ export function prerequisiteChoices(draft: CourseDraft, topic: DraftTopic): Draf
   );
 }
 
+/** Builds on the other topic, or stops building on it. */
+export function togglePrereq(topic: DraftTopic, slug: string): void {
+  topic.prereqs = topic.prereqs.includes(slug)
+    ? topic.prereqs.filter((one) => one !== slug)
+    : [...topic.prereqs, slug];
+}
+
+/** The editor's blocks: one for each stage, then the electives. */
+export function stageBlocks(draft: CourseDraft): { id: string; label: string }[] {
+  return [
+    ...draft.entry_points.map((stage) => ({ id: stage.id, label: stage.label })),
+    { id: 'elective', label: 'Electives' },
+  ];
+}
+
+/** What a topic's stage can be: the course's stages, each described by its id, or elective. */
+export function stageOptions(draft: CourseDraft) {
+  return [
+    ...draft.entry_points.map((stage) => ({
+      value: stage.id,
+      label: stage.label || stage.id,
+      description: stage.id,
+    })),
+    { value: 'elective', label: 'Elective', description: 'off the core route' },
+  ];
+}
+
+/** A topic's place in the whole draft, as its card shows it: "01". */
+export function position(draft: CourseDraft, topic: DraftTopic): string {
+  return String(draft.topics.indexOf(topic) + 1).padStart(2, '0');
+}
+
 export function issuesOf(issues: readonly DraftIssue[], slug: string): DraftIssue[] {
   return issues.filter((issue) => issue.at === `topics/${slug}`);
 }

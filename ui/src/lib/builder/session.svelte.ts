@@ -38,8 +38,11 @@ export class BuilderSession {
   replacing = $state<string | null>(null);
   /** What the last search for another address for every pending source found. */
   sourcesFound = $state('');
-  error = $state('');
-  saveStatus = $state<'idle' | 'saving' | 'saved'>('idle');
+  #error = $state('');
+  /** The job that `error` comes from, whose own control shows it; empty for the top of the page. */
+  errorAt = $state<Busy>('');
+  /** 'failed' is unsaved work, as 'saving' is: the next save, or anything that needs it, tries again. */
+  saveStatus = $state<'idle' | 'saving' | 'saved' | 'failed'>('idle');
   fixing = $state<number | null>(null);
   jobStart = $state<number | null>(null);
   now = $state(Date.now());
@@ -47,8 +50,18 @@ export class BuilderSession {
 
   #saveTimer?: ReturnType<typeof setTimeout>;
   #saving: Promise<boolean> | null = null;
+  #saveFailure = '';
   #pollTimer?: ReturnType<typeof setInterval>;
   #clock?: ReturnType<typeof setInterval>;
+
+  get error(): string {
+    return this.#error;
+  }
+
+  set error(text: string) {
+    this.#error = text;
+    this.errorAt = '';
+  }
 
   get polling(): boolean {
     return this.#pollTimer !== undefined;
@@ -60,7 +73,7 @@ export class BuilderSession {
   }
 
   get savePending(): boolean {
-    return this.saveStatus === 'saving';
+    return this.saveStatus === 'saving' || this.saveStatus === 'failed';
   }
 
   async open(id: string | null): Promise<void> {
@@ -79,7 +92,7 @@ export class BuilderSession {
   dispose(): void {
     this.stopPolling();
     // An edit made just before the builder closed is saved, not dropped with its timer.
-    if (this.#saveTimer !== undefined) void this.flush();
+    if (this.#saveTimer !== undefined || this.saveStatus === 'failed') void this.flush();
   }
 
   /** Takes what the desk answers. A running job is mirrored; a finished one is let go. */
@@ -109,19 +122,22 @@ export class BuilderSession {
     clearTimeout(this.#saveTimer);
     this.#saveTimer = undefined;
     if (this.#saving) await this.#saving;
-    if (!this.view || !this.draft || this.saveStatus !== 'saving') return true;
+    if (!this.view || !this.draft || !this.savePending) return true;
     const { id } = this.view;
     const sent = $state.snapshot(this.draft) as CourseDraft;
     this.#saving = call('save_custom_course_draft', { id, draft: sent }).then(
       (view) => {
         // The working draft stays as the learner has it.
         this.view = view;
+        // The failure it mends goes with it.
+        if (this.error === this.#saveFailure) this.error = '';
+        this.#saveFailure = '';
         if (this.#saveTimer === undefined) this.saveStatus = 'saved';
         return true;
       },
       (failure) => {
-        this.error = errorText(failure);
-        this.saveStatus = 'idle';
+        this.error = this.#saveFailure = errorText(failure);
+        if (this.#saveTimer === undefined) this.saveStatus = 'failed';
         return false;
       },
     );
@@ -150,6 +166,7 @@ export class BuilderSession {
       if (kind === 'draft' && this.draft && isWritten(this.draft)) this.step = 'review';
     } catch (failure) {
       this.error = errorText(failure);
+      this.errorAt = kind;
       this.busy = '';
       this.jobStart = null;
     } finally {
@@ -223,7 +240,8 @@ export class BuilderSession {
 
   async publish(onpublished: (id: string) => void): Promise<void> {
     if (!this.view || this.busy || this.view.checks.blockers.length > 0) return;
-    if (!(await this.flush())) return;
+    // What the save brings may block it: a changed draft needs its read-through again.
+    if (!(await this.flush()) || this.view.checks.blockers.length > 0) return;
     this.busy = 'publish';
     try {
       const view = await call('publish_custom_course', { id: this.view.id });

@@ -26,11 +26,14 @@ const classView = {
 
 type Action = (session: BuilderSession, ran: () => void) => Promise<unknown>;
 
-test.each<[string, Action]>([
+const actions: [string, Action][] = [
   ['a tutor job', (session, ran) => session.job('review', async () => (ran(), classView))],
   ['publishing', (session, ran) => session.publish(ran)],
   ['exporting', (session) => session.exportFile()],
-])('a draft save that fails stops %s and keeps the edits', async (_, act) => {
+];
+
+/** A session whose draft was edited, on a desk where every save of it fails. */
+function unsaved() {
   const bridge = scriptBridge({
     save_custom_course_draft: () => {
       throw new Error('the draft could not be saved: disk full');
@@ -40,19 +43,62 @@ test.each<[string, Action]>([
   session.take(structuredClone(classView));
   session.draft!.summary = 'Edited while the save waited.';
   session.edited();
+  return { bridge, session };
+}
+
+function expectStopped(session: BuilderSession, bridge: ReturnType<typeof scriptBridge>) {
+  expect(bridge.count('publish_custom_course') + bridge.count('export_custom_course')).toBe(0);
+  expect(session.error).toBe('the draft could not be saved: disk full');
+  expect([session.draft!.summary, session.saveStatus, session.busy]).toEqual([
+    'Edited while the save waited.',
+    'failed',
+    '',
+  ]);
+}
+
+test.each(actions)('a draft save that fails stops %s and keeps the edits', async (_, act) => {
+  const { bridge, session } = unsaved();
   const ran = vi.fn();
 
   await act(session, ran);
 
   expect(ran).not.toHaveBeenCalled();
-  expect(bridge.count('publish_custom_course') + bridge.count('export_custom_course')).toBe(0);
-  expect(session.error).toBe('the draft could not be saved: disk full');
-  expect([session.draft!.summary, session.saveStatus, session.busy]).toEqual([
-    'Edited while the save waited.',
-    'idle',
-    '',
-  ]);
+  expectStopped(session, bridge);
   session.dispose();
+});
+
+test.each(actions)('a draft save that failed earlier is tried again by %s', async (_, act) => {
+  const { bridge, session } = unsaved();
+  expect(await session.flush()).toBe(false);
+  // The desk's answer to anything else must not put the stored draft over the unsaved one.
+  session.take(structuredClone(classView));
+  const ran = vi.fn();
+
+  await act(session, ran);
+
+  expect(bridge.count('save_custom_course_draft')).toBe(2);
+  expect(ran).not.toHaveBeenCalled();
+  expectStopped(session, bridge);
+  session.dispose();
+});
+
+test('a save that succeeds after a failure clears its error', async () => {
+  const failing = { now: true };
+  scriptBridge({
+    save_custom_course_draft: () => {
+      if (failing.now) throw new Error('the draft could not be saved: disk full');
+      return classView;
+    },
+  });
+  const session = new BuilderSession();
+  session.take(structuredClone(classView));
+  session.draft!.summary = 'Edited.';
+  session.edited();
+  expect(await session.flush()).toBe(false);
+  failing.now = false;
+
+  expect(await session.flush()).toBe(true);
+  expect([session.error, session.saveStatus]).toEqual(['', 'saved']);
 });
 
 test('the feed shows the newest lines of the running job and none from before it', () => {

@@ -1,8 +1,16 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, test } from 'vitest';
 
 import type { PracticeReply, Question } from '$lib/api/generated';
 
-import { checksBankNote, firstStage, score, sourceLink, stripLine, verdict } from './practice';
+import {
+  checksBankNote,
+  firstStage,
+  score,
+  sourceLink,
+  stripLine,
+  verdict,
+  writtenLine,
+} from './practice';
 
 function question(id: string, answer = '1', stage = 'foundations'): Question {
   return { id, answer, entry_point: stage } as unknown as Question;
@@ -57,4 +65,19 @@ describe('the practice bank', () => {
     expect(firstStage(view(), null)).toBe('foundations');
     expect(firstStage(view({ per_stage: [] }))).toBeNull();
   });
+});
+
+test.each([
+  [{ asked: 8, added: 8, dropped: [] }, '2 practice questions on hand for this class.'],
+  [
+    {
+      asked: 8,
+      added: 4,
+      dropped: ['question 2: exactly four distinct choices', '3 of the 8 were not written'],
+    },
+    '4 of the 8 asked for were added; 4 dropped: question 2: exactly four distinct choices; ' +
+      '3 of the 8 were not written. 2 practice questions on hand for this class.',
+  ],
+])('a writing that brings fewer than it asked for says why', (over, line) => {
+  expect(writtenLine(view(over))).toBe(line);
 });

@@ -9,6 +9,14 @@ export function firstStage(view: PracticeReply, current?: string | null): string
   return view.per_stage[0]?.stage ?? null;
 }
 
+/** What a writing brought, and, when it brought fewer than it asked for, what became of the rest. */
+export function writtenLine(view: PracticeReply): string {
+  const onHand = `${view.usable} practice questions on hand for this class.`;
+  if (view.added >= view.asked) return onHand;
+  const dropped = view.asked - view.added;
+  return `${view.added} of the ${view.asked} asked for were added; ${dropped} dropped: ${view.dropped.join('; ')}. ${onHand}`;
+}
+
 export function stripLine(view: PracticeReply): string {
   if (view.usable === 0) {
     return 'None yet. The tutor writes eight cited questions on a stage at a time, from the class’s own sources, to try and read the answers to at will.';

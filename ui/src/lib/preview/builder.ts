@@ -94,6 +94,13 @@ function recheck(course: CustomCourseView): CustomCourseView {
     unchecked_sources: unchecked,
     pending_sources: pending,
     read: course.checks.read && course.checks.draft_hash === hash,
+    bank_current: (course.bank?.questions ?? []).every((question) =>
+      course.draft.topics.some(
+        (topic) =>
+          `${course.id}-${topic.slug}` === question.competency &&
+          topic.curriculum.phase === question.entry_point,
+      ),
+    ),
     blockers,
   };
   course.updated_at = instant();
@@ -196,6 +203,9 @@ function practiceReply(world: World, courseId: string): PracticeReply {
       ? { source: 'bundled', questions: bundled.questions.length }
       : { source: 'none', questions: 0 },
     working: false,
+    asked: 0,
+    added: 0,
+    dropped: [],
   };
 }
 
@@ -258,6 +268,7 @@ function createCourse(world: World, brief: CourseBrief, origin: string): CustomC
       unchecked_sources: 0,
       pending_sources: 0,
       read: false,
+      bank_current: true,
       blockers: [],
     },
     bank: null,
@@ -539,7 +550,7 @@ export function builderArea(world: World) {
       }
       await pause(1500);
       practiceOf(world, courseId).push(...cannedQuestions(courseId, draft, 8, stage));
-      return practiceReply(world, courseId);
+      return { ...practiceReply(world, courseId), asked: 8, added: 8 };
     },
     void_practice_question: ({ courseId, questionId, reason }) => {
       const question =

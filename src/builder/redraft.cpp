@@ -1,0 +1,67 @@
+#include "builder/redraft.hpp"
+
+#include <algorithm>
+
+#include "builder/patch.hpp"
+
+namespace reva::class_builder {
+namespace {
+
+using domain::custom::CourseDraft;
+using domain::custom::DraftTopic;
+
+/// The tutor's value of a field, unless the learner changed it meanwhile or the tutor did not.
+template <class T>
+std::optional<T> taken(const T& read, const T& drafted, const T& stored) {
+  if (stored != read || drafted == read) return std::nullopt;
+  return drafted;
+}
+
+HeaderPatch header_of(const CourseDraft& read, const CourseDraft& drafted,
+                      const CourseDraft& stored) {
+  return {.label = taken(read.label, drafted.label, stored.label),
+          .native_label = taken(read.native_label, drafted.native_label, stored.native_label),
+          .short_code = taken(read.short_code, drafted.short_code, stored.short_code),
+          .title = taken(read.title, drafted.title, stored.title),
+          .summary = taken(read.summary, drafted.summary, stored.summary),
+          .context = taken(read.context, drafted.context, stored.context),
+          .outcome = taken(read.outcome, drafted.outcome, stored.outcome),
+          .environment = taken(read.environment, drafted.environment, stored.environment),
+          .source_hosts = taken(read.source_hosts, drafted.source_hosts, stored.source_hosts),
+          .entry_points = taken(read.entry_points, drafted.entry_points, stored.entry_points)};
+}
+
+const DraftTopic* find(const CourseDraft& draft, std::string_view slug) {
+  const auto found = std::ranges::find(draft.topics, slug, &DraftTopic::slug);
+  return found == draft.topics.end() ? nullptr : &*found;
+}
+
+/// Whether the learner added, edited or removed the topic since the job read the draft.
+bool touched(const CourseDraft& read, const CourseDraft& stored, std::string_view slug) {
+  const auto* before = find(read, slug);
+  const auto* now = find(stored, slug);
+  if (!before || !now) return before != now;
+  return *before != *now;
+}
+
+}  // namespace
+
+CourseDraft drafted_over(const CourseDraft& read, const CourseDraft& drafted,
+                         const CourseDraft& stored) {
+  if (stored == read) return drafted;
+  DraftPatch patch{.header = header_of(read, drafted, stored)};
+  for (const auto& topic : drafted.topics) {
+    patch.order.push_back(topic.slug);
+    const auto* before = find(read, topic.slug);
+    if (touched(read, stored, topic.slug) || (before && *before == topic)) continue;
+    patch.topics.push_back(topic);
+  }
+  for (const auto& topic : read.topics) {
+    if (!find(drafted, topic.slug) && !touched(read, stored, topic.slug)) {
+      patch.remove.push_back(topic.slug);
+    }
+  }
+  return apply_patch(stored, std::move(patch));
+}
+
+}  // namespace reva::class_builder

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "custom/draft.hpp"
+
+namespace reva::class_builder {
+
+/// The tutor's new draft laid over the draft as stored now. What the learner changed since the
+/// job read `read` stays as they have it (a header field, a topic they edited, added or removed);
+/// the rest is the tutor's. With no change meanwhile it is the tutor's draft as it stands.
+domain::custom::CourseDraft drafted_over(const domain::custom::CourseDraft& read,
+                                         const domain::custom::CourseDraft& drafted,
+                                         const domain::custom::CourseDraft& stored);
+
+}  // namespace reva::class_builder
