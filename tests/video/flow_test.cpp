@@ -588,12 +588,11 @@ TEST_F(Flow, AnAcceptedPlanIsStoredWithoutWhatQuotesTheKnowledgeCheck) {
   auto plan = video::test::plan();
   plan.script.lines[1].spoken =
       "Which layer answers a request when the cache holds a fresh copy of the page?";
-  accept(desk, load(desk, "video-a-t1").row, files, plan, video::test::check_text());
+  accept(files, plan, video::test::check_text());
   const auto kept = files.plan();
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->script.lines[1].spoken, "(removed: it repeated the lesson's knowledge check)");
   EXPECT_EQ(kept->script.lines[0].spoken, plan.script.lines[0].spoken);
-  EXPECT_EQ(column("video-a-t1", "script_json"), json::write(kept->script));
 
   fail_for_good(desk, "video-a-t1", "The plan can't be checked.");
   EXPECT_EQ(column("video-a-t1", "status||'|'||stop_kind||'|'||stop_detail"),

@@ -79,8 +79,14 @@ TEST_F(ScriptGate, AScriptTooLongWithItsRealVoiceSaysWhatWouldShortenIt) {
   EXPECT_THAT(refusal, EndsWith(" Shorten a line, or mark lines for a revision, before approving "
                                 "the words."));
 
+  // What a cut says it saves is not what it saves: the voiced clips tell.
   plan.script.cuts[0].saves_seconds = 1000;
   take.files.write("plan.json", plan);
+  EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", false); }),
+              EndsWith(" Shorten a line, or mark lines for a revision, before approving the "
+                       "words."));
+  for (auto& clip : manifest.clips) clip.seconds = clip.line_id == "l6" ? 1000 : 1;
+  take.files.write("voice/manifest.json", manifest);
   EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", false); }),
               EndsWith(" Apply one of its ranked cuts, or shorten a line, before approving the "
                        "words."));

@@ -45,7 +45,7 @@ std::optional<std::string> keep_learner_plan(Ctx& ctx, Gate& gate, const take::T
     // The old voice stays until every line of the new plan is voiced, and the plan until then.
     voice::voice_script(ctx.voice, take.files.folder(), earlier, narrator, plan.script,
                         take.row.tier, ctx.stop);
-    accept(ctx.state, take.row, take.files, plan, check);
+    accept(take.files, plan, check);
   } catch (const std::exception& failed) {
     failure = failed.what();
   }

@@ -132,16 +132,10 @@ void set_stage(Ctx& ctx, std::string_view id, std::string_view stage) {
   if (changed == 1) announce(ctx, id);
 }
 
-void accept(Desk& desk, const Row& row, const take::Files& files, const script::Plan& plan,
-            const lesson::CheckText& check) {
+void accept(const take::Files& files, const script::Plan& plan, const lesson::CheckText& check) {
   auto value = json::to_value(plan);
   redact(value, check);
-  const auto redacted = json::from_value<script::Plan>(value);
-  files.write("plan.json", redacted);
-  desk.db.lock()->run(
-      "UPDATE lesson_video SET script_json=?2,storyboard_json=?3,"
-      "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1",
-      row.id, json::write(redacted.script), json::write(redacted.storyboard));
+  files.write("plan.json", json::from_value<script::Plan>(value));
 }
 
 namespace {

@@ -142,9 +142,8 @@ Row read_row(Connection& db, std::string_view id);
 
 /// Moves a running take to `stage`, and announces it when it moved.
 void set_stage(Ctx& ctx, std::string_view id, std::string_view stage);
-/// Stores the redacted plan in the folder and the row.
-void accept(Desk& desk, const Row& row, const take::Files& files, const script::Plan& plan,
-            const lesson::CheckText& check);
+/// Stores the redacted plan in the take's folder, the one place a plan is kept.
+void accept(const take::Files& files, const script::Plan& plan, const lesson::CheckText& check);
 /// Writes how the run ended to a take that is still running; the caller holds the database.
 void settle(Connection& db, std::string_view id, const Halt& halt);
 /// Fails a take for good, so that it can't be resumed as it is.

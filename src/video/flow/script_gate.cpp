@@ -1,7 +1,6 @@
 #include "video/flow/script_gate.hpp"
 
 #include <cmath>
-#include <numeric>
 #include <set>
 
 #include <fmt/format.h>
@@ -13,6 +12,7 @@
 #include "video/flow/stages.hpp"
 #include "video/frames/root.hpp"
 #include "video/script/check.hpp"
+#include "video/script/length.hpp"
 #include "video/voice/manifest.hpp"
 
 namespace reva::video::flow {
@@ -39,8 +39,6 @@ take::Approval approval_in(const take::Files& files) {
 namespace {
 
 constexpr std::size_t note_limit_chars = 500;
-/// A script may run this much past its tier's longest length once its lines are voiced.
-constexpr double voiced_slack = 1.1;
 
 bool in_script(const script::VideoScript& script, std::string_view line_id) {
   return std::ranges::any_of(script.lines, [&](const auto& line) { return line.id == line_id; });
@@ -65,19 +63,16 @@ std::vector<take::Mark> checked_marks(const script::Plan& plan,
   return kept;
 }
 
-void refuse_over_long(const script::VideoScript& script, const script::Length& length) {
-  const double longest = length.seconds_max;
-  if (length.seconds <= voiced_slack * longest) return;
-  const double saves =
-      std::accumulate(script.cuts.begin(), script.cuts.end(), 0.0,
-                      [](double sum, const auto& cut) { return sum + cut.saves_seconds; });
-  const auto* advice = saves >= length.seconds - longest
-                           ? "Apply one of its ranked cuts, or shorten a line,"
-                           : "Shorten a line, or mark lines for a revision,";
+/// The length record alone says whether the script must be trimmed, and whether its cuts would do.
+void refuse_over_long(const script::Length& length) {
+  if (!length.trim) return;
+  const auto* advice = length.trim->enough ? "Apply one of its ranked cuts, or shorten a line,"
+                                           : "Shorten a line, or mark lines for a revision,";
   throw Refusal(fmt::format(
-      "The script runs {} s with its real voice, more than 10% over the {} s this video may "
+      "The script runs {} s with its real voice, more than {}% over the {} s this video may "
       "take. {} before approving the words.",
-      std::llround(length.seconds), length.seconds_max, advice));
+      std::llround(length.seconds), std::llround((script::trim_factor - 1) * 100),
+      length.seconds_max, advice));
 }
 
 /// Moves the take to its sketch, or takes the approval back when it can't.
@@ -176,7 +171,7 @@ VideoJob approve_script(Ctx& ctx, std::string_view id, bool opening_confirmed) {
 
   const auto by_line = voice::seconds_by_line(*manifest);
   const script::Voiced seconds(by_line.begin(), by_line.end());
-  refuse_over_long(plan.script, script::length(plan.script, row.tier, &seconds));
+  refuse_over_long(script::length(plan.script, row.tier, &seconds));
   const auto checked = script::check(
       plan,
       {.lesson = lesson, .check = check, .bans = brief.bans, .voiced = &seconds, .tier = row.tier},
