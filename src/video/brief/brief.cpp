@@ -25,6 +25,15 @@ constexpr std::int64_t plan_stage_seconds = 900;
 constexpr std::string_view expensive =
     "I understand video lessons can be very expensive to generate and use my plan's limits.";
 
+std::string tools_missing_words(const std::vector<std::string>& missing) {
+  std::vector<std::string> each;
+  for (const auto& label : missing) each.push_back("no " + label);
+  return fmt::format(
+      "The video tools aren't installed here ({}), so this take's frames can't be sketched or "
+      "rendered. Install them in Settings, on the Voices tab, before you start.",
+      fmt::join(each, ", "));
+}
+
 std::int64_t local_offset(Instant now) {
   const auto seconds = static_cast<std::time_t>(time::epoch_seconds(now));
   std::tm local{};
@@ -337,6 +346,9 @@ Brief build(const Choices& choices, const Facts& facts) {
         "The lesson's opening shares words with its knowledge check, so the video asks it in other "
         "words.");
   }
+  if (choices.tier == VideoTier::Template && !gathered.tools_missing.empty()) {
+    warnings.push_back(tools_missing_words(gathered.tools_missing));
+  }
   if (const auto* missing = std::get_if<VoiceMissing>(&voice)) {
     warnings.push_back(missing->next_step);
   } else if (const auto& note = std::get<VoiceReady>(voice).note) {
@@ -377,6 +389,7 @@ Gathered gather(Sources sources, std::string_view session_id, const std::stop_to
   const auto own = std::ranges::find(rows, gathered->settings.runner,
                                      &agents::eligibility::VideoEligibility::runner);
   if (own != rows.end()) gathered->eligibility = *own;
+  gathered->tools_missing = missing_video_tools(sources.data_dir);
   gathered->locked = sources.kiosk_engaged;
   gathered->preparing = sources.preparing_ahead || !sources.prep_gate.try_enter();
   if (const auto stage = sources.registry.running()) gathered->running = stage->stage;
