@@ -114,10 +114,10 @@ void check_cuts(const VideoScript& script, Findings& findings) {
 
 void check_length(const Length& measure, bool length_rule, Findings& findings) {
   if (!length_rule || !measure.trim || measure.trim->enough) return;
-  findings.add({}, fmt::format("The script runs {} s, more than 10% over the {} s this video may "
+  findings.add({}, fmt::format("The script runs {} s, more than {}% over the {} s this video may "
                                "take. Rank cuts that save at least {} s, or shorten lines.",
                                static_cast<std::int64_t>(std::nearbyint(measure.seconds)),
-                               measure.seconds_max,
+                               std::llround((trim_factor - 1) * 100), measure.seconds_max,
                                static_cast<std::int64_t>(std::ceil(measure.trim->over_seconds))));
 }
 
