@@ -2,6 +2,7 @@
 
 #include "audio/catalog.hpp"
 #include "audio/discovery.hpp"
+#include "audio/engine_use.hpp"
 #include "audio/record.hpp"
 #include "base/crypto.hpp"
 #include "base/error.hpp"
@@ -209,11 +210,10 @@ bool download_piper_voice(pyenv::Installer& installer, const fs::path& folder,
 }
 
 void remove_engine(const fs::path& data_dir, std::string_view engine) {
-  std::vector<std::string_view> folders;
-  if (engine == "piper") folders = {"piper"};
-  if (engine == "kokoro") folders = {"kokoro", "mlx"};
-  if (engine == "vibevoice") folders = {"mlx", "vibevoice"};
+  const auto folders = engine_folders(engine);
   if (folders.empty()) throw Refusal("nothing to remove for that engine");
+  // An engine that voices something now stays until that voicing is done.
+  const Removal removing{data_dir, engine};
   for (const auto name : folders) {
     // Marked first, as an install is: a removal cut off half way leaves no engine that seems whole.
     const auto mark = unfinished_mark(data_dir, name);

@@ -5,6 +5,7 @@
 
 #include "audio/discovery.hpp"
 #include "audio/engine.hpp"
+#include "audio/engine_use.hpp"
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
@@ -216,6 +217,7 @@ void render(const fs::path& data_dir, const Found& found, std::string_view engin
             const execution_log::Feed& feed, const std::stop_token& stop,
             const std::function<void()>& started) {
   refuse_odd_voices(voices);
+  const Voicing voicing{data_dir, engine};
   as_render_error([&] {
     files::make_folders(folder);
     clear_segments(folder);

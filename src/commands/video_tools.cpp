@@ -14,8 +14,12 @@ namespace {
 
 using namespace video::tools;
 
-constexpr std::string_view stage_running =
-    "A video lesson is being made. Change the video tools once it has stopped.";
+/// Keeps every take from its next stage while the tools change under it.
+video::jobs::ToolsHold hold_takes(AppState& state) {
+  auto held = state.jobs.hold_for_tools();
+  if (auto* refusal = std::get_if<std::string>(&held)) throw Refusal(*refusal);
+  return std::get<video::jobs::ToolsHold>(std::move(held));
+}
 
 std::optional<Pin> pin() { return Pin::locate(platform::resource_folder()); }
 
@@ -48,10 +52,10 @@ void report(AppState& state, const InstallEvent& happened) {
 }
 
 std::vector<pyenv::Step> install_video_tools(AppState& state, std::stop_token stop) {
-  if (state.jobs.running()) throw Refusal(std::string{stage_running});
   auto begun = state.installs.begin();
   if (const auto* refusal = std::get_if<std::string>(&begun)) throw Refusal(*refusal);
   auto [guard, receiver] = std::get<0>(std::move(begun));
+  const auto held = hold_takes(state);
   std::vector<pyenv::Step> steps;
   {
     const auto run = state.feed.begin("video-tools:install", "desk");
@@ -87,7 +91,7 @@ void remove_video_tools(AppState& state, std::stop_token) {
   if (state.installs.installing()) {
     throw Refusal("The video tools are being installed. Cancel the install first.");
   }
-  if (state.jobs.running()) throw Refusal(std::string{stage_running});
+  const auto held = hold_takes(state);
   if (auto failure = video::tools::remove(state.data_dir)) throw Refusal(*failure);
 }
 

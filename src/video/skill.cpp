@@ -6,6 +6,7 @@
 
 #include "base/embedded.hpp"
 #include "base/text.hpp"
+#include "video/script/length.hpp"
 #include "video/tier.hpp"
 
 namespace reva::video::skill {
@@ -68,13 +69,13 @@ std::string tier_block(agents::VideoTier tier) {
   }
   return fmt::format(
       "# This video\n\n"
-      "- {}: {} long, and never more than 10% over {} s. At most {} frames.\n"
+      "- {}: {} long, and never more than {}% over {} s. At most {} frames.\n"
       "- About {} to {} spoken words at {} lines; a different line count moves this, as the "
       "timing rules say.\n"
       "- {}",
-      row.label, row.length_words(), row.seconds_max, row.frames_max,
-      words_for(row.seconds_min, row.lines), words_for(row.seconds_max, row.lines), row.lines,
-      frames);
+      row.label, row.length_words(), std::llround((script::trim_factor - 1) * 100), row.seconds_max,
+      row.frames_max, words_for(row.seconds_min, row.lines), words_for(row.seconds_max, row.lines),
+      row.lines, frames);
 }
 
 }  // namespace

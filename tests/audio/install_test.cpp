@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "audio/discovery.hpp"
+#include "audio/engine_use.hpp"
 #include "base/crypto.hpp"
 #include "base/error.hpp"
 #include "base/guarded.hpp"
@@ -192,6 +193,27 @@ TEST_F(Install, WhatIsNotAPiperVoiceIsRefused) {
   EXPECT_EQ(test::error_of([&] { voice("af_heart"); }),
             "Only Piper voices are downloaded one at a time; the others come with their model.");
   EXPECT_EQ(test::error_of([&] { voice("en_US-nobody"); }), "unknown voice en_US-nobody");
+}
+
+TEST_F(Install, AnEngineStaysWhileAVoicingUsesAnyOfItsFolders) {
+  for (const auto* name : {"kokoro", "mlx"}) files::make_folders(environment(data_dir, name));
+  {
+    // VibeVoice runs from the folder that Kokoro shares with it.
+    const Voicing voicing{data_dir, "vibevoice"};
+    EXPECT_THAT(
+        test::error_of([&] { remove_engine(data_dir, "kokoro"); }),
+        testing::StartsWith("Kokoro can't be removed now: a lesson or a video is being voiced"));
+    EXPECT_TRUE(files::exists(environment(data_dir, "kokoro")));
+  }
+  {
+    const Removal removing{data_dir, "piper"};
+    EXPECT_EQ(test::error_of([&] {
+                const Voicing voicing{data_dir, "piper"};
+              }),
+              "Piper is being removed, so nothing is voiced with it.");
+  }
+  remove_engine(data_dir, "kokoro");
+  EXPECT_FALSE(files::exists(environment(data_dir, "mlx")));
 }
 
 TEST_F(Install, RemovingAnEngineTakesItsEnvironmentsAndKeepsTheVoices) {

@@ -102,5 +102,27 @@ TEST(VoicesDesk, RemovingAnEngineDeletesItsEnvironmentAndNothingElse) {
   EXPECT_TRUE(files::exists(data / "kokoro-venv/bin"));
 }
 
+TEST(VoicesDesk, AnEngineThatVoicesSomethingIsRemovedOnlyOnceThatIsDone) {
+  install_piper();
+  place_piper_voice(audio::voices_dir(Desk::data_folder()), "en_US-amy-medium");
+  const fs::path data = Desk::data_folder();
+  files::make_folders(data / "piper-venv/bin");
+  Desk desk;
+  files::write_whole(home() / "piper-hold", "");
+  const auto hearing =
+      desk.send("preview_voice", {{"engine", "piper"}, {"voice", "en_US-amy-medium"}});
+  ASSERT_TRUE(eventually([&] { return files::exists(home() / "piper-calls"); }));
+
+  EXPECT_EQ(desk.rejection("remove_audio_engine", {{"engine", "piper"}}),
+            "Piper can't be removed now: a lesson or a video is being voiced with it. Remove it "
+            "once that voicing has finished.");
+  EXPECT_TRUE(files::exists(data / "piper-venv/bin"));
+
+  files::remove(home() / "piper-hold");
+  EXPECT_TRUE(desk.reply(hearing).is_string());
+  desk.call("remove_audio_engine", {{"engine", "piper"}});
+  EXPECT_FALSE(files::exists(data / "piper-venv"));
+}
+
 }  // namespace
 }  // namespace reva::test

@@ -49,7 +49,6 @@ TEST_F(Answers, ARefusedAnswerIsKeptForItsOneRepairAndARefusalAfterItFailsTheTak
   EXPECT_TRUE(progress.repaired);
   EXPECT_EQ(text_of(folder.plan()), text_of(good));
   EXPECT_FALSE(folder.read<take::Answer>("stages/repair.json")->text);
-  EXPECT_NE(column(row.id, "COALESCE(script_json,'')"), "");
 
   const auto failed = answer({Kind::Review}, Json{{"script", 1}});
   ASSERT_TRUE(failed && failed->as<Halt::Failure>());

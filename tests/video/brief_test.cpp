@@ -125,6 +125,16 @@ TEST_F(Briefs, WarnsOfALowBudgetAndAClassWithinTheVideosTime) {
   EXPECT_EQ(brief.confirm.kind, ConfirmKind::CheckboxAndCap);
 }
 
+TEST_F(Briefs, SaysBeforeTheStartThatTheToolsATemplateTakeNeedsArentInstalled) {
+  gathered.tools_missing = {"HyperFrames", "Chrome headless shell"};
+  EXPECT_THAT(built().warnings,
+              ElementsAre("The video tools aren't installed here (no HyperFrames, no Chrome "
+                          "headless shell), so this take's frames can't be sketched or rendered. "
+                          "Install them in Settings, on the Voices tab, before you start."));
+  // A crafted take stops at its sketch in this version, so it needs none of them.
+  EXPECT_THAT(built({.tier = VideoTier::Explainer}).warnings, IsEmpty());
+}
+
 TEST_F(Briefs, CleansBansAndFindsTheFocus) {
   const auto brief = built(
       {.focus_section = "core MECHANICS", .bans = {"  Cache   misses ", "cache MISSES", " "}});

@@ -30,6 +30,22 @@ TEST(VideoCommands, AnswerThroughTheDesk) {
       HasSubstr("unknown variant `huge`"));
 }
 
+TEST(VideoCommands, TheBriefOfADeskWithoutTheVideoToolsSaysSoAndHowToInstallThem) {
+  std::string session;
+  {
+    auto db = reva::test::study_database();
+    session = test::finished_lesson(db);
+  }
+  reva::test::Desk desk;
+  const auto brief =
+      desk.call("get_video_brief", {{"sessionId", session}, {"choices", {{"tier", "template"}}}});
+  EXPECT_THAT(brief["warnings"].get<std::vector<std::string>>(),
+              Contains(AllOf(StartsWith("The video tools aren't installed here (no "),
+                             HasSubstr("no HyperFrames, no Chrome headless shell"),
+                             EndsWith("Install them in Settings, on the Voices tab, before you "
+                                      "start."))));
+}
+
 TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {
   reva::test::Desk desk;
   EXPECT_EQ(desk.call("get_video_settings")["settings"]["runner"], "claude-cli");

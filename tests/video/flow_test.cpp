@@ -3,6 +3,7 @@
 #include "domain/schedule/daily_pass.hpp"
 #include "storage/config.hpp"
 #include "video/flow/blockers.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/loop.hpp"
 #include "video/flow/place.hpp"
 #include "video/flow/takes.hpp"
@@ -35,34 +36,44 @@ TEST_F(Flow, ATakeIsCreatedRunningWithItsFolderAndOnlyOneRunsInTheDesk) {
             "This take was just started. Look at the video again.");
 }
 
-TEST_F(Flow, AClaimHoldsOnlyForTheStatusItReadAndWhileNothingElseRuns) {
-  stored("video-a-t1", "awaiting", "sketch");
-  const auto read = load(desk, "video-a-t1").row;
-  claim(desk, read, "UPDATE lesson_video SET status='running',stop_detail=NULL");
-  EXPECT_EQ(column("video-a-t1", "status"), "running");
-  // The same claim again, from a view of the take that is now out of date.
-  EXPECT_EQ(
-      reva::test::error_of([&] { claim(desk, read, "UPDATE lesson_video SET status='running'"); }),
-      "This take changed meanwhile. Look at it again.");
+TEST_F(Flow, AClaimHoldsOnlyForTheStatusAndStageItReadAndWhileNothingElseRuns) {
+  constexpr std::string_view head = "UPDATE lesson_video SET status='running',stop_detail=NULL";
+  stored("video-a-t1", "awaiting", "script");
+  {
+    Gate gate{ctx, "video-a-t1"};
+    // Another hand moves the take on between the reading and the claim.
+    set_status("video-a-t1", "awaiting", "sketch");
+    EXPECT_EQ(reva::test::error_of([&] { gate.claim(head); }),
+              "This take changed meanwhile. Look at it again.");
+  }
+  EXPECT_EQ(column("video-a-t1", "status||'@'||stage"), "awaiting@sketch");
 
   stored("video-b-t1", "paused", "plan", VideoTier::Template, "video-b");
-  const auto other = load(desk, "video-b-t1").row;
-  EXPECT_EQ(
-      reva::test::error_of([&] { claim(desk, other, "UPDATE lesson_video SET status='running'"); }),
-      "Another video is being made. One video is made at a time.");
+  {
+    Gate claimed{ctx, "video-a-t1"};
+    claimed.claim(head);
+    EXPECT_EQ(column("video-a-t1", "status"), "running");
+    registry.release_flow("video-a-t1");
+    EXPECT_EQ(reva::test::error_of([&] {
+                Gate{ctx, "video-b-t1"}.claim("UPDATE lesson_video SET status='running'");
+              }),
+              "Another video is being made. One video is made at a time.");
+  }
+  // A claim that was not handed on is given back as it was read.
+  EXPECT_EQ(column("video-a-t1", "status||'@'||stage"), "awaiting@sketch");
   registry.reserve_flow("video-a-t1");
-  database.lock()->run("UPDATE lesson_video SET status='awaiting' WHERE id='video-a-t1'");
-  EXPECT_EQ(
-      reva::test::error_of([&] { claim(desk, other, "UPDATE lesson_video SET status='running'"); }),
-      "Another video is being made. One video is made at a time.");
+  EXPECT_EQ(reva::test::error_of([&] {
+              Gate{ctx, "video-b-t1"}.claim("UPDATE lesson_video SET status='running'");
+            }),
+            "Another video is being made. One video is made at a time.");
   EXPECT_EQ(column("video-b-t1", "status"), "paused");
 }
 
-TEST_F(Flow, ClaimedReservesTheFlowAndAnnouncesTheTake) {
+TEST_F(Flow, AClaimHandedOnKeepsTheFlowReservedAndAnnouncesTheTake) {
   stored("video-a-t1", "paused", "plan");
-  claim(desk, load(desk, "video-a-t1").row,
-        "UPDATE lesson_video SET status='running',stop_kind=NULL");
-  const auto view = claimed(ctx, "video-a-t1");
+  Gate gate{ctx, "video-a-t1"};
+  gate.claim("UPDATE lesson_video SET status='running',stop_kind=NULL");
+  const auto view = gate.hand_on();
   EXPECT_EQ(view.status, "running");
   EXPECT_EQ(registry.advancing(), "video-a-t1");
   EXPECT_THAT(changes(), ElementsAre("video-a-t1:running@plan"));
@@ -103,6 +114,20 @@ TEST_F(Flow, SettleWritesEachHaltAndNeverLeavesATakeRunning) {
   database.lock()->run("UPDATE lesson_video SET status='awaiting',stage='script',stop_kind=NULL");
   settle(database.lock(), "video-a-t1", Halt::Failure{"Late."});
   EXPECT_EQ(column("video-a-t1", "status||stage"), "awaitingscript");
+}
+
+TEST_F(Flow, ASettleWhoseWriteFailsStillLeavesNoTakeRunning) {
+  stored("video-a-t1", "running", "plan");
+  database.lock()->run(
+      "CREATE TEMP TRIGGER full BEFORE UPDATE OF status ON lesson_video WHEN "
+      "NEW.status='awaiting' BEGIN SELECT RAISE(ABORT,'database or disk is full'); END");
+  EXPECT_THAT(reva::test::error_of([&] {
+                settle(database.lock(), "video-a-t1", Halt::AtGate{"script", std::nullopt});
+              }),
+              HasSubstr("database or disk is full"));
+  EXPECT_EQ(column("video-a-t1", "status||'|'||stop_detail"),
+            "failed|How the video stopped couldn't be saved: sqlite error: database or disk is "
+            "full Resume it to go on.");
 }
 
 TEST_F(Flow, ADiscardedTakeIsListedButCannotBeLoaded) {
@@ -563,12 +588,11 @@ TEST_F(Flow, AnAcceptedPlanIsStoredWithoutWhatQuotesTheKnowledgeCheck) {
   auto plan = video::test::plan();
   plan.script.lines[1].spoken =
       "Which layer answers a request when the cache holds a fresh copy of the page?";
-  accept(desk, load(desk, "video-a-t1").row, files, plan, video::test::check_text());
+  accept(files, plan, video::test::check_text());
   const auto kept = files.plan();
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->script.lines[1].spoken, "(removed: it repeated the lesson's knowledge check)");
   EXPECT_EQ(kept->script.lines[0].spoken, plan.script.lines[0].spoken);
-  EXPECT_EQ(column("video-a-t1", "script_json"), json::write(kept->script));
 
   fail_for_good(desk, "video-a-t1", "The plan can't be checked.");
   EXPECT_EQ(column("video-a-t1", "status||'|'||stop_kind||'|'||stop_detail"),

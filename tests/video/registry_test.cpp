@@ -93,6 +93,32 @@ TEST_F(Registry, AnUpdateWaitsForATakeBetweenStagesAndThenClosesTheDesk) {
   EXPECT_FALSE(registry.reserve_flow("take-1"));
 }
 
+TEST_F(Registry, TheVideoToolsChangeOnlyWithNoTakeInFlightAndHoldEveryTakeMeanwhile) {
+  constexpr std::string_view in_flight =
+      "A video lesson is being made. Change the video tools once it has stopped.";
+  constexpr std::string_view changing =
+      "The video tools are being installed or removed. Start the video again once that is done.";
+  ASSERT_TRUE(registry.reserve_flow("take-1"));
+  EXPECT_EQ(std::get<std::string>(registry.hold_for_tools()), in_flight);
+  registry.release_flow("take-1");
+  {
+    // Between two stages the take holds its flow, and no stage is registered.
+    auto between = std::get<FlowHold>(registry.hold_flow("take-1"));
+    EXPECT_EQ(std::get<std::string>(registry.hold_for_tools()), in_flight);
+  }
+  {
+    auto tools = std::get<ToolsHold>(registry.hold_for_tools());
+    EXPECT_EQ(std::get<std::string>(registry.hold_for_tools()),
+              "The video tools are being changed. Wait for that first.");
+    EXPECT_EQ(refusal_of("take-1"), changing);
+    EXPECT_FALSE(registry.reserve_flow("take-1"));
+    EXPECT_EQ(registry.closed(), changing);
+    EXPECT_EQ(std::get<std::string>(registry.hold_flow("take-1")), changing);
+  }
+  EXPECT_EQ(registry.closed(), std::nullopt);
+  EXPECT_EQ(refusal_of("take-1"), "(admitted)");
+}
+
 TEST_F(Registry, QuitWithNothingRunningAnswersAtOnceAndLeavesTheStopPending) {
   ASSERT_TRUE(registry.reserve_flow("take-1"));
   EXPECT_TRUE(registry.interrupt_all_for_quit());

@@ -1,5 +1,8 @@
 #include "video/jobs/rows.hpp"
 
+#include <barrier>
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "support/database.hpp"
@@ -67,6 +70,25 @@ TEST_F(Rows, RefuseAStageThatMayNotRunForThisTake) {
   EXPECT_EQ(codex.token_cap, 1000000u);
   EXPECT_THAT(test::error_of([&] { begin_row(database, "missing", spec()); }),
               HasSubstr("This video job no longer exists."));
+}
+
+TEST_F(Rows, AStageStartsOnlyTheTakeAsItWasReadAndNeverUndoesADiscard) {
+  take("t1", "v1", "claude-cli", "paused", 5.0, std::nullopt);
+  const auto starting = database;
+  for (int round = 0; round < 400; ++round) {
+    db.run("UPDATE lesson_video SET status='paused',stop_kind='cap' WHERE id='t1'");
+    std::barrier both{2};
+    std::jthread stage{[&] {
+      both.arrive_and_wait();
+      test::error_of([&] { begin_row(starting, "t1", spec()); });
+    }};
+    both.arrive_and_wait();
+    // The discard lands at another moment of the stage's start in each round.
+    std::this_thread::sleep_for(std::chrono::microseconds{round * 10});
+    db.run("UPDATE lesson_video SET status='cancelled',stop_kind='learner' WHERE id='t1'");
+    stage.join();
+    ASSERT_EQ(row("t1", "status"), "cancelled") << "round " << round;
+  }
 }
 
 TEST_F(Rows, AnUnknownSpendPausesTheTakeForReview) {

@@ -2,12 +2,15 @@
 // and what two approvals at once leave behind.
 #include "video/flow/script_gate.hpp"
 
+#include <any>
 #include <barrier>
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
+#include "video/frames/root.hpp"
 #include "video/take/files.hpp"
 #include "video/takes.hpp"
 #include "video/voice/manifest.hpp"
@@ -76,8 +79,14 @@ TEST_F(ScriptGate, AScriptTooLongWithItsRealVoiceSaysWhatWouldShortenIt) {
   EXPECT_THAT(refusal, EndsWith(" Shorten a line, or mark lines for a revision, before approving "
                                 "the words."));
 
+  // What a cut says it saves is not what it saves: the voiced clips tell.
   plan.script.cuts[0].saves_seconds = 1000;
   take.files.write("plan.json", plan);
+  EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", false); }),
+              EndsWith(" Shorten a line, or mark lines for a revision, before approving the "
+                       "words."));
+  for (auto& clip : manifest.clips) clip.seconds = clip.line_id == "l6" ? 1000 : 1;
+  take.files.write("voice/manifest.json", manifest);
   EXPECT_THAT(error_of([&] { approve_script(ctx, "t1", false); }),
               EndsWith(" Apply one of its ranked cuts, or shorten a line, before approving the "
                        "words."));
@@ -135,6 +144,75 @@ TEST_F(ScriptGate, TwoApprovalsAtOnceKeepTheWinnersApproval) {
                                      "changed now."));
     EXPECT_TRUE(fs::exists(take.files.folder() / "approval.json")) << "round " << round;
     EXPECT_EQ(row(id).stage, "sketch");
+  }
+}
+
+TEST_F(ScriptGate, AnEditOrAMarkAtOnceWithTheApprovalNeverLeavesOtherWordsApproved) {
+  for (int round = 0; round < 24; ++round) {
+    const auto id = "t" + std::to_string(round);
+    const auto take = waiting(id, "script", VideoTier::Crafted);
+    std::barrier all{3};
+    const auto at_once = [&](auto work, std::chrono::microseconds later = {}) {
+      return std::jthread{[&, work, later] {
+        // Each hand has a context of its own, as each command has.
+        Ctx own{desk, voice, studio, [](FlowEvent) {}, {}};
+        all.arrive_and_wait();
+        std::this_thread::sleep_for(later);
+        error_of([&] { work(own); });
+      }};
+    };
+    {
+      // The approval meets the others at another moment of their work in each round.
+      const std::chrono::microseconds later{round * 500};
+      const auto approving = at_once([&](Ctx& own) { approve_script(own, id, true); });
+      const auto editing = at_once(
+          [&](Ctx& own) {
+            edit_script_line(
+                own,
+                {id, "l3", "A hit comes from memory, so the origin never sees it.", std::nullopt});
+          },
+          later);
+      const auto marking = at_once(
+          [&](Ctx& own) {
+            mark_script_lines(own, id, {{"l2", "Too vague."}});
+          },
+          later);
+    }
+    if (const auto approval = take.files.read<take::Approval>("approval.json")) {
+      EXPECT_EQ(approval->words, frames::words_of(take.files.plan()->script)) << "round " << round;
+      EXPECT_THAT(take.files.marks(), IsEmpty()) << "round " << round;
+    }
+  }
+}
+
+TEST_F(ScriptGate, AnApprovalWhoseFlowCantBeReservedWaitsAtTheSketch) {
+  const struct {
+    std::function<std::any()> hold;
+    std::string why;
+  } holds[] = {
+      {[&] {
+         return std::any{std::make_shared<jobs::UpdateHold>(
+             std::get<jobs::UpdateHold>(registry.hold_for_update()))};
+       },
+       "The desk is installing an update. Start the video again once it has restarted."},
+      {[&] {
+         return std::any{std::make_shared<jobs::ToolsHold>(
+             std::get<jobs::ToolsHold>(registry.hold_for_tools()))};
+       },
+       "The video tools are being installed or removed. Start the video again once that is "
+       "done."},
+  };
+  int round = 0;
+  for (const auto& [hold, why] : holds) {
+    const auto id = "t" + std::to_string(++round);
+    waiting(id);
+    const auto held = hold();
+    const auto waits = approve_script(ctx, id, false);
+    EXPECT_EQ(waits.status + " " + waits.stage, "awaiting sketch");
+    EXPECT_EQ(
+        waits.stop_detail,
+        fmt::format("The words are approved. {} Resume this video to sketch its frames.", why));
+    EXPECT_EQ(registry.advancing(), std::nullopt);
   }
 }
 

@@ -436,7 +436,8 @@ TEST_F(TakeStages, AChangeAtThePreviewSendsTheTakeOnOrPutsItsDraftBack) {
 
   hyperframes.set("check-fails");
   EXPECT_THAT(reva::test::error_of([&] {
-                change_frame(ctx, this->row(row.id), folder, "f3", plan, made, {}, after);
+                Gate gate{ctx, row.id};
+                change_frame(ctx, gate, "f3", plan, made, {}, after);
               }),
               AllOf(StartsWith("The frame is unchanged. "), HasSubstr("the page threw")));
   EXPECT_EQ(column(row.id, "status||stage"), "awaitingpreview");
@@ -445,7 +446,8 @@ TEST_F(TakeStages, AChangeAtThePreviewSendsTheTakeOnOrPutsItsDraftBack) {
   EXPECT_FALSE(registry.running());
 
   hyperframes.clear("check-fails");
-  const auto view = change_frame(ctx, this->row(row.id), folder, "f3", plan, made, {}, after);
+  Gate gate{ctx, row.id};
+  const auto view = change_frame(ctx, gate, "f3", plan, made, {}, after);
   EXPECT_EQ(view.status + "@" + view.stage, "running@assemble");
   EXPECT_TRUE(folder.read<frames::SketchApproval>("sketch/approval.json"));
   EXPECT_EQ(frames::changes(folder.folder()), after);

@@ -56,6 +56,11 @@ test('a finished lesson opens its video studio, reads the cost notice once and f
   await expectAccessible(page);
 
   await page.screenshot({ path: test.info().outputPath('brief.png'), fullPage: true });
+  // This desk has no video tools, and the brief says so before anything is spent.
+  const missingTools = studio.getByText(/^The video tools aren't installed here \(no /);
+  await missingTools.scrollIntoViewIfNeeded();
+  await expect(missingTools).toContainText('Install them in Settings, on the Voices tab');
+  await page.screenshot({ path: test.info().outputPath('brief-tools.png') });
   await page.getByRole('button', { name: 'Start: stop at $5' }).click();
   // The scripted tutor writes no video plan, so the plan stage ends the take with an error.
   const card = page.getByRole('region', { name: 'This take stopped with an error' });

@@ -1,7 +1,9 @@
+// The brief of a video before it starts: what it covers, what it costs and waits for, and what
+// holds it back.
+
 #include "video/brief/brief.hpp"
 
 #include <cmath>
-#include <ctime>
 
 #include <fmt/format.h>
 
@@ -25,11 +27,13 @@ constexpr std::int64_t plan_stage_seconds = 900;
 constexpr std::string_view expensive =
     "I understand video lessons can be very expensive to generate and use my plan's limits.";
 
-std::int64_t local_offset(Instant now) {
-  const auto seconds = static_cast<std::time_t>(time::epoch_seconds(now));
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  return local.tm_gmtoff;
+std::string tools_missing_words(const std::vector<std::string>& missing) {
+  std::vector<std::string> each;
+  for (const auto& label : missing) each.push_back("no " + label);
+  return fmt::format(
+      "The video tools aren't installed here ({}), so this take's frames can't be sketched or "
+      "rendered. Install them in Settings, on the Voices tab, before you start.",
+      fmt::join(each, ", "));
 }
 
 std::vector<std::string> cleaned_bans(const std::vector<std::string>& given) {
@@ -47,26 +51,6 @@ std::vector<std::string> cleaned_bans(const std::vector<std::string>& given) {
   }
   if (kept.size() > most_bans) throw Refusal("A video takes at most {} bans.", most_bans);
   return kept;
-}
-
-const audio::EngineStatus* engine_of(const audio::AudioStatus& audio, std::string_view id) {
-  const auto found = std::ranges::find(audio.engines, id, &audio::EngineStatus::id);
-  return found == audio.engines.end() ? nullptr : &*found;
-}
-
-bool usable(const audio::AudioStatus& audio, const audio::VoiceStatus& voice) {
-  if (!voice.installed || voice.engine == "system") return false;
-  const auto* engine = engine_of(audio, voice.engine);
-  return engine != nullptr && engine->ready;
-}
-
-std::string joined(const std::string& note, std::string_view more) {
-  return note.empty() ? std::string{more} : note + " " + std::string{more};
-}
-
-VoiceReady ready(const audio::VoiceStatus& voice, std::optional<std::string> note) {
-  return {voice.engine, voice.id, voice.label, voice.engine == "kokoro" && voice.id == "af_heart",
-          std::move(note)};
 }
 
 PlanUseView plan_use_view(const PlanUse& use, std::int64_t offset) {
@@ -103,86 +87,6 @@ BriefConfirm confirm_for(VideoTier tier, RunnerId runner) {
 }
 
 }  // namespace
-
-std::string money(double amount) {
-  if (amount == std::floor(amount)) return fmt::format("${}", static_cast<std::int64_t>(amount));
-  return fmt::format("${:.2f}", amount);
-}
-
-TierCost cost(const tier::TierSpec& row, RunnerId runner) {
-  TierCost entry{.tier = row.kind,
-                 .label = std::string{row.label},
-                 .agent_time = row.agent_time_words(),
-                 .basis = std::string{row.basis}};
-  const auto dollars = [&] {
-    entry.typical_usd = row.typical_usd;
-    entry.planning_usd = row.planning_usd;
-    entry.cap_usd = row.cap_usd;
-  };
-  if (runner == RunnerId::ClaudeCli) {
-    entry.offered = true;
-    dollars();
-  } else if (runner == RunnerId::CodexCli) {
-    entry.offered = row.kind == VideoTier::Template;
-    if (!entry.offered)
-      entry.reason = "Codex makes template recaps only, until its longer runs are measured.";
-    entry.cap_tokens = row.codex_cap_tokens;
-    entry.cap_plan_percent = row.codex_cap_plan_percent;
-    if (row.codex_cap_tokens && row.codex_cap_plan_percent) {
-      entry.note = fmt::format(
-          "Codex reports no price, so this video stops at {} tokens or {}% of your weekly Codex "
-          "limit. Vellacord shows no dollar figure until it has a price table to cite.",
-          thousands(*row.codex_cap_tokens),
-          static_cast<std::int64_t>(std::round(*row.codex_cap_plan_percent)));
-    }
-  } else {
-    entry.reason = fmt::format("{} makes no {}.", agents::label(runner), text::lower(row.label));
-    dollars();
-  }
-  return entry;
-}
-
-VoicePlan voice_plan(const audio::AudioStatus& audio, const std::optional<std::string>& chosen) {
-  std::string note;
-  const auto wanted = text::trimmed(chosen.value_or(""));
-  if (!wanted.empty()) {
-    const auto voice = std::ranges::find(audio.voices, wanted, &audio::VoiceStatus::id);
-    if (voice != audio.voices.end() && usable(audio, *voice)) return ready(*voice, std::nullopt);
-    if (voice != audio.voices.end()) {
-      const auto* engine = engine_of(audio, voice->engine);
-      note = fmt::format("The voice you chose, {} ({}), isn't installed.", voice->label,
-                         engine ? engine->label : voice->engine);
-    } else {
-      note = "The voice you chose isn't one Vellacord knows.";
-    }
-  }
-  const auto heart = std::ranges::find_if(audio.voices, [](const audio::VoiceStatus& voice) {
-    return voice.engine == "kokoro" && voice.id == "af_heart";
-  });
-  if (heart != audio.voices.end() && usable(audio, *heart)) {
-    return ready(*heart, note.empty()
-                             ? std::nullopt
-                             : std::optional{joined(note, "The narration uses Kokoro Heart.")});
-  }
-  for (const auto* engine : {"vibevoice", "piper"}) {
-    const auto best = std::ranges::find_if(audio.voices, [&](const audio::VoiceStatus& voice) {
-      return voice.engine == engine && voice.language.starts_with("English") &&
-             usable(audio, voice);
-    });
-    if (best == audio.voices.end()) continue;
-    const auto* found = engine_of(audio, best->engine);
-    return ready(*best,
-                 joined(note, fmt::format("Kokoro isn't installed, so the narration uses {} "
-                                          "({}), the best voice on this desk. Install Kokoro "
-                                          "on the Voices tab for the voice videos are made "
-                                          "with.",
-                                          best->label, found ? found->label : best->engine)));
-  }
-  return VoiceMissing{joined(note,
-                             "No voice that can narrate a video is installed. Install Kokoro "
-                             "on the Voices tab. The script can be written meanwhile; voicing "
-                             "waits for it.")};
-}
 
 Opening opening_for(const std::optional<std::string>& typed, const Opening& own) {
   if (!typed) return own;
@@ -337,6 +241,9 @@ Brief build(const Choices& choices, const Facts& facts) {
         "The lesson's opening shares words with its knowledge check, so the video asks it in other "
         "words.");
   }
+  if (choices.tier == VideoTier::Template && !gathered.tools_missing.empty()) {
+    warnings.push_back(tools_missing_words(gathered.tools_missing));
+  }
   if (const auto* missing = std::get_if<VoiceMissing>(&voice)) {
     warnings.push_back(missing->next_step);
   } else if (const auto& note = std::get<VoiceReady>(voice).note) {
@@ -352,43 +259,6 @@ Brief build(const Choices& choices, const Facts& facts) {
   brief.consent = {settings::notice_version, settings.consent_version, current,
                    current ? std::nullopt : std::optional{settings::notice()}};
   return brief;
-}
-
-Gathered gather(Sources sources, std::string_view session_id, const std::stop_token& stop) {
-  auto audio = audio::status(sources.data_dir, stop);
-  const auto now = time::now();
-  std::optional<Gathered> gathered;
-  {
-    auto db = sources.db.lock();
-    auto loaded = lesson::load(*db, session_id);
-    auto settings = settings::read(*db);
-    auto spend = month_spend(*db);
-    auto plan_use = last_plan_use(*db, settings.runner);
-    auto classes = classes_ahead(*db, sources.today, now);
-    gathered.emplace(Gathered{.plan_use = std::move(plan_use),
-                              .spend = std::move(spend),
-                              .lesson = std::move(loaded),
-                              .settings = std::move(settings),
-                              .audio = std::move(audio),
-                              .classes = std::move(classes),
-                              .now = now});
-  }
-  const auto rows = sources.eligibility.get(sources.runner, false);
-  const auto own = std::ranges::find(rows, gathered->settings.runner,
-                                     &agents::eligibility::VideoEligibility::runner);
-  if (own != rows.end()) gathered->eligibility = *own;
-  gathered->locked = sources.kiosk_engaged;
-  gathered->preparing = sources.preparing_ahead || !sources.prep_gate.try_enter();
-  if (const auto stage = sources.registry.running()) gathered->running = stage->stage;
-  return std::move(*gathered);
-}
-
-Facts facts_of(const Gathered& gathered) { return {gathered, local_offset(gathered.now)}; }
-
-Brief for_session(Sources sources, std::string_view session_id, const Choices& choices,
-                  const std::stop_token& stop) {
-  const auto gathered = gather(std::move(sources), session_id, stop);
-  return build(choices, facts_of(gathered));
 }
 
 }  // namespace reva::video::brief

@@ -188,6 +188,8 @@ struct Gathered {
   lesson::Loaded lesson;
   settings::VideoSettings settings;
   audio::AudioStatus audio;
+  /// The video tools that aren't found, by their labels.
+  std::vector<std::string> tools_missing;
   std::vector<ClassAhead> classes;
   std::optional<agents::eligibility::VideoEligibility> eligibility;
   Instant now;

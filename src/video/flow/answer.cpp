@@ -85,7 +85,7 @@ std::optional<Halt> take_answer(Desk& desk, const Row& row, const take::Files& f
     case Kind::Lens:
     case Kind::Trim:
       if (judged.plan) {
-        accept(desk, row, files, *judged.plan, check);
+        accept(files, *judged.plan, check);
         add_done(progress, pass.name());
       } else if (!progress.repaired) {
         progress.repair_of = pass.name();
@@ -98,7 +98,7 @@ std::optional<Halt> take_answer(Desk& desk, const Row& row, const take::Files& f
       break;
     case Kind::Repair:
       if (judged.plan) {
-        accept(desk, row, files, *judged.plan, check);
+        accept(files, *judged.plan, check);
         if (progress.repair_of) add_done(progress, *std::exchange(progress.repair_of, {}));
         progress.repaired = true;
       } else {
@@ -111,7 +111,7 @@ std::optional<Halt> take_answer(Desk& desk, const Row& row, const take::Files& f
       break;
     case Kind::Revise:
       if (judged.plan) {
-        accept(desk, row, files, *judged.plan, check);
+        accept(files, *judged.plan, check);
         files.remove("marks.json");
       } else {
         outcome = Halt::AtGate{"script", "The revision wasn't kept: " + words(judged.problems) +

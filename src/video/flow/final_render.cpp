@@ -1,5 +1,6 @@
 #include "base/error.hpp"
 #include "video/flow/final.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/script_gate.hpp"
 #include "video/flow/stages.hpp"
 #include "video/frames/board_frames.hpp"
@@ -8,7 +9,8 @@ namespace reva::video::flow {
 
 VideoJob render_final(Ctx& ctx, std::string_view id) {
   auto& desk = ctx.state;
-  const auto [row, files] = load(desk, id);
+  Gate gate{ctx, id};
+  const auto& [row, files] = gate.take();
   if (row.status != "awaiting" || row.stage != "preview") {
     throw Refusal(
         "This take isn't waiting at its preview, so its final video can't be rendered now.");
@@ -32,8 +34,8 @@ VideoJob render_final(Ctx& ctx, std::string_view id) {
         "The take's voice is missing from its folder, so its video can't be assembled. Start a new "
         "take.");
   }
-  claim(desk, row, "UPDATE lesson_video SET status='running',stage='final',stop_detail=NULL");
-  return claimed(ctx, row.id);
+  gate.claim("UPDATE lesson_video SET status='running',stage='final',stop_detail=NULL");
+  return gate.hand_on();
 }
 
 }  // namespace reva::video::flow

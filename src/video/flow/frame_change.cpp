@@ -70,21 +70,22 @@ bool onward(Ctx& ctx, const FrameChange& change) {
 
 }  // namespace
 
-VideoJob change_frame(Ctx& ctx, const Row& row_read, const take::Files& files_of,
-                      const std::string& frame_id, const script::Plan& plan, const Making& making,
-                      const frames::Changes& before, const frames::Changes& after) {
-  const FrameChange change{row_read, files_of, frame_id, plan, making, before, after};
+VideoJob change_frame(Ctx& ctx, Gate& gate, const std::string& frame_id, const script::Plan& plan,
+                      const Making& making, const frames::Changes& before,
+                      const frames::Changes& after) {
+  const FrameChange change{gate.row(), gate.files(), frame_id, plan, making, before, after};
   auto& desk = ctx.state;
   const auto& row = change.row;
   const auto& files = change.files;
   const auto approval = approval_in(files);
   const bool at_preview = row.stage == "preview";
+
+  // The tools are looked for once the take is claimed, as no install changes them under a take.
+  gate.claim("UPDATE lesson_video SET status='running'");
   auto toolchain = ctx.studio.toolchain();
   if (auto* missing = std::get_if<std::string>(&toolchain)) throw Refusal(*missing);
   auto kit = ctx.studio.kit();
   if (auto* missing = std::get_if<std::string>(&kit)) throw Refusal(*missing);
-
-  claim(desk, row, "UPDATE lesson_video SET status='running'");
   announce(ctx, row.id);
   const auto agent_ms = [&]() -> std::uint64_t {
     try {
@@ -106,7 +107,7 @@ VideoJob change_frame(Ctx& ctx, const Row& row_read, const take::Files& files_of
   std::optional<NotOnward> held_up;
   if (at_preview && !failure) {
     try {
-      if (onward(ctx, change)) return claimed(ctx, row.id);
+      if (onward(ctx, change)) return gate.hand_on();
       held_up = NotOnward{"This take changed meanwhile. Look at it again."};
     } catch (const std::exception& error) {
       held_up = NotOnward{error.what()};
@@ -131,11 +132,7 @@ VideoJob change_frame(Ctx& ctx, const Row& row_read, const take::Files& files_of
     if (const auto board = frames::board(files.folder())) detail = board_detail(*board);
   }
   try {
-    desk.db.lock()->run(
-        "UPDATE lesson_video SET status='awaiting',stop_detail=?2,pgid=NULL,"
-        "process_started_at=NULL,updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND "
-        "status='running'",
-        row.id, detail);
+    gate.give_back(detail);
   } catch (const std::exception& error) {
     log::error("video take {} could not return to its {}: {}", row.id,
                at_preview ? "preview" : "sketch board", error.what());

@@ -4,6 +4,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "video/brief/brief.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/script_gate.hpp"
 #include "video/flow/stages.hpp"
 #include "video/voice/manifest.hpp"
@@ -28,12 +29,12 @@ voice::Narrator narrator_of(Ctx& ctx, const take::Files& files, const take::Take
 
 }  // namespace
 
-std::optional<std::string> keep_learner_plan(Ctx& ctx, const Loaded& take,
-                                             const take::TakeBrief& brief,
+std::optional<std::string> keep_learner_plan(Ctx& ctx, Gate& gate, const take::TakeBrief& brief,
                                              const lesson::CheckText& check,
                                              const script::Plan& plan) {
+  const auto& take = gate.take();
   try {
-    claim(ctx.state, take.row, "UPDATE lesson_video SET status='running'");
+    gate.claim("UPDATE lesson_video SET status='running'");
   } catch (const std::exception& refused) {
     return refused.what();
   }
@@ -44,15 +45,12 @@ std::optional<std::string> keep_learner_plan(Ctx& ctx, const Loaded& take,
     // The old voice stays until every line of the new plan is voiced, and the plan until then.
     voice::voice_script(ctx.voice, take.files.folder(), earlier, narrator, plan.script,
                         take.row.tier, ctx.stop);
-    accept(ctx.state, take.row, take.files, plan, check);
+    accept(take.files, plan, check);
   } catch (const std::exception& failed) {
     failure = failed.what();
   }
   try {
-    ctx.state.db.lock()->run(
-        "UPDATE lesson_video SET status='awaiting',stop_detail=NULL,"
-        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status='running'",
-        take.row.id);
+    gate.give_back(std::nullopt);
   } catch (const std::exception& failed) {
     log::error("video take {} could not return to its script: {}", take.row.id, failed.what());
   }

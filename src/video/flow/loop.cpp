@@ -6,6 +6,7 @@
 #include "video/flow/blockers.hpp"
 #include "video/flow/stages.hpp"
 #include "video/frames/board_frames.hpp"
+#include "video/jobs/rows.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -119,11 +120,9 @@ Halt after_words(Ctx& ctx, jobs::FlowHold& hold, const Row& row, const take::Fil
 }
 
 void keep_plan_use(Desk& desk, const Row& row) {
-  desk.db.lock()->run(
-      "UPDATE lesson_video SET plan_use_end_json=(SELECT rate_limit_json FROM agent_calls WHERE "
-      "runner=?2 AND rate_limit_json IS NOT NULL ORDER BY started_at DESC,rowid DESC LIMIT 1) "
-      "WHERE id=?1",
-      row.id, agents::id(row.runner));
+  auto db = desk.db.lock();
+  db->run("UPDATE lesson_video SET plan_use_end_json=?2 WHERE id=?1", row.id,
+          jobs::latest_rate_limit(db, row.runner));
 }
 
 }  // namespace

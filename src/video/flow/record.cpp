@@ -6,8 +6,10 @@
 #include "storage/error.hpp"
 #include "video/brief/brief.hpp"
 #include "video/flow/ctx.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/row.hpp"
 #include "video/flow/view.hpp"
+#include "video/jobs/rows.hpp"
 
 namespace reva::video::flow {
 namespace {
@@ -62,7 +64,7 @@ void write_folder(const take::Files& files, const take::TakeBrief& brief,
 
 }  // namespace
 
-std::string create_take(Ctx& ctx, const TakeSpec& spec) {
+Gate create_take(Ctx& ctx, const TakeSpec& spec) {
   auto& desk = ctx.state;
   const auto id = fmt::format("{}-t{}", spec.video_id, spec.take_no);
   const auto project_dir = fmt::format("video/{}/{}", spec.brief.session_id, id);
@@ -98,22 +100,14 @@ std::string create_take(Ctx& ctx, const TakeSpec& spec) {
     throw Refusal("The video's folder couldn't be written: {}", *unwritten);
   }
 
-  std::int64_t changed = 0;
+  Gate gate{ctx, id};
   try {
-    changed = desk.db.lock()->run(
-        "UPDATE lesson_video SET status='running',updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') "
-        "WHERE id=?1 AND status='draft' AND NOT EXISTS "
-        "(SELECT 1 FROM lesson_video WHERE status='running')",
-        id);
-  } catch (const std::exception& error) {
-    // The draft stays; discarding the video cancels it.
-    throw Refusal(sql_error(error));
-  }
-  if (changed != 1) {
+    gate.claim("UPDATE lesson_video SET status='running'");
+  } catch (const std::exception&) {
     undo_draft(desk, id, folder);
-    throw Refusal(std::string{another_running});
+    throw;
   }
-  return id;
+  return gate;
 }
 
 Row read_row(Connection& db, std::string_view id) {
@@ -130,43 +124,6 @@ Loaded load(Desk& desk, std::string_view id) {
   return {std::move(row), std::move(files)};
 }
 
-namespace claiming {
-
-void open(Desk& desk) {
-  if (desk.jobs.advancing()) throw Refusal(std::string{another_running});
-}
-
-std::string statement(std::string_view head) {
-  return fmt::format(
-      "{},updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status=?2 AND NOT "
-      "EXISTS (SELECT 1 FROM lesson_video WHERE status='running')",
-      head);
-}
-
-void refused(Desk& desk, const Row& row) {
-  const auto now = read_row(desk.db.lock(), row.id);
-  if (now.status != row.status) throw Refusal("This take changed meanwhile. Look at it again.");
-  throw Refusal(std::string{another_running});
-}
-
-}  // namespace claiming
-
-VideoJob claimed(Ctx& ctx, std::string_view id) {
-  auto& desk = ctx.state;
-  desk.jobs.reserve_flow(std::string{id});
-  announce(ctx, id);
-  try {
-    return job(desk, id);
-  } catch (const std::exception& error) {
-    desk.jobs.release_flow(std::string{id});
-    try {
-      settle(desk.db.lock(), id, Halt::Failure{error.what()});
-    } catch (const std::exception&) {
-    }
-    throw Refusal(std::string{error.what()});
-  }
-}
-
 void set_stage(Ctx& ctx, std::string_view id, std::string_view stage) {
   const auto changed = ctx.state.db.lock()->run(
       "UPDATE lesson_video SET stage=?2,updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') "
@@ -175,29 +132,10 @@ void set_stage(Ctx& ctx, std::string_view id, std::string_view stage) {
   if (changed == 1) announce(ctx, id);
 }
 
-void accept(Desk& desk, const Row& row, const take::Files& files, const script::Plan& plan,
-            const lesson::CheckText& check) {
+void accept(const take::Files& files, const script::Plan& plan, const lesson::CheckText& check) {
   auto value = json::to_value(plan);
   redact(value, check);
-  const auto redacted = json::from_value<script::Plan>(value);
-  files.write("plan.json", redacted);
-  desk.db.lock()->run(
-      "UPDATE lesson_video SET script_json=?2,storyboard_json=?3,"
-      "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1",
-      row.id, json::write(redacted.script), json::write(redacted.storyboard));
-}
-
-std::string_view stop_text(agents::StopKind kind) {
-  using agents::StopKind;
-  switch (kind) {
-    case StopKind::Learner: return "learner";
-    case StopKind::Quit: return "quit";
-    case StopKind::UsageLimit: return "usage-limit";
-    case StopKind::BudgetStop:
-    case StopKind::Cap: return "cap";
-    case StopKind::Overage: return "overage";
-    default: return "error";
-  }
+  files.write("plan.json", json::from_value<script::Plan>(value));
 }
 
 namespace {
@@ -211,17 +149,7 @@ void stop(Connection& db, std::string_view id, std::string_view status, std::str
   db.run(time_then(stop_head), id, status, kind, detail);
 }
 
-std::string_view stopped_status(agents::StopKind kind) {
-  const auto text = stop_text(kind);
-  if (text == "learner") return "cancelled";
-  if (text == "quit") return "interrupted";
-  if (text == "error") return "failed";
-  return "paused";
-}
-
-}  // namespace
-
-void settle(Connection& db, std::string_view id, const Halt& halt) {
+void write_halt(Connection& db, std::string_view id, const Halt& halt) {
   std::visit(
       [&]<class K>(const K& kind) {
         if constexpr (std::same_as<K, Halt::AtGate>) {
@@ -234,7 +162,8 @@ void settle(Connection& db, std::string_view id, const Halt& halt) {
           const auto detail = kind.kind == agents::StopKind::Quit
                                   ? "The desk quit while this video was being made."
                                   : "You stopped this video.";
-          stop(db, id, stopped_status(kind.kind), stop_text(kind.kind), detail);
+          const auto ended = jobs::stopped_row(kind.kind);
+          stop(db, id, ended.status, ended.kind, detail);
         } else if constexpr (std::same_as<K, Halt::Failure>) {
           stop(db, id, "failed", "error", kind.message);
         } else if constexpr (std::same_as<K, Halt::Done>) {
@@ -244,9 +173,24 @@ void settle(Connection& db, std::string_view id, const Halt& halt) {
         }
       },
       halt.kind);
-  // Whatever happened above, a settled take never stays running.
-  stop(db, id, "failed", "error",
-       "The video stopped between its stages without saying why. Resume it to go on.");
+}
+
+}  // namespace
+
+void settle(Connection& db, std::string_view id, const Halt& halt) {
+  std::exception_ptr unwritten;
+  std::string detail =
+      "The video stopped between its stages without saying why. Resume it to go on.";
+  try {
+    write_halt(db, id, halt);
+  } catch (const std::exception& error) {
+    unwritten = std::current_exception();
+    detail = fmt::format("How the video stopped couldn't be saved: {} Resume it to go on.",
+                         error.what());
+  }
+  // However the write above ended, a settled take never stays running.
+  stop(db, id, "failed", "error", detail);
+  if (unwritten) std::rethrow_exception(unwritten);
 }
 
 void fail_for_good(Desk& desk, std::string_view id, std::string_view detail) {

@@ -135,37 +135,15 @@ struct Loaded {
   take::Files files;
 };
 
-/// The new take id, claimed `running`. Throws `Refusal`.
-std::string create_take(Ctx& ctx, const TakeSpec& spec);
 /// Refuses a discarded take. Throws `Refusal`.
 Loaded load(Desk& desk, std::string_view id);
 /// Throws `Refusal` for a take that doesn't exist, or the database error.
 Row read_row(Connection& db, std::string_view id);
 
-namespace claiming {
-/// Refuses while another take holds the desk's flow.
-void open(Desk& desk);
-std::string statement(std::string_view head);
-/// Words the refusal of a claim that changed no row.
-[[noreturn]] void refused(Desk& desk, const Row& row);
-}  // namespace claiming
-
-/// Moves the take to `running` with the caller's `head` ("UPDATE lesson_video SET ..."), only
-/// while it still has the status the caller read and no other take runs. `extra` are the head's
-/// own parameters, from ?3 on. Throws `Refusal`.
-template <class... Extra>
-void claim(Desk& desk, const Row& row, std::string_view head, const Extra&... extra) {
-  claiming::open(desk);
-  const auto changed = desk.db.lock()->run(claiming::statement(head), row.id, row.status, extra...);
-  if (changed != 1) claiming::refused(desk, row);
-}
-/// Reserves the flow for a claimed take, announces it and gives its view. Throws `Refusal`.
-VideoJob claimed(Ctx& ctx, std::string_view id);
 /// Moves a running take to `stage`, and announces it when it moved.
 void set_stage(Ctx& ctx, std::string_view id, std::string_view stage);
-/// Stores the redacted plan in the folder and the row.
-void accept(Desk& desk, const Row& row, const take::Files& files, const script::Plan& plan,
-            const lesson::CheckText& check);
+/// Stores the redacted plan in the take's folder, the one place a plan is kept.
+void accept(const take::Files& files, const script::Plan& plan, const lesson::CheckText& check);
 /// Writes how the run ended to a take that is still running; the caller holds the database.
 void settle(Connection& db, std::string_view id, const Halt& halt);
 /// Fails a take for good, so that it can't be resumed as it is.
@@ -190,8 +168,5 @@ std::string no_decimals(double number);
 double cents_down(double amount);
 /// The display text of a database error or any other failure.
 std::string sql_error(const std::exception& error);
-
-/// The stop-kind text of a take row for a runner's stop kind.
-std::string_view stop_text(agents::StopKind kind);
 
 }  // namespace reva::video::flow

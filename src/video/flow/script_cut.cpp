@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
-#include "base/log.hpp"
 #include "base/time.hpp"
 #include "video/flow/blockers.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/plan_check.hpp"
 #include "video/flow/script_gate.hpp"
 #include "video/flow/stages.hpp"
@@ -35,22 +35,11 @@ void write_revising(const take::Files& files, bool revising) {
   files.write(".vellacord/progress.json", progress);
 }
 
-/// Puts a take claimed for a revision that couldn't begin back at its gate.
-void unclaim(Desk& desk, std::string_view id) {
-  try {
-    desk.db.lock()->run(
-        "UPDATE lesson_video SET status='awaiting',stop_detail=NULL,"
-        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status='running'",
-        id);
-  } catch (const std::exception& failed) {
-    log::error("video take {} could not return to its script: {}", id, failed.what());
-  }
-}
-
 }  // namespace
 
 VideoJob apply_script_cut(Ctx& ctx, std::string_view id, const std::vector<std::string>& line_ids) {
-  const auto take = load(ctx.state, id);
+  Gate gate{ctx, id};
+  const auto& take = gate.take();
   require_script_gate(take.row);
   if (ctx.state.locked()) {
     throw Refusal("The desk is locked for study. Cut the lines once the session is over.");
@@ -66,7 +55,7 @@ VideoJob apply_script_cut(Ctx& ctx, std::string_view id, const std::vector<std::
     throw Refusal("The cut can't be applied: " + words(problems));
   }
   const auto marks = take.files.marks();
-  const auto failed = keep_learner_plan(ctx, take, brief, check, plan);
+  const auto failed = keep_learner_plan(ctx, gate, brief, check, plan);
   announce(ctx, take.row.id);
   if (failed) throw Refusal("The cut couldn't be applied, so the script is unchanged: " + *failed);
 
@@ -86,7 +75,8 @@ VideoJob apply_script_cut(Ctx& ctx, std::string_view id, const std::vector<std::
 }
 
 VideoJob revise_script(Ctx& ctx, std::string_view id) {
-  const auto take = load(ctx.state, id);
+  Gate gate{ctx, id};
+  const auto& take = gate.take();
   const auto& row = take.row;
   require_script_gate(row);
   if (take.files.marks().empty()) {
@@ -105,15 +95,15 @@ VideoJob revise_script(Ctx& ctx, std::string_view id) {
 
   // Asked for only once the take is this revision's, so that a revision that lost the race to
   // claim it never takes back the one that won.
-  claim(ctx.state, row, "UPDATE lesson_video SET status='running',stop_detail=NULL");
+  gate.claim("UPDATE lesson_video SET status='running',stop_detail=NULL");
   try {
     write_revising(take.files, true);
   } catch (const std::exception&) {
-    unclaim(ctx.state, row.id);
+    gate.give_back(std::nullopt);
     announce(ctx, row.id);
     throw;
   }
-  return claimed(ctx, row.id);
+  return gate.hand_on();
 }
 
 }  // namespace reva::video::flow

@@ -1,8 +1,6 @@
 #include "video/flow/script_gate.hpp"
 
 #include <cmath>
-#include <mutex>
-#include <numeric>
 #include <set>
 
 #include <fmt/format.h>
@@ -14,14 +12,10 @@
 #include "video/flow/stages.hpp"
 #include "video/frames/root.hpp"
 #include "video/script/check.hpp"
+#include "video/script/length.hpp"
 #include "video/voice/manifest.hpp"
 
 namespace reva::video::flow {
-
-std::mutex& approvals() {
-  static std::mutex held;
-  return held;
-}
 
 void require_script_gate(const Row& row) {
   if (row.status != "awaiting" || row.stage != "script") {
@@ -45,8 +39,6 @@ take::Approval approval_in(const take::Files& files) {
 namespace {
 
 constexpr std::size_t note_limit_chars = 500;
-/// A script may run this much past its tier's longest length once its lines are voiced.
-constexpr double voiced_slack = 1.1;
 
 bool in_script(const script::VideoScript& script, std::string_view line_id) {
   return std::ranges::any_of(script.lines, [&](const auto& line) { return line.id == line_id; });
@@ -71,38 +63,32 @@ std::vector<take::Mark> checked_marks(const script::Plan& plan,
   return kept;
 }
 
-void refuse_over_long(const script::VideoScript& script, const script::Length& length) {
-  const double longest = length.seconds_max;
-  if (length.seconds <= voiced_slack * longest) return;
-  const double saves =
-      std::accumulate(script.cuts.begin(), script.cuts.end(), 0.0,
-                      [](double sum, const auto& cut) { return sum + cut.saves_seconds; });
-  const auto* advice = saves >= length.seconds - longest
-                           ? "Apply one of its ranked cuts, or shorten a line,"
-                           : "Shorten a line, or mark lines for a revision,";
+/// The length record alone says whether the script must be trimmed, and whether its cuts would do.
+void refuse_over_long(const script::Length& length) {
+  if (!length.trim) return;
+  const auto* advice = length.trim->enough ? "Apply one of its ranked cuts, or shorten a line,"
+                                           : "Shorten a line, or mark lines for a revision,";
   throw Refusal(fmt::format(
-      "The script runs {} s with its real voice, more than 10% over the {} s this video may "
+      "The script runs {} s with its real voice, more than {}% over the {} s this video may "
       "take. {} before approving the words.",
-      std::llround(length.seconds), length.seconds_max, advice));
+      std::llround(length.seconds), std::llround((script::trim_factor - 1) * 100),
+      length.seconds_max, advice));
 }
 
 /// Moves the take to its sketch, or takes the approval back when it can't.
-void approve_in_row(Desk& desk, const Loaded& take) {
-  std::int64_t changed = 0;
+void approve_in_row(Gate& gate) {
+  bool moved = false;
   try {
-    changed = desk.db.lock()->run(
-        "UPDATE lesson_video SET stage='sketch',stop_detail=?2,"
-        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') "
-        "WHERE id=?1 AND status='awaiting' AND stage='script'",
-        take.row.id,
+    moved = gate.move_to(
+        "sketch",
         "The words are approved. Sketching the frames comes in a later version of Vellacord.");
   } catch (const std::exception&) {
     // The loop reads any approval as approved words, so one the row doesn't show must go.
-    take.files.remove("approval.json");
+    gate.files().remove("approval.json");
     throw;
   }
-  if (changed == 0) {
-    take.files.remove("approval.json");
+  if (!moved) {
+    gate.files().remove("approval.json");
     throw Refusal("This take changed meanwhile. Look at it again.");
   }
 }
@@ -119,7 +105,8 @@ VideoJob wait_at_sketch(Ctx& ctx, std::string_view id, const std::string& reason
 }  // namespace
 
 VideoJob mark_script_lines(Ctx& ctx, std::string_view id, const std::vector<take::Mark>& marks) {
-  const auto take = load(ctx.state, id);
+  const Gate gate{ctx, id};
+  const auto& take = gate.take();
   require_script_gate(take.row);
   const auto kept = checked_marks(plan_in(take.files), marks);
   if (kept.empty()) {
@@ -132,7 +119,8 @@ VideoJob mark_script_lines(Ctx& ctx, std::string_view id, const std::vector<take
 }
 
 VideoJob edit_script_line(Ctx& ctx, const LineEdit& edit) {
-  const auto take = load(ctx.state, edit.id);
+  Gate gate{ctx, edit.id};
+  const auto& take = gate.take();
   require_script_gate(take.row);
   if (ctx.state.locked()) {
     throw Refusal("The desk is locked for study. Edit the line once the session is over.");
@@ -153,16 +141,16 @@ VideoJob edit_script_line(Ctx& ctx, const LineEdit& edit) {
       !problems.empty()) {
     throw Refusal("The line can't be saved: " + words(problems));
   }
-  const auto failed = keep_learner_plan(ctx, take, brief, check, plan);
+  const auto failed = keep_learner_plan(ctx, gate, brief, check, plan);
   announce(ctx, take.row.id);
   if (failed) throw Refusal("The line couldn't be voiced, so it is unchanged: " + *failed);
   return job(ctx.state, take.row.id);
 }
 
 VideoJob approve_script(Ctx& ctx, std::string_view id, bool opening_confirmed) {
-  std::unique_lock approving{approvals()};
-  const auto take = load(ctx.state, id);
-  const auto& row = take.row;
+  Gate gate{ctx, id};
+  const auto& take = gate.take();
+  const auto row = take.row;
   require_script_gate(row);
   if (row.tier != agents::VideoTier::Template && !opening_confirmed) {
     throw Refusal("Say the opening is right before approving the words.");
@@ -183,7 +171,7 @@ VideoJob approve_script(Ctx& ctx, std::string_view id, bool opening_confirmed) {
 
   const auto by_line = voice::seconds_by_line(*manifest);
   const script::Voiced seconds(by_line.begin(), by_line.end());
-  refuse_over_long(plan.script, script::length(plan.script, row.tier, &seconds));
+  refuse_over_long(script::length(plan.script, row.tier, &seconds));
   const auto checked = script::check(
       plan,
       {.lesson = lesson, .check = check, .bans = brief.bans, .voiced = &seconds, .tier = row.tier},
@@ -195,8 +183,7 @@ VideoJob approve_script(Ctx& ctx, std::string_view id, bool opening_confirmed) {
   take.files.write("approval.json", take::Approval{.approved_at = time::rfc3339(time::now()),
                                                    .opening_confirmed = opening_confirmed,
                                                    .words = frames::words_of(plan.script)});
-  approve_in_row(ctx.state, take);
-  approving.unlock();
+  approve_in_row(gate);
 
   if (row.tier != agents::VideoTier::Template) {
     announce(ctx, row.id);
@@ -208,14 +195,14 @@ VideoJob approve_script(Ctx& ctx, std::string_view id, bool opening_confirmed) {
                           "sketched once the session is over: resume the video then.");
   }
   try {
-    claim(ctx.state, row, "UPDATE lesson_video SET status='running',stop_detail=NULL");
+    gate.claim("UPDATE lesson_video SET status='running',stop_detail=NULL");
   } catch (const std::exception& refused) {
     return wait_at_sketch(
         ctx, row.id,
         fmt::format("The words are approved. {} Resume this video to sketch its frames.",
                     refused.what()));
   }
-  return claimed(ctx, row.id);
+  return gate.hand_on();
 }
 
 }  // namespace reva::video::flow

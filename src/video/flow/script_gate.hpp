@@ -1,12 +1,12 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "video/flow/ctx.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/row.hpp"
 #include "video/flow/view.hpp"
 #include "video/take/records.hpp"
@@ -38,14 +38,10 @@ VideoJob revise_script(Ctx& ctx, std::string_view id);
 
 /// Claims the take, voices the learner's changed plan and stores it once every line is voiced,
 /// then returns the take to its gate whatever happened. Gives the failure's text, if any.
-std::optional<std::string> keep_learner_plan(Ctx& ctx, const Loaded& take,
-                                             const take::TakeBrief& brief,
+std::optional<std::string> keep_learner_plan(Ctx& ctx, Gate& gate, const take::TakeBrief& brief,
                                              const lesson::CheckText& check,
                                              const script::Plan& plan);
 
-/// Held by the two approvals from reading the take to moving its stage, so that an approval that
-/// lost a race never removes the approval that won it.
-std::mutex& approvals();
 /// Refuses a take that isn't waiting at its script.
 void require_script_gate(const Row& row);
 /// The take's plan; throws `Refusal` when its folder lost it.

@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/time.hpp"
 #include "video/flow/frame_change.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/loop.hpp"
 #include "video/flow/plan_check.hpp"
 #include "video/flow/script_gate.hpp"
@@ -20,20 +21,20 @@ constexpr std::string_view locked_text =
 
 /// What both changes of the frames read first, once the take is known to wait for them.
 struct AtFrames {
-  Loaded take;
+  const Loaded& take;
   script::Plan plan;
   frames::Changes changes;
   script::Plan effective;
 };
 
-AtFrames at_frames_of(Ctx& ctx, std::string_view id) {
-  auto take = load(ctx.state, id);
+AtFrames at_frames_of(Ctx& ctx, const Gate& gate) {
+  const auto& take = gate.take();
   at_frames(take.row);
   if (ctx.state.locked()) throw Refusal(std::string{locked_text});
   auto plan = plan_in(take.files);
   auto changes = frames::changes(take.files.folder());
   auto effective = frames::effective(plan, changes);
-  return {std::move(take), std::move(plan), std::move(changes), std::move(effective)};
+  return {take, std::move(plan), std::move(changes), std::move(effective)};
 }
 
 /// The board's blocking findings, each given to the frame its time falls in.
@@ -47,9 +48,10 @@ constexpr std::string_view stale_board =
     "The sketch doesn't show the frames as they are now. Resume the video to sketch them again.";
 
 /// Claims the take whose board is approved, or says why it waits at its assembly.
-VideoJob assemble_after_approval(Ctx& ctx, const Row& row) {
+VideoJob assemble_after_approval(Ctx& ctx, Gate& gate) {
+  const auto& row = gate.row();
   try {
-    claim(ctx.state, row, "UPDATE lesson_video SET status='running',stop_detail=NULL");
+    gate.claim("UPDATE lesson_video SET status='running',stop_detail=NULL");
   } catch (const std::exception& refused) {
     ctx.state.db.lock()->run(
         "UPDATE lesson_video SET stop_detail=?2,updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') "
@@ -60,7 +62,7 @@ VideoJob assemble_after_approval(Ctx& ctx, const Row& row) {
     announce(ctx, row.id);
     return job(ctx.state, row.id);
   }
-  return claimed(ctx, row.id);
+  return gate.hand_on();
 }
 
 }  // namespace
@@ -81,7 +83,8 @@ std::size_t frame_index(const script::Plan& plan, std::string_view frame_id) {
 }
 
 VideoJob set_frame_words(Ctx& ctx, const WordsChange& change) {
-  const auto at = at_frames_of(ctx, change.id);
+  Gate gate{ctx, change.id};
+  const auto at = at_frames_of(ctx, gate);
   const auto& row = at.take.row;
   const auto words_now = tidy(change.on_screen);
   const auto& lines = at.effective.script.lines;
@@ -113,11 +116,12 @@ VideoJob set_frame_words(Ctx& ctx, const WordsChange& change) {
       !problems.empty()) {
     throw Refusal("The words can't be saved: " + words(problems));
   }
-  return change_frame(ctx, row, at.take.files, frame->id, at.plan, made, at.changes, after);
+  return change_frame(ctx, gate, frame->id, at.plan, made, at.changes, after);
 }
 
 VideoJob set_frame_template(Ctx& ctx, const TemplateChange& change) {
-  const auto at = at_frames_of(ctx, change.id);
+  Gate gate{ctx, change.id};
+  const auto at = at_frames_of(ctx, gate);
   const auto& row = at.take.row;
   const auto index = frame_index(at.effective, change.frame_id);
   const auto which = change.template_;
@@ -149,12 +153,12 @@ VideoJob set_frame_template(Ctx& ctx, const TemplateChange& change) {
   } else {
     after.templates[change.frame_id] = which;
   }
-  return change_frame(ctx, row, at.take.files, change.frame_id, at.plan, made, at.changes, after);
+  return change_frame(ctx, gate, change.frame_id, at.plan, made, at.changes, after);
 }
 
 VideoJob approve_sketch(Ctx& ctx, std::string_view id) {
-  std::unique_lock approving{approvals()};
-  const auto take = load(ctx.state, id);
+  Gate gate{ctx, id};
+  const auto& take = gate.take();
   const auto& row = take.row;
   if (row.status != "awaiting" || row.stage != "sketch_board") {
     throw Refusal(
@@ -184,17 +188,11 @@ VideoJob approve_sketch(Ctx& ctx, std::string_view id) {
   take.files.write(
       "sketch/approval.json",
       frames::SketchApproval{.approved_at = time::rfc3339(time::now()), .changes = changes});
-  const auto changed = ctx.state.db.lock()->run(
-      "UPDATE lesson_video SET stage='assemble',stop_detail=NULL,"
-      "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') "
-      "WHERE id=?1 AND status='awaiting' AND stage='sketch_board'",
-      row.id);
-  if (changed == 0) {
+  if (!gate.move_to("assemble", std::nullopt)) {
     take.files.remove("sketch/approval.json");
     throw Refusal("This take changed meanwhile. Look at it again.");
   }
-  approving.unlock();
-  return assemble_after_approval(ctx, row);
+  return assemble_after_approval(ctx, gate);
 }
 
 Halt stopped_after_sketch(const Row& row, const take::Files& files) {

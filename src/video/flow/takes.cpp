@@ -7,6 +7,7 @@
 #include "base/time.hpp"
 #include "video/brief/settings.hpp"
 #include "video/flow/blockers.hpp"
+#include "video/flow/gate.hpp"
 #include "video/flow/loop.hpp"
 #include "video/flow/stages.hpp"
 
@@ -143,7 +144,7 @@ VideoJob start(Ctx& ctx, const StartRequest& request) {
   spec.model = fresh.gathered.settings.model;
   spec.voice = request.choices.voice;
   spec.overage_opt_in = request.overage_opt_in;
-  return claimed(ctx, create_take(ctx, spec));
+  return create_take(ctx, spec).hand_on();
 }
 
 VideoJob new_take(Ctx& ctx, const TakeRequest& request) {
@@ -191,16 +192,16 @@ VideoJob new_take(Ctx& ctx, const TakeRequest& request) {
   spec.voice = brief.voice;
   spec.rejection = take::Rejection{.take_no = row.take_no, .stage = row.stage, .reason = reason};
   spec.overage_opt_in = request.overage_opt_in;
-  const auto id = create_take(ctx, spec);
-
-  turn_down(ctx, row, id, take_no, reason);
+  auto gate = create_take(ctx, spec);
+  turn_down(ctx, row, gate.row().id, take_no, reason);
   announce(ctx, row.id);
-  return claimed(ctx, id);
+  return gate.hand_on();
 }
 
 VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
   auto& desk = ctx.state;
-  const auto [row, files] = load(desk, request.id);
+  Gate gate{ctx, request.id};
+  const auto& [row, files] = gate.take();
   const auto progress = files.progress();
   const auto plan = files.plan();
   const auto covers = voiced(files, plan);
@@ -219,12 +220,12 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
   if (std::holds_alternative<Pass>(next_step(progress, row.tier, plan, covers).step)) {
     limits = model_caps(ctx, row, request);
   }
-  claim(desk, row,
-        "UPDATE lesson_video SET status='running',stop_kind=NULL,stop_detail=NULL,"
-        "cap_usd=COALESCE(?3,cap_usd),cap_tokens=COALESCE(?4,cap_tokens),"
-        "cap_used_percent=COALESCE(?5,cap_used_percent),overage_opt_in=MAX(overage_opt_in,?6)",
-        limits.usd, limits.tokens, limits.percent, std::int64_t{limits.overage});
-  return claimed(ctx, row.id);
+  gate.claim(
+      "UPDATE lesson_video SET status='running',stop_kind=NULL,stop_detail=NULL,"
+      "cap_usd=COALESCE(?4,cap_usd),cap_tokens=COALESCE(?5,cap_tokens),"
+      "cap_used_percent=COALESCE(?6,cap_used_percent),overage_opt_in=MAX(overage_opt_in,?7)",
+      limits.usd, limits.tokens, limits.percent, std::int64_t{limits.overage});
+  return gate.hand_on();
 }
 
 void discard(Ctx& ctx, std::string_view id) {

@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view quitting_text = "The desk is quitting, so no video stage starts.";
 constexpr std::string_view updating_text =
     "The desk is installing an update. Start the video again once it has restarted.";
+constexpr std::string_view tools_text =
+    "The video tools are being installed or removed. Start the video again once that is done.";
 
 }  // namespace
 
@@ -44,6 +46,12 @@ UpdateHold::~UpdateHold() {
   registry_->updating_ = false;
 }
 
+ToolsHold::~ToolsHold() {
+  if (!registry_) return;
+  const std::scoped_lock held{registry_->mutex_};
+  registry_->changing_tools_ = false;
+}
+
 void UpdateHold::until_restart() && {
   {
     const std::scoped_lock held{registry_->mutex_};
@@ -58,6 +66,7 @@ Admitted<std::pair<Registration, StopReceiver>> JobRegistry::register_stage(std:
   const std::scoped_lock held{mutex_};
   if (quitting_) return std::string{quitting_text};
   if (updating_) return std::string{updating_text};
+  if (changing_tools_) return std::string{tools_text};
   if (running_) {
     return fmt::format("A video stage is already running ({}). One video is made at a time.",
                        running_->stage);
@@ -80,9 +89,17 @@ void JobRegistry::end_registration(std::uint64_t seq) {
 
 bool JobRegistry::reserve_flow(const std::string& take) {
   const std::scoped_lock held{mutex_};
-  if (quitting_ || updating_ || flow_) return false;
+  if (quitting_ || updating_ || changing_tools_ || flow_) return false;
   flow_ = FlowReservation{take, ++last_seq_};
   return true;
+}
+
+std::optional<std::string> JobRegistry::closed() const {
+  const std::scoped_lock held{mutex_};
+  if (quitting_) return std::string{quitting_text};
+  if (updating_) return std::string{updating_text};
+  if (changing_tools_) return std::string{tools_text};
+  return std::nullopt;
 }
 
 void JobRegistry::release_flow(const std::string& take) {
@@ -93,9 +110,10 @@ void JobRegistry::release_flow(const std::string& take) {
 Admitted<FlowHold> JobRegistry::hold_flow(const std::string& take) {
   const std::scoped_lock held{mutex_};
   const bool own_reservation = flow_ && flow_->take == take && !flow_->held;
-  if (quitting_ || updating_) {
+  if (quitting_ || updating_ || changing_tools_) {
     if (own_reservation) flow_.reset();
-    return std::string{quitting_ ? quitting_text : updating_text};
+    if (quitting_) return std::string{quitting_text};
+    return std::string{updating_ ? updating_text : tools_text};
   }
   if (own_reservation) {
     flow_->held = true;
@@ -179,6 +197,17 @@ Admitted<UpdateHold> JobRegistry::hold_for_update() {
   }
   updating_ = true;
   return UpdateHold{*this};
+}
+
+Admitted<ToolsHold> JobRegistry::hold_for_tools() {
+  const std::scoped_lock held{mutex_};
+  if (running_ || flow_) {
+    return std::string{"A video lesson is being made. Change the video tools once it has stopped."};
+  }
+  if (changing_tools_)
+    return std::string{"The video tools are being changed. Wait for that first."};
+  changing_tools_ = true;
+  return ToolsHold{*this};
 }
 
 }  // namespace reva::video::jobs

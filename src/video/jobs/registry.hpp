@@ -80,6 +80,18 @@ class UpdateHold {
   JobRegistry* registry_;
 };
 
+/// Keeps every take's flow and stages out while the video tools are installed or removed.
+class ToolsHold {
+ public:
+  explicit ToolsHold(JobRegistry& registry) : registry_(&registry) {}
+  ToolsHold(ToolsHold&& other) noexcept : registry_(std::exchange(other.registry_, nullptr)) {}
+  ToolsHold& operator=(ToolsHold&&) = delete;
+  ~ToolsHold();
+
+ private:
+  JobRegistry* registry_;
+};
+
 template <class T>
 using Admitted = std::variant<T, std::string>;
 
@@ -101,6 +113,8 @@ class JobRegistry {
                                                                  std::string stage, Seconds grace);
 
   bool reserve_flow(const std::string& take);
+  /// Why no take's flow may start now: the quit, an update or a change of the video tools.
+  std::optional<std::string> closed() const;
   void release_flow(const std::string& take);
   Admitted<FlowHold> hold_flow(const std::string& take);
   std::optional<std::string> advancing() const;
@@ -123,11 +137,14 @@ class JobRegistry {
   void reopen();
 
   Admitted<UpdateHold> hold_for_update();
+  /// Refuses while any take is in flight, between its stages too.
+  Admitted<ToolsHold> hold_for_tools();
 
  private:
   friend Registration;
   friend FlowHold;
   friend UpdateHold;
+  friend ToolsHold;
 
   struct Running {
     std::string take;
@@ -154,6 +171,7 @@ class JobRegistry {
   std::uint64_t last_seq_ = 0;
   bool quitting_ = false;
   bool updating_ = false;
+  bool changing_tools_ = false;
 };
 
 }  // namespace reva::video::jobs

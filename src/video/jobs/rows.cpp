@@ -40,15 +40,8 @@ struct Ended {
 };
 
 Ended stopped_as(StopKind kind, const std::string& words) {
-  switch (kind) {
-    case UsageLimit: return {"paused", "usage-limit", words};
-    case Overage: return {"paused", "overage", words};
-    case Cap:
-    case BudgetStop: return {"paused", "cap", words};
-    case Learner: return {"cancelled", "learner", words};
-    case Quit: return {"interrupted", "quit", words};
-    default: return {"failed", "error", words};
-  }
+  const auto [status, stop_kind] = stopped_row(kind);
+  return {std::string{status}, std::string{stop_kind}, words};
 }
 
 Ended ending_of(const RunResult& result) {
@@ -63,6 +56,25 @@ Ended ending_of(const RunResult& result) {
 }
 
 }  // namespace
+
+StoppedRow stopped_row(StopKind kind) {
+  switch (kind) {
+    case UsageLimit: return {"paused", "usage-limit"};
+    case Overage: return {"paused", "overage"};
+    case Cap:
+    case BudgetStop: return {"paused", "cap"};
+    case Learner: return {"cancelled", "learner"};
+    case Quit: return {"interrupted", "quit"};
+    default: return {"failed", "error"};
+  }
+}
+
+std::optional<std::string> latest_rate_limit(Connection& db, RunnerId runner) {
+  return db.first<std::string>(
+      "SELECT rate_limit_json FROM agent_calls WHERE runner=?1 AND rate_limit_json IS NOT NULL "
+      "ORDER BY started_at DESC,rowid DESC LIMIT 1",
+      agents::id(runner));
+}
 
 JobSpec begin_row(const fs::path& database, const std::string& take, const JobSpec& spec) {
   return with_connection(database, [&](Connection& db) {
@@ -104,10 +116,13 @@ JobSpec begin_row(const fs::path& database, const std::string& take, const JobSp
                              take) > 0) {
       throw refuse("Another video is being made. One video is made at a time.");
     }
-    db.run(
+    // Only the take as it was read above starts: a stop or a discard meanwhile stands.
+    const auto changed = db.run(
         "UPDATE lesson_video SET status='running',stop_kind=NULL,stop_detail=NULL,"
-        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1",
-        take);
+        "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status=?2 AND NOT EXISTS "
+        "(SELECT 1 FROM lesson_video WHERE status='running' AND id<>?1)",
+        take, row->status);
+    if (changed != 1) throw refuse("This video changed as its stage began. Look at it again.");
     return narrowed;
   });
 }
@@ -162,10 +177,7 @@ void end_row(const fs::path& database, const std::string& take, const JobSpec& s
 }
 
 std::optional<std::string> overage_ahead(Connection& db, RunnerId runner, Instant now) {
-  const auto report = db.first<std::string>(
-      "SELECT rate_limit_json FROM agent_calls WHERE runner=?1 AND rate_limit_json IS NOT NULL "
-      "ORDER BY started_at DESC,rowid DESC LIMIT 1",
-      agents::id(runner));
+  const auto report = latest_rate_limit(db, runner);
   if (!report) return std::nullopt;
   const auto value = json::try_parse(*report);
   if (!value) return std::nullopt;

@@ -15,6 +15,15 @@ using agents::job::JobSpec;
 using agents::job::StageRun;
 using RunResult = std::variant<StageRun, GenError>;
 
+/// The status and stop kind a take's row keeps after a stop of this kind.
+struct StoppedRow {
+  std::string_view status;
+  std::string_view kind;
+};
+StoppedRow stopped_row(agents::StopKind kind);
+/// The plan-limit report of the runner's latest call that had one, as it was stored.
+std::optional<std::string> latest_rate_limit(Connection& db, agents::RunnerId runner);
+
 /// Checks that the stage may run for this take, narrows its cap to what the video has left, and
 /// marks the take running. Gives the spec to run with.
 JobSpec begin_row(const fs::path& database, const std::string& take, const JobSpec& spec);

@@ -14,8 +14,6 @@ namespace {
 
 using Ids = std::set<std::string, std::less<>>;
 
-constexpr double trim_factor = 1.1;
-
 double estimate(std::string_view spoken) {
   return static_cast<double>(word_count(spoken)) / words_per_second + clip_pad_seconds +
          hold_seconds;

@@ -19,6 +19,8 @@ inline constexpr double words_per_second = 2.54;
 inline constexpr double clip_pad_seconds = 0.95;
 /// The frame holds this long after each clip.
 inline constexpr double hold_seconds = 1;
+/// A script may run this many times its tier's longest length before it must be trimmed.
+inline constexpr double trim_factor = 1.1;
 
 /// What a trim must remove.
 struct Trim {

@@ -359,6 +359,8 @@ export const words = {
   renderFinal: 'Render final',
   finalFree: 'The final render runs on this machine and costs nothing.',
   measuredHint: 'As rendered, with its voice and captions.',
+  draftShort: (length: string, shortest: number) =>
+    `The draft runs ${length}, under the ${shortest} s this video should run at least. Render it as it is, or turn it down for a new take with more to say.`,
   factSize: 'size',
   factNarration: 'narration',
   factCheck: 'check',

@@ -69,6 +69,8 @@ export function lengthVerdict(length: Length | null | undefined): LengthVerdict 
   const basis = length.measured ? 'with its real voice' : 'estimated from its words';
   const over = Math.round(((length.seconds - length.seconds_max) / length.seconds_max) * 100);
   const overText = `${clock} ${basis}, ${over}% over the ${length.seconds_max} s target`;
+  // The allowance is the back end's, read from where it says a trim begins.
+  const slack = Math.round((length.trim_above / length.seconds_max - 1) * 100);
   const base = { clock, target };
   if (length.trim) {
     const saved = formatSeconds(length.trim.cuts_save_seconds);
@@ -103,7 +105,7 @@ export function lengthVerdict(length: Length | null | undefined): LengthVerdict 
       state: 'long',
       approvable: true,
       cutsEnough: false,
-      summary: `${overText}, within the 10% a script may run over.`,
+      summary: `${overText}, within the ${slack}% a script may run over.`,
     };
   }
   return {

@@ -1,4 +1,4 @@
-import type { SketchView } from '$lib/api/generated';
+import type { SketchView, VideoJob } from '$lib/api/generated';
 import { describe, expect, it } from 'vitest';
 import { words } from '../words';
 import { capFraction, costFacts, countedTake, liveReadings, type CostTake } from './costs';
@@ -25,7 +25,7 @@ import {
   sourceChip,
   type Script,
 } from './script';
-import { captureCount, shownPath, workCard } from './work';
+import { captureCount, draftShortNotice, shownPath, workCard } from './work';
 
 const meter = (fields = {}) => ({
   spent_usd: null,
@@ -512,6 +512,22 @@ describe('the sketch board', () => {
       'The check found 1 problem.',
       '1 frame changed at the board',
     ]);
+  });
+});
+
+describe('the draft gate', () => {
+  const drafted = (seconds: number) =>
+    ({
+      length: { seconds_min: 60, seconds_max: 90 },
+      assembly: { assembly: { draft: { seconds } } },
+    }) as unknown as VideoJob;
+
+  it('says a draft runs under its tier’s shortest length, and only then', () => {
+    expect(draftShortNotice(drafted(56.9))).toBe(
+      'The draft runs 56.9 s, under the 60 s this video should run at least. Render it as it is, or turn it down for a new take with more to say.',
+    );
+    expect(draftShortNotice(drafted(60))).toBeNull();
+    expect(draftShortNotice({ length: null, assembly: null } as unknown as VideoJob)).toBeNull();
   });
 });
 

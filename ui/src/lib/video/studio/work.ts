@@ -1,4 +1,5 @@
-import { formatCount, formatTokens, formatUsd } from '$lib/format';
+import type { VideoJob } from '$lib/api/generated';
+import { formatCount, formatSeconds, formatTokens, formatUsd } from '$lib/format';
 import type { StudioView } from '../status';
 import { CODEX } from '../take';
 import { words } from '../words';
@@ -11,6 +12,14 @@ export interface WorkReport {
   message: string | null;
   done: number | null;
   total: number | null;
+}
+
+/** What the draft gate says of a draft shorter than its length record's shortest, if it is. */
+export function draftShortNotice(take: VideoJob): string | null {
+  const seconds = take.assembly?.assembly.draft.seconds;
+  const shortest = take.length?.seconds_min;
+  if (seconds === undefined || shortest === undefined || seconds >= shortest) return null;
+  return words.draftShort(formatSeconds(seconds), shortest);
 }
 
 export interface Capture {

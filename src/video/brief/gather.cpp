@@ -1,0 +1,58 @@
+// Everything a brief is built from, read once for the lesson: the database, the runner's
+// eligibility, the voices, the video tools and the desk's own state.
+
+#include <ctime>
+
+#include "video/brief/brief.hpp"
+
+namespace reva::video::brief {
+namespace {
+
+std::int64_t local_offset(Instant now) {
+  const auto seconds = static_cast<std::time_t>(time::epoch_seconds(now));
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return local.tm_gmtoff;
+}
+
+}  // namespace
+
+Gathered gather(Sources sources, std::string_view session_id, const std::stop_token& stop) {
+  auto audio = audio::status(sources.data_dir, stop);
+  const auto now = time::now();
+  std::optional<Gathered> gathered;
+  {
+    auto db = sources.db.lock();
+    auto loaded = lesson::load(*db, session_id);
+    auto settings = settings::read(*db);
+    auto spend = month_spend(*db);
+    auto plan_use = last_plan_use(*db, settings.runner);
+    auto classes = classes_ahead(*db, sources.today, now);
+    gathered.emplace(Gathered{.plan_use = std::move(plan_use),
+                              .spend = std::move(spend),
+                              .lesson = std::move(loaded),
+                              .settings = std::move(settings),
+                              .audio = std::move(audio),
+                              .classes = std::move(classes),
+                              .now = now});
+  }
+  const auto rows = sources.eligibility.get(sources.runner, false);
+  const auto own = std::ranges::find(rows, gathered->settings.runner,
+                                     &agents::eligibility::VideoEligibility::runner);
+  if (own != rows.end()) gathered->eligibility = *own;
+  gathered->tools_missing = missing_video_tools(sources.data_dir);
+  gathered->locked = sources.kiosk_engaged;
+  gathered->preparing = sources.preparing_ahead || !sources.prep_gate.try_enter();
+  if (const auto stage = sources.registry.running()) gathered->running = stage->stage;
+  return std::move(*gathered);
+}
+
+Facts facts_of(const Gathered& gathered) { return {gathered, local_offset(gathered.now)}; }
+
+Brief for_session(Sources sources, std::string_view session_id, const Choices& choices,
+                  const std::stop_token& stop) {
+  const auto gathered = gather(std::move(sources), session_id, stop);
+  return build(choices, facts_of(gathered));
+}
+
+}  // namespace reva::video::brief
