@@ -9,7 +9,27 @@ import {
   test,
   Tutor,
 } from './support';
+import type { Desk } from './support/desk';
 import { openLesson, PATIENTLY } from './support/lesson';
+
+/** Piper on the desk's path, speaking with espeak-ng, and two of its voices. */
+function installPiper(desk: Desk): void {
+  const voices = join(desk.sandbox.home, 'piper-voices');
+  mkdirSync(voices);
+  for (const voice of ['en_US-amy-medium', 'en_US-joe-medium']) {
+    writeFileSync(join(voices, `${voice}.onnx`), 'model');
+    writeFileSync(join(voices, `${voice}.onnx.json`), '{}');
+  }
+  desk.sandbox.env.VELLACORD_PIPER_VOICES = voices;
+  desk.sandbox.installProgram(
+    'piper',
+    `#!/bin/sh
+[ "$1" = --help ] && { echo "usage: piper [-h] -m MODEL [--model MODEL] -f OUTPUT_FILE"; exit 0; }
+while [ $# -gt 0 ]; do [ "$1" = -f ] && out=$2; shift; done
+exec /usr/bin/espeak-ng -w "$out" --stdin
+`,
+  );
+}
 
 test('the Voices tab shows what this machine has, and offers uv when nothing can install', async ({
   page,
@@ -147,21 +167,7 @@ test('a line whose segment does not play is read once, and the next waits for it
   new Tutor(desk);
   // The desk's window plays its loopback media; a page of this browser must be let.
   await page.context().grantPermissions(['local-network-access']);
-  const voices = join(desk.sandbox.home, 'piper-voices');
-  mkdirSync(voices);
-  for (const voice of ['en_US-amy-medium', 'en_US-joe-medium']) {
-    writeFileSync(join(voices, `${voice}.onnx`), 'model');
-    writeFileSync(join(voices, `${voice}.onnx.json`), '{}');
-  }
-  desk.sandbox.env.VELLACORD_PIPER_VOICES = voices;
-  desk.sandbox.installProgram(
-    'piper',
-    `#!/bin/sh
-[ "$1" = --help ] && { echo "usage: piper [-h] -m MODEL [--model MODEL] -f OUTPUT_FILE"; exit 0; }
-while [ $# -gt 0 ]; do [ "$1" = -f ] && out=$2; shift; done
-exec /usr/bin/espeak-ng -w "$out" --stdin
-`,
-  );
+  installPiper(desk);
   // The page's speech and its sounds, as the test sees them: a reading ends when the test says.
   await page.addInitScript(() => {
     const heard = { read: [] as string[], played: [] as string[] };
@@ -220,4 +226,36 @@ exec /usr/bin/espeak-ng -w "$out" --stdin
   await page.evaluate(() => (window as unknown as { finishReading: () => void }).finishReading());
   await expect(player).toContainText('3 / 6');
   await expect.poll(async () => (await heard()).played).toContain('seg_002.wav');
+});
+
+test('a lesson read by the desk is voiced again once its class listens with Piper', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.push('--debug-day');
+  new Tutor(desk);
+  installPiper(desk);
+  await arrangeClass(desk, 'system-design');
+  const sessionId = await openLesson(page, desk, 'system-design');
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  const player = page.getByRole('region', { name: 'Listen to this lesson' });
+  await player.getByRole('button', { name: 'Write the audio' }).click();
+  await expect(player).toContainText('read by the desk');
+  await expect(player.getByRole('button', { name: 'Write the audio again' })).toHaveCount(0);
+
+  const preference = await desk.call('get_class_audio', { courseId: 'system-design' });
+  await desk.call('set_class_audio', {
+    courseId: 'system-design',
+    preference: { ...preference, engine: 'piper' },
+  });
+  await player.getByRole('button', { name: 'Close the player' }).click();
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  await expect(player).toContainText('Read by the desk. The class listens with Piper now.');
+  await player.getByRole('button', { name: 'Write the audio again' }).click();
+  await expect(player).toContainText('Piper · about', PATIENTLY);
+  await expect(player.getByRole('button', { name: 'Write the audio again' })).toHaveCount(0);
+  expect(await desk.call('get_lesson_audio', { sessionId })).toMatchObject({
+    engine: 'piper',
+    speak: false,
+  });
 });

@@ -1,5 +1,5 @@
 import { call, errorText, mediaUrl } from '$lib/api';
-import type { LessonAudio } from '$lib/api/generated';
+import type { AudioNotice, LessonAudio } from '$lib/api/generated';
 import { voiceFor } from './speech';
 
 /** Plays a lesson's dialogue line by line: each voiced segment, or the line read aloud. */
@@ -35,6 +35,13 @@ export class Listening {
       this.loading = false;
       this.loaded = true;
     }
+  }
+
+  /** News of the record; one that says why nothing started is shown, as the record cannot. */
+  noticed(notice: AudioNotice): void {
+    if (notice.session_id !== this.sessionId) return;
+    if (notice.error) this.error = notice.error;
+    void this.load();
   }
 
   async write(): Promise<void> {

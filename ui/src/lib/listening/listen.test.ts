@@ -76,6 +76,7 @@ function listening(): Listening {
     error: null,
     updated_at: '2026-03-01T09:30:00Z',
     speak: false,
+    class_engine: 'piper',
   } satisfies LessonAudio;
   return player;
 }
@@ -96,4 +97,16 @@ test('a segment that does not play is read once, and the next line waits for tha
   await settle();
   expect(player.index).toBe(2);
   expect(Sound.made.map((sound) => sound.src)).toContain('/audio/three.wav');
+});
+
+test('a start that could not begin says why, and news of another lesson is not shown', () => {
+  const player = listening();
+  player.noticed({ session_id: 'study-2', status: 'failed', error: 'Not this one.' });
+  expect(player.error).toBe('');
+  player.noticed({
+    session_id: 'study-1',
+    status: 'failed',
+    error: 'This lesson is not prepared yet.',
+  });
+  expect(player.error).toBe('This lesson is not prepared yet.');
 });
