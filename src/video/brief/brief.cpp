@@ -1,7 +1,6 @@
 #include "video/brief/brief.hpp"
 
 #include <cmath>
-#include <ctime>
 
 #include <fmt/format.h>
 
@@ -25,12 +24,7 @@ constexpr std::int64_t plan_stage_seconds = 900;
 constexpr std::string_view expensive =
     "I understand video lessons can be very expensive to generate and use my plan's limits.";
 
-std::int64_t local_offset(Instant now) {
-  const auto seconds = static_cast<std::time_t>(time::epoch_seconds(now));
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  return local.tm_gmtoff;
-}
+std::int64_t local_offset(Instant now) { return time::Zone::system().offset(now).count(); }
 
 std::vector<std::string> cleaned_bans(const std::vector<std::string>& given) {
   std::vector<std::string> kept;
