@@ -36,20 +36,26 @@ struct Lesson {
   AudioPreference preference;
 };
 
-bool under_way(const std::optional<std::string>& status) { return status && *status != "failed"; }
+/// A narration under way or done stands in the way of another; one done with an engine that the
+/// class has since left does not when the learner asks.
+bool settled(const std::optional<Standing>& record, std::string_view engine, bool requested) {
+  if (!record || record->status == "failed") return false;
+  return record->status != "ready" || !requested || record->engine == engine;
+}
 
 std::optional<Lesson> read_lesson(Connection& db, std::string_view session_id, bool requested) {
-  const auto session = domain::sessions::get(db, session_id);
-  const auto& course_id = session.context.course.course_id;
+  const auto session = domain::sessions::find(db, session_id);
+  if (!session) throw Refusal("This study session is not on this desk.");
+  const auto& course_id = session->context.course.course_id;
   auto preference = preference_for(db, course_id);
   if (!preference.enabled && !requested) return std::nullopt;
-  if (under_way(status_of(db, session_id))) return std::nullopt;
+  if (settled(standing_of(db, session_id), engine_for(preference), requested)) return std::nullopt;
 
   const auto lesson = domain::sessions::lesson(db, session_id);
-  if (!lesson) throw Refusal("the lesson is not prepared yet");
+  if (!lesson) throw Refusal("This lesson is not prepared yet.");
   const auto markdown = lesson->content.body.find("markdown");
   if (markdown == lesson->content.body.end() || !markdown->is_string()) {
-    throw Refusal("this lesson has no reading to voice");
+    throw Refusal("This lesson has no reading to voice.");
   }
   std::string label = course_id;
   try {
@@ -61,7 +67,7 @@ std::optional<Lesson> read_lesson(Connection& db, std::string_view session_id, b
                 .label = std::move(label),
                 .title = lesson->content.title,
                 .markdown = markdown->get<std::string>(),
-                .minutes = session.context.pace.session_minutes,
+                .minutes = session->context.pace.session_minutes,
                 .preference = std::move(preference)};
 }
 
@@ -113,15 +119,9 @@ class Narration {
       : desk_(desk), session_id_(session_id), stop_(stop) {}
 
   void run(bool requested) {
-    if (!is_plain_name(session_id_)) {
-      throw Refusal("the session id {} cannot name a folder", session_id_);
-    }
-    const auto lesson = read_lesson(desk_.db.lock(), session_id_, requested);
+    const auto lesson = first_look(requested);
     if (!lesson) return;
-    const auto engine = lesson->preference.engine.empty() ? "system" : lesson->preference.engine;
-    const auto voices = choose_voices(desk_.data_dir, engine, lesson->preference, found_, stop_);
-    if (!begin_record(engine, voices)) return;
-
+    const auto engine = engine_for(lesson->preference);
     tell(NarrationStatus::Writing);
     const auto log = desk_.feed.begin("audio:" + session_id_, lesson->course_id);
     desk_.feed.say(fmt::format("writing the dialogue for {} ({})", lesson->title, lesson->label));
@@ -130,16 +130,37 @@ class Narration {
     if (engine == "system") {
       read_by_the_interface(lines);
     } else {
-      voice(engine, voices, lines);
+      voice(engine, voices_, lines);
     }
   }
 
  private:
+  /// Reads the lesson and begins its record. What keeps that from happening is told as well as
+  /// thrown, as the learner who asked is waiting for the record.
+  std::optional<Lesson> first_look(bool requested) {
+    try {
+      if (!is_plain_name(session_id_)) {
+        throw Refusal("This session's id cannot name a folder for its audio.");
+      }
+      auto lesson = read_lesson(desk_.db.lock(), session_id_, requested);
+      if (!lesson) return std::nullopt;
+      const auto engine = engine_for(lesson->preference);
+      voices_ = choose_voices(desk_.data_dir, engine, lesson->preference, found_, stop_);
+      if (!begin_record(engine, requested)) return std::nullopt;
+      return lesson;
+    } catch (const Stopped&) {
+      throw;
+    } catch (const std::exception& failure) {
+      tell(NarrationStatus::Failed, failure.what());
+      throw;
+    }
+  }
+
   /// The check and the start are one step, so two starts at once narrate only once.
-  bool begin_record(std::string_view engine, const Voices& voices) {
+  bool begin_record(std::string_view engine, bool requested) {
     const auto db = desk_.db.lock();
-    if (under_way(status_of(db, session_id_))) return false;
-    begin(db, session_id_, engine, voices.teacher, voices.student);
+    if (settled(standing_of(db, session_id_), engine, requested)) return false;
+    begin(db, session_id_, engine, voices_.teacher, voices_.student);
     return true;
   }
 
@@ -212,11 +233,14 @@ class Narration {
     tell(NarrationStatus::Ready);
   }
 
-  void tell(NarrationStatus status) const { desk_.events.emit(audio_state, {session_id_, status}); }
+  void tell(NarrationStatus status, std::optional<std::string> error = std::nullopt) const {
+    desk_.events.emit(audio_state, {session_id_, status, std::move(error)});
+  }
 
   const Desk& desk_;
   const std::string session_id_;
   const std::stop_token& stop_;
+  Voices voices_;
   /// The engines found while choosing the voices, if that had to look for them.
   std::optional<Found> found_;
 };

@@ -16,11 +16,13 @@ namespace reva::audio {
 enum class NarrationStatus { Writing, Rendering, Ready, Failed };
 BOOST_DESCRIBE_ENUM(NarrationStatus, Writing, Rendering, Ready, Failed)
 
+/// `error` says why a narration that was asked for could not even begin its record.
 struct AudioNotice {
   std::string session_id;
   NarrationStatus status = NarrationStatus::Writing;
+  std::optional<std::string> error;
 };
-BOOST_DESCRIBE_STRUCT(AudioNotice, (), (session_id, status))
+BOOST_DESCRIBE_STRUCT(AudioNotice, (), (session_id, status, error))
 
 /// A session's listening record changed.
 inline constexpr Event<AudioNotice> audio_state{"audio:state"};
@@ -35,8 +37,9 @@ struct Desk {
 };
 
 /// Writes and voices the session's dialogue, unless the class does not listen and the learner
-/// did not ask, or a narration is under way or done. Throws the text of a failure, which the
-/// record keeps once it exists.
+/// did not ask, or a narration is under way or done. One done with an engine the class has since
+/// left is voiced again with the class's when the learner asks. Throws the text of a failure,
+/// which the record keeps once it exists and "audio:state" tells before it does.
 void prepare_for_session(const Desk& desk, std::string_view session_id, bool requested,
                          const std::stop_token& stop);
 

@@ -5,6 +5,7 @@
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "domain/classes/settings.hpp"
+#include "domain/sessions/session.hpp"
 
 namespace reva::audio {
 namespace {
@@ -45,6 +46,17 @@ std::size_t fail_under_way(Connection& db, std::string_view reason) {
       UPDATE lesson_audio SET status = 'failed', error = ?1, audio_dir = NULL, updated_at = ?2
       WHERE status IN ('writing', 'rendering'))sql",
                                          reason, now()));
+}
+
+/// The engine of the session's class, or nothing when the session cannot be read.
+std::optional<std::string> class_engine(Connection& db, std::string_view session_id) {
+  try {
+    const auto session = domain::sessions::get(db, session_id);
+    return engine_for(preference_for(db, session.context.course.course_id));
+  } catch (const std::exception& failure) {
+    log::debug("the class of {} could not be read: {}", session_id, failure.what());
+    return std::nullopt;
+  }
 }
 
 bool speaks(const StoredAudio& stored, const std::vector<ScriptLine>& lines, std::size_t found) {
@@ -105,11 +117,13 @@ std::optional<LessonAudio> lesson_audio(Connection& db, std::string_view session
                      .lines = std::move(lines),
                      .error = stored->error,
                      .updated_at = stored->updated_at,
-                     .speak = speak};
+                     .speak = speak,
+                     .class_engine = class_engine(db, session_id).value_or(stored->engine)};
 }
 
-std::optional<std::string> status_of(Connection& db, std::string_view session_id) {
-  return db.first<std::string>("SELECT status FROM lesson_audio WHERE session_id = ?1", session_id);
+std::optional<Standing> standing_of(Connection& db, std::string_view session_id) {
+  return db.first<Standing>("SELECT status, engine FROM lesson_audio WHERE session_id = ?1",
+                            session_id);
 }
 
 std::size_t fail_interrupted(Connection& db) { return fail_under_way(db, interrupted); }
@@ -165,6 +179,10 @@ AudioPreference preference_for(Connection& db, std::string_view course_id) {
     log::debug("the listening choice of {} could not be read: {}", course_id, failure.what());
   }
   return {};
+}
+
+std::string engine_for(const AudioPreference& preference) {
+  return preference.engine.empty() ? "system" : preference.engine;
 }
 
 }  // namespace reva::audio

@@ -28,7 +28,8 @@ struct ScriptLine {
 BOOST_DESCRIBE_STRUCT(ScriptLine, (), (speaker, text, file))
 
 /// The record as the interface reads it. `speak` says that the interface reads the lines aloud
-/// itself instead of playing segments.
+/// itself instead of playing segments; `class_engine` is the engine the class voices with now,
+/// which writing the audio again uses when it is not the record's.
 struct LessonAudio {
   std::string session_id;
   std::string status;
@@ -39,10 +40,11 @@ struct LessonAudio {
   std::optional<std::string> error;
   std::string updated_at;
   bool speak = false;
+  std::string class_engine;
 };
 BOOST_DESCRIBE_STRUCT(LessonAudio, (),
                       (session_id, status, engine, teacher_voice, student_voice, lines, error,
-                       updated_at, speak))
+                       updated_at, speak, class_engine))
 
 using domain::enrollment::AudioPreference;
 
@@ -55,8 +57,13 @@ void set_lines(Connection& db, std::string_view session_id, const std::vector<Sc
 void finish(Connection& db, std::string_view session_id, const std::optional<fs::path>& folder,
             const std::optional<std::string>& error);
 std::optional<LessonAudio> lesson_audio(Connection& db, std::string_view session_id);
-/// The status alone, without looking at any segment.
-std::optional<std::string> status_of(Connection& db, std::string_view session_id);
+/// How far a record has come, and with which engine, without looking at any segment.
+struct Standing {
+  std::string status;
+  std::string engine;
+};
+BOOST_DESCRIBE_STRUCT(Standing, (), (status, engine))
+std::optional<Standing> standing_of(Connection& db, std::string_view session_id);
 
 /// Fails the records that a quit or a crash left half done, keeping their lines, and says how
 /// many there were.
@@ -86,5 +93,7 @@ std::string now();
 
 /// The class's choice, or the default (off, no engine) when it has none or it cannot be read.
 AudioPreference preference_for(Connection& db, std::string_view course_id);
+/// The engine that voices a class's lessons: "system" when it chose none.
+std::string engine_for(const AudioPreference& preference);
 
 }  // namespace reva::audio

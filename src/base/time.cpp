@@ -1,7 +1,7 @@
 #include "base/time.hpp"
 
 #include <algorithm>
-#include <filesystem>
+#include <ctime>
 
 #include <cctz/civil_time.h>
 #include <cctz/time_zone.h>
@@ -121,24 +121,44 @@ LocalTime at(Date date, seconds since_midnight) {
   return LocalTime{date.time_since_epoch() + since_midnight};
 }
 
-Zone Zone::system() {
-  if (const auto name = env::get("TZ"); name && !name->empty()) {
-    return Zone{std::string{text::strip_prefix(*name, ":").value_or(*name)}};
-  }
-  // Zones are cached by name, so the link is followed to see a change.
-  constexpr const char* link = "/etc/localtime";
-  std::error_code not_a_link;
-  const std::string target = std::filesystem::read_symlink(link, not_a_link);
-  const auto known = text::split_once(target, "zoneinfo/");
-  return Zone{known ? std::string{known->second} : link};
-}
-
 LocalTime Zone::to_local(Instant instant) const {
-  return LocalTime{seconds{cctz::convert(floor<seconds>(instant), load(name_)) - civil_epoch}};
+  const sys_seconds whole = floor<seconds>(instant);
+  return LocalTime{whole.time_since_epoch() + offset(whole)};
 }
 
 Instant Zone::to_instant(LocalTime time) const {
-  return clamped(cctz::convert(civil_epoch + time.time_since_epoch().count(), load(name_)));
+  if (name_) {
+    return clamped(cctz::convert(civil_epoch + time.time_since_epoch().count(), load(*name_)));
+  }
+  const sys_seconds wall{time.time_since_epoch()};
+  const seconds before = offset(wall - days{1});
+  const seconds after = offset(wall + days{1});
+  // The wall time happens at each offset that holds at the instant it gives.
+  std::optional<sys_seconds> first;
+  for (const seconds ahead : {before, after}) {
+    const sys_seconds moment = wall - ahead;
+    if (offset(moment) == ahead && (!first || moment < *first)) first = moment;
+  }
+  if (first) return clamped(*first);
+  // Skipped: the clocks jumped from one offset to the other between these two moments.
+  sys_seconds early = wall - after;
+  sys_seconds late = wall - before;
+  while (late - early > seconds{1}) {
+    const sys_seconds middle = early + (late - early) / 2;
+    (offset(middle) == after ? late : early) = middle;
+  }
+  return clamped(late);
+}
+
+seconds Zone::offset(Instant instant) const {
+  const sys_seconds whole = floor<seconds>(instant);
+  if (name_) return load(*name_).lookup(whole).offset * 1s;
+  // Read again each time, as a change of `TZ` or of the system's zone is not seen otherwise.
+  ::tzset();
+  const std::time_t moment = whole.time_since_epoch().count();
+  std::tm local{};
+  if (::localtime_r(&moment, &local) == nullptr) return 0s;
+  return seconds{local.tm_gmtoff};
 }
 
 LocalTime local_now() { return Zone::system().to_local(now()); }

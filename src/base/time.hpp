@@ -42,21 +42,26 @@ std::string format(LocalTime time, const std::string& form);
 Date date_of(LocalTime time);
 LocalTime at(Date date, std::chrono::seconds since_midnight);
 
-/// A time zone of the system's zone database.
+/// A time zone: one of the system's zone database by name, or the machine's own.
 class Zone {
  public:
   /// An unknown name is UTC.
   explicit Zone(std::string name) : name_(std::move(name)) {}
-  /// The zone the machine is in at this moment: it can change while the desk runs.
-  static Zone system();
+  /// The zone the machine is in at this moment, as the C library reads it from `TZ` (a name, a
+  /// path or a POSIX rule) or from the system's setting: it can change while the desk runs.
+  static Zone system() { return Zone{}; }
 
-  const std::string& name() const { return name_; }
   LocalTime to_local(Instant instant) const;
   /// A repeated time is its first occurrence; a skipped one is the moment the clocks jump.
   Instant to_instant(LocalTime time) const;
+  /// How far the wall clock is ahead of UTC at the instant.
+  std::chrono::seconds offset(Instant instant) const;
 
  private:
-  std::string name_;
+  Zone() = default;
+
+  /// None for the machine's zone.
+  std::optional<std::string> name_;
 };
 
 LocalTime local_now();

@@ -90,6 +90,9 @@ TEST_F(Install, AnEngineIsMadeInItsOwnEnvironmentAndCountsOnlyOnceItImports) {
   test::set_env("FAIL_AT", "piper-tts");
   EXPECT_THAT(engine("piper"),
               ElementsAre("Creating an isolated Python 3.12", "Installing piper-tts failed"));
+  EXPECT_EQ(last_steps.back().output,
+            "uv pip could not install piper-tts, which it downloads from the internet: check the "
+            "connection, then try again. It said: no such package");
   EXPECT_TRUE(files::exists(environment(data_dir, "piper") / "bin/python"));
   EXPECT_FALSE(found("piper")) << "an environment without its package is no engine";
 }

@@ -34,6 +34,38 @@ TEST(Time, SkippedAndRepeatedLocalTimesResolve) {
       "Wed 01 July 00:05");
 }
 
+TEST(Time, TheMachinesZoneIsTheOneTZNamesInAnyFormTheCLibraryReads) {
+  const Instant noon = *time::parse_rfc3339("2026-06-30T12:00:00Z");
+  const struct {
+    const char* tz;
+    std::chrono::minutes ahead;
+  } zones[] = {{"Asia/Tokyo", 9h},
+               {":Europe/Berlin", 2h},
+               {"<+0859>-08:59", 8h + 59min},
+               {"<-0330>3:30", -3h - 30min}};
+  for (const auto& zone : zones) {
+    test::set_env("TZ", zone.tz);
+    const auto machine = time::Zone::system();
+    EXPECT_EQ(machine.offset(noon), zone.ahead) << zone.tz;
+    EXPECT_EQ(machine.to_local(noon).time_since_epoch(), noon.time_since_epoch() + zone.ahead)
+        << zone.tz;
+    EXPECT_EQ(machine.to_instant(machine.to_local(noon)), noon) << zone.tz;
+  }
+  test::unset_env("TZ");
+  EXPECT_EQ(time::Zone::system().offset(noon), time::Zone{"/etc/localtime"}.offset(noon));
+}
+
+TEST(Time, TheMachinesZoneResolvesSkippedAndRepeatedTimesAsANamedOne) {
+  test::set_env("TZ", "Europe/Berlin");
+  const auto half_past_two = [](std::string_view day) {
+    const auto wall = time::at(*time::parse_date(day), 150min);
+    return time::rfc3339_seconds(time::Zone::system().to_instant(wall));
+  };
+  EXPECT_EQ(half_past_two("2026-03-29"), "2026-03-29T01:00:00Z");
+  EXPECT_EQ(half_past_two("2026-10-25"), "2026-10-25T00:30:00Z");
+  EXPECT_EQ(half_past_two("2026-06-30"), "2026-06-30T00:30:00Z");
+}
+
 TEST(Time, OnlyARealDateMovesTheStudyDay) {
   test::set_env("VELLACORD_DATE", "2024-02-29");
   EXPECT_EQ(time::study_day(), "2024-02-29");

@@ -57,6 +57,23 @@ TEST_F(Appointments, AWallTimeBecomesTheRightInstantWhenTheClocksChange) {
   }
 }
 
+TEST_F(Appointments, AStudyTimeIsBookedInTheZoneThatTZGives) {
+  add_study_time(db, "javascript", "03:00");
+  const struct {
+    const char *tz, *now, *day, *fires_at, *label;
+  } zones[] = {
+      {"Asia/Tokyo", "2026-03-01T16:00", "2026-03-02", "2026-03-01T18:00:00.000Z", "+09:00"},
+      {"<+0859>-08:59", "2026-03-02T16:00", "2026-03-03", "2026-03-02T18:01:00.000Z", "+08:59"}};
+  for (const auto& zone : zones) {
+    test::set_env("TZ", zone.tz);
+    const Occurrence made =
+        materialize(db, time::Zone::system(), utc(zone.now), *time::parse_date(zone.day), false)
+            .back();
+    EXPECT_EQ(made.fires_at, zone.fires_at) << zone.tz;
+    EXPECT_EQ(made.timezone, zone.label) << zone.tz;
+  }
+}
+
 TEST_F(Appointments, TheRepeatedHourRingsOnce) {
   add_study_time(db, "javascript", "02:30");
   EXPECT_THAT(pass("2026-10-25T00:29:59.999", "Europe/Berlin"),

@@ -92,6 +92,48 @@ TEST_F(Listening, AClassThatDoesNotListenIsNarratedOnlyWhenAsked) {
   EXPECT_EQ(audio["lines"][1]["file"], nullptr);
 }
 
+TEST_F(Listening, ALessonReadByTheDeskIsVoicedAgainWithTheEngineTheClassChoseSince) {
+  join(R"({"enabled": false})");
+  const Json id = start_lesson(desk, course)["session_id"];
+  desk.call("write_lesson_audio", {{"sessionId", id}});
+  EXPECT_THAT(narrated(id), ElementsAre("writing", "ready"));
+  EXPECT_EQ(audio_of(id)["class_engine"], "system");
+
+  const Json piper{
+      {"enabled", true}, {"engine", "piper"}, {"teacher_voice", ""}, {"student_voice", ""}};
+  desk.call("set_class_audio", {{"courseId", course}, {"preference", piper}});
+  EXPECT_EQ(audio_of(id)["class_engine"], "piper");
+  desk.call("write_lesson_audio", {{"sessionId", id}});
+  EXPECT_THAT(narrated(id), ElementsAre("writing", "rendering", "ready"));
+  const Json audio = audio_of(id);
+  EXPECT_EQ(audio["engine"], "piper");
+  EXPECT_FALSE(audio["speak"]);
+  EXPECT_THAT(files::read(audio["lines"][0]["file"].get<std::string>()),
+              testing::StartsWith("RIFF"));
+}
+
+TEST_F(Listening, AStartThatCannotBeginSaysWhy) {
+  join(R"({"enabled": false})");
+  tutor.hold("lesson");
+  const auto starting = desk.send("start_classroom_session", {{"subjectId", course}});
+  ASSERT_TRUE(eventually([&] { return !tutor.prompts("lesson").empty(); }));
+  const Json unprepared =
+      Connection{Desk::database_file()}.one<std::string>("SELECT id FROM study_sessions");
+
+  const std::pair<Json, std::string> starts[] = {
+      {unprepared, "This lesson is not prepared yet."},
+      {"study-none", "This study session is not on this desk."},
+      {"..", "This session's id cannot name a folder for its audio."}};
+  for (const auto& [session_id, why] : starts) {
+    EXPECT_EQ(desk.call("write_lesson_audio", {{"sessionId", session_id}}), nullptr);
+    EXPECT_EQ(desk.next_event("audio:state"),
+              (Json{{"session_id", session_id}, {"status", "failed"}, {"error", why}}));
+  }
+  EXPECT_EQ(audio_of(unprepared), nullptr);
+  tutor.release("lesson");
+  desk.reply(starting);
+}
+
 TEST_F(Listening, ANarrationCutOffByAKillIsFailedAtTheNextStartAndWrittenAgain) {
   join(R"({"enabled": true, "engine": "piper"})");
   files::write_whole(home() / "piper-hold", "");

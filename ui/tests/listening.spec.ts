@@ -1,3 +1,5 @@
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   arrangeClass,
   expect,
@@ -7,7 +9,27 @@ import {
   test,
   Tutor,
 } from './support';
-import { openLesson } from './support/lesson';
+import type { Desk } from './support/desk';
+import { openLesson, PATIENTLY } from './support/lesson';
+
+/** Piper on the desk's path, speaking with espeak-ng, and two of its voices. */
+function installPiper(desk: Desk): void {
+  const voices = join(desk.sandbox.home, 'piper-voices');
+  mkdirSync(voices);
+  for (const voice of ['en_US-amy-medium', 'en_US-joe-medium']) {
+    writeFileSync(join(voices, `${voice}.onnx`), 'model');
+    writeFileSync(join(voices, `${voice}.onnx.json`), '{}');
+  }
+  desk.sandbox.env.VELLACORD_PIPER_VOICES = voices;
+  desk.sandbox.installProgram(
+    'piper',
+    `#!/bin/sh
+[ "$1" = --help ] && { echo "usage: piper [-h] -m MODEL [--model MODEL] -f OUTPUT_FILE"; exit 0; }
+while [ $# -gt 0 ]; do [ "$1" = -f ] && out=$2; shift; done
+exec /usr/bin/espeak-ng -w "$out" --stdin
+`,
+  );
+}
 
 test('the Voices tab shows what this machine has, and offers uv when nothing can install', async ({
   page,
@@ -135,4 +157,105 @@ test('a long system voice name keeps clear of its play mark', async ({ page, des
   const name = await card.getByText('English (Great Britain), male', { exact: true }).boundingBox();
   const mark = await card.locator('svg').boundingBox();
   expect(name!.x + name!.width).toBeLessThanOrEqual(mark!.x);
+});
+
+test('a line whose segment does not play is read once, and the next waits for it', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.push('--debug-day');
+  new Tutor(desk);
+  // The desk's window plays its loopback media; a page of this browser must be let.
+  await page.context().grantPermissions(['local-network-access']);
+  installPiper(desk);
+  // The page's speech and its sounds, as the test sees them: a reading ends when the test says.
+  await page.addInitScript(() => {
+    const heard = { read: [] as string[], played: [] as string[] };
+    const queue: SpeechSynthesisUtterance[] = [];
+    const end = (utterance: SpeechSynthesisUtterance | undefined, type: string) =>
+      utterance?.dispatchEvent(new Event(type));
+    Object.assign(speechSynthesis, {
+      speak(utterance: SpeechSynthesisUtterance) {
+        heard.read.push(utterance.text);
+        queue.push(utterance);
+      },
+      cancel: () => queue.splice(0).forEach((utterance) => end(utterance, 'error')),
+    });
+    // The desk's web view refuses the start of a segment it cannot play before it reports the
+    // error, where this browser reports the error first: the page meets the web view's order.
+    const later = (event: Event) => {
+      if (!event.isTrusted) return;
+      event.stopImmediatePropagation();
+      setTimeout(() => event.target!.dispatchEvent(new Event('error')), 50);
+    };
+    const play = HTMLMediaElement.prototype.play;
+    HTMLMediaElement.prototype.play = function () {
+      heard.played.push(decodeURIComponent(this.src).split('/').pop()!);
+      this.addEventListener('error', later, true);
+      return play.call(this);
+    };
+    Object.assign(window, { heard, finishReading: () => end(queue.shift(), 'end') });
+  });
+  await arrangeClass(desk, 'system-design', {
+    audio: { enabled: true, engine: 'piper', teacher_voice: '', student_voice: '' },
+  });
+  const sessionId = await openLesson(page, desk, 'system-design');
+  await expect
+    .poll(async () => (await desk.call('get_lesson_audio', { sessionId }))?.status, PATIENTLY)
+    .toBe('ready');
+  const audio = await desk.call('get_lesson_audio', { sessionId });
+  writeFileSync(audio!.lines[1]!.file!, 'not a sound');
+
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  const player = page.getByRole('region', { name: 'Listen to this lesson' });
+  await player.getByRole('button', { name: 'Play', exact: true }).click();
+  await expect(player).toContainText('reading it instead');
+  const heard = () =>
+    page.evaluate(
+      () => (window as unknown as { heard: { read: string[]; played: string[] } }).heard,
+    );
+  await expect.poll(async () => (await heard()).read).toEqual([audio!.lines[1]!.text]);
+  // Time for a second report of the broken segment, which must neither read it again nor move on.
+  await page.waitForTimeout(500);
+  expect(await heard()).toEqual({
+    read: [audio!.lines[1]!.text],
+    played: ['seg_000.wav', 'seg_001.wav'],
+  });
+  await expect(player).toContainText('2 / 6');
+
+  await page.evaluate(() => (window as unknown as { finishReading: () => void }).finishReading());
+  await expect(player).toContainText('3 / 6');
+  await expect.poll(async () => (await heard()).played).toContain('seg_002.wav');
+});
+
+test('a lesson read by the desk is voiced again once its class listens with Piper', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.push('--debug-day');
+  new Tutor(desk);
+  installPiper(desk);
+  await arrangeClass(desk, 'system-design');
+  const sessionId = await openLesson(page, desk, 'system-design');
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  const player = page.getByRole('region', { name: 'Listen to this lesson' });
+  await player.getByRole('button', { name: 'Write the audio' }).click();
+  await expect(player).toContainText('read by the desk');
+  await expect(player.getByRole('button', { name: 'Write the audio again' })).toHaveCount(0);
+
+  const preference = await desk.call('get_class_audio', { courseId: 'system-design' });
+  await desk.call('set_class_audio', {
+    courseId: 'system-design',
+    preference: { ...preference, engine: 'piper' },
+  });
+  await player.getByRole('button', { name: 'Close the player' }).click();
+  await page.getByRole('button', { name: 'listen', exact: true }).click();
+  await expect(player).toContainText('Read by the desk. The class listens with Piper now.');
+  await player.getByRole('button', { name: 'Write the audio again' }).click();
+  await expect(player).toContainText('Piper · about', PATIENTLY);
+  await expect(player.getByRole('button', { name: 'Write the audio again' })).toHaveCount(0);
+  expect(await desk.call('get_lesson_audio', { sessionId })).toMatchObject({
+    engine: 'piper',
+    speak: false,
+  });
 });

@@ -19,8 +19,7 @@ Instant resolve_local(const time::Zone& zone, Date date, classroom::ClockTime st
 }
 
 std::string zone_label(const time::Zone& zone, Instant now) {
-  const std::chrono::hh_mm_ss offset{zone.to_local(now).time_since_epoch() -
-                                     std::chrono::seconds{time::epoch_seconds(now)}};
+  const std::chrono::hh_mm_ss offset{zone.offset(now)};
   auto label = fmt::format("{}{:02}:{:02}", offset.is_negative() ? '-' : '+',
                            offset.hours().count(), offset.minutes().count());
   if (offset.seconds().count() != 0) label += fmt::format(":{:02}", offset.seconds().count());

@@ -13,6 +13,12 @@
 namespace reva::domain::sessions {
 namespace {
 
+constexpr std::string_view session_by_id = R"sql(
+    SELECT s.id, s.context_json, s.status, s.revision, s.lesson_version_id, s.created_at,
+           s.updated_at, s.finished_at, c.revision, c.body_json, c.updated_at
+    FROM study_sessions s JOIN study_checkpoints c ON c.session_id = s.id
+    WHERE s.id = ?1)sql";
+
 constexpr std::size_t max_request_key_bytes = 200;
 constexpr std::size_t max_selection_bytes = 256 * 1024;
 
@@ -127,13 +133,10 @@ Session Session::from_row(const db::Row& row) {
   return session;
 }
 
-Session get(Connection& db, std::string_view id) {
-  return db.one<Session>(R"sql(
-      SELECT s.id, s.context_json, s.status, s.revision, s.lesson_version_id, s.created_at,
-             s.updated_at, s.finished_at, c.revision, c.body_json, c.updated_at
-      FROM study_sessions s JOIN study_checkpoints c ON c.session_id = s.id
-      WHERE s.id = ?1)sql",
-                         id);
+Session get(Connection& db, std::string_view id) { return db.one<Session>(session_by_id, id); }
+
+std::optional<Session> find(Connection& db, std::string_view id) {
+  return db.first<Session>(session_by_id, id);
 }
 
 std::optional<Session> resumable(Connection& db, const PlanOwner& owner) {

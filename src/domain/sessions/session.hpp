@@ -30,6 +30,7 @@ struct Session {
 
 /// The session must exist.
 Session get(Connection& db, std::string_view id);
+std::optional<Session> find(Connection& db, std::string_view id);
 
 /// The owner's unfinished session. For a class, one planned on an earlier path counts too.
 std::optional<Session> resumable(Connection& db, const PlanOwner& owner);

@@ -1,5 +1,6 @@
 #include "research/pyenv/environment.hpp"
 
+#include "agents/error.hpp"
 #include "base/crypto.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
@@ -92,12 +93,25 @@ bool pip_install(Installer& installer, const fs::path& interpreter,
                  const std::vector<std::string>& packages, std::string_view step,
                  std::optional<fs::path> folder) {
   process::Command command{interpreter, {"-m", "pip", "install"}};
+  std::string_view pip = "pip";
   if (const auto uv = process::resolve("uv")) {
     command = {*uv, {"pip", "install", "--python", interpreter}};
+    pip = "uv pip";
   }
   lists::append(command.args, packages);
   command.folder = std::move(folder);
-  return installer.run(step, std::move(command));
+  return installer.attempt(step, [&] {
+    try {
+      return installer.capture(std::move(command));
+    } catch (const GenError& failure) {
+      // Offline, pip finds no version of anything, and says only that.
+      if (failure.variant() != GenError::Variant::Exited) throw;
+      throw Refusal(
+          "{} could not install {}, which it downloads from the internet: check the connection, "
+          "then try again. It said: {}",
+          pip, text::join(packages, " and "), text::trimmed(failure.detail()));
+    }
+  });
 }
 
 void install_uv(Installer& installer, const research::Pins& pins) {

@@ -1,19 +1,12 @@
 // Everything a brief is built from, read once for the lesson: the database, the runner's
 // eligibility, the voices, the video tools and the desk's own state.
 
-#include <ctime>
-
 #include "video/brief/brief.hpp"
 
 namespace reva::video::brief {
 namespace {
 
-std::int64_t local_offset(Instant now) {
-  const auto seconds = static_cast<std::time_t>(time::epoch_seconds(now));
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  return local.tm_gmtoff;
-}
+std::int64_t local_offset(Instant now) { return time::Zone::system().offset(now).count(); }
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 import { call, errorText, mediaUrl } from '$lib/api';
-import type { LessonAudio } from '$lib/api/generated';
+import type { AudioNotice, LessonAudio } from '$lib/api/generated';
 import { voiceFor } from './speech';
 
 /** Plays a lesson's dialogue line by line: each voiced segment, or the line read aloud. */
@@ -13,7 +13,7 @@ export class Listening {
   playing = $state(false);
   speed = $state(1);
 
-  /** A sound or an utterance started before the last stop, skip or change of speed is ignored. */
+  /** A sound or an utterance started before the last stop, skip, speed or fallback is ignored. */
   #token = 0;
   #sound: HTMLAudioElement | null = null;
   #speaking = false;
@@ -35,6 +35,13 @@ export class Listening {
       this.loading = false;
       this.loaded = true;
     }
+  }
+
+  /** News of the record; one that says why nothing started is shown, as the record cannot. */
+  noticed(notice: AudioNotice): void {
+    if (notice.session_id !== this.sessionId) return;
+    if (notice.error) this.error = notice.error;
+    void this.load();
   }
 
   async write(): Promise<void> {
@@ -93,33 +100,35 @@ export class Listening {
       this.stop();
       return;
     }
-    const token = ++this.#token;
     if (!line.file || this.audio?.speak) {
-      this.#speak(index, token);
+      this.#speak(index);
       return;
     }
+    const token = ++this.#token;
     try {
       const sound = new Audio(await mediaUrl(line.file));
       if (token !== this.#token) return;
       sound.playbackRate = this.speed;
       sound.onended = () => this.#heard(index, token);
-      sound.onerror = () => {
-        if (token !== this.#token || !this.playing) return;
-        this.#sound = null;
-        this.error = 'A segment did not play; reading it instead.';
-        this.#speak(index, token);
-      };
+      sound.onerror = () =>
+        this.#readInstead(index, token, 'A segment did not play; reading it instead.');
       this.#sound = sound;
       await sound.play();
     } catch {
-      if (token !== this.#token || !this.playing || this.#speaking) return;
-      this.#sound = null;
-      this.error = 'The segment could not start; reading it instead.';
-      this.#speak(index, token);
+      this.#readInstead(index, token, 'The segment could not start; reading it instead.');
     }
   }
 
-  #speak(index: number, token: number): void {
+  /** A segment reports its failure both as an error and as a refused start: it is read once. */
+  #readInstead(index: number, token: number, why: string): void {
+    if (token !== this.#token || !this.playing) return;
+    this.#sound?.pause();
+    this.#sound = null;
+    this.error = why;
+    this.#speak(index);
+  }
+
+  #speak(index: number): void {
     const synthesis = globalThis.speechSynthesis;
     if (!synthesis) {
       this.error = 'This webview has no speech voices.';
@@ -129,6 +138,8 @@ export class Listening {
     const line = this.lines[index];
     const audio = this.audio;
     if (!line || !audio) return;
+    // A fresh token first, so that the reading cancelled here cannot move the player on.
+    const token = ++this.#token;
     synthesis.cancel();
     const utterance = new SpeechSynthesisUtterance(line.text);
     utterance.rate = this.speed;

@@ -23,15 +23,27 @@ const ENGINE_LABELS: Record<string, string> = {
   vibevoice: 'VibeVoice',
 };
 
+function engineLabel(engine: string): string {
+  return ENGINE_LABELS[engine] ?? engine;
+}
+
 /** "Piper · about 12 min · 5 left", for a ready dialogue heard from line `index` on. */
 export function metaLine(audio: LessonAudio, index: number): string {
   const voice =
-    audio.engine === 'system' || audio.speak
-      ? 'read by the desk'
-      : (ENGINE_LABELS[audio.engine] ?? audio.engine);
+    audio.engine === 'system' || audio.speak ? 'read by the desk' : engineLabel(audio.engine);
   const total = Math.max(1, Math.round(words(audio.lines) / WORDS_A_MINUTE));
   const left = Math.max(0, Math.round(words(audio.lines.slice(index)) / WORDS_A_MINUTE));
   return `${voice} · about ${total} min · ${left} left`;
+}
+
+/** Why writing the audio again is offered: the class has chosen another engine since. */
+export function revoiceNote(audio: LessonAudio): string | null {
+  if (audio.class_engine === audio.engine) return null;
+  const was =
+    audio.engine === 'system' ? 'Read by the desk' : `Voiced with ${engineLabel(audio.engine)}`;
+  const now =
+    audio.class_engine === 'system' ? "the desk's own voice" : engineLabel(audio.class_engine);
+  return `${was}. The class listens with ${now} now.`;
 }
 
 export function speedLabel(speed: number): string {

@@ -133,13 +133,14 @@ export function voicesArea(world: World) {
         error: null,
         updated_at: instant(),
         speak: true,
+        class_engine: 'system',
       };
       audio.set(sessionId, session);
-      world.bus.emit('audio:state', { session_id: sessionId, status: 'writing' });
+      world.bus.emit('audio:state', { session_id: sessionId, status: 'writing', error: null });
       void pause(1200).then(() => {
         session.status = 'ready';
         session.updated_at = instant();
-        world.bus.emit('audio:state', { session_id: sessionId, status: 'ready' });
+        world.bus.emit('audio:state', { session_id: sessionId, status: 'ready', error: null });
       });
       return null;
     },
