@@ -36,11 +36,6 @@ void kill_group(pid_t pgid) {
   if (pgid >= 2) ::kill(-pgid, SIGKILL);
 }
 
-std::string_view without_full_stops(std::string_view line) {
-  while (line.ends_with('.')) line.remove_suffix(1);
-  return line;
-}
-
 std::vector<ProcessRow> process_table() {
   const auto ps =
       fs::exists("/bin/ps") ? std::optional<std::string>{"/bin/ps"} : process::resolve("ps");
@@ -176,6 +171,8 @@ std::string ToolRun::failure(std::string_view label) const {
     head = fmt::format("{} was cancelled.", label);
   } else if (stopped == Quit) {
     head = fmt::format("{} was stopped because the desk is quitting.", label);
+  } else if (stopped == ProcessFailed) {
+    head = fmt::format("{} reported a failure, so it was stopped.", label);
   } else if (stopped) {
     head = fmt::format("{} was stopped ({}).", label, enums::name(*stopped));
   } else if (code) {
@@ -232,8 +229,21 @@ std::string clean(std::string_view text) {
   return text::trimmed(kept);
 }
 
+std::string_view steady(std::string_view line) {
+  // The frames of a spinner, in terminals that draw Unicode and those that don't, and its gap.
+  for (const std::string_view frame :
+       {"\u25D2", "\u25D0", "\u25D3", "\u25D1", "\u2022", "o", "O", "0"}) {
+    if (line.starts_with(frame) && line.substr(frame.size()).starts_with("  ")) {
+      line = text::trim_start(line.substr(frame.size()));
+      break;
+    }
+  }
+  while (line.ends_with('.')) line.remove_suffix(1);
+  return line;
+}
+
 bool Shown::fresh(std::string_view line) {
-  const auto bare = without_full_stops(line);
+  const auto bare = steady(line);
   if (bare == last) return false;
   std::optional<std::uint32_t> found;
   if (const auto sign = line.find('%'); sign != std::string_view::npos) {
@@ -316,16 +326,21 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
   const auto send = [&](bool from_stdout, const std::string& raw) {
     const auto line = clean(unicode::lossy(raw));
     if (line.empty()) return;
-    if (spec.changed_only) {
-      const auto bare = std::string{without_full_stops(line)};
-      if (bare != last_changed) {
-        last_changed = bare;
-        last_output = Clock::now();
-      }
+    const auto bare = steady(line);
+    if (spec.changed_only && bare != last_changed) {
+      last_changed = std::string{bare};
+      last_output = Clock::now();
     }
-    if (lines.empty() || lines.back() != line) {
+    if (!lines.empty() && steady(lines.back()) == bare) {
+      lines.back() = line;
+    } else {
       lines.push_back(line);
       if (lines.size() > kept_lines) lines.pop_front();
+    }
+    if (!stopper.kind && std::ranges::any_of(spec.failure_marks, [&](const std::string& mark) {
+          return line.starts_with(mark);
+        })) {
+      stopper.stop(StopKind::ProcessFailed, tree);
     }
     if ((!from_stdout || spec.show_stdout) && shown.fresh(line)) {
       sink(agents::job::Note{spec.label + " \u00b7 " + line});

@@ -38,6 +38,9 @@ struct ToolSpec {
   bool show_stdout = true;
   /// Only a line that differs from the one before counts as output for the silence limit.
   bool changed_only = false;
+  /// A line that starts with one of these says that the tool failed, whatever it does after, so
+  /// the run is stopped.
+  std::vector<std::string> failure_marks;
 };
 
 struct ToolRun {
@@ -63,6 +66,9 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
 agents::job::Environment tool_env(const fs::path& program, const agents::job::Environment& pairs);
 /// A line fit to show: no escape sequences, no control characters, trimmed.
 std::string clean(std::string_view text);
+/// A progress line as it stands between frames: without a spinner's frame before it and the
+/// full stops after it, which change while it says the same.
+std::string_view steady(std::string_view line);
 
 /// Whether a progress line says something new.
 struct Shown {
