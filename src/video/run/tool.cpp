@@ -149,18 +149,14 @@ struct Reader {
   }
 };
 
-}  // namespace
-
-ToolSpec ToolSpec::make(std::string label, fs::path program, fs::path folder) {
-  return {.label = std::move(label), .program = std::move(program), .folder = std::move(folder)};
+/// A line of a bar that fills as a job goes on, in blocks of the kind HyperFrames draws.
+bool is_progress_bar(const std::string& line) {
+  return line.starts_with("\u2588") || line.starts_with("\u2591");
 }
 
-ToolSpec&& ToolSpec::args(std::vector<std::string> more) && {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return std::move(*this);
-}
-
-std::string ToolRun::failure(std::string_view label) const {
+std::string failure_head(const ToolRun& run, std::string_view label) {
+  const auto& stopped = run.stopped;
+  const auto& code = run.code;
   std::string head;
   using enum StopKind;
   if (stopped == Idle) {
@@ -180,9 +176,31 @@ std::string ToolRun::failure(std::string_view label) const {
   } else {
     head = fmt::format("{} was ended by a signal.", label);
   }
+  return head;
+}
+
+}  // namespace
+
+ToolSpec ToolSpec::make(std::string label, fs::path program, fs::path folder) {
+  return {.label = std::move(label), .program = std::move(program), .folder = std::move(folder)};
+}
+
+ToolSpec&& ToolSpec::args(std::vector<std::string> more) && {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return std::move(*this);
+}
+
+std::string ToolRun::failure(std::string_view label) const {
+  const auto head = failure_head(*this, label);
   if (lines.empty()) return head;
   const auto from = lines.size() > 12 ? lines.end() - 12 : lines.begin();
   return head + "\n" + text::join(std::vector<std::string>(from, lines.end()), "\n");
+}
+
+std::string ToolRun::brief_failure(std::string_view label) const {
+  const auto head = failure_head(*this, label);
+  const auto said = std::find_if_not(lines.rbegin(), lines.rend(), is_progress_bar);
+  return said == lines.rend() ? head : head + "\n" + *said;
 }
 
 std::optional<std::string> ToolRun::last_line(std::string_view needle) const {

@@ -55,6 +55,9 @@ struct ToolRun {
   bool succeeded() const { return !stopped && code == 0; }
   /// The sentence for a run that did not succeed, with its last lines.
   std::string failure(std::string_view label) const;
+  /// The same sentence with only the last line that says something: progress bars say nothing
+  /// once the run has failed.
+  std::string brief_failure(std::string_view label) const;
   std::optional<std::string> last_line(std::string_view needle) const;
 };
 
