@@ -129,6 +129,19 @@ Environment proxy_env(const Environment& desk) {
   return kept;
 }
 
+Environment offline_env(std::string_view nowhere) {
+  const std::string proxy{nowhere};
+  Environment env;
+  for (const auto* name :
+       {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+    env.emplace_back(name, proxy);
+  }
+  for (const auto* name : {"no_proxy", "NO_PROXY"})
+    env.emplace_back(name, "localhost,127.0.0.1,::1");
+  env.emplace_back("NODE_USE_ENV_PROXY", "1");
+  return env;
+}
+
 Environment download_env(const Environment& desk, const NpmSettings& settings) {
   auto env = proxy_env(desk);
   const auto set = [&env](std::string_view name, const std::optional<std::string>& value) {
