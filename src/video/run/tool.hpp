@@ -12,6 +12,8 @@
 #include "agents/job/spec.hpp"
 #include "agents/job/stop_signal.hpp"
 #include "agents/job/watch.hpp"
+#include "video/run/lines.hpp"
+#include "video/run/processes.hpp"
 
 /// Runs the outside tools of video lessons in process groups of their own, with an overall and a
 /// silence limit, a stop the desk can give at any time, and a hunt for what they leave behind.
@@ -67,27 +69,5 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
 
 /// The stage environment of the program, then the pairs; a later name wins.
 agents::job::Environment tool_env(const fs::path& program, const agents::job::Environment& pairs);
-/// A line fit to show: no escape sequences, no control characters, trimmed.
-std::string clean(std::string_view text);
-/// A progress line as it stands between frames: without a spinner's frame before it and the
-/// full stops after it, which change while it says the same.
-std::string_view steady(std::string_view line);
-
-/// Whether a progress line says something new.
-struct Shown {
-  bool fresh(std::string_view line);
-
-  std::string last;
-  bool had_percent = false;
-  std::uint32_t percent = 0;
-};
-
-struct ProcessRow {
-  pid_t pid;
-  pid_t parent;
-  pid_t group;
-};
-/// The processes below `root`.
-std::vector<pid_t> descendants(const std::vector<ProcessRow>& table, pid_t root);
 
 }  // namespace reva::video::run
