@@ -35,8 +35,17 @@ set_property(SOURCE src/research/pins.cpp PROPERTY COMPILE_DEFINITIONS
   REVA_VIBEVOICE_COMMIT="${REVA_VIBEVOICE_COMMIT}"
   REVA_VIBEVOICE_ZIP_SHA256="${REVA_VIBEVOICE_ZIP_SHA256}")
 
-# No digest of Node's checksum list is pinned yet. Until one is (the SHA-256 of SHASUMS256.txt of
-# the Node release in src/video/tools/layout.hpp), the desk trusts no Node that it downloads.
-set(REVA_NODE_SHASUMS_SHA256 "" CACHE STRING "The SHA-256 of the Node release's SHASUMS256.txt")
+# The desk's own Node comes from npm's registry, checked against the digests that
+# resources/video-tools/node/package-lock.json pins. Unless the learner's npm names another, the
+# registry is npm's own default, as the npm that builds the interface names it.
+if(NOT DEFINED CACHE{REVA_NPM_REGISTRY})
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=npm_config_registry --unset=NPM_CONFIG_REGISTRY
+      npm config get registry --userconfig ${PROJECT_BINARY_DIR}/no-npmrc
+      --globalconfig ${PROJECT_BINARY_DIR}/no-global-npmrc
+    OUTPUT_VARIABLE npm_default_registry OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(REVA_NPM_REGISTRY "${npm_default_registry}"
+    CACHE STRING "The npm registry of the desk's own Node, unless the learner's npm names another")
+endif()
 set_property(SOURCE src/video/tools/pins.cpp PROPERTY COMPILE_DEFINITIONS
-  REVA_NODE_SHASUMS_SHA256="${REVA_NODE_SHASUMS_SHA256}")
+  REVA_NPM_REGISTRY="${REVA_NPM_REGISTRY}")

@@ -60,29 +60,48 @@ std::string sha256_hex(std::string_view bytes) {
   return hex(digest);
 }
 
-struct Sha256::State {
+namespace {
+
+/// A digest context of OpenSSL's, for the kind it was started with.
+struct Context {
+  explicit Context(const EVP_MD* kind) {
+    if (context == nullptr || EVP_DigestInit_ex(context, kind, nullptr) != 1) {
+      throw std::runtime_error("the digest could not be started");
+    }
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  ~Context() { EVP_MD_CTX_free(context); }
+
+  void add(std::string_view bytes) { EVP_DigestUpdate(context, bytes.data(), bytes.size()); }
+  std::string finish(std::size_t length) {
+    std::string digest(length, '\0');
+    EVP_DigestFinal_ex(context, room(digest), nullptr);
+    return digest;
+  }
+
   EVP_MD_CTX* context = EVP_MD_CTX_new();
-  ~State() { EVP_MD_CTX_free(context); }
 };
 
-Sha256::Sha256() : state_(std::make_unique<State>()) {
-  if (state_->context == nullptr ||
-      EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
-    throw std::runtime_error("the digest could not be started");
-  }
-}
+}  // namespace
 
+struct Sha256::State : Context {
+  State() : Context(EVP_sha256()) {}
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {}
 Sha256::~Sha256() = default;
+void Sha256::add(std::string_view bytes) { state_->add(bytes); }
+std::string Sha256::hex() { return crypto::hex(state_->finish(SHA256_DIGEST_LENGTH)); }
 
-void Sha256::add(std::string_view bytes) {
-  EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
-}
+struct Sha512::State : Context {
+  State() : Context(EVP_sha512()) {}
+};
 
-std::string Sha256::hex() {
-  std::string digest(SHA256_DIGEST_LENGTH, '\0');
-  EVP_DigestFinal_ex(state_->context, room(digest), nullptr);
-  return crypto::hex(digest);
-}
+Sha512::Sha512() : state_(std::make_unique<State>()) {}
+Sha512::~Sha512() = default;
+void Sha512::add(std::string_view bytes) { state_->add(bytes); }
+std::string Sha512::bytes() { return state_->finish(SHA512_DIGEST_LENGTH); }
 
 std::string random_bytes(std::size_t count) {
   std::string bytes(count, '\0');

@@ -33,6 +33,23 @@ class Sha256 {
   std::unique_ptr<State> state_;
 };
 
+/// SHA-512 taken piece by piece, as package registries publish it.
+class Sha512 {
+ public:
+  Sha512();
+  Sha512(const Sha512&) = delete;
+  Sha512& operator=(const Sha512&) = delete;
+  ~Sha512();
+
+  void add(std::string_view bytes);
+  /// The 64 bytes of the digest, of all that was added.
+  std::string bytes();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 std::string random_bytes(std::size_t count);
 /// Uniform in [0, 1).
 double random_fraction();

@@ -43,6 +43,7 @@ class Exchange {
  public:
   explicit Exchange(const Request& request) : request_(request), response_{.url = request.url} {
     const Url address = address_of(request);
+    reach(request.transport);
     if (address.is_loopback()) set(CURLOPT_PROXY, "");
     if (request.outward_only) pin(address, resolve_outward(address));
     set(CURLOPT_URL, request.url.c_str());
@@ -86,6 +87,26 @@ class Exchange {
   template <class Value>
   void set(CURLoption option, Value value) {
     curl_easy_setopt(easy_.get(), option, value);
+  }
+
+  void reach(const Transport& transport) {
+    if (transport.proxy) set(CURLOPT_PROXY, transport.proxy->c_str());
+    if (transport.no_proxy) set(CURLOPT_NOPROXY, transport.no_proxy->c_str());
+    if (transport.ca_file) {
+      set(CURLOPT_CAINFO, transport.ca_file->c_str());
+      set(CURLOPT_PROXY_CAINFO, transport.ca_file->c_str());
+    }
+    if (transport.ca_pem) {
+      curl_blob blob{.data = const_cast<char*>(transport.ca_pem->data()),
+                     .len = transport.ca_pem->size(),
+                     .flags = CURL_BLOB_COPY};
+      set(CURLOPT_CAINFO_BLOB, &blob);
+      set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
+    }
+    if (!transport.verify_certificates) {
+      set(CURLOPT_SSL_VERIFYPEER, 0L);
+      set(CURLOPT_SSL_VERIFYHOST, 0L);
+    }
   }
 
   /// So that the name server cannot answer otherwise when the connection is made.

@@ -53,6 +53,19 @@ struct Response {
   std::string status_text() const;
 };
 
+/// How a request reaches its server, where the user chose otherwise than libcurl's defaults.
+struct Transport {
+  /// A proxy for this request; unset, the environment's proxy variables hold.
+  std::optional<std::string> proxy;
+  /// Hosts reached without the proxy, separated by commas.
+  std::optional<std::string> no_proxy;
+  /// Certificate authorities that replace the system's: a file, or PEM text.
+  std::optional<std::string> ca_file;
+  std::optional<std::string> ca_pem;
+  /// False only where the user turned the check of certificates off.
+  bool verify_certificates = true;
+};
+
 struct Request {
   std::string method = "GET";
   std::string url;
@@ -73,6 +86,7 @@ struct Request {
   std::function<void(const std::string& target)> on_redirect;
   /// Gets the body of a successful answer as it arrives, in place of `Response::body`.
   std::function<void(const Response& head, std::string_view chunk)> on_chunk;
+  Transport transport;
   std::stop_token stop;
 };
 

@@ -31,7 +31,5 @@ inline constexpr Service github{"GITHUB", "https://github.com"};
 inline constexpr Service github_files{"GITHUB_FILES", "https://raw.githubusercontent.com"};
 /// Where the Piper voices are published.
 inline constexpr Service voice_hub{"VOICE_HUB", "https://huggingface.co"};
-/// Where the Node.js releases are published.
-inline constexpr Service node_dist{"NODE_DIST", "https://nodejs.org"};
 
 }  // namespace reva::services

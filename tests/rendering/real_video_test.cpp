@@ -7,10 +7,12 @@
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "portability/names.hpp"
+#include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 #include "system/process.hpp"
 #include "video/assemble/assembly.hpp"
 #include "video/assemble/finish.hpp"
+#include "video/failed.hpp"
 #include "video/fixture.hpp"
 #include "video/frames/change.hpp"
 #include "video/frames/diagrams.hpp"
@@ -19,6 +21,8 @@
 #include "video/frames/sketch.hpp"
 #include "video/frames/sketch_check.hpp"
 #include "video/hyperframes/snapshot.hpp"
+#include "video/tools/layout.hpp"
+#include "video/tools/runner.hpp"
 #include "video/voice/voicing.hpp"
 #include "video/voice/wav.hpp"
 
@@ -232,6 +236,79 @@ TEST_F(RealVideo, SketchesChangesAFrameAndFinishesAVideoWithItsPosterFiled) {
   EXPECT_GT(fs::file_size(take / "out/poster.jpg"), 1000u);
   EXPECT_EQ(files::read(shelf.folder / "caching.recap.mp4"), "an earlier copy");
   EXPECT_EQ(steps.back(), "The video is finished.");
+}
+
+TEST_F(RealVideo, ADrawingOrAPageThatNamesTheNetworkReachesNothingBeyondTheTake) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const auto project = take / "project";
+  files::make_folders(project / "diagrams");
+  lesson.diagrams.front().text =
+      "flowchart LR\n  probe@{ img: \"http://probe.invalid/probe.png\", label: \"Probe\" }";
+  const frames::SketchInputs inputs{take, plan, changes, lesson, {}, {}, *toolchain, kit};
+  try {
+    frames::draw_diagrams(project, signal.second, sink, inputs, frames::effective(plan, changes));
+    FAIL() << "the image node was drawn";
+  } catch (const Failed& refused) {
+    EXPECT_STREQ(refused.what(),
+                 "Drawing a diagram tried to fetch http://probe.invalid/probe.png, which Vellacord "
+                 "refuses: a video is made offline.");
+  }
+
+  // Were a page to name the network all the same, what HyperFrames and its browser ask of it
+  // goes to the proxy the desk names, which in a take is nowhere.
+  std::vector<std::string> asked;
+  std::mutex asking;
+  const reva::test::Loopback proxy{[&](const reva::test::Loopback::Request& request) {
+    const std::scoped_lock lock{asking};
+    asked.push_back(request.target);
+    return reva::test::Loopback::Reply{404, "", "text/plain"};
+  }};
+  files::write_whole(project / "index.html",
+                     R"(<!doctype html><html><body><div id="root" data-composition-id="root" )"
+                     R"(data-width="320" data-height="180" data-duration="1">)"
+                     R"(<img src="http://probe.invalid/page.png"></div></body></html>)");
+  auto spec = tools::hyperframes_run(
+      *toolchain, "snapshot", {".", "--at", "0.5", "--output", (take / "shots").string()}, project);
+  for (auto& [name, value] : spec.env) {
+    if (name.ends_with("proxy") || name.ends_with("PROXY")) {
+      if (!name.starts_with("no") && !name.starts_with("NO")) value = proxy.origin();
+    }
+  }
+  spec.overall = run::Seconds{120};
+  run::run(spec, signal.second, sink);
+  const std::scoped_lock lock{asking};
+  EXPECT_THAT(asked, Contains(HasSubstr("probe.invalid/page.png")));
+  EXPECT_THAT(asked, Each(HasSubstr("probe.invalid")));
+}
+
+/// A page of the kit's style sheet showing one line of code, in the headless shell.
+std::string code_line_shot(const fs::path& kit, std::string_view style) {
+  const auto folder = reva::test::sandbox() / "code-line";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy(kit / "fonts", folder / "fonts", fs::copy_options::recursive);
+  files::write_whole(folder / "page.html",
+                     fmt::format("<!doctype html><html><head><style>{}</style></head><body>"
+                                 "<div class=\"vf-window\" style=\"font-size: 64px\"><div "
+                                 "class=\"vf-code-line\"><code style=\"{}\">if a &lt;= b == c != d "
+                                 "-&gt; e:</code></div></div></body></html>",
+                                 files::read(kit / "frame.css"), style));
+  process::run({"/usr/lib/chromium/chromium-headless-shell",
+                {"--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--window-size=1400,200",
+                 "--screenshot=" + (folder / "shot.png").string(),
+                 "file://" + (folder / "page.html").string()}});
+  return files::read(folder / "shot.png");
+}
+
+TEST_F(RealVideo, CodeShowsItsOperatorsAsTyped) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const auto kit_dir = reva::test::build_folder() / "resources/video-templates";
+  EXPECT_EQ(code_line_shot(kit_dir, ""),
+            code_line_shot(kit_dir,
+                           "font-variant-ligatures: none; font-feature-settings: "
+                           "'liga' 0, 'calt' 0"));
 }
 
 }  // namespace

@@ -371,7 +371,8 @@ TEST_F(Finals, AFilingThatFailsStillFinishesAndARenderThatFailsWaitsAtThePreview
   EXPECT_EQ(failed.as<Halt::AtGate>()->stage, "preview");
   EXPECT_THAT(*failed.as<Halt::AtGate>()->detail,
               AllOf(StartsWith("The final render didn't finish. HyperFrames render"),
-                    HasSubstr("the encoder gave up"),
+                    HasSubstr("exited with status 4.\nthe encoder gave up."),
+                    Not(HasSubstr("Capturing frames")),
                     EndsWith(". Render the final video again, or change a frame.")));
   EXPECT_EQ(read(folder.folder() / "out/draft.mp4"), "a draft");
   EXPECT_TRUE(assemble::current(folder.folder(), approval.words, {}));

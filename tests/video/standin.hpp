@@ -36,7 +36,14 @@ case "$command" in
     echo "$out/at-$at.png"
     ;;
   render)
-    [ -f "$ctl/render-fails" ] && {{ echo "the encoder gave up" >&2; exit 4; }}
+    [ -f "$ctl/render-fails" ] && {{
+      for at in 4 8 12 16 20 24 28 32 36 40 44 48; do
+        printf '  \342\226\210\342\226\221\342\226\221  %s%%  Capturing frames\n' "$at"
+      done
+      echo "the encoder gave up" >&2
+      printf '  \342\226\210\342\226\210\342\226\221  50%%  Encoding\n'
+      exit 4
+    }}
     out=
     while [ $# -gt 0 ]; do
       case "$1" in --output) out=$2; shift ;; esac

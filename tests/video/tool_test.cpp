@@ -82,6 +82,26 @@ TEST_F(Tools, ALineRepeatedWithoutEndStillMeetsTheSilenceLimit) {
   EXPECT_EQ(result.stopped, agents::StopKind::Idle);
 }
 
+TEST(Cleaning, ASpinnersFramesReadAsOneLine) {
+  for (const auto* frame : {"\u25D2  Looking for a browser", "\u25D1  Looking for a browser...",
+                            "o  Looking for a browser.", "Looking for a browser"}) {
+    EXPECT_EQ(steady(frame), "Looking for a browser") << frame;
+  }
+  EXPECT_EQ(steady("oh no"), "oh no");
+  EXPECT_EQ(steady("0 files"), "0 files");
+}
+
+TEST(Cleaning, AFailureInBriefKeepsTheLastLineThatSaysSomething) {
+  const ToolRun ran{.lines = {"\u2588\u2591\u2591  4%  Capturing frames",
+                              "Render failed: out of memory", "\u2588\u2588\u2591  50%  Encoding"},
+                    .code = 1};
+  EXPECT_EQ(ran.brief_failure("HyperFrames render"),
+            "HyperFrames render exited with status 1.\nRender failed: out of memory");
+  const ToolRun bars_only{.lines = {"\u2591\u2591  0%"}, .code = 1};
+  EXPECT_EQ(bars_only.brief_failure("HyperFrames render"),
+            "HyperFrames render exited with status 1.");
+}
+
 TEST(Cleaning, DropsEscapesAndControls) {
   EXPECT_EQ(clean("\x1b[1;31mred\x1b[0m \x1b]0;title\x07ok\x01 "), "red ok");
   const std::vector<ProcessRow> table{{10, 1, 10}, {11, 10, 10}, {12, 11, 12}, {13, 1, 13}};

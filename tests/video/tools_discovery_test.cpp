@@ -179,13 +179,15 @@ TEST_F(Discovery, NothingInstalledNeedsEverythingAndTheRoomForIt) {
   const auto tools = summarize(data_dir, found());
   EXPECT_THAT(actions(tools), ElementsAre("download", "install", "download", "system"));
   EXPECT_FALSE(tools.ready);
-  EXPECT_EQ(tools.download_bytes, 184'703'979u);
+  EXPECT_EQ(tools.download_bytes, 186'002'843u);
   EXPECT_EQ(tools.disk_bytes, 514'000'000u);
   EXPECT_EQ(tools.room_needed_bytes, 1'611'500'000u);
   EXPECT_EQ(tools.components[3].guide, "sudo apt install ffmpeg");
   EXPECT_THAT(tools.components[0].why,
               StartsWith("Node 20.11.1 on this machine is too old: HyperFrames needs 22.12 or "
-                         "newer. The desk downloads its own Node 24.21.0 from nodejs.org"));
+                         "newer. The desk downloads its own Node 24.21.0 and npm from the npm "
+                         "registry, about 55 MB, and checks them against the digests that its "
+                         "pinned list records."));
   EXPECT_FALSE(tools.dir_used);
   EXPECT_TRUE(tools.disk_free_bytes);
   EXPECT_THAT(std::get<std::string>(toolchain_from(data_dir, found())),

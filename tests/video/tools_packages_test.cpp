@@ -28,7 +28,17 @@ case "$2" in
       touch "{0}/bin/hyperframes.mjs" && mkdir -p npm-cache && echo "added 124 packages" ;;
   --version) cat "{1}/says" ;;
   telemetry) echo "no telemetry here" >&2; exit 1 ;;
-  browser) [ -f "{1}/ensure" ] || {{ echo "Downloading (1 MB / 2 MB)"; exit 0; }}
+  browser) echo "$HTTPS_PROXY $NODE_USE_ENV_PROXY" > "{1}/proxy"
+      [ -f "{1}/unreachable" ] && while :; do
+        for frame in ◒ ◐ ◓ ◑; do
+          printf '%s  Looking for an existing browser\033[1G\033[J' "$frame"; sleep 0.01
+        done
+        [ -f "{1}/told" ] || {{ touch "{1}/told"; printf '%s\n' "Failed to download \
+chrome-headless-shell 152.0.7977.30: All providers failed for chrome-headless-shell 152.0.7977.30:" \
+"  - DefaultProvider: getaddrinfo EAI_AGAIN storage.googleapis.com" "" \
+"Point hyperframes at an already-installed Chrome/Chromium instead:" >&2; }}
+      done
+      [ -f "{1}/ensure" ] || {{ echo "Downloading (1 MB / 2 MB)"; exit 0; }}
       mkdir -p "$(dirname "{2}")" && printf '#!/bin/sh\necho Chrome 152\n' > "{2}" && chmod +x "{2}" ;;
 esac
 )sh",
@@ -104,6 +114,24 @@ TEST_F(Packages, TheShellCountsOnlyOnceItIsThereAndStarts) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->source, "desk");
   EXPECT_EQ(again.steps().back().output, found->path.string());
+}
+
+TEST_F(Packages, AChromeThatCannotBeDownloadedEndsAtOnceWithItsCause) {
+  files::write_whole(test::sandbox() / "unreachable", "");
+  auto running = install();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(running.chrome(Found{}, node, {.https_proxy = "http://proxy.example:3128"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{15});
+  EXPECT_EQ(running.steps().back().output,
+            "The headless Chrome could not be downloaded: getaddrinfo EAI_AGAIN "
+            "storage.googleapis.com. Check that this computer is online; behind a proxy, name it "
+            "in ~/.npmrc (https-proxy) or in HTTPS_PROXY, then install again.");
+  const auto spinning = std::ranges::count_if(events, [](const InstallEvent& happened) {
+    const auto* line = std::get_if<InstallLine>(&happened);
+    return line && line->line.contains("Looking for an existing browser");
+  });
+  EXPECT_LE(spinning, 2);
+  EXPECT_EQ(files::read(test::sandbox() / "proxy"), "http://proxy.example:3128 1\n");
 }
 
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {

@@ -53,7 +53,8 @@ Rendered render_with(const tools::Toolchain& toolchain, const fs::path& project,
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   const auto ran = hyperframes::start(
       hyperframes::spec(toolchain, "render", project, std::move(arguments), limits), stop, sink);
-  if (!ran.succeeded()) throw Failed(ran.failure("HyperFrames render"), ran.stopped, ran.code);
+  if (!ran.succeeded())
+    throw Failed(ran.brief_failure("HyperFrames render"), ran.stopped, ran.code);
   const auto bytes = fs::file_size(output, error);
   if (error || bytes == 0) {
     throw Failed(fmt::format("HyperFrames finished but wrote no video at {}.\n{}", output.string(),

@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "video/failed.hpp"
+#include "video/frames/offline.hpp"
 #include "video/frames/page_text.hpp"
 #include "video/frames/sketch_check.hpp"
 #include "video/tools/layout.hpp"
@@ -129,14 +130,6 @@ std::optional<fs::path> puppeteer(const tools::Toolchain& toolchain) {
   return std::nullopt;
 }
 
-std::optional<Failed> offline(const assemble::FontRecord& found) {
-  const auto line = found.line();
-  if (!line) return std::nullopt;
-  return Failed(
-      "HyperFrames went to fetch a font for the frames (" + text::trimmed(*line) +
-      "). A video is made offline with the fonts Vellacord ships, so the sketch stops here.");
-}
-
 void draw_diagrams(const fs::path& project, const agents::job::StopReceiver& stop,
                    const agents::job::Sink& sink, const SketchInputs& inputs,
                    const script::Plan& plan) {
@@ -193,6 +186,7 @@ void draw_diagrams(const fs::path& project, const agents::job::StopReceiver& sto
   spec.env =
       tools::hyperframes_env(inputs.toolchain.home.string(), inputs.toolchain.chrome.string(),
                              path(inputs.toolchain.ffmpeg), path(inputs.toolchain.ffprobe));
+  for (auto& pair : tools::offline_env()) spec.env.push_back(std::move(pair));
   spec.overall = run::Seconds{180};
   spec.silence = run::Seconds{120};
   spec.keep_stdout = 65536;
@@ -223,6 +217,13 @@ void draw_diagrams(const fs::path& project, const agents::job::StopReceiver& sto
   if (const auto found = answer->find("blocked"); found != answer->end() && found->is_array()) {
     for (const auto& url : *found) {
       if (url.is_string()) blocked.push_back(url.get<std::string>());
+    }
+  }
+  // What a drawing names is fetched only once a frame shows it, after the drawing is done.
+  for (const auto& entry : fs::directory_iterator{project / "diagrams", error}) {
+    if (entry.path().extension() != ".svg") continue;
+    if (const auto bytes = files::try_read(entry.path())) {
+      for (auto& url : remote_references(*bytes)) blocked.push_back(std::move(url));
     }
   }
   if (!blocked.empty()) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/json.hpp"
-#include "video/assemble/guards.hpp"
 #include "video/frames/inputs.hpp"
 
 /// The lesson's diagrams that the storyboard shows, drawn once and offline into SVG plates by the
@@ -35,8 +34,6 @@ std::optional<std::string> swapped(std::string_view source);
 std::optional<fs::path> puppeteer(const tools::Toolchain& toolchain);
 /// How large a drawing shows on its frame, 1 being its natural size.
 double plate_scale(double width, double height, bool words);
-/// The sketch's failure for a font HyperFrames went to fetch.
-std::optional<Failed> offline(const assemble::FontRecord& found);
 /// The plates file of the project; empty when it can't be read.
 PlatesFile plates_file(const fs::path& project);
 

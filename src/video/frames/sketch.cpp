@@ -95,7 +95,7 @@ void snapshot_frame(const fs::path& take, const tools::Toolchain& toolchain, con
   } catch (const Failed& failed) {
     failure = Failed(failed.what(), Failed::settling(failed.stop));
   }
-  if (auto fetch = offline(found)) throw *fetch;
+  if (auto fetch = assemble::fetched(found)) throw *fetch;
   if (failure) throw *failure;
   if (shots->stills.empty()) throw Failed("HyperFrames captured no frame.");
   fs::rename(shots->stills.front(), root / "sketch" / (time.id + ".png"), error);
@@ -116,7 +116,7 @@ hyperframes::CheckReport check(const fs::path& take, const tools::Toolchain& too
   } catch (const Failed& failed) {
     failure = Failed(failed.what(), Failed::settling(failed.stop));
   }
-  if (auto fetch = offline(found)) throw *fetch;
+  if (auto fetch = assemble::fetched(found)) throw *fetch;
   if (failure) throw *failure;
   return with_unreadable(std::move(*report), unreadable(project, laid, times));
 }

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "video/failed.hpp"
+#include "video/frames/offline.hpp"
 #include "video/tools/runner.hpp"
 
 namespace reva::video::hyperframes {
@@ -33,6 +36,12 @@ run::ToolRun start(const run::ToolSpec& spec, const agents::job::StopReceiver& s
   if (!fs::is_regular_file(spec.folder / "index.html", error)) {
     throw Failed(spec.folder.string() +
                  " has no index.html, so it isn't a HyperFrames composition.");
+  }
+  if (const auto remote = frames::first_remote_reference(spec.folder)) {
+    throw Failed(
+        fmt::format("{} of the video names {}, which Vellacord refuses: a video is made "
+                    "offline.",
+                    remote->file.lexically_relative(spec.folder).string(), remote->url));
   }
   auto result = run::run(spec, stop, [&](const agents::job::JobEvent& event) {
     if (const auto* note = std::get_if<agents::job::Note>(&event); note && noise(note->text))

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <deque>
-#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -12,10 +11,8 @@
 #include <unistd.h>
 
 #include "agents/job/processes.hpp"
-#include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "system/process.hpp"
-#include "system/programs.hpp"
 
 namespace reva::video::run {
 namespace {
@@ -30,74 +27,6 @@ constexpr std::size_t chunk_bytes = 8192;
 Clock::duration to_clock(Seconds seconds) {
   return std::chrono::duration_cast<Clock::duration>(seconds);
 }
-
-void kill_group(pid_t pgid) {
-  // Groups 0 and 1 would reach the desk's own group or every process there is.
-  if (pgid >= 2) ::kill(-pgid, SIGKILL);
-}
-
-std::string_view without_full_stops(std::string_view line) {
-  while (line.ends_with('.')) line.remove_suffix(1);
-  return line;
-}
-
-std::vector<ProcessRow> process_table() {
-  const auto ps =
-      fs::exists("/bin/ps") ? std::optional<std::string>{"/bin/ps"} : process::resolve("ps");
-  if (!ps) return {};
-  try {
-    const auto listed =
-        process::run({.program = *ps, .args = {"-A", "-o", "pid=,ppid=,pgid="}}, {.limit = 5s});
-    if (!listed.ok()) return {};
-    std::vector<ProcessRow> rows;
-    for (const auto line : text::lines(listed.output)) {
-      const auto fields = text::words(line);
-      if (fields.size() != 3) continue;
-      const auto pid = text::parse<pid_t>(fields[0]);
-      const auto parent = text::parse<pid_t>(fields[1]);
-      const auto group = text::parse<pid_t>(fields[2]);
-      if (pid && parent && group) rows.push_back({*pid, *parent, *group});
-    }
-    return rows;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-/// Descendants that left the tool's group, remembered with their start times.
-class Tree {
- public:
-  explicit Tree(pid_t root) : root_(root) {}
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
-  ~Tree() { end(); }
-
-  void look() {
-    const auto table = process_table();
-    for (const pid_t pid : descendants(table, root_)) {
-      const auto row = std::ranges::find(table, pid, &ProcessRow::pid);
-      if (row == table.end() || row->group == root_) continue;
-      if (std::ranges::any_of(remembered_, [&](const auto& entry) { return entry.first == pid; }))
-        continue;
-      if (const auto started = agents::job::process_start_time(pid))
-        remembered_.emplace_back(pid, *started);
-    }
-  }
-
-  void end() {
-    for (const auto& [pid, started] : std::exchange(remembered_, {})) {
-      if (pid < 2) continue;
-      const auto now = agents::job::process_start_time(pid);
-      if (!now || (*now > started ? *now - started : started - *now) > 2s) continue;
-      if (::getpgid(pid) == pid && pid != ::getpgrp()) kill_group(pid);
-      ::kill(pid, SIGKILL);
-    }
-  }
-
- private:
-  pid_t root_;
-  std::vector<std::pair<pid_t, Instant>> remembered_;
-};
 
 struct Stopper {
   Seconds grace;
@@ -165,36 +94,6 @@ ToolSpec&& ToolSpec::args(std::vector<std::string> more) && {
   return std::move(*this);
 }
 
-std::string ToolRun::failure(std::string_view label) const {
-  std::string head;
-  using enum StopKind;
-  if (stopped == Idle) {
-    head = fmt::format("{} wrote nothing for too long, so it was stopped.", label);
-  } else if (stopped == Timeout) {
-    head = fmt::format("{} ran past its time limit, so it was stopped.", label);
-  } else if (stopped == Learner) {
-    head = fmt::format("{} was cancelled.", label);
-  } else if (stopped == Quit) {
-    head = fmt::format("{} was stopped because the desk is quitting.", label);
-  } else if (stopped) {
-    head = fmt::format("{} was stopped ({}).", label, enums::name(*stopped));
-  } else if (code) {
-    head = fmt::format("{} exited with status {}.", label, *code);
-  } else {
-    head = fmt::format("{} was ended by a signal.", label);
-  }
-  if (lines.empty()) return head;
-  const auto from = lines.size() > 12 ? lines.end() - 12 : lines.begin();
-  return head + "\n" + text::join(std::vector<std::string>(from, lines.end()), "\n");
-}
-
-std::optional<std::string> ToolRun::last_line(std::string_view needle) const {
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (line->contains(needle)) return *line;
-  }
-  return std::nullopt;
-}
-
 agents::job::Environment tool_env(const fs::path& program, const agents::job::Environment& pairs) {
   auto env = agents::job::stage_env(program);
   for (const auto& pair : pairs) {
@@ -202,69 +101,6 @@ agents::job::Environment tool_env(const fs::path& program, const agents::job::En
     env.push_back(pair);
   }
   return env;
-}
-
-std::string clean(std::string_view text) {
-  std::string kept;
-  for (std::size_t at = 0; at < text.size();) {
-    if (text[at] == '\x1b') {
-      ++at;
-      if (at >= text.size()) break;
-      if (text[at] == '[') {
-        ++at;
-        while (at < text.size() && !(text[at] >= 64 && text[at] <= 126)) ++at;
-        ++at;
-      } else if (text[at] == ']') {
-        ++at;
-        while (at < text.size() && text[at] != '\x07' && text[at] != '\x1b') ++at;
-        at += at < text.size() && text[at] == '\x1b' ? 2 : 1;
-      } else {
-        std::size_t next = at;
-        unicode::next(text, next);
-        at = next;
-      }
-      continue;
-    }
-    const char32_t character = unicode::next(text, at);
-    if ((character < 32 && character != '\t') || (character >= 127 && character <= 159)) continue;
-    unicode::append(kept, character);
-  }
-  return text::trimmed(kept);
-}
-
-bool Shown::fresh(std::string_view line) {
-  const auto bare = without_full_stops(line);
-  if (bare == last) return false;
-  std::optional<std::uint32_t> found;
-  if (const auto sign = line.find('%'); sign != std::string_view::npos) {
-    auto start = sign;
-    while (start > 0 && ascii::is_digit(line[start - 1])) --start;
-    if (const auto digits = sign - start; digits >= 1 && digits <= 3) {
-      found = text::parse<std::uint32_t>(line.substr(start, digits));
-    }
-  }
-  if (found && had_percent && *found == percent) return false;
-  last = std::string{bare};
-  had_percent = found.has_value();
-  percent = found.value_or(0);
-  return true;
-}
-
-std::vector<pid_t> descendants(const std::vector<ProcessRow>& table, pid_t root) {
-  std::set<pid_t> found;
-  std::vector<pid_t> ordered;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& row : table) {
-      if (row.pid == root || found.contains(row.pid)) continue;
-      if (row.parent == root || found.contains(row.parent)) {
-        found.insert(row.pid);
-        ordered.push_back(row.pid);
-        grew = true;
-      }
-    }
-  }
-  return ordered;
 }
 
 std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::StopReceiver& stop,
@@ -316,16 +152,21 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
   const auto send = [&](bool from_stdout, const std::string& raw) {
     const auto line = clean(unicode::lossy(raw));
     if (line.empty()) return;
-    if (spec.changed_only) {
-      const auto bare = std::string{without_full_stops(line)};
-      if (bare != last_changed) {
-        last_changed = bare;
-        last_output = Clock::now();
-      }
+    const auto bare = steady(line);
+    if (spec.changed_only && bare != last_changed) {
+      last_changed = std::string{bare};
+      last_output = Clock::now();
     }
-    if (lines.empty() || lines.back() != line) {
+    if (!lines.empty() && steady(lines.back()) == bare) {
+      lines.back() = line;
+    } else {
       lines.push_back(line);
       if (lines.size() > kept_lines) lines.pop_front();
+    }
+    if (!stopper.kind && std::ranges::any_of(spec.failure_marks, [&](const std::string& mark) {
+          return line.starts_with(mark);
+        })) {
+      stopper.stop(StopKind::ProcessFailed, tree);
     }
     if ((!from_stdout || spec.show_stdout) && shown.fresh(line)) {
       sink(agents::job::Note{spec.label + " \u00b7 " + line});

@@ -12,6 +12,8 @@
 #include "agents/job/spec.hpp"
 #include "agents/job/stop_signal.hpp"
 #include "agents/job/watch.hpp"
+#include "video/run/lines.hpp"
+#include "video/run/processes.hpp"
 
 /// Runs the outside tools of video lessons in process groups of their own, with an overall and a
 /// silence limit, a stop the desk can give at any time, and a hunt for what they leave behind.
@@ -38,6 +40,9 @@ struct ToolSpec {
   bool show_stdout = true;
   /// Only a line that differs from the one before counts as output for the silence limit.
   bool changed_only = false;
+  /// A line that starts with one of these says that the tool failed, whatever it does after, so
+  /// the run is stopped.
+  std::vector<std::string> failure_marks;
 };
 
 struct ToolRun {
@@ -52,6 +57,9 @@ struct ToolRun {
   bool succeeded() const { return !stopped && code == 0; }
   /// The sentence for a run that did not succeed, with its last lines.
   std::string failure(std::string_view label) const;
+  /// The same sentence with only the last line that says something: progress bars say nothing
+  /// once the run has failed.
+  std::string brief_failure(std::string_view label) const;
   std::optional<std::string> last_line(std::string_view needle) const;
 };
 
@@ -61,24 +69,5 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
 
 /// The stage environment of the program, then the pairs; a later name wins.
 agents::job::Environment tool_env(const fs::path& program, const agents::job::Environment& pairs);
-/// A line fit to show: no escape sequences, no control characters, trimmed.
-std::string clean(std::string_view text);
-
-/// Whether a progress line says something new.
-struct Shown {
-  bool fresh(std::string_view line);
-
-  std::string last;
-  bool had_percent = false;
-  std::uint32_t percent = 0;
-};
-
-struct ProcessRow {
-  pid_t pid;
-  pid_t parent;
-  pid_t group;
-};
-/// The processes below `root`.
-std::vector<pid_t> descendants(const std::vector<ProcessRow>& table, pid_t root);
 
 }  // namespace reva::video::run

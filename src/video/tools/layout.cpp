@@ -129,9 +129,38 @@ Environment proxy_env(const Environment& desk) {
   return kept;
 }
 
-Environment npm_env(const fs::path& data_dir, const Environment& desk) {
+Environment offline_env(std::string_view nowhere) {
+  const std::string proxy{nowhere};
+  Environment env;
+  for (const auto* name :
+       {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+    env.emplace_back(name, proxy);
+  }
+  for (const auto* name : {"no_proxy", "NO_PROXY"})
+    env.emplace_back(name, "localhost,127.0.0.1,::1");
+  env.emplace_back("NODE_USE_ENV_PROXY", "1");
+  return env;
+}
+
+Environment download_env(const Environment& desk, const NpmSettings& settings) {
+  auto env = proxy_env(desk);
+  const auto set = [&env](std::string_view name, const std::optional<std::string>& value) {
+    if (!value) return;
+    std::erase_if(env, [&](const auto& pair) { return text::ascii_upper(pair.first) == name; });
+    env.emplace_back(std::string{name}, *value);
+  };
+  set("HTTPS_PROXY", settings.https_proxy ? settings.https_proxy : settings.proxy);
+  set("HTTP_PROXY", settings.proxy);
+  set("NO_PROXY", settings.noproxy);
+  set("NODE_EXTRA_CA_CERTS", settings.cafile);
+  env.emplace_back("NODE_USE_ENV_PROXY", "1");
+  return env;
+}
+
+Environment npm_env(const fs::path& data_dir, const Environment& desk,
+                    const NpmSettings& settings) {
   const auto home = tools_home(data_dir);
-  // No registry is named: npm's own default serves the pinned list.
+  // Unless the learner's settings name a registry, npm's own default serves the pinned list.
   Environment env{{"HOME", home.string()},
                   {"npm_config_cache", npm_cache(data_dir).string()},
                   {"npm_config_userconfig", (home / ".npmrc").string()},
@@ -142,6 +171,7 @@ Environment npm_env(const fs::path& data_dir, const Environment& desk) {
                   {"npm_config_progress", "false"},
                   {"NO_COLOR", "1"}};
   for (auto& pair : proxy_env(desk)) env.push_back(std::move(pair));
+  for (auto& pair : npm_settings_env(settings)) env.push_back(std::move(pair));
   return env;
 }
 

@@ -7,6 +7,7 @@
 #include "agents/job/spec.hpp"
 #include "base/files.hpp"
 #include "platform/host.hpp"
+#include "video/tools/npm_settings.hpp"
 
 /// The video tools that the desk installs under its data folder: the versions it pins, where each
 /// tool lies in the `video-tools` folder, and the environments the tools run with.
@@ -63,9 +64,16 @@ std::optional<std::string> ask(const fs::path& program, std::string_view argumen
 Environment hyperframes_env(const std::string& home, const std::optional<std::string>& browser = {},
                             const std::optional<std::string>& ffmpeg = {},
                             const std::optional<std::string>& ffprobe = {});
-/// The environment of npm, with the desk's proxy settings.
-Environment npm_env(const fs::path& data_dir, const Environment& desk);
+/// The environment of npm, with the desk's proxy variables and the learner's npm settings.
+Environment npm_env(const fs::path& data_dir, const Environment& desk,
+                    const NpmSettings& settings = {});
+/// A proxy to nowhere for every address but this machine's, for Node and for Chrome, so that the
+/// tools that make a video reach only the local server that shows them the take's folder.
+Environment offline_env(std::string_view nowhere = "http://127.0.0.1:9");
 /// The desk's variables that reach a download: its proxies and extra certificates.
 Environment proxy_env(const Environment& desk);
+/// Those of a download by a Node program, with the learner's npm proxies and certificate file
+/// in their place, and Node told to use them.
+Environment download_env(const Environment& desk, const NpmSettings& settings);
 
 }  // namespace reva::video::tools

@@ -27,10 +27,35 @@ std::string last_answer(const run::ToolRun& ran) {
   return {};
 }
 
+constexpr std::string_view chrome_download_failed = "Failed to download chrome-headless-shell";
+
+/// What went wrong as HyperFrames tells it: the cause that its download's providers give, or the
+/// rest of its line.
+std::optional<std::string> download_cause(const run::ToolRun& ran) {
+  const auto failed = std::ranges::find_if(
+      ran.lines, [](const std::string& line) { return line.starts_with(chrome_download_failed); });
+  if (failed == ran.lines.end()) return std::nullopt;
+  for (auto line = std::next(failed); line != ran.lines.end() && line->starts_with("- "); ++line) {
+    if (const auto pair = text::split_once(*line, ": ")) return std::string{pair->second};
+  }
+  const auto pair = text::split_once(*failed, ": ");
+  return std::string{pair ? pair->second : std::string_view{*failed}};
+}
+
+std::string chrome_failure(const run::ToolRun& ran) {
+  const auto cause = download_cause(ran);
+  if (!cause) return ran.failure("hyperframes browser ensure");
+  return fmt::format(
+      "The headless Chrome could not be downloaded: {}. Check that this computer is online; "
+      "behind a proxy, name it in ~/.npmrc (https-proxy) or in HTTPS_PROXY, then install again.",
+      *cause);
+}
+
 }  // namespace
 
 std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFound& node,
-                                                const std::optional<Pin>& pin) {
+                                                const std::optional<Pin>& pin,
+                                                const NpmSettings& settings) {
   auto& install = *this;
   const auto& profile = install.profile;
   const auto named = fmt::format("HyperFrames {}", hyperframes_release);
@@ -60,7 +85,7 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
   auto npm = run::ToolSpec::make("npm", node.node, tools_dir(profile))
                  .args({node.npm.string(), "ci", "--ignore-scripts", "--omit=dev", "--no-audit",
                         "--no-fund", "--loglevel=http"});
-  npm.env = npm_env(profile, agents::job::desk_environment());
+  npm.env = npm_env(profile, agents::job::desk_environment(), settings);
   npm.overall = agents::job::Seconds{7200};
   npm.silence = agents::job::Seconds{600};
   auto installed = install.tool(npm, step);
@@ -100,7 +125,8 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
   return std::nullopt;
 }
 
-std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& node) {
+std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& node,
+                                           const NpmSettings& settings) {
   auto& install = *this;
   const auto& profile = install.profile;
   const auto build = chrome_build();
@@ -129,16 +155,18 @@ std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& 
   auto ensure = run::ToolSpec::make("HyperFrames", node.node, tools_home(profile))
                     .args({hyperframes_entry(profile).string(), "browser", "ensure"});
   ensure.env = hyperframes_env(tools_home(profile).string());
-  for (auto& pair : proxy_env(agents::job::desk_environment()))
+  for (auto& pair : download_env(agents::job::desk_environment(), settings))
     ensure.env.push_back(std::move(pair));
   ensure.overall = agents::job::Seconds{7200};
   ensure.silence = agents::job::Seconds{300};
   ensure.changed_only = true;
+  // HyperFrames says so and then spins on, waiting for nothing.
+  ensure.failure_marks = {std::string{chrome_download_failed}};
   auto fetched = install.tool(ensure, step);
   if (auto* halt = std::get_if<InstallHalt>(&fetched)) return *halt;
   const auto& fetch_run = std::get<run::ToolRun>(fetched);
   if (!fetch_run.succeeded()) {
-    install.end(step, false, fetch_run.failure("hyperframes browser ensure"));
+    install.end(step, false, chrome_failure(fetch_run));
     return InstallHalt::failed();
   }
   const auto shell = chrome_in(desk_chrome_cache(profile), build);

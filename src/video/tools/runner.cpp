@@ -24,6 +24,7 @@ run::ToolSpec hyperframes_run(const Toolchain& tools, std::string_view command,
   spec.arguments = std::move(arguments);
   spec.env = hyperframes_env(tools.home.string(), tools.chrome.string(), text_of(tools.ffmpeg),
                              text_of(tools.ffprobe));
+  for (auto& pair : offline_env()) spec.env.push_back(std::move(pair));
   return spec;
 }
 

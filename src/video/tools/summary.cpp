@@ -16,10 +16,16 @@ namespace {
 std::string text_of(const fs::path& path) { return unicode::lossy(path.string()); }
 
 std::string download_sentence() {
+  if (!node_package_here()) {
+    return fmt::format(
+        "This desk has no Node of its own for this kind of computer: install Node "
+        "{} or newer, then refresh.",
+        oldest_node);
+  }
   return fmt::format(
-      "The desk downloads its own Node {} from {}, about 55 MB, and checks it against the "
-      "release's published checksums.",
-      node_release, node_site);
+      "The desk downloads its own Node {} and npm from the npm registry, about 55 MB, and checks "
+      "them against the digests that its pinned list records.",
+      node_release);
 }
 
 Component missing(std::string id, std::string label, std::string required, std::uint64_t download,
@@ -52,7 +58,7 @@ Component node_row(const Found& found) {
                         *found.too_old, oldest_node, download_sentence())
           : fmt::format("HyperFrames runs on Node {} or newer, and none was found. {}", oldest_node,
                         download_sentence());
-  return missing("node", "Node", required, 54'203'979, 200'000'000, "download", why);
+  return missing("node", "Node", required, 55'502'843, 200'000'000, "download", why);
 }
 
 Component hyperframes_row(const fs::path& data_dir, const Found& found) {

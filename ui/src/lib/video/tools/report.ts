@@ -3,9 +3,8 @@ import type { Component, VideoTools } from '$lib/api/generated';
 import type { BadgeTone } from '$lib/controls';
 import { formatSize, listOfNames, shortPath } from './sizes';
 
-/** The host the desk's Node comes from, as the back end downloads it. */
-export const NODE_SITE = 'nodejs.org';
-/** Where HyperFrames and its packages come from: npm's own default registry. */
+/** Where the desk's Node, HyperFrames and their packages come from: npm's registry, or the one
+ * the learner's npm settings name. */
 export const PACKAGE_REGISTRY = 'the npm registry';
 const CHROME_SOURCE = "Google's Chrome for Testing downloads";
 
@@ -113,7 +112,7 @@ function described(component: Component, report: VideoTools): string {
   const size = formatSize(component.download_bytes);
   switch (component.id) {
     case 'node':
-      return `Node ${report.node_version} from ${NODE_SITE} (${size}), checked against the checksums ${NODE_SITE} publishes`;
+      return `Node ${report.node_version} and npm from ${PACKAGE_REGISTRY} (${size}), checked against the digests the desk pins`;
     case 'hyperframes':
       return `HyperFrames ${report.hyperframes_version} and its packages from ${PACKAGE_REGISTRY} (about ${size}), at the exact versions the desk pins`;
     case 'chrome':

@@ -192,7 +192,7 @@ describe('the report', () => {
     const { title, message } = installQuestion(allToFetch);
     expect(title).toBe('Download 186 MB of video tools?');
     expect(message).toBe(
-      "The desk fetches Node 22.14.0 from nodejs.org (55 MB), checked against the checksums nodejs.org publishes; HyperFrames 0.4.2 and its packages from the npm registry (about 33 MB), at the exact versions the desk pins; Chrome headless shell 131.0.6778.85 from Google's Chrome for Testing downloads (about 98 MB). They take about 610 MB on disk, all in /home/ada/.local/share/vellacord/video-tools, and nothing outside that folder changes. FFmpeg is not downloaded: install it yourself, as its tile says.",
+      "The desk fetches Node 22.14.0 and npm from the npm registry (55 MB), checked against the digests the desk pins; HyperFrames 0.4.2 and its packages from the npm registry (about 33 MB), at the exact versions the desk pins; Chrome headless shell 131.0.6778.85 from Google's Chrome for Testing downloads (about 98 MB). They take about 610 MB on disk, all in /home/ada/.local/share/vellacord/video-tools, and nothing outside that folder changes. FFmpeg is not downloaded: install it yourself, as its tile says.",
     );
   });
 

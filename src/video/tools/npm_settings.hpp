@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agents/job/spec.hpp"
+#include "base/files.hpp"
+#include "system/http.hpp"
+
+/// The learner's npm settings that decide how packages are reached: the registry, the proxies and
+/// the certificates. The desk's npm keeps its own folders and pinned packages, and takes these.
+namespace reva::video::tools {
+
+struct NpmSettings {
+  std::optional<std::string> registry;
+  std::optional<std::string> proxy;
+  std::optional<std::string> https_proxy;
+  std::optional<std::string> noproxy;
+  std::optional<std::string> cafile;
+  /// PEM certificates, each whole.
+  std::vector<std::string> ca;
+  std::optional<bool> strict_ssl;
+};
+
+/// Where npm would look for its settings files.
+struct NpmFiles {
+  std::optional<fs::path> home;
+  /// The learner's Node, whose prefix holds npm's global settings file.
+  std::optional<fs::path> node;
+};
+
+/// The keys of an `.npmrc` text with their values, `${NAME}` filled from the environment. A key
+/// written `key[]` may hold several; keys under a `[section]` are not settings.
+std::map<std::string, std::vector<std::string>> npmrc_values(
+    std::string_view text, const agents::job::Environment& environment);
+
+/// Read as npm reads them: the environment's `npm_config_*` first, then the user's file
+/// (`npm_config_userconfig`, else `~/.npmrc`), then the global one (`npm_config_globalconfig`,
+/// else `etc/npmrc` under `npm_config_prefix` or the folder above the Node's `bin`).
+NpmSettings npm_settings(const agents::job::Environment& environment, const NpmFiles& files);
+
+/// The settings as the `npm_config_*` variables of the desk's npm.
+agents::job::Environment npm_settings_env(const NpmSettings& settings);
+/// How a download from the registry at `url` goes.
+http::Transport npm_transport(const NpmSettings& settings, std::string_view url);
+/// The learner's registry, else `fallback`, ending in a slash; empty when both are.
+std::string npm_registry(const NpmSettings& settings, std::string_view fallback);
+
+}  // namespace reva::video::tools

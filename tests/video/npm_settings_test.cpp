@@ -1,0 +1,94 @@
+#include "video/tools/npm_settings.hpp"
+
+#include <gmock/gmock.h>
+
+#include "support/sandbox.hpp"
+#include "video/tools/layout.hpp"
+
+namespace reva::video::tools {
+namespace {
+
+using namespace testing;
+
+TEST(NpmSettings, AnNpmrcIsReadAsNpmsIniReaderReadsIt) {
+  const auto values = npmrc_values(
+      "; a comment\n"
+      "# another\n"
+      "registry = \"https://npm.example/\"\n"
+      "proxy=http://${PROXY_HOST}:3128 ; the office proxy\n"
+      "https-proxy=${UNSET?}\n"
+      "ca[]=\"-----BEGIN CERTIFICATE-----\\nA\"\n"
+      "ca[]=B\r\n"
+      "[section]\n"
+      "strict-ssl=false\n",
+      {{"PROXY_HOST", "proxy.example"}});
+  EXPECT_THAT(values, UnorderedElementsAre(
+                          Pair("registry", ElementsAre("https://npm.example/")),
+                          Pair("proxy", ElementsAre("http://proxy.example:3128")),
+                          Pair("https-proxy", ElementsAre("")),
+                          Pair("ca", ElementsAre("-----BEGIN CERTIFICATE-----\\nA", "B"))));
+}
+
+TEST(NpmSettings, TheEnvironmentBeatsTheUsersFileWhichBeatsTheGlobalOne) {
+  const auto home = test::sandbox() / "home";
+  const auto prefix = test::sandbox() / "prefix";
+  files::make_folders(home);
+  files::make_folders(prefix / "etc");
+  files::make_folders(prefix / "bin");
+  files::write_whole(prefix / "bin/node", "", files::executable);
+  files::write_whole(home / ".npmrc", "registry=https://user.example\ncafile=~/corp.pem\n");
+  files::write_whole(prefix / "etc/npmrc",
+                     "registry=https://global.example/\nhttps-proxy=http://global:8080\n"
+                     "strict-ssl=false\n");
+
+  const NpmFiles where{.home = home, .node = prefix / "bin/node"};
+  auto settings = npm_settings({{"NPM_CONFIG_NOPROXY", ".internal"}}, where);
+  EXPECT_EQ(settings.registry, "https://user.example");
+  EXPECT_EQ(npm_registry(settings, "https://default.example/"), "https://user.example/");
+  EXPECT_EQ(settings.cafile, (home / "corp.pem").string());
+  EXPECT_EQ(settings.https_proxy, "http://global:8080");
+  EXPECT_EQ(settings.noproxy, ".internal");
+  EXPECT_EQ(settings.strict_ssl, false);
+
+  settings = npm_settings({{"npm_config_registry", "https://env.example/"},
+                           {"npm_config_userconfig", (home / "none").string()}},
+                          where);
+  EXPECT_EQ(settings.registry, "https://env.example/");
+  EXPECT_EQ(settings.cafile, std::nullopt);
+  EXPECT_EQ(npm_registry({}, "https://default.example"), "https://default.example/");
+  EXPECT_EQ(npm_registry({}, ""), "");
+}
+
+TEST(NpmSettings, TheDesksNpmAndItsDownloadsTakeThem) {
+  const NpmSettings settings{.registry = "https://npm.example/",
+                             .proxy = "http://plain:1",
+                             .https_proxy = "http://secure:2",
+                             .noproxy = ".internal",
+                             .cafile = "/etc/corp.pem",
+                             .ca = {},
+                             .strict_ssl = false};
+  EXPECT_THAT(npm_env("/data", {}, settings),
+              IsSupersetOf({Pair("npm_config_registry", "https://npm.example/"),
+                            Pair("npm_config_proxy", "http://plain:1"),
+                            Pair("npm_config_https_proxy", "http://secure:2"),
+                            Pair("npm_config_noproxy", ".internal"),
+                            Pair("npm_config_cafile", "/etc/corp.pem"),
+                            Pair("npm_config_strict_ssl", "false")}));
+
+  const auto secure = npm_transport(settings, "https://npm.example/a.tgz");
+  EXPECT_EQ(secure.proxy, "http://secure:2");
+  EXPECT_EQ(secure.ca_file, "/etc/corp.pem");
+  EXPECT_FALSE(secure.verify_certificates);
+  EXPECT_EQ(npm_transport(settings, "http://npm.example/a.tgz").proxy, "http://plain:1");
+
+  EXPECT_THAT(
+      download_env({{"https_proxy", "http://desk:3"}}, settings),
+      ElementsAre(Pair("HTTPS_PROXY", "http://secure:2"), Pair("HTTP_PROXY", "http://plain:1"),
+                  Pair("NO_PROXY", ".internal"), Pair("NODE_EXTRA_CA_CERTS", "/etc/corp.pem"),
+                  Pair("NODE_USE_ENV_PROXY", "1")));
+  EXPECT_THAT(download_env({{"https_proxy", "http://desk:3"}}, {}),
+              ElementsAre(Pair("https_proxy", "http://desk:3"), Pair("NODE_USE_ENV_PROXY", "1")));
+}
+
+}  // namespace
+}  // namespace reva::video::tools
