@@ -77,7 +77,7 @@ ExportResult export_profile(AppState& state) {
 /// Links are not followed: what they name is not the desk's.
 ExportUsage get_export_usage(AppState& state, std::stop_token) {
   const auto folder = export_directory(state);
-  ExportUsage usage{.folder = path_text(folder)};
+  ExportUsage usage{.folder = platform::shown_path(folder)};
   std::error_code error;
   for (fs::recursive_directory_iterator entry{folder, error}, end; !error && entry != end;
        entry.increment(error)) {

@@ -159,6 +159,7 @@ TEST_F(Portability, TheLastThreeBackupsBeforeAnImportAreKept) {
   const Json usage = call("get_export_usage");
   EXPECT_EQ(usage["files"], 1);
   EXPECT_EQ(usage["bytes"], archive.size());
+  EXPECT_EQ(usage["folder"], "~/.local/share/com.halvenmoor.vellacord-desk/exports");
 }
 
 TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {
