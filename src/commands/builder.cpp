@@ -69,7 +69,7 @@ CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
   const BuilderRun run{state, id, "draft"};
   auto drafted = by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ",
                           [&] { return builder::draft_custom_course(state.generator, brief, id); });
-  return custom_store::save_draft(state.db.lock(), id, std::move(drafted.draft));
+  return custom_store::save_tutor_draft(state.db.lock(), id, std::move(drafted.draft));
 }
 
 CustomCourseView review_custom_course(AppState& state, const std::string& id) {
