@@ -54,6 +54,17 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await map.getByRole('button', { name: 'Practice', exact: true }).click();
   await expect(currentStage(page)).toContainText('Practice');
   await expect(map.locator('[aria-current]')).toHaveAccessibleName('Practice');
+  // Scrolled past, the practice is not done until its work is.
+  const step = (name: string) =>
+    page.getByLabel('Lesson stages').getByRole('button', { name: new RegExp(`^${name}`) });
+  await step('Check').click();
+  await expect(currentStage(page)).toContainText('Check');
+  await expect(step('Learn')).toHaveAccessibleName(/\(done\)/);
+  await expect(step('Practice')).not.toHaveAccessibleName(/\(done\)/);
+  // With nothing chosen, Down chooses, as in the placement check.
+  await page.keyboard.press('ArrowDown');
+  await expect(questions(page).first().getByRole('radio').nth(1)).toBeChecked();
+  await step('Practice').click();
 
   await page.getByRole('checkbox', { name: 'Step 1 done' }).click();
   await expect(page.getByText('STEPS · 1 of 4 done')).toBeVisible();
@@ -66,6 +77,7 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await page.getByLabel('What breaks at 10×').fill('The leader');
   await button(page, 'mark practice complete').click();
   await expect(page.getByText('saved to learner record')).toBeVisible();
+  await expect(step('Practice')).toHaveAccessibleName(/\(done\)/);
 
   await choose(page, [0, 2, 0, 3]);
   await expect(button(page, 'check and record evidence')).toBeDisabled();
