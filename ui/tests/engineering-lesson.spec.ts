@@ -5,6 +5,7 @@ import {
   expectAccessible,
   SMALLEST_WINDOW,
   test,
+  toastsBesideScreen,
   Tutor,
   type Desk,
 } from './support';
@@ -104,6 +105,21 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(draftOf(page)).not.toBeEditable();
 });
 
+test("an export's notice lies over nothing of the lesson, nor over the menu it came from", async ({
+  page,
+  desk,
+}) => {
+  await openLesson(page, desk, COURSE);
+  const download = button(page, 'download');
+  await download.click();
+  // Its tooltip would cover the menu's first item.
+  await expect(download).not.toHaveAttribute('title');
+  await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
+  await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
+  expect(await toastsBesideScreen(page)).toBe(true);
+  await expect(download).toHaveAttribute('title', /\S/);
+});
+
 test('a paused lesson comes back at the same line, with its answers', async ({ page, desk }) => {
   await page.setViewportSize(SMALLEST_WINDOW);
   await openLesson(page, desk, COURSE);
@@ -131,6 +147,31 @@ test('a paused lesson comes back at the same line, with its answers', async ({ p
   await choose(page, RIGHT_CHOICES);
   await button(page, 'check and record evidence').click();
   await expect(page.getByText('100% · evidence recorded')).toBeInViewport();
+});
+
+test('in the smallest window the header folds to one line once the lesson is scrolled', async ({
+  page,
+  desk,
+}) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await openLesson(page, desk, COURSE);
+  const header = page.locator('header:has(h1)');
+  const height = async () => (await header.boundingBox())!.height;
+  expect(await height()).toBeGreaterThan(150);
+  await page
+    .locator('main')
+    .last()
+    .evaluate((main) => main.scrollBy(0, 600));
+  await expect.poll(height).toBeLessThan(80);
+  await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
+  for (const name of ['pause class', 'Larger text', 'listen', 'download']) {
+    await expect(button(page, name)).toBeVisible();
+  }
+  await page
+    .locator('main')
+    .last()
+    .evaluate((main) => main.scrollTo(0, 0));
+  await expect(page.getByLabel('Lesson stages')).toBeVisible();
 });
 
 test('the heading being read stays put when the window or the text size changes', async ({
