@@ -22,10 +22,12 @@ export async function openSettings(page: Page, desk: Desk, tab = 'Tutor'): Promi
 /** Whether the window's toasts lie below its screen, over no part of it. */
 export async function toastsBesideScreen(page: Page): Promise<boolean> {
   return page.evaluate(() => {
-    const screen = document.querySelector('#app-root > :first-child')!.getBoundingClientRect();
+    const screen = [...document.querySelectorAll('#app-root > :not(.toasts)')]
+      .filter((part) => getComputedStyle(part).position !== 'fixed')
+      .map((part) => part.getBoundingClientRect().bottom);
     const toasts = [...document.querySelectorAll('.toast')].map((toast) =>
       toast.getBoundingClientRect(),
     );
-    return toasts.length > 0 && toasts.every(({ top }) => top >= screen.bottom);
+    return toasts.length > 0 && toasts.every(({ top }) => top >= Math.max(...screen));
   });
 }
