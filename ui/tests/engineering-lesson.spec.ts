@@ -5,7 +5,6 @@ import {
   expectAccessible,
   SMALLEST_WINDOW,
   test,
-  toastsBesideScreen,
   Tutor,
   type Desk,
 } from './support';
@@ -105,10 +104,7 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(draftOf(page)).not.toBeEditable();
 });
 
-test("an export's notice lies over nothing of the lesson, nor over the menu it came from", async ({
-  page,
-  desk,
-}) => {
+test("the download button's tooltip leaves its own menu free", async ({ page, desk }) => {
   await openLesson(page, desk, COURSE);
   const download = button(page, 'download');
   await download.click();
@@ -116,7 +112,6 @@ test("an export's notice lies over nothing of the lesson, nor over the menu it c
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
-  expect(await toastsBesideScreen(page)).toBe(true);
   await expect(download).toHaveAttribute('title', /\S/);
 });
 

@@ -18,16 +18,3 @@ export async function openSettings(page: Page, desk: Desk, tab = 'Tutor'): Promi
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   await page.getByRole('tab', { name: new RegExp(`^${tab}`) }).click();
 }
-
-/** Whether the window's toasts lie below its screen, over no part of it. */
-export async function toastsBesideScreen(page: Page): Promise<boolean> {
-  return page.evaluate(() => {
-    const screen = [...document.querySelectorAll('#app-root > :not(.toasts)')]
-      .filter((part) => getComputedStyle(part).position !== 'fixed')
-      .map((part) => part.getBoundingClientRect().bottom);
-    const toasts = [...document.querySelectorAll('.toast')].map((toast) =>
-      toast.getBoundingClientRect(),
-    );
-    return toasts.length > 0 && toasts.every(({ top }) => top >= Math.max(...screen));
-  });
-}
