@@ -177,6 +177,7 @@ void start_update_watcher(AppState& state, updater::Source source) {
       log::info("removed the unfinished update that the last run left behind");
     }
   });
+  state.updates.status.lock()->updates_itself = updater::updates_itself(source);
   state.updates.source = std::move(source);
   state.tasks.start("update watcher", std::bind_front(updater::watch, std::ref(state)));
 }

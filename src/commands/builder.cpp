@@ -76,7 +76,8 @@ CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
       });
   auto db = state.db.lock();
   const auto stored = custom_store::get(db, id).draft;
-  return custom_store::save_draft(db, id, builder::drafted_over(view.draft, drafted.draft, stored));
+  return custom_store::save_tutor_draft(db, id,
+                                        builder::drafted_over(view.draft, drafted.draft, stored));
 }
 
 CustomCourseView review_custom_course(AppState& state, const std::string& id) {

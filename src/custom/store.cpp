@@ -148,6 +148,14 @@ CustomCourseView save_draft(Connection& db, std::string_view id, CourseDraft dra
   return get(db, id);
 }
 
+CustomCourseView save_tutor_draft(Connection& db, std::string_view id, CourseDraft draft) {
+  Transaction write{db};
+  db.run("UPDATE custom_courses SET origin = 'tutor' WHERE id = ?1 AND origin = 'manual'", id);
+  auto view = save_draft(db, id, std::move(draft));
+  write.commit();
+  return view;
+}
+
 void delete_draft(Connection& db, std::string_view id) {
   if (row(db, id).status == published) {
     throw Refusal("a published class keeps its lessons; retire it from its settings instead");

@@ -121,6 +121,8 @@ CustomCourseView get(Connection& db, std::string_view id);
 CustomCourseView save_brief(Connection& db, std::string_view id, const CourseBrief& brief);
 /// Normalised and stored whatever the validator says; its issues show in the view.
 CustomCourseView save_draft(Connection& db, std::string_view id, CourseDraft draft);
+/// As `save_draft`, and a class that the tutor drafted says so from now on.
+CustomCourseView save_tutor_draft(Connection& db, std::string_view id, CourseDraft draft);
 /// A published class keeps its lessons, so only a draft can go.
 void delete_draft(Connection& db, std::string_view id);
 /// Leaves `updated_at` alone.

@@ -34,6 +34,7 @@ TEST_F(Builder, DraftsAClassFromItsBriefAndWritesItsBank) {
   const auto id = new_class();
   const Json drafted = desk.call("draft_custom_course", {{"id", id}});
   EXPECT_EQ(json::text_at(drafted, "/draft/id"), id);
+  EXPECT_EQ(json::text_at(drafted, "/origin"), "tutor");
   EXPECT_EQ(drafted.at("draft").at("topics").size(), 8);
   EXPECT_THAT(drafted.at("issues"), IsEmpty());
   EXPECT_TRUE(drafted.at("working").is_null());

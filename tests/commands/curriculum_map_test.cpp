@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "commands/classroom_desk.hpp"
 #include "support/tutor.hpp"
 
@@ -85,6 +87,12 @@ TEST_F(CurriculumMap, ALaterStartLeavesEarlierTopicsUnassessedOrToBeRefreshed) {
     EXPECT_EQ(shown["path_status"], refresher ? "needs_refresher" : "not_assessed");
     EXPECT_EQ(shown["required"], false);
   }
+  // The overview and the curriculum count what is set aside alike, and not the refreshers in it.
+  const auto counts = fmt::format(R"({{"set_aside": {}, "refreshers": {}}})",
+                                  plan["earlier_topics"].size() - plan["refreshers"].size(),
+                                  plan["refreshers"].size());
+  EXPECT_THAT(program("javascript")["accepted_path"], Has(counts));
+  EXPECT_THAT(map()["path"], Has(counts));
 
   set_mastery("decayed", named(route()["next"]["slug"]));
   EXPECT_EQ(route()["needs_review"], plan["refreshers"].size() + 1);

@@ -26,7 +26,8 @@ TEST(Updater, AnnouncesAVersionOnceAndKeepsItThroughAFailedCheck) {
   test::Desk desk;
   EXPECT_EQ(
       json::write(desk.call("get_update_status")),
-      R"({"available":null,"checked_at":null,"current":"0.3.0","error":null,"installing":false})");
+      R"({"available":null,"checked_at":null,"current":"0.3.0","error":null,"installing":false,)"
+      R"("updates_itself":true})");
 
   publisher.publish("1.2.0", "new");
   desk.call("check_for_update");

@@ -54,6 +54,17 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await map.getByRole('button', { name: 'Practice', exact: true }).click();
   await expect(currentStage(page)).toContainText('Practice');
   await expect(map.locator('[aria-current]')).toHaveAccessibleName('Practice');
+  // Scrolled past, the practice is not done until its work is.
+  const step = (name: string) =>
+    page.getByLabel('Lesson stages').getByRole('button', { name: new RegExp(`^${name}`) });
+  await step('Check').click();
+  await expect(currentStage(page)).toContainText('Check');
+  await expect(step('Learn')).toHaveAccessibleName(/\(done\)/);
+  await expect(step('Practice')).not.toHaveAccessibleName(/\(done\)/);
+  // With nothing chosen, Down chooses, as in the placement check.
+  await page.keyboard.press('ArrowDown');
+  await expect(questions(page).first().getByRole('radio').nth(1)).toBeChecked();
+  await step('Practice').click();
 
   await page.getByRole('checkbox', { name: 'Step 1 done' }).click();
   await expect(page.getByText('STEPS · 1 of 4 done')).toBeVisible();
@@ -66,6 +77,7 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await page.getByLabel('What breaks at 10×').fill('The leader');
   await button(page, 'mark practice complete').click();
   await expect(page.getByText('saved to learner record')).toBeVisible();
+  await expect(step('Practice')).toHaveAccessibleName(/\(done\)/);
 
   await choose(page, [0, 2, 0, 3]);
   await expect(button(page, 'check and record evidence')).toBeDisabled();
@@ -90,6 +102,17 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(questions(page).first().getByRole('radio').first()).toBeDisabled();
   await expect(page.getByRole('checkbox', { name: 'Step 1 done' })).toBeChecked();
   await expect(draftOf(page)).not.toBeEditable();
+});
+
+test("the download button's tooltip leaves its own menu free", async ({ page, desk }) => {
+  await openLesson(page, desk, COURSE);
+  const download = button(page, 'download');
+  await download.click();
+  // Its tooltip would cover the menu's first item.
+  await expect(download).not.toHaveAttribute('title');
+  await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
+  await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
+  await expect(download).toHaveAttribute('title', /\S/);
 });
 
 test('a paused lesson comes back at the same line, with its answers', async ({ page, desk }) => {
@@ -119,6 +142,31 @@ test('a paused lesson comes back at the same line, with its answers', async ({ p
   await choose(page, RIGHT_CHOICES);
   await button(page, 'check and record evidence').click();
   await expect(page.getByText('100% · evidence recorded')).toBeInViewport();
+});
+
+test('in the smallest window the header folds to one line once the lesson is scrolled', async ({
+  page,
+  desk,
+}) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await openLesson(page, desk, COURSE);
+  const header = page.locator('header:has(h1)');
+  const height = async () => (await header.boundingBox())!.height;
+  expect(await height()).toBeGreaterThan(150);
+  await page
+    .locator('main')
+    .last()
+    .evaluate((main) => main.scrollBy(0, 600));
+  await expect.poll(height).toBeLessThan(80);
+  await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
+  for (const name of ['pause class', 'Larger text', 'listen', 'download']) {
+    await expect(button(page, name)).toBeVisible();
+  }
+  await page
+    .locator('main')
+    .last()
+    .evaluate((main) => main.scrollTo(0, 0));
+  await expect(page.getByLabel('Lesson stages')).toBeVisible();
 });
 
 test('the heading being read stays put when the window or the text size changes', async ({

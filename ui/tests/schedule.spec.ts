@@ -35,7 +35,9 @@ test('a study time is booked around another class, and activates its own', async
   await expectAccessible(page);
 
   await view.getByRole('spinbutton', { name: 'Hour' }).click();
-  await page.keyboard.type('1905');
+  await page.keyboard.type('19');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('05');
   await view.getByRole('button', { name: 'Thu' }).click();
   await view.getByLabel('Lengths for Friday').getByRole('button', { name: '1 h 30' }).click();
   await view.getByLabel('Minutes on Monday').fill('4');

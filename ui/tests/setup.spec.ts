@@ -88,7 +88,7 @@ test('a refused deploy keeps every choice, and a custom command mends it', async
 
   await button(page, 'edit tutor').click();
   await button(page, 'Manage models ↗').click();
-  await page.getByLabel('Saved custom runner command').fill(command);
+  await page.getByLabel('Custom command', { exact: true }).fill(command);
   await button(page, 'Save runner setup').click();
   await expect(page.getByText('Runner setup saved.')).toBeVisible();
   await expectAccessible(page);

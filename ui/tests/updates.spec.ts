@@ -51,6 +51,17 @@ function installed(desk: Desk): string | null {
   return file && existsSync(file) ? readFileSync(file, 'utf8') : null;
 }
 
+test('a build without an update address says that it does not update itself', async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk, 'Updates');
+  const card = page.getByRole('region', { name: 'updates' });
+  await expect(card).toContainText('not updated here');
+  await expect(card).toContainText('This build does not update itself');
+  await expect(card.getByRole('button', { name: 'check now' })).toBeDisabled();
+});
+
 test('a check finds the signed update, and only the signed program is installed', async ({
   page,
   desk,

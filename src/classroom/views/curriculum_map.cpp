@@ -44,6 +44,11 @@ PathStatus path_status(std::string_view slug, mastery::State state, bool in_prog
   return state == mastery::State::Unseen ? Upcoming : Taught;
 }
 
+bool is_off_route(PathStatus status) {
+  using enum PathStatus;
+  return status == NotAssessed || status == BypassedByChoice || status == PriorKnowledgeChecked;
+}
+
 bool lies_ahead(PathStatus status) {
   using enum PathStatus;
   return status == InProgress || status == Bridge || status == Upcoming || status == Taught;
@@ -91,6 +96,7 @@ PathCoverage path_coverage(const domain::classes::AcceptedPath& path,
   PathCoverage coverage{
       {.revision = path.revision, .entry_label = path.recommendation.entry_label}};
   for (const auto& topic : topics) {
+    coverage.set_aside += is_off_route(topic.path_status);
     coverage.bypassed += topic.path_status == PathStatus::BypassedByChoice;
     coverage.checked += topic.path_status == PathStatus::PriorKnowledgeChecked;
     coverage.refreshers += topic.path_status == PathStatus::NeedsRefresher;

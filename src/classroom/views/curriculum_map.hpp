@@ -70,14 +70,16 @@ BOOST_DESCRIBE_STRUCT(RouteProgress, (),
 struct PathCoverage : RouteProgress {
   /// The core topics that the learner has met.
   std::size_t taught = 0;
-  /// These four count topics by their path status, core or not.
+  /// These count topics by their path status, core or not; `set_aside` the topics not assessed,
+  /// bypassed or checked, so that no lesson is planned for them.
+  std::size_t set_aside = 0;
   std::size_t bypassed = 0;
   std::size_t checked = 0;
   std::size_t refreshers = 0;
   std::size_t bridges = 0;
 };
 BOOST_DESCRIBE_STRUCT(PathCoverage, (RouteProgress),
-                      (taught, bypassed, checked, refreshers, bridges))
+                      (taught, set_aside, bypassed, checked, refreshers, bridges))
 
 using CurriculumTopics = std::vector<CurriculumConceptView>;
 

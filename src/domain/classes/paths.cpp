@@ -36,8 +36,8 @@ PathSummary AcceptedPath::summary() const {
           .entry_point = recommendation.entry_point,
           .entry_label = recommendation.entry_label,
           .route = recommendation.route,
-          .earlier_topics = recommendation.earlier_topics.size(),
-          .refreshers = recommendation.refreshers.size()};
+          .set_aside = placement::set_aside(recommendation),
+          .refreshers = placement::due_refreshers(recommendation)};
 }
 
 AcceptedPath read_path(Connection& db, std::string_view path_revision_id) {

@@ -33,12 +33,13 @@ struct PathSummary {
   std::string entry_point;
   std::string entry_label;
   placement::Route route{};
-  std::size_t earlier_topics = 0;
+  /// Counted as the curriculum counts them: `placement::set_aside` and `due_refreshers`.
+  std::size_t set_aside = 0;
   std::size_t refreshers = 0;
 };
 BOOST_DESCRIBE_STRUCT(PathSummary, (),
                       (class_id, path_revision_id, revision, entry_point, entry_label, route,
-                       earlier_topics, refreshers))
+                       set_aside, refreshers))
 
 struct AcceptedPath {
   PathReference reference;

@@ -127,6 +127,28 @@ bool has_topic(const std::vector<PathTopic>& topics, std::string_view id) {
   return lists::contains(topics, id, &PathTopic::id);
 }
 
+bool is_due_refresher(const Recommendation& plan, std::string_view id) {
+  return has_topic(plan.refreshers, id) && !has_topic(plan.checked, id) &&
+         !has_topic(plan.bypassed, id) && !has_topic(plan.bridges, id);
+}
+
+std::size_t due_refreshers(const Recommendation& plan) {
+  return std::ranges::count_if(
+      plan.refreshers, [&](const PathTopic& topic) { return is_due_refresher(plan, topic.id); });
+}
+
+std::size_t set_aside(const Recommendation& plan) {
+  std::set<std::string_view> off_route;
+  for (const auto* list : {&plan.earlier_topics, &plan.bypassed, &plan.checked}) {
+    for (const auto& topic : *list) {
+      if (!is_due_refresher(plan, topic.id) && !has_topic(plan.bridges, topic.id)) {
+        off_route.insert(topic.id);
+      }
+    }
+  }
+  return off_route.size();
+}
+
 Recommendation recommend_in_transaction(Connection& db, std::string_view draft_id,
                                         std::uint32_t expected_revision) {
   const EnrollmentDraft draft = checked_draft(db, draft_id, expected_revision);

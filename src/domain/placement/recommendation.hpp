@@ -66,6 +66,14 @@ BOOST_DESCRIBE_STRUCT(Recommendation, (),
 /// Whether one of a plan's lists holds the topic.
 bool has_topic(const std::vector<PathTopic>& topics, std::string_view id);
 
+/// A refresher that is still to run: not checked, bypassed or brought back as a bridge since.
+bool is_due_refresher(const Recommendation& plan, std::string_view id);
+/// The refreshers still to run.
+std::size_t due_refreshers(const Recommendation& plan);
+/// The topics off the route that no lesson is planned for: earlier, bypassed or checked ones that
+/// are neither a refresher still to run nor a bridge.
+std::size_t set_aside(const Recommendation& plan);
+
 /// The route for a pending draft at exactly this revision. Nothing is written.
 Recommendation recommend(Connection& db, std::string_view draft_id,
                          std::uint32_t expected_revision);

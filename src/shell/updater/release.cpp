@@ -98,7 +98,7 @@ Manifest fetch_manifest(const Source& source, const std::stop_token& stop) {
   if (source.public_key.empty()) {
     throw Refusal("this build has no update key, so it installs no updates");
   }
-  const auto origin = services::Service{"UPDATE", source.origin}.origin();
+  const auto origin = update_origin(source);
   if (origin.empty()) throw Refusal("this build has no update address");
   const auto answer = http::send({.url = origin + std::string{manifest_path},
                                   .max_body_bytes = max_manifest_bytes,
@@ -112,6 +112,14 @@ Manifest fetch_manifest(const Source& source, const std::stop_token& stop) {
 }
 
 }  // namespace
+
+std::string update_origin(const Source& source) {
+  return services::Service{"UPDATE", source.origin}.origin();
+}
+
+bool updates_itself(const Source& source) {
+  return !source.public_key.empty() && !update_origin(source).empty();
+}
 
 std::string platform_name() {
   utsname system{};

@@ -29,6 +29,11 @@ struct Release {
   std::string signature;
 };
 
+/// Where updates are looked for, as the environment may replace it; empty for none.
+std::string update_origin(const Source& source);
+/// Whether the build can find and check an update: it has an address and a key.
+bool updates_itself(const Source& source);
+
 /// As the manifest names this system, such as "linux-x86_64".
 std::string platform_name();
 

@@ -27,8 +27,11 @@ struct UpdateStatus {
   /// Why the last check failed.
   std::optional<std::string> error;
   bool installing = false;
+  /// False for a build without an update address, which never looks for a newer version.
+  bool updates_itself = false;
 };
-BOOST_DESCRIBE_STRUCT(UpdateStatus, (), (current, available, checked_at, error, installing))
+BOOST_DESCRIBE_STRUCT(UpdateStatus, (),
+                      (current, available, checked_at, error, installing, updates_itself))
 
 struct Updates {
   /// Set at start-up, before any task reads it.

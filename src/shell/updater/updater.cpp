@@ -43,6 +43,8 @@ void install_newer(AppState& state, const std::stop_token& stop) {
 }  // namespace
 
 void watch(AppState& state, const std::stop_token& stop) {
+  // A build without an update address has nowhere to look.
+  if (!updates_itself(state.updates.source)) return;
   for (auto wait = first_check_delay; sleep_for(stop, wait); wait = check_interval) {
     if (!env::get("VELLACORD_NO_UPDATE_CHECK")) check(state, stop);
   }

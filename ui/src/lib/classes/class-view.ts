@@ -66,7 +66,7 @@ export function startingPointText(path: PathSummary | null): string {
   if (!path) {
     return 'Required before the class activates. Start from scratch, pick a stage, or take a short check to find your level; the first lessons are written for whichever you choose.';
   }
-  const earlier = plural(path.earlier_topics, 'earlier topic is', 'earlier topics are');
+  const earlier = plural(path.set_aside, 'earlier topic is', 'earlier topics are');
   const refreshers = plural(
     path.refreshers,
     'prerequisite refresher comes',

@@ -24,6 +24,7 @@ export { default as ProgressRing } from './ProgressRing.svelte';
 export { default as SearchField } from './SearchField.svelte';
 export { default as Spinner } from './Spinner.svelte';
 export { default as Tabs } from './Tabs.svelte';
+export { default as TileHead } from './TileHead.svelte';
 export { pageOf } from './paging';
 export type { Option } from './dropdown';
 export type { Tab } from './tabs';

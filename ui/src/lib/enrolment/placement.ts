@@ -2,6 +2,7 @@ import type {
   CriterionResult,
   DiagnosticView,
   PathTopic,
+  Recommendation,
   Response,
   Route,
 } from '$lib/api/generated';
@@ -64,4 +65,21 @@ export function commonReason(topics: PathTopic[]): string {
 
 export function withLabel<Item extends { label: string }>(items: Item[], search: string): Item[] {
   return items.filter(({ label }) => label.toLowerCase().includes(search.toLowerCase()));
+}
+
+const holds = (topics: PathTopic[], id: string) => topics.some((topic) => topic.id === id);
+
+/** The refreshers still to run: not checked, bypassed or brought back as a bridge since. */
+export function dueRefreshers(path: Recommendation): PathTopic[] {
+  const done = [...path.checked, ...path.bypassed, ...path.bridges];
+  return path.refreshers.filter(({ id }) => !holds(done, id));
+}
+
+/** The topics off the route that no lesson is planned for, as the curriculum counts them. */
+export function setAside(path: Recommendation): PathTopic[] {
+  const planned = [...dueRefreshers(path), ...path.bridges];
+  const off = [...path.earlier_topics, ...path.bypassed, ...path.checked];
+  return off.filter(
+    ({ id }, index) => !holds(planned, id) && off.findIndex((each) => each.id === id) === index,
+  );
 }

@@ -1,6 +1,6 @@
 import type { LessonDocument } from '$lib/api/generated';
 import { describe, expect, it } from 'vitest';
-import type { Node } from 'pdfmake/interfaces';
+import type { Content, Node } from 'pdfmake/interfaces';
 import { keepHeadingsWithText } from './blocks';
 import { linkable } from './inline';
 import { displayRuns, lessonPdf } from './lesson-pdf';
@@ -110,6 +110,15 @@ describe('the lesson PDF', () => {
     expect(at(1, 0.5)).toBe(false);
     expect(at(1, 0)).toBe(false);
     expect(at(undefined, 0.95)).toBe(false);
+  });
+
+  it("keeps the check's heading on the page of its first question", async () => {
+    const { content } = await lessonPdf(lesson);
+    const together = (content as Content[]).find((node) =>
+      walk(node, { texts: [], links: [] }).texts.includes('Check'),
+    ) as { unbreakable?: boolean };
+    expect(together.unbreakable).toBe(true);
+    expect(walk(together, { texts: [], links: [] }).texts).toContain('What does this print?');
   });
 
   it('sets symbols that the display face lacks in Inter', () => {

@@ -286,7 +286,7 @@ async function question(item: QuestionDocument): Promise<Content> {
 }
 
 async function checkPart(lesson: LessonDocument): Promise<Content[]> {
-  const laid: Content[] = [
+  const head: Content[] = [
     ...sectionHead('Check'),
     {
       text: lesson.answer_key
@@ -298,8 +298,9 @@ async function checkPart(lesson: LessonDocument): Promise<Content[]> {
       margin: [0, 0, 0, 10],
     },
   ];
-  for (const item of lesson.questions) laid.push(await question(item));
-  return laid;
+  const [first, ...others] = await Promise.all(lesson.questions.map(question));
+  // A question never breaks, so the heading goes with the first one rather than end a page.
+  return [{ unbreakable: true, stack: [...head, ...(first ? [first] : [])] }, ...others];
 }
 
 function readingList(resources: LessonDocument['resources']): Content[] {

@@ -4,6 +4,9 @@ export interface StageStep {
   id: Stage;
   label: string;
   available: boolean;
+  /** For a stage that ends in a deed rather than a place: whether it was done. Otherwise a stage
+   * is done once the learner has gone past it. */
+  finished?: boolean;
 }
 
 export type StageMinutes = Partial<Record<Stage, number>>;

@@ -105,6 +105,10 @@ export function classesArea(world: World) {
               coverage_total: concepts.length,
               coverage_done: 0,
               taught: 0,
+              set_aside:
+                count('not_assessed') +
+                count('bypassed_by_choice') +
+                count('prior_knowledge_checked'),
               bypassed: count('bypassed_by_choice'),
               checked: count('prior_knowledge_checked'),
               refreshers: count('needs_refresher'),

@@ -7,6 +7,7 @@ import type {
   Recommendation,
   UnitChallengeView,
 } from '$lib/api/generated';
+import { dueRefreshers, setAside } from '$lib/enrolment/placement';
 import { instant } from './clock';
 import { isLanguage, referenceOf, stageIndex, topicLabel, topicsOf } from './courses';
 import {
@@ -63,8 +64,8 @@ export function pathSummary(courseId: string): PathSummary | null {
     entry_point: recommendation.entry_point,
     entry_label: recommendation.entry_label,
     route: recommendation.route,
-    earlier_topics: recommendation.earlier_topics.length,
-    refreshers: recommendation.refreshers.length,
+    set_aside: setAside(recommendation).length,
+    refreshers: dueRefreshers(recommendation).length,
   };
 }
 

@@ -6,7 +6,7 @@ import type { Area } from './handlers';
 import { openedLesson } from './lessons';
 import { refuse } from './refuse';
 import { assemblyOf, boardOf, finishedOf, lengthOf, manifestOf, samplePlan } from './video-plan';
-import type { VideoState } from './video';
+import type { VideoState } from './video-state';
 import { changed, type World } from './world';
 
 export const ONE_AT_A_TIME = 'Another video is being made. One video is made at a time.';

@@ -24,6 +24,7 @@ export function updatesArea(world: World) {
     checked_at: instant(),
     error: null,
     installing,
+    updates_itself: true,
   });
   return {
     get_update_status: () => status(),

@@ -13,6 +13,7 @@ import type { Area } from './handlers';
 import { openedLesson } from './lessons';
 import { refuse } from './refuse';
 import { takesArea } from './takes';
+import type { VideoState } from './video-state';
 import type { World } from './world';
 
 export const CONSENT_VERSION = 3;
@@ -76,14 +77,6 @@ const NOTICE = {
 };
 
 /** What the brief, the settings and the takes share. */
-export interface VideoState {
-  settings: VideoSettings;
-  brief(sessionId: string, choices: Choices): Brief;
-  target(tier: VideoTier): TierTarget;
-  /** The highest dollar cap a take of the tier may have. */
-  cap(tier: VideoTier): number;
-}
-
 const SMALLEST_BUDGET = 5;
 
 export function videoArea(world: World) {

@@ -1,6 +1,6 @@
 import { errorText } from '$lib/api';
 import type { ClassroomCorrectionView, LessonStatus } from '$lib/api/generated';
-import { LessonWork, type OpenLesson, type Stage, type Work } from '$lib/lesson';
+import { LessonWork, UNANSWERED, type OpenLesson, type Stage, type Work } from '$lib/lesson';
 import { Action, scrollBehavior } from '$lib/state';
 import { store } from '$lib/store';
 import { restoreOffset } from './restore-offset';
@@ -90,6 +90,14 @@ export class Sitting<Outcome extends Marked = Marked> {
     const start = stage === 'learn' || stage === 'recall' ? null : starts[stage];
     if (start) start.scrollIntoView({ behavior: scrollBehavior(), block: 'start' });
     else this.layout?.scrollTo({ top: 0, behavior: scrollBehavior() });
+    if (stage === 'check' && !this.over) this.#awaitAnswer();
+  }
+
+  /** The keys go on where the next answer is given, so that Down chooses as in any check. */
+  #awaitAnswer(): void {
+    const open = this.work.answers.indexOf(UNANSWERED);
+    const question = this.check?.querySelectorAll('fieldset')[open];
+    question?.querySelector('input')?.focus({ preventScroll: true });
   }
 
   async submit(): Promise<void> {

@@ -11,7 +11,19 @@ const LABELS: Record<Stage, string> = {
   feedback: 'Feedback',
 };
 
-/** Feedback can be reached only once the check is marked. */
-export function stageSteps(stages: readonly Stage[], marked: boolean): StageStep[] {
-  return stages.map((id) => ({ id, label: LABELS[id], available: id !== 'feedback' || marked }));
+/**
+ * Feedback can be reached only once the check is marked. Practice is done when its work is, as
+ * `practised` says, however far the learner has scrolled; without it, once passed.
+ */
+export function stageSteps(
+  stages: readonly Stage[],
+  marked: boolean,
+  practised?: boolean,
+): StageStep[] {
+  return stages.map((id) => ({
+    id,
+    label: LABELS[id],
+    available: id !== 'feedback' || marked,
+    ...(id === 'practice' && practised !== undefined && { finished: practised }),
+  }));
 }

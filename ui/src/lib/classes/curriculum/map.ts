@@ -101,7 +101,8 @@ export function coverageFacts(path: PathCoverage): Record<string, string> {
     'Mastered on your route': `${path.required_done} / ${path.required_total}`,
     'Course coverage': `${path.coverage_done} / ${path.coverage_total} core mastered`,
     Route: `revision ${path.revision} · from ${path.entry_label}`,
-    'Set aside': `${path.bypassed} bypassed · ${path.checked} checked · ${path.refreshers} refreshers${bridges}`,
+    'Set aside': `${path.set_aside} · ${path.bypassed} bypassed · ${path.checked} checked`,
+    Refreshers: `${path.refreshers} first${bridges}`,
   };
 }
 

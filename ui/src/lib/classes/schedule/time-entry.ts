@@ -10,7 +10,7 @@ export function stepped(unit: Unit, value: number, by: 1 | -1): number {
   return (value + by + count) % count;
 }
 
-/** Takes one more digit after those `typed` so far. `done` says that the hour is complete. */
+/** Takes one more digit after those `typed` so far. `done` says that the hour is complete: the next digit begins it anew. */
 export function typeDigit(unit: Unit, typed: string, digit: string) {
   const lastTwo = (typed + digit).slice(-2);
   const digits = Number(lastTwo) > HIGHEST[unit] ? digit : lastTwo;

@@ -59,6 +59,16 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
   });
 });
 
+test('a picture from elsewhere leaves only its words, and one written into the text stays', () => {
+  const shown = renderMarkdown(
+    'See ![the map](https://example.com/map.png) and ![a dot](data:image/png;base64,AAAA).',
+  );
+  expect([...shown.querySelectorAll('img')].map((image) => image.getAttribute('alt'))).toEqual([
+    'a dot',
+  ]);
+  expect(shown.textContent).toContain('See the map and');
+});
+
 test('a diagram keeps its source through the sanitiser, and code its language', () => {
   const source = 'flowchart LR\n  A["<b>"] --> B';
   const page = renderMarkdown(

@@ -31,6 +31,12 @@ export function sanitiseText(html: string): DocumentFragment {
   for (const node of fragment.querySelectorAll('[class]')) {
     if (!KEPT_CLASSES.includes(node.getAttribute('class') ?? '')) node.removeAttribute('class');
   }
+  // A picture from elsewhere would tell its server that the lesson is being read; its words stay.
+  for (const image of fragment.querySelectorAll('img')) {
+    if (!(image.getAttribute('src') ?? '').startsWith('data:image/')) {
+      image.replaceWith(image.getAttribute('alt') ?? '');
+    }
+  }
   return fragment;
 }
 
