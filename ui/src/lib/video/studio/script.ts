@@ -1,5 +1,6 @@
 import type { Clip, Length, Line, LineEdit, Mark, VideoScript } from '$lib/api/generated';
 import { formatClock, formatSeconds, isKnown, twoDigits } from '$lib/format';
+import type { BusyKey } from './session.svelte';
 
 export const WORDS_A_SECOND = 2.54;
 const CLIP_PAD_SECONDS = 0.95;
@@ -48,6 +49,31 @@ export function lineTag(index: number, hook = false): string {
 
 export function hookLine(script: Script): ScriptLine | undefined {
   return script.lines.find((line) => line.id === script.hook_line_id) ?? script.lines[0];
+}
+
+export interface ScriptChapter {
+  chapter: Script['chapters'][number];
+  /** The chapter's place in the script, from 1. */
+  number: number;
+  lines: ScriptLine[];
+  seconds: number;
+  /** Every line of the chapter runs for its real voice. */
+  measured: boolean;
+  /** Where in the script the chapter begins, in seconds. */
+  start: number;
+}
+
+/** The script's chapters in order, each with its lines, how long it runs and where it begins. */
+export function scriptChapters(script: Script, times: Map<string, LineTime>): ScriptChapter[] {
+  let start = 0;
+  return script.chapters.map((chapter, index) => {
+    const lines = script.lines.filter((line) => line.chapter === chapter.id);
+    const seconds = lines.reduce((sum, line) => sum + (times.get(line.id)?.seconds ?? 0), 0);
+    const measured = lines.length > 0 && lines.every((line) => times.get(line.id)?.measured);
+    const spans = { chapter, number: index + 1, lines, seconds, measured, start };
+    start += seconds;
+    return spans;
+  });
 }
 
 export type LengthState = 'fits' | 'long' | 'short' | 'trim' | 'too-long';
@@ -263,4 +289,22 @@ export function marksWith(
   const others = marks.filter((mark) => mark.line_id !== lineId);
   const next = note === null ? others : [...others, { line_id: lineId, note: joinedWords(note) }];
   return next.toSorted((a, b) => order.indexOf(a.line_id) - order.indexOf(b.line_id));
+}
+
+/** When the words were approved, as the record of the approval says it: "Tue 14:05". */
+export function approvalTime(approvedAt: string): string {
+  return new Intl.DateTimeFormat('en-GB', {
+    weekday: 'short',
+    hour: '2-digit',
+    minute: '2-digit',
+    hour12: false,
+  }).format(new Date(approvedAt));
+}
+
+/** Whether the action in flight saves the line: its edit, its mark, or every mark at once. */
+export function savesLine(busy: BusyKey | null, lineId: string): boolean {
+  if (!busy) return false;
+  if (busy.action === 'edit') return busy.line === lineId;
+  if (busy.action === 'marks') return busy.line === lineId || busy.line === null;
+  return false;
 }
