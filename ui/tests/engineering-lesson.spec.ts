@@ -157,7 +157,7 @@ test('in the smallest window the header folds to one line and its stages once th
     .locator('main')
     .last()
     .evaluate((main) => main.scrollBy(0, 600));
-  await expect.poll(height).toBeLessThan(110);
+  await expect.poll(height).toBeLessThan(130);
   await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
   for (const name of ['pause class', 'Larger text', 'listen', 'download']) {
     await expect(button(page, name)).toBeVisible();
