@@ -144,7 +144,7 @@ test('a paused lesson comes back at the same line, with its answers', async ({ p
   await expect(page.getByText('100% · evidence recorded')).toBeInViewport();
 });
 
-test('in the smallest window the header folds to one line once the lesson is scrolled', async ({
+test('in the smallest window the header folds to one line and its stages once the lesson is scrolled', async ({
   page,
   desk,
 }) => {
@@ -157,7 +157,7 @@ test('in the smallest window the header folds to one line once the lesson is scr
     .locator('main')
     .last()
     .evaluate((main) => main.scrollBy(0, 600));
-  await expect.poll(height).toBeLessThan(80);
+  await expect.poll(height).toBeLessThan(130);
   await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
   for (const name of ['pause class', 'Larger text', 'listen', 'download']) {
     await expect(button(page, name)).toBeVisible();
