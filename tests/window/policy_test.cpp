@@ -60,12 +60,16 @@ TEST(Policy, ALessonLoadsNothingFromOutsideWhileItsDiagramsFontsAndMediaWork) {
       diagrams: diagrams.length,
       pictures: [...document.querySelectorAll('.lesson img, img')].filter((picture) =>
         picture.src.startsWith('http://127.0.0.1')).map((picture) => picture.naturalWidth),
+      words: ['The ring of replicas', 'The ring again'].filter((words) =>
+        document.body.innerText.includes(words)),
       fonts: [...new Set([...document.fonts].filter((font) => font.status === 'loaded')
                                              .map((font) => font.family.replaceAll('"', '')))].sort(),
     };
   )js");
   EXPECT_EQ(drawn["diagrams"], 2);
-  EXPECT_EQ(drawn["pictures"], Json::parse("[0, 0]"));
+  // A picture from elsewhere is shown as its words, so the page never names its address.
+  EXPECT_EQ(drawn["pictures"], Json::array());
+  EXPECT_EQ(drawn["words"].size(), 2);
   EXPECT_THAT(drawn["fonts"].get<std::vector<std::string>>(), testing::Contains("Inter"));
 
   const auto heard = desk.evaluate(fmt::format(R"js(

@@ -5,6 +5,7 @@ import {
   expectAccessible,
   SMALLEST_WINDOW,
   test,
+  toastsCoverNothing,
   Tutor,
   type Desk,
 } from './support';
@@ -104,7 +105,11 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(draftOf(page)).not.toBeEditable();
 });
 
-test("the download button's tooltip leaves its own menu free", async ({ page, desk }) => {
+test("the download button's tooltip leaves its own menu free, and the export's notice covers nothing", async ({
+  page,
+  desk,
+}) => {
+  await page.setViewportSize({ width: 1100, height: 760 });
   await openLesson(page, desk, COURSE);
   const download = button(page, 'download');
   await download.click();
@@ -112,6 +117,7 @@ test("the download button's tooltip leaves its own menu free", async ({ page, de
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
+  await expect.poll(() => toastsCoverNothing(page)).toBe(true);
   await expect(download).toHaveAttribute('title', /\S/);
 });
 
