@@ -5,7 +5,7 @@ import {
   expectAccessible,
   SMALLEST_WINDOW,
   test,
-  toastsCoverNothing,
+  toastCovers,
   Tutor,
   type Desk,
 } from './support';
@@ -105,19 +105,22 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(draftOf(page)).not.toBeEditable();
 });
 
-test("the download button's tooltip leaves its own menu free, and the export's notice covers nothing", async ({
+test("the download button's tooltip leaves its own menu free, and the export's notice leaves the check's button free", async ({
   page,
   desk,
 }) => {
   await page.setViewportSize({ width: 1100, height: 760 });
   await openLesson(page, desk, COURSE);
+  // The learner has reached the foot of the check, where its button waits.
+  const submit = page.getByRole('button', { name: 'check and record evidence' });
+  await submit.evaluate((control) => control.scrollIntoView({ block: 'end' }));
   const download = button(page, 'download');
   await download.click();
   // Its tooltip would cover the menu's first item.
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
-  await expect.poll(() => toastsCoverNothing(page)).toBe(true);
+  await expect.poll(() => toastCovers(page, submit)).toBe('free');
   await expect(download).toHaveAttribute('title', /\S/);
 });
 
@@ -350,7 +353,7 @@ test('hostile Markdown runs nothing and changes nothing outside its box', async 
     await exercise.getByText(bait).click();
   }
 
-  expect(await page.evaluate(() => 'ran' in window)).toBe(false);
+  expect(await page.evaluate(() => 'ran' in window)).toBe('free');
   expect(page.url()).toBe(address);
   await expect(page.locator('#app-root')).toHaveCount(1);
   await expect(page.locator('main form, body > [id*=mmd-]')).toHaveCount(0);

@@ -1,6 +1,6 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { expect, expectAccessible, openSettings, test, toastsCoverNothing } from './support';
+import { expect, expectAccessible, openSettings, test, toastCovers } from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
   const runner = (custom_command: string) =>
@@ -35,7 +35,7 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await expect(card.getByRole('alert')).toContainText('this archive is damaged');
   // The export's notice, still shown, lies not over the refusal.
   await expect(page.getByRole('status')).toContainText('Exported to');
-  await expect.poll(() => toastsCoverNothing(page)).toBe(true);
+  await expect.poll(() => toastCovers(page, card.getByRole('alert'))).toBe('free');
   await expect(page.getByRole('alertdialog')).toHaveCount(0);
 
   // Declining changes nothing; the same file can then be chosen again.

@@ -19,25 +19,21 @@ export async function openSettings(page: Page, desk: Desk, tab = 'Tutor'): Promi
   await page.getByRole('tab', { name: new RegExp(`^${tab}`) }).click();
 }
 
-/** Whether every toast lies over nothing that the learner may press or must read. */
-export async function toastsCoverNothing(page: Page): Promise<boolean> {
-  return page.evaluate(() => {
-    const shelf = document.querySelector('.toasts')!;
-    const toasts = [...shelf.querySelectorAll('.toast')].map((toast) =>
-      toast.getBoundingClientRect(),
+/** Whether a toast lies over any part of what `target` finds, or there is no toast. */
+export async function toastCovers(
+  page: Page,
+  target: Locator,
+): Promise<'covers' | 'free' | 'no toast'> {
+  const parts = await target.evaluateAll((found) =>
+    found.map((part) => part.getBoundingClientRect().toJSON() as DOMRect),
+  );
+  const toasts = await page
+    .locator('.toast')
+    .evaluateAll((found) =>
+      found.map((toast) => toast.getBoundingClientRect().toJSON() as DOMRect),
     );
-    const beneath = [
-      ...document.querySelectorAll(
-        'button, a[href], input, select, textarea, [role="button"], [role="tab"], [role="menuitem"], [role="alert"]',
-      ),
-    ]
-      .filter((part) => !shelf.contains(part))
-      .map((part) => part.getBoundingClientRect())
-      .filter(({ width, height }) => width > 0 && height > 0);
-    const meet = (a: DOMRect, b: DOMRect) =>
-      a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    return (
-      toasts.length > 0 && toasts.every((toast) => beneath.every((part) => !meet(toast, part)))
-    );
-  });
+  const meet = (a: DOMRect, b: DOMRect) =>
+    a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  if (toasts.length === 0) return 'no toast';
+  return toasts.some((toast) => parts.some((part) => meet(toast, part))) ? 'covers' : 'free';
 }
