@@ -353,7 +353,7 @@ test('hostile Markdown runs nothing and changes nothing outside its box', async 
     await exercise.getByText(bait).click();
   }
 
-  expect(await page.evaluate(() => 'ran' in window)).toBe('free');
+  expect(await page.evaluate(() => 'ran' in window)).toBe(false);
   expect(page.url()).toBe(address);
   await expect(page.locator('#app-root')).toHaveCount(1);
   await expect(page.locator('main form, body > [id*=mmd-]')).toHaveCount(0);
