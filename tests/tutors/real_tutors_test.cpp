@@ -248,6 +248,25 @@ TEST_P(RealTutor, TellsARateLimitFromTheEndOfAPlan) {
   EXPECT_THAT(out_of_plan.words, HasSubstr(program().out_of_plan.words));
 }
 
+TEST_P(RealTutor, SaysInTheLessonsActivityWhatARateLimitHoldsItBackFor) {
+  if (program().runner != RunnerId::ClaudeCli) GTEST_SKIP() << "Only Claude Code reports retries.";
+  start_desk();
+  enrol(*desk, "linux-bash");
+  book_daily(*desk, "linux-bash");
+  server->limit_briefly(1);
+  const Json lesson = start_lesson(*desk, "linux-bash");
+  EXPECT_EQ(lesson["lifecycle"], "active");
+  std::vector<std::string> lines;
+  const auto held_back = [&] {
+    desk->call("get_catalog");
+    for (const auto& line : desk->take_events("gen:log")) lines.push_back(json::write(line));
+    return std::ranges::any_of(lines, [](const std::string& line) {
+      return line.contains("Claude Code · held back by a rate limit; trying again in 1 s");
+    });
+  };
+  EXPECT_TRUE(eventually(held_back)) << text::join(lines, "\n");
+}
+
 TEST_P(RealTutor, EndsItsCallWhenTheDeskQuits) {
   tutor->hold("connection");
   start_desk().send("test_agent_connection", {{"agent", agents::id(program().runner)}});
