@@ -266,7 +266,9 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
            prints(R"({"type":"error","message":"Reconnecting... 1/5"}
 {"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: bad key"}})") +
            "exit 1",
-       "provider-failed", "Codex ended with an error: unexpected status 401 Unauthorized: bad key"},
+       "provider-failed",
+       "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again by running `codex "
+       "login` in Terminal, then try again."},
       {CodexCli,
        prints(
            R"({"type":"error","message":"exceeded retry limit, last status: 429 Too Many Requests"})") +

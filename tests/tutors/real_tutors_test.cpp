@@ -59,7 +59,7 @@ const Program codex{
     "codex",
     RunnerId::CodexCli,
     ".codex/sessions",
-    "Codex ended with an error: unexpected status 401 Unauthorized",
+    "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again",
     {"provider-failed", "Codex was held back by a rate limit; wait a minute"},
     {"usage-limit", "Codex reached your plan's usage limit. You’ve hit your usage"}};
 // Gemini CLI cannot be told to keep no transcript; the desk removes the one it keeps of each call.
