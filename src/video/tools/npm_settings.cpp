@@ -224,7 +224,7 @@ std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url
                                const http::Error& error) {
   using Kind = http::Error::Kind;
   if (error.kind() == Kind::BadRequest) {
-    return blamed(settings, "registry", "The address comes from");
+    return blamed(settings, "registry", "The download's address comes from");
   }
   const auto address = http::Url::parse(url);
   // The desk reaches this machine's own servers without a proxy.
@@ -232,13 +232,13 @@ std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url
     const auto transport = npm_transport(settings, url);
     if (!transport.proxy) return {};
     return blamed(settings, transport.proxy == settings.https_proxy ? "https-proxy" : "proxy",
-                  "It went through the proxy of");
+                  "The download went through the proxy of");
   }
   const auto& cause = error.cause();
   if (error.kind() == Kind::Transfer &&
       (cause.contains("SSL") || text::lower(cause).contains("certificate"))) {
     return blamed(settings, settings.cafile ? "cafile" : "ca",
-                  "The certificates it trusts come from");
+                  "The download trusts the certificates of");
   }
   return {};
 }
