@@ -266,7 +266,9 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
            prints(R"({"type":"error","message":"Reconnecting... 1/5"}
 {"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: bad key"}})") +
            "exit 1",
-       "provider-failed", "Codex ended with an error: unexpected status 401 Unauthorized: bad key"},
+       "provider-failed",
+       "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again by running `codex "
+       "login` in Terminal, then try again."},
       {CodexCli,
        prints(
            R"({"type":"error","message":"exceeded retry limit, last status: 429 Too Many Requests"})") +
@@ -327,12 +329,15 @@ wait)",
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     EXPECT_EQ(last_call().error_kind, "provider-failed");
     EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+    EXPECT_THAT(said.copy(), Not(Contains(HasSubstr("trying again"))));
   }
 
-  // A retry that comes in time is waited for.
+  // A retry that comes in time is waited for, and the learner sees what it waits for.
   install(R"(echo '{"type":"system","subtype":"api_retry","retry_delay_ms":500,"error_status":429}'
 sleep 0.5; echo '{"type":"result","result":"{}"}')");
   EXPECT_EQ(run(request(ClaudeCli)).text, "{}");
+  EXPECT_THAT(said.copy(),
+              Contains("Claude Code · held back by a rate limit; trying again in 1 s"));
 }
 
 TEST_F(CommandLine, CodexGoesOnWithoutTheFeaturesItDoesNotKnow) {

@@ -188,6 +188,17 @@ Reply gemini(const Loopback::Request& request, const Json& body,
   return json_reply(200, reply);
 }
 
+/// Anthropic's per-minute limit, to be tried again in `seconds`.
+Reply anthropic_rate_limit(int seconds) {
+  return json_reply(
+      429,
+      {{"type", "error"},
+       {"error",
+        {{"type", "rate_limit_error"},
+         {"message", "Number of request tokens has exceeded your per-minute rate limit"}}}},
+      {{"retry-after", std::to_string(seconds)}});
+}
+
 /// How each provider turns a request away.
 Reply refusal(Api api, Mood mood) {
   using enum Api;
@@ -214,15 +225,7 @@ Reply refusal(Api api, Mood mood) {
                                 {"status", "UNAUTHENTICATED"}}}});
     case RateLimited:
       // Each says when to try again, as the providers do.
-      if (api == Anthropic) {
-        return json_reply(
-            429,
-            {{"type", "error"},
-             {"error",
-              {{"type", "rate_limit_error"},
-               {"message", "Number of request tokens has exceeded your per-minute rate limit"}}}},
-            {{"retry-after", "20"}});
-      }
+      if (api == Anthropic) return anthropic_rate_limit(20);
       if (api == OpenAi) {
         return json_reply(429, {{"error",
                                  {{"message", "Rate limit reached for requests per min."},
@@ -320,6 +323,10 @@ Reply ModelServer::reply(const Loopback::Request& request) const {
                                                          : std::nullopt;
   if (!api || request.method != "POST") {
     return json_reply(404, {{"error", {{"message", "Nothing is served here."}}}});
+  }
+  if (api == Api::Anthropic && brief_limits_ > 0) {
+    --brief_limits_;
+    return anthropic_rate_limit(1);
   }
   if (mood_ != Mood::Answering) return refusal(*api, mood_);
   const auto body = json::parse(request.body);

@@ -34,6 +34,9 @@ class ModelServer {
 
   std::string origin() const { return http_.origin(); }
   void be(Mood mood) { mood_ = mood; }
+  /// Refuses the next `requests` to the Anthropic API with a per-minute 429 that clears in a
+  /// second, then answers as its mood says.
+  void limit_briefly(std::size_t requests) { brief_limits_ = requests; }
   /// What was asked so far, each as its method and path.
   std::vector<std::string> asked() const;
   /// The model named in the last request to Gemini's main conversation.
@@ -48,6 +51,7 @@ class ModelServer {
 
   std::atomic<Mood> mood_ = Mood::Answering;
   mutable std::atomic<std::size_t> preambles_ = 0;
+  mutable std::atomic<std::size_t> brief_limits_ = 0;
   Loopback http_;
 };
 

@@ -59,7 +59,7 @@ const Program codex{
     "codex",
     RunnerId::CodexCli,
     ".codex/sessions",
-    "Codex ended with an error: unexpected status 401 Unauthorized",
+    "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again",
     {"provider-failed", "Codex was held back by a rate limit; wait a minute"},
     {"usage-limit", "Codex reached your plan's usage limit. You’ve hit your usage"}};
 // Gemini CLI cannot be told to keep no transcript; the desk removes the one it keeps of each call.
@@ -246,6 +246,25 @@ TEST_P(RealTutor, TellsARateLimitFromTheEndOfAPlan) {
   const auto out_of_plan = failure(Mood::OutOfPlan);
   EXPECT_EQ(out_of_plan.kind, program().out_of_plan.kind);
   EXPECT_THAT(out_of_plan.words, HasSubstr(program().out_of_plan.words));
+}
+
+TEST_P(RealTutor, SaysInTheLessonsActivityWhatARateLimitHoldsItBackFor) {
+  if (program().runner != RunnerId::ClaudeCli) GTEST_SKIP() << "Only Claude Code reports retries.";
+  start_desk();
+  enrol(*desk, "linux-bash");
+  book_daily(*desk, "linux-bash");
+  server->limit_briefly(1);
+  const Json lesson = start_lesson(*desk, "linux-bash");
+  EXPECT_EQ(lesson["lifecycle"], "active");
+  std::vector<std::string> lines;
+  const auto held_back = [&] {
+    desk->call("get_catalog");
+    for (const auto& line : desk->take_events("gen:log")) lines.push_back(json::write(line));
+    return std::ranges::any_of(lines, [](const std::string& line) {
+      return line.contains("Claude Code · held back by a rate limit; trying again in 1 s");
+    });
+  };
+  EXPECT_TRUE(eventually(held_back)) << text::join(lines, "\n");
 }
 
 TEST_P(RealTutor, EndsItsCallWhenTheDeskQuits) {

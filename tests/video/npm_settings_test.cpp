@@ -59,6 +59,46 @@ TEST(NpmSettings, TheEnvironmentBeatsTheUsersFileWhichBeatsTheGlobalOne) {
   EXPECT_EQ(npm_registry({}, ""), "");
 }
 
+TEST(NpmSettings, TheGlobalFileIsWhereTheBuiltInSettingsOfTheNpmInUseSayItIs) {
+  // As a distribution lays npm out: its package apart from the Node, with a built-in file that
+  // names the machine's global file.
+  const auto root = test::sandbox() / "root";
+  const auto npm = root / "usr/share/nodejs/npm";
+  files::make_folders(root / "usr/bin");
+  files::make_folders(root / "usr/etc");
+  files::make_folders(root / "etc");
+  files::make_folders(npm / "bin");
+  files::write_whole(root / "usr/bin/node", "", files::executable);
+  files::write_whole(npm / "bin/npm-cli.js", "", files::executable);
+  fs::create_symlink(npm / "bin/npm-cli.js", root / "usr/bin/npm");
+  files::write_whole(root / "usr/etc/npmrc", "https-proxy=http://not-read:1\n");
+  files::write_whole(root / "etc/npmrc", "https-proxy=http://machine:3128\n");
+  files::write_whole(npm / "npmrc", fmt::format("globalconfig={}\nstrict-ssl=false\n",
+                                                (root / "etc/npmrc").string()));
+  const NpmFiles where{
+      .home = std::nullopt, .node = root / "usr/bin/node", .npm = root / "usr/bin/npm"};
+
+  auto settings = npm_settings({{"NPM_CONFIG_NOPROXY", ".internal"}}, where);
+  EXPECT_EQ(settings.https_proxy, "http://machine:3128");
+  EXPECT_EQ(npm_setting_shown(settings, "https-proxy"),
+            fmt::format("https-proxy = \"http://machine:3128\" (from {})",
+                        (root / "etc/npmrc").string()));
+  EXPECT_EQ(npm_setting_shown(settings, "strict-ssl"),
+            fmt::format("strict-ssl = \"false\" (from {})", (npm / "npmrc").string()));
+  EXPECT_EQ(npm_setting_shown(settings, "noproxy"),
+            "noproxy = \".internal\" (from the environment variable NPM_CONFIG_NOPROXY)");
+  EXPECT_EQ(npm_setting_shown(settings, "registry"), std::nullopt);
+
+  // A built-in prefix puts the global file under it; the environment's globalconfig comes first.
+  files::make_folders(root / "usr/local/etc");
+  files::write_whole(root / "usr/local/etc/npmrc", "https-proxy=http://local:8080\n");
+  files::write_whole(npm / "npmrc", fmt::format("prefix={}\n", (root / "usr/local").string()));
+  EXPECT_EQ(npm_settings({}, where).https_proxy, "http://local:8080");
+  EXPECT_EQ(
+      npm_settings({{"npm_config_globalconfig", (root / "etc/npmrc").string()}}, where).https_proxy,
+      "http://machine:3128");
+}
+
 TEST(NpmSettings, TheDesksNpmAndItsDownloadsTakeThem) {
   const NpmSettings settings{.registry = "https://npm.example/",
                              .proxy = "http://plain:1",

@@ -58,6 +58,8 @@ TEST(Offline, NoHyperframesRunStartsOnAPageThatNamesAnAddressOutside) {
     EXPECT_STREQ(refused.what(),
                  "diagrams/f5.svg of the video names http://a.example/probe.png, which Vellacord "
                  "refuses: a video is made offline.");
+    // Trying the stage again would meet the same page.
+    EXPECT_FALSE(refused.resumable);
   }
 }
 

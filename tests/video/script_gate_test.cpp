@@ -256,5 +256,17 @@ TEST_F(ScriptGate, AnEditVoicesTheChangedLineAloneAndReturnsTheTakeToItsGate) {
             "The desk is locked for study. Edit the line once the session is over.");
 }
 
+TEST_F(ScriptGate, ApprovingWhileAnEditIsVoicedSaysToApproveOnceItIsDone) {
+  const auto take = waiting("t1");
+  std::string refused;
+  voice.while_voicing = [&] { refused = error_of([&] { approve_script(ctx, "t1", false); }); };
+  edit_script_line(
+      ctx, {"t1", "l3", "A hit comes from memory, so the origin never sees it.", std::nullopt});
+  EXPECT_EQ(refused, "A line is being voiced. Approve the words once it is done.");
+  EXPECT_FALSE(fs::exists(take.files.folder() / "approval.json"));
+  voice.while_voicing = nullptr;
+  EXPECT_EQ(approve_script(ctx, "t1", false).stage, "sketch");
+}
+
 }  // namespace
 }  // namespace reva::video::flow

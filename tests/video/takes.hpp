@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct NamingVoice : voice::Voice {
   void render(std::string_view, std::string_view, const std::vector<std::string>& texts,
               const fs::path& folder, const std::stop_token&) const override {
     rendered += texts.size();
+    if (while_voicing) while_voicing();
     if (fails) throw std::runtime_error("the engine crashed");
     for (std::size_t k = 0; k < texts.size(); ++k) {
       files::write_whole(folder / fmt::format("seg_{:03}.wav", k), clip());
@@ -51,6 +53,8 @@ struct NamingVoice : voice::Voice {
 
   audio::AudioStatus installed;
   bool fails = false;
+  /// Runs as each voicing begins, while the take is claimed for it.
+  std::function<void()> while_voicing;
   mutable std::size_t rendered = 0;
 };
 

@@ -220,6 +220,37 @@ TEST_F(NodeDownload, TheLearnersRegistryAndProxyServeTheNode) {
                                    fmt::format("http://registry.invalid{}", npm_path)));
 }
 
+TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
+  const auto npmrc = test::home() / ".npmrc";
+  const auto origin = server.origin();
+  const auto port = text::split_once(origin, "127.0.0.1:")->second;
+  const std::pair<std::string, std::string> broken[] = {
+      {"registry=https://registry.invalid/\nhttps-proxy=http://127.0.0.1:9\n",
+       fmt::format("https://registry.invalid{}: Couldn't connect to server. The download went "
+                   "through the proxy of https-proxy = \"http://127.0.0.1:9\" (from {}); correct "
+                   "or remove it, then install again.",
+                   node_path, npmrc.string())},
+      {fmt::format("registry=https://127.0.0.1:{}/\ncafile=~/missing.pem\n", port),
+       fmt::format("https://127.0.0.1:{}{}: Problem with the SSL CA cert (path? access rights?). "
+                   "The download trusts the certificates of cafile = \"{}\" (from {}); correct "
+                   "or remove it, then install again.",
+                   port, node_path, (test::home() / "missing.pem").string(), npmrc.string())},
+      {"registry=not a url\n",
+       fmt::format("not a url{0}: not an http or https address: not a url{0}. The download's "
+                   "address comes from registry = \"not a url\" (from {1}); correct or remove "
+                   "it, then install again.",
+                   node_path, npmrc.string())},
+  };
+  for (const auto& [written, said] : broken) {
+    files::write_whole(npmrc, written);
+    auto from = source();
+    from.settings = npm_settings({}, {.home = test::home(), .node = std::nullopt});
+    from.registry = npm_registry(from.settings, "http://built-in.invalid/");
+    EXPECT_TRUE(std::holds_alternative<InstallHalt>(download(from))) << written;
+    EXPECT_EQ(last().output, said);
+  }
+}
+
 TEST_F(NodeDownload, AnAddressThatIsNotThereIsNamed) {
   prefix = "/mirror";
   EXPECT_TRUE(std::holds_alternative<InstallHalt>(download()));

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/crypto.hpp"
@@ -12,7 +14,7 @@ using namespace testing;
 
 /// A Node that stands in for npm and HyperFrames: `npm ci` lays out the package, the entry answers
 /// the version in the file `says`, and `browser ensure` puts a shell in the cache when `ensure` is
-/// there.
+/// there; with `stalls`, it spins on as a download that hears nothing does, deaf to a soft stop.
 struct Packages : Test {
   Packages() {
     const auto here = test::sandbox();
@@ -38,6 +40,9 @@ chrome-headless-shell 152.0.7977.30: All providers failed for chrome-headless-sh
 "  - DefaultProvider: getaddrinfo EAI_AGAIN storage.googleapis.com" "" \
 "Point hyperframes at an already-installed Chrome/Chromium instead:" >&2; }}
       done
+      [ -f "{1}/stalls" ] && {{ trap '' INT; touch "{1}/stalling"; while :; do
+        for frame in ◒ ◐ ◓ ◑; do printf '%s  Downloading\033[1G\033[J' "$frame"; sleep 0.01; done
+      done; }}
       [ -f "{1}/ensure" ] || {{ echo "Downloading (1 MB / 2 MB)"; exit 0; }}
       mkdir -p "$(dirname "{2}")" && printf '#!/bin/sh\necho Chrome 152\n' > "{2}" && chmod +x "{2}" ;;
 esac
@@ -132,6 +137,35 @@ TEST_F(Packages, AChromeThatCannotBeDownloadedEndsAtOnceWithItsCause) {
   });
   EXPECT_LE(spinning, 2);
   EXPECT_EQ(files::read(test::sandbox() / "proxy"), "http://proxy.example:3128 1\n");
+}
+
+TEST_F(Packages, AStalledChromeDownloadEndsNamingItsProxyAndACancelEndsItAtOnce) {
+  files::write_whole(test::sandbox() / "stalls", "");
+  const NpmSettings settings{.https_proxy = "http://127.0.0.1:9",
+                             .origins = {{"https-proxy", "/home/a/.npmrc"}}};
+  auto running = install();
+  running.download_silence = std::chrono::seconds{1};
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(running.chrome(Found{}, node, settings));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{5});
+  EXPECT_EQ(running.steps().back().output,
+            "The headless Chrome download stalled: nothing came through the proxy "
+            "http://127.0.0.1:9 for 1 s. The proxy comes from https-proxy = \"http://127.0.0.1:9\" "
+            "(from /home/a/.npmrc); check that it passes downloads on, or correct that setting, "
+            "then install again.");
+
+  auto cancelled = install();
+  std::jthread cancel{[this] {
+    if (test::eventually([] { return fs::exists(test::sandbox() / "stalling"); })) {
+      signal.first.offer(agents::StopKind::Learner);
+    }
+  }};
+  fs::remove(test::sandbox() / "stalling");
+  started = std::chrono::steady_clock::now();
+  const auto halt = cancelled.chrome(Found{}, node, settings);
+  ASSERT_TRUE(halt);
+  EXPECT_EQ(halt->stopped, agents::StopKind::Learner);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{2});
 }
 
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {

@@ -1,4 +1,6 @@
+import { writeFileSync } from 'node:fs';
 import type { ServerResponse } from 'node:http';
+import { join } from 'node:path';
 import { expect, expectAccessible, openSettings, test } from './support';
 
 test('the Voices tab says which video tools are missing, and an install stops on cancel', async ({
@@ -77,4 +79,21 @@ test('a download that cannot connect says so, and remove takes the folder away',
   await expect(panel.getByRole('button', { name: 'remove' })).toHaveCount(0);
   await expect(panel.getByRole('alert')).toHaveCount(0);
   expect(await desk.call('get_video_tools')).toMatchObject({ dir_used: false });
+});
+
+test('a download through a proxy of the npm settings names the setting and its file', async ({
+  page,
+  desk,
+}, info) => {
+  const npmrc = join(desk.sandbox.home, '.npmrc');
+  writeFileSync(npmrc, 'registry=https://registry.invalid/\nhttps-proxy=http://127.0.0.1:9\n');
+  await openSettings(page, desk, 'Voices');
+  const panel = page.getByRole('region', { name: 'video-tools' });
+  await panel.getByRole('button', { name: /^Install video tools/ }).click();
+  await page.getByRole('button', { name: 'Download and install' }).click();
+
+  await expect(panel.getByRole('alert')).toContainText(
+    `Downloading Node 24.21.0 (55 MB): it didn't finish. The download went through the proxy of https-proxy = "http://127.0.0.1:9" (from ${npmrc}); correct or remove it, then install again.`,
+  );
+  await page.screenshot({ path: info.outputPath('npmrc-proxy.png') });
 });

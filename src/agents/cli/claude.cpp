@@ -172,6 +172,19 @@ std::pair<StopKind, std::string> claude_failure(const Json& envelope, bool limit
               : "Claude Code ended with an error: " + detail};
 }
 
+std::optional<std::string> claude_retry_news(const Json& event) {
+  if (json::text_at(event, "/type") != "system" ||
+      json::text_at(event, "/subtype") != "api_retry" ||
+      json::uint_at(event, "/error_status") != 429U) {
+    return std::nullopt;
+  }
+  const auto delay = json::uint_at(event, "/retry_delay_ms");
+  if (!delay) return "held back by a rate limit; trying again";
+  // A retry never comes sooner than a second, and its delay has a little jitter added.
+  const auto seconds = std::max<std::uint64_t>(1, (*delay + 500) / 1000);
+  return fmt::format("held back by a rate limit; trying again in {} s", seconds);
+}
+
 std::optional<GenError> claude_refusal(const CliCall& call, const Json& event,
                                        std::chrono::milliseconds time_left) {
   if (json::text_at(event, "/type") != "system" ||

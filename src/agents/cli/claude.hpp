@@ -18,6 +18,10 @@ AdapterResult claude_answer(const CliCall& call, const process::Captured& run);
 std::optional<GenError> claude_refusal(const CliCall& call, const Json& event,
                                        std::chrono::milliseconds time_left);
 
+/// The progress to report for a retry the agent waits out: "held back by a rate limit; trying
+/// again in 20 s". Nothing for any other event.
+std::optional<std::string> claude_retry_news(const Json& event);
+
 /// What an envelope says was used. Without `estimate`, one that has no counts leaves them unknown.
 Usage claude_usage(const Json& envelope, std::string_view prompt, std::string_view answer,
                    bool estimate);

@@ -59,6 +59,9 @@ Invocation invocation(const CliCall& call) {
 void report_progress(const CliCall& call, const Json& event) {
   const auto type = json::text_at(event, "/type");
   if (type == "turn.started") call.say("working");
+  if (call.request.route.runner == ClaudeCli) {
+    if (const auto news = claude_retry_news(event)) call.say(*news);
+  }
   if (type != "assistant") return;
   for (const auto& block : json::items_at(event, "/message/content")) {
     const auto block_type = json::text_at(block, "/type");
@@ -112,10 +115,11 @@ process::Captured attempt(const CliCall& call, const Invocation& invocation,
   std::optional<GenError> verdict;
   const auto watch = [&](std::string_view line) {
     const auto event = event_on(line);
-    report_progress(call, event);
     const auto time_left =
         std::chrono::floor<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // A retry that the call ends before is no wait to report.
     if (!verdict && (verdict = cut_short(call, event, time_left))) ending.request_stop();
+    if (!verdict) report_progress(call, event);
   };
   try {
     return capture_output(std::move(command), {.input = invocation.input,

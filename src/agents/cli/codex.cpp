@@ -90,8 +90,7 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
           spent);
     }
     if (thread.last_error) {
-      throw GenError::stopped(StopKind::ProviderFailed,
-                              "Codex ended with an error: " + *thread.last_error, spent);
+      throw GenError::stopped(StopKind::ProviderFailed, codex_ended(*thread.last_error), spent);
     }
     if (!thread.turn_usage) throw failure(run);
     throw GenError::stopped(StopKind::ProcessFailed, failure(run).what(), spent);
@@ -99,8 +98,7 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
   const auto answer = files::try_read(call.folder / answer_file);
   if (answer && unicode::is_valid(*answer)) return {*answer, model, usage_of(*answer)};
   if (!thread.last_error) throw GenError::unusable("Codex returned no final message file", spent);
-  throw GenError::stopped(StopKind::ProviderFailed,
-                          "Codex ended with an error: " + *thread.last_error, spent);
+  throw GenError::stopped(StopKind::ProviderFailed, codex_ended(*thread.last_error), spent);
 }
 
 bool drop_unknown_setting(Invocation& invocation, const process::Captured& run) {
@@ -134,6 +132,15 @@ bool drop_unknown_setting(Invocation& invocation, const process::Captured& run) 
 std::optional<std::string> codex_error(const Json& event) {
   const auto nested = json::text_at(event, "/error/message");
   return text::non_blank(nested ? nested : json::text_at(event, "/message"));
+}
+
+std::string codex_ended(std::string_view error) {
+  // "unexpected status 401 Unauthorized: Incorrect API key provided: sk-…, url: …"
+  if (text::lower(error).contains("status 401")) {
+    return "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again by running "
+           "`codex login` in Terminal, then try again.";
+  }
+  return "Codex ended with an error: " + std::string(error);
 }
 
 bool codex_limit(std::string_view message) {

@@ -17,6 +17,8 @@ bool drop_unknown_setting(Invocation& invocation, const process::Captured& run);
 
 /// The message of an error event.
 std::optional<std::string> codex_error(const Json& event);
+/// The learner's sentence for the last error Codex reported: a refused key says what to do.
+std::string codex_ended(std::string_view error);
 /// Whether a message speaks of the plan's limit.
 bool codex_limit(std::string_view message);
 /// The first line of the output that says an action was refused.

@@ -283,8 +283,7 @@ std::pair<std::string, JobOutcome> CodexWatch::finish(const JobSpec& spec, Endin
                                       *refusal),
                           PermissionDenied}};
   }
-  const auto error_words =
-      error_ ? std::optional{"Codex ended with an error: " + *error_} : std::nullopt;
+  const auto error_words = error_ ? std::optional{adapters::codex_ended(*error_)} : std::nullopt;
   if ((ending.exit_code == 0 || ending.signalled) && !ending.read_error) {
     if (!answer) {
       return {name,

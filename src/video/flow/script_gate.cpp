@@ -151,6 +151,10 @@ VideoJob approve_script(Ctx& ctx, std::string_view id, bool opening_confirmed) {
   Gate gate{ctx, id};
   const auto& take = gate.take();
   const auto row = take.row;
+  // A line edit claims the take while its line is voiced, and gives it back at its script.
+  if (row.status == "running" && row.stage == "script" && !take.files.progress().revising) {
+    throw Refusal("A line is being voiced. Approve the words once it is done.");
+  }
   require_script_gate(row);
   if (row.tier != agents::VideoTier::Template && !opening_confirmed) {
     throw Refusal("Say the opening is right before approving the words.");

@@ -38,7 +38,7 @@ run::ToolRun start(const run::ToolSpec& spec, const agents::job::StopReceiver& s
                  " has no index.html, so it isn't a HyperFrames composition.");
   }
   if (const auto remote = frames::first_remote_reference(spec.folder)) {
-    throw Failed(
+    throw Failed::lasting(
         fmt::format("{} of the video names {}, which Vellacord refuses: a video is made "
                     "offline.",
                     remote->file.lexically_relative(spec.folder).string(), remote->url));

@@ -127,7 +127,12 @@ OrHalt<std::string> fetch(Install& install, const NodeSource& source, const std:
     }
     return InstallHalt{install.stop.current()};
   } catch (const http::Error& error) {
-    install.end(step, false, fmt::format("{}: {}", url, error.cause()));
+    auto said = fmt::format("{}: {}", url, error.cause());
+    if (const auto blame = npm_setting_blamed(source.settings, url, error); !blame.empty()) {
+      if (!said.ends_with('.')) said += '.';
+      said += blame;
+    }
+    install.end(step, false, std::move(said));
     return InstallHalt::failed();
   }
   if (::fsync(file) != 0) {

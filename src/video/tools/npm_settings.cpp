@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 #include "base/text.hpp"
 
 namespace reva::video::tools {
@@ -53,47 +55,87 @@ std::string unquoted(std::string_view value) {
   return std::string{text::trim(out)};
 }
 
-std::optional<Values> file_values(const std::optional<fs::path>& file,
-                                  const agents::job::Environment& environment) {
+/// The values of one source of settings, and where each came from.
+struct Layer {
+  Values values;
+  std::map<std::string, std::string> origins;
+};
+
+std::optional<Layer> file_layer(const std::optional<fs::path>& file,
+                                const agents::job::Environment& environment) {
   if (!file) return std::nullopt;
   try {
     const auto bytes = files::try_read(*file);
-    if (bytes) return npmrc_values(*bytes, environment);
+    if (!bytes) return std::nullopt;
+    Layer layer{npmrc_values(*bytes, environment), {}};
+    for (const auto& [key, ignored] : layer.values) layer.origins[key] = file->string();
+    return layer;
   } catch (const std::exception&) {
   }
   return std::nullopt;
 }
 
 /// `npm_config_https_proxy` and `NPM_CONFIG_HTTPS_PROXY` are both the key "https-proxy".
-Values environment_values(const agents::job::Environment& environment) {
-  Values values;
+Layer environment_layer(const agents::job::Environment& environment) {
+  Layer layer;
   for (const auto& [name, value] : environment) {
     const auto lowered = text::ascii_lower(name);
     const auto key = text::strip_prefix(lowered, "npm_config_");
     if (!key || key->empty()) continue;
-    values[text::replace_all(*key, "_", "-")] = {value};
+    const auto setting = text::replace_all(*key, "_", "-");
+    layer.values[setting] = {value};
+    layer.origins[setting] = "the environment variable " + name;
   }
-  return values;
+  return layer;
 }
 
-std::optional<fs::path> global_file(const Values& from_environment, const NpmFiles& files) {
-  if (const auto named = from_environment.find("globalconfig"); named != from_environment.end())
-    return fs::path{named->second.front()};
-  if (const auto prefix = from_environment.find("prefix"); prefix != from_environment.end())
-    return fs::path{prefix->second.front()} / "etc" / "npmrc";
+struct Found {
+  std::string value;
+  std::string origin;
+};
+
+std::optional<Found> first(const std::vector<Layer>& layers, std::string_view key) {
+  for (const auto& layer : layers) {
+    const auto found = layer.values.find(std::string{key});
+    if (found != layer.values.end() && !found->second.empty() && !found->second.front().empty())
+      return Found{found->second.front(), layer.origins.at(found->first)};
+  }
+  return std::nullopt;
+}
+
+/// npm's settings file in its own package folder, beside its `bin`.
+std::optional<fs::path> builtin_file(const NpmFiles& files) {
+  if (!files.npm) return std::nullopt;
+  std::error_code failure;
+  const auto real = fs::canonical(*files.npm, failure);
+  if (failure) return std::nullopt;
+  return real.parent_path().parent_path() / "npmrc";
+}
+
+/// `layers` are the environment's and the user file's settings, then the built-in file's.
+std::optional<fs::path> global_file(const std::vector<Layer>& layers, const NpmFiles& files) {
+  if (const auto named = first(layers, "globalconfig")) return fs::path{named->value};
+  if (const auto prefix = first(layers, "prefix")) return fs::path{prefix->value} / "etc" / "npmrc";
   if (!files.node) return std::nullopt;
   std::error_code failure;
   const auto real = fs::canonical(*files.node, failure);
   return (failure ? *files.node : real).parent_path().parent_path() / "etc" / "npmrc";
 }
 
-std::optional<std::string> first(const std::vector<Values>& layers, std::string_view key) {
-  for (const auto& layer : layers) {
-    const auto found = layer.find(std::string{key});
-    if (found != layer.end() && !found->second.empty() && !found->second.front().empty())
-      return found->second.front();
-  }
+std::optional<std::string> value_of(const NpmSettings& settings, std::string_view key) {
+  if (key == "registry") return settings.registry;
+  if (key == "proxy") return settings.proxy;
+  if (key == "https-proxy") return settings.https_proxy;
+  if (key == "noproxy") return settings.noproxy;
+  if (key == "cafile") return settings.cafile;
+  if (key == "strict-ssl" && settings.strict_ssl) return *settings.strict_ssl ? "true" : "false";
   return std::nullopt;
+}
+
+std::string blamed(const NpmSettings& settings, std::string_view key, std::string_view what) {
+  const auto shown = npm_setting_shown(settings, key);
+  if (!shown) return {};
+  return fmt::format(" {} {}; correct or remove it, then install again.", what, *shown);
 }
 
 }  // namespace
@@ -122,38 +164,83 @@ Values npmrc_values(std::string_view text, const agents::job::Environment& envir
 }
 
 NpmSettings npm_settings(const agents::job::Environment& environment, const NpmFiles& files) {
-  std::vector<Values> layers{environment_values(environment)};
-  const auto& named = layers.front();
+  std::vector<Layer> layers{environment_layer(environment)};
   std::optional<fs::path> user;
-  if (const auto found = named.find("userconfig"); found != named.end()) {
-    user = fs::path{found->second.front()};
+  if (const auto named = first(layers, "userconfig")) {
+    user = fs::path{named->value};
   } else if (files.home) {
     user = *files.home / ".npmrc";
   }
-  for (const auto& file : {user, global_file(named, files)}) {
-    if (auto values = file_values(file, environment)) layers.push_back(std::move(*values));
-  }
+  if (auto values = file_layer(user, environment)) layers.push_back(std::move(*values));
+  auto builtin = file_layer(builtin_file(files), environment);
+  auto asked = layers;
+  if (builtin) asked.push_back(*builtin);
+  if (auto values = file_layer(global_file(asked, files), environment))
+    layers.push_back(std::move(*values));
+  if (builtin) layers.push_back(std::move(*builtin));
 
-  NpmSettings settings{.registry = first(layers, "registry"),
-                       .proxy = first(layers, "proxy"),
-                       .https_proxy = first(layers, "https-proxy"),
-                       .noproxy = first(layers, "noproxy"),
-                       .cafile = first(layers, "cafile"),
-                       .ca = {},
-                       .strict_ssl = std::nullopt};
+  NpmSettings settings;
+  const auto take = [&](std::string_view key, std::optional<std::string>& into) {
+    if (auto found = first(layers, key)) {
+      into = std::move(found->value);
+      settings.origins[std::string{key}] = std::move(found->origin);
+    }
+  };
+  take("registry", settings.registry);
+  take("proxy", settings.proxy);
+  take("https-proxy", settings.https_proxy);
+  take("noproxy", settings.noproxy);
+  take("cafile", settings.cafile);
   if (settings.cafile && settings.cafile->starts_with("~/") && files.home) {
     settings.cafile = (*files.home / settings.cafile->substr(2)).string();
   }
   for (const auto& layer : layers) {
-    if (const auto found = layer.find("ca"); found != layer.end()) {
+    if (const auto found = layer.values.find("ca"); found != layer.values.end()) {
       for (const auto& pem : found->second) {
         if (!text::is_blank(pem)) settings.ca.push_back(text::replace_all(pem, "\\n", "\n"));
       }
+      if (!settings.ca.empty()) settings.origins["ca"] = layer.origins.at("ca");
       break;
     }
   }
-  if (const auto strict = first(layers, "strict-ssl")) settings.strict_ssl = *strict != "false";
+  std::optional<std::string> strict;
+  take("strict-ssl", strict);
+  if (strict) settings.strict_ssl = *strict != "false";
   return settings;
+}
+
+std::optional<std::string> npm_setting_shown(const NpmSettings& settings, std::string_view key) {
+  const auto origin = settings.origins.find(std::string{key});
+  if (origin == settings.origins.end()) return std::nullopt;
+  if (key == "ca") {
+    return fmt::format("ca ({} certificates) (from {})", settings.ca.size(), origin->second);
+  }
+  const auto value = value_of(settings, key);
+  if (!value) return std::nullopt;
+  return fmt::format("{} = {} (from {})", key, json::write(*value), origin->second);
+}
+
+std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url,
+                               const http::Error& error) {
+  using Kind = http::Error::Kind;
+  if (error.kind() == Kind::BadRequest) {
+    return blamed(settings, "registry", "The download's address comes from");
+  }
+  const auto address = http::Url::parse(url);
+  // The desk reaches this machine's own servers without a proxy.
+  if (error.kind() == Kind::Connect && address && !address->is_loopback()) {
+    const auto transport = npm_transport(settings, url);
+    if (!transport.proxy) return {};
+    return blamed(settings, transport.proxy == settings.https_proxy ? "https-proxy" : "proxy",
+                  "The download went through the proxy of");
+  }
+  const auto& cause = error.cause();
+  if (error.kind() == Kind::Transfer &&
+      (cause.contains("SSL") || text::lower(cause).contains("certificate"))) {
+    return blamed(settings, settings.cafile ? "cafile" : "ca",
+                  "The download trusts the certificates of");
+  }
+  return {};
 }
 
 agents::job::Environment npm_settings_env(const NpmSettings& settings) {

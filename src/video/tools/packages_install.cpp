@@ -1,5 +1,7 @@
 // HyperFrames from the pinned package list, and the headless shell that it fetches for itself.
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "agents/job/spec.hpp"
@@ -40,6 +42,33 @@ std::optional<std::string> download_cause(const run::ToolRun& ran) {
   }
   const auto pair = text::split_once(*failed, ": ");
   return std::string{pair ? pair->second : std::string_view{*failed}};
+}
+
+/// The proxy that HyperFrames' download was given, and the setting that named it.
+std::optional<std::pair<std::string, std::string>> download_proxy(
+    const agents::job::Environment& env, const NpmSettings& settings) {
+  const auto given = std::ranges::find_if(
+      env, [](const auto& pair) { return text::ascii_lower(pair.first) == "https_proxy"; });
+  if (given == env.end() || given->second.empty()) return std::nullopt;
+  const auto* key = settings.https_proxy ? "https-proxy" : settings.proxy ? "proxy" : nullptr;
+  const auto shown = key ? npm_setting_shown(settings, key) : std::nullopt;
+  return std::pair{given->second, shown.value_or("the environment variable " + given->first)};
+}
+
+std::string chrome_stalled(const run::ToolSpec& ensure, const NpmSettings& settings) {
+  const auto seconds = std::llround(ensure.silence.count());
+  const auto proxy = download_proxy(ensure.env, settings);
+  if (!proxy) {
+    return fmt::format(
+        "The headless Chrome download stalled: nothing came for {} s. Check that this computer is "
+        "online, then install again.",
+        seconds);
+  }
+  return fmt::format(
+      "The headless Chrome download stalled: nothing came through the proxy {} for {} s. The "
+      "proxy comes from {}; check that it passes downloads on, or correct that setting, then "
+      "install again.",
+      proxy->first, seconds, proxy->second);
 }
 
 std::string chrome_failure(const run::ToolRun& ran) {
@@ -158,13 +187,20 @@ std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& 
   for (auto& pair : download_env(agents::job::desk_environment(), settings))
     ensure.env.push_back(std::move(pair));
   ensure.overall = agents::job::Seconds{7200};
-  ensure.silence = agents::job::Seconds{300};
+  // Its spinner turns on while nothing arrives, so only a changed line counts as news.
+  ensure.silence = install.download_silence;
   ensure.changed_only = true;
+  // Waiting on a silent proxy, it doesn't hear the soft stop; a cancel mustn't wait long for it.
+  ensure.grace = agents::job::Seconds{1};
   // HyperFrames says so and then spins on, waiting for nothing.
   ensure.failure_marks = {std::string{chrome_download_failed}};
   auto fetched = install.tool(ensure, step);
   if (auto* halt = std::get_if<InstallHalt>(&fetched)) return *halt;
   const auto& fetch_run = std::get<run::ToolRun>(fetched);
+  if (fetch_run.stopped == StopKind::Idle) {
+    install.end(step, false, chrome_stalled(ensure, settings));
+    return InstallHalt::failed();
+  }
   if (!fetch_run.succeeded()) {
     install.end(step, false, chrome_failure(fetch_run));
     return InstallHalt::failed();

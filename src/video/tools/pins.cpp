@@ -6,8 +6,9 @@
 namespace reva::video::tools {
 
 NodeSource NodeSource::built_in() {
-  auto learner = npm_settings(agents::job::desk_environment(),
-                              {.home = process::home_folder(), .node = process::resolve("node")});
+  auto learner = npm_settings(agents::job::desk_environment(), {.home = process::home_folder(),
+                                                                .node = process::resolve("node"),
+                                                                .npm = process::resolve("npm")});
   const auto node = node_package_here();
   const auto lock = embedded::file("resources/video-tools/node/package-lock.json");
   return {.registry = npm_registry(learner, REVA_NPM_REGISTRY),

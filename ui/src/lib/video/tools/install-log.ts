@@ -153,10 +153,16 @@ const adviceList = (dir: string): [RegExp, string][] => [
   ],
 ];
 
+/** The desk's own words where a download went by a setting of the learner's: they name it. */
+const namedSetting =
+  /(?:The headless Chrome download stalled|The download (?:went through|'s address|trusts))[^]*$/;
+
 export function adviceFor({ step, output }: Step, dir: string): string {
   if (step === 'Checking free space') {
     return 'The disk is too full to start. Free some space, then press refresh and install again; nothing was downloaded.';
   }
+  const named = namedSetting.exec(output);
+  if (named) return named[0];
   const said = output.toLowerCase();
   const [, advice] = adviceList(dir).find(([pattern]) => pattern.test(said)) ?? [];
   return (

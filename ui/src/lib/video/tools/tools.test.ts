@@ -246,6 +246,16 @@ describe('an install', () => {
       'This copy of the desk is missing a file',
     ],
     ['Installing HyperFrames 0.4.2', 'exit 1', 'Install again to retry'],
+    [
+      'Downloading Node 24.21.0 (55 MB)',
+      'https://registry.invalid/node.tgz: Couldn\'t connect to server. The download went through the proxy of https-proxy = "http://127.0.0.1:9" (from /h/.npmrc); correct or remove it, then install again.',
+      'The download went through the proxy of https-proxy = "http://127.0.0.1:9" (from /h/.npmrc)',
+    ],
+    [
+      'Downloading Chrome headless shell 152 (about 98 MB)',
+      'The headless Chrome download stalled: nothing came through the proxy http://p:1 for 60 s.',
+      'The headless Chrome download stalled: nothing came through the proxy http://p:1',
+    ],
   ])('%s failing with "%s" advises "%s…"', (step, output, advice) => {
     expect(adviceFor({ step, ok: false, output }, '/d')).toMatch(
       new RegExp(`^${advice.replace(/[.()]/g, '\\$&')}`),
