@@ -217,6 +217,49 @@ test('an edit the desk could not save is neither published nor lost', async ({ p
   ).toBeVisible();
 });
 
+test('closing the builder saves its edit, and leaves one it could not save only when asked', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  const id = await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  const open = async () => {
+    await page.getByRole('button', { name: /^Rust/ }).click();
+    await builder
+      .getByRole('list', { name: 'Builder steps' })
+      .getByRole('button', { name: /Review/ })
+      .click();
+  };
+  const label = async () => (await desk.call('get_custom_course', { id })).draft.label;
+  const ask = page.getByRole('alertdialog', { name: 'Close without saving?' });
+  await open();
+
+  desk.refuse('save_custom_course_draft', 'database or disk is full');
+  await builder.getByLabel('Class name').fill('Rust, renamed');
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await expect(ask).toContainText('database or disk is full');
+  await ask.getByRole('button', { name: 'Keep editing' }).click();
+  await expect(builder.getByLabel('Class name')).toHaveValue('Rust, renamed');
+  await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
+
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await ask.getByRole('button', { name: 'Close without saving' }).click();
+  await expect(builder).toBeHidden();
+  desk.refuse('save_custom_course_draft', null);
+  expect(await label()).not.toBe('Rust, renamed');
+
+  // A save that works closes the builder at once, with the edit kept.
+  await open();
+  await builder.getByLabel('Class name').fill('Rust, kept');
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await expect(builder).toBeHidden();
+  expect(await label()).toBe('Rust, kept');
+});
+
 test('a check that fails says so at the check, where the focus goes', async ({
   page,
   desk,

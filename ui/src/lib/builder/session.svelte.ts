@@ -95,6 +95,13 @@ export class BuilderSession {
     if (this.#saveTimer !== undefined || this.saveStatus === 'failed') void this.flush();
   }
 
+  /** Lets go of an edit that could not be saved, as the learner chose on closing. */
+  abandon(): void {
+    clearTimeout(this.#saveTimer);
+    this.#saveTimer = undefined;
+    this.saveStatus = 'idle';
+  }
+
   /** Takes what the desk answers. A running job is mirrored; a finished one is let go. */
   take(view: CustomCourseView): void {
     this.view = view;
