@@ -7,6 +7,7 @@ import {
   test,
   toastCovers,
   Tutor,
+  underToast,
   type Desk,
 } from './support';
 import {
@@ -120,6 +121,8 @@ test("the download button's tooltip leaves its own menu free, and the export's n
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
+  // The notice takes its room from the foot of the lesson, from which the button scrolls out.
+  await submit.scrollIntoViewIfNeeded();
   await expect.poll(() => toastCovers(page, submit)).toBe('free');
   await expect(download).toHaveAttribute('title', /\S/);
 });
@@ -176,6 +179,33 @@ test('in the smallest window the header folds to one line and its stages once th
     .last()
     .evaluate((main) => main.scrollTo(0, 0));
   await expect(page.getByLabel('Lesson stages')).toBeVisible();
+});
+
+test('in the smallest window a toast covers none of the folded header, and stays put as the lesson scrolls', async ({
+  page,
+  desk,
+}, info) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await openLesson(page, desk, COURSE);
+  const lesson = page.locator('main').last();
+  // The answers fill the foot of the lesson, from side to side.
+  await questions(page)
+    .first()
+    .evaluate((question) => question.scrollIntoView());
+  await page.evaluate(() =>
+    window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+  );
+  const toast = page.getByRole('alert').filter({ hasText: 'could not be saved' });
+  await expect(toast).toBeVisible();
+  await expect(button(page, 'pause class')).toBeVisible();
+  const stood = await toast.boundingBox();
+  for (const by of [0, 300, 300, -2000]) {
+    await lesson.evaluate((main, by) => main.scrollBy(0, by), by);
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+    expect(await underToast(page), `scrolled by ${by}`).toEqual([]);
+    expect(await toast.boundingBox()).toEqual(stood);
+  }
+  await page.screenshot({ path: info.outputPath('lesson-640.png') });
 });
 
 test('the heading being read stays put when the window or the text size changes', async ({
