@@ -260,6 +260,36 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   expect(await label()).toBe('Rust, kept');
 });
 
+test("a topic's stage chosen by keyboard moves the topic and leaves the focus on its Stage", async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Review/ })
+    .click();
+  await builder.getByRole('button', { name: /^\d\d Working with ownership/ }).click();
+  const stage = builder.locator('#topic-ownership').getByRole('combobox', { name: 'Stage' });
+  const before = await stage.textContent();
+
+  await stage.focus();
+  for (const key of ['ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
+  await expect(stage).not.toHaveText(before!);
+  await expect(stage).toBeFocused();
+  // The next Tab goes on within the card, not from the top of the page.
+  await page.keyboard.press('Tab');
+  await expect(
+    builder.locator('#topic-ownership').getByRole('checkbox', { name: /Core topic/ }),
+  ).toBeFocused();
+});
+
 test('a check that fails says so at the check, where the focus goes', async ({
   page,
   desk,
