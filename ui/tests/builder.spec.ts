@@ -260,6 +260,30 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   expect(await label()).toBe('Rust, kept');
 });
 
+test('the class file that no file manager can show says where it is', async ({ page, desk }) => {
+  desk.sandbox.installProgram(
+    'xdg-open',
+    `#!/bin/sh\necho "xdg-open: no method available for opening '$1'" >&2\nexit 3\n`,
+  );
+  new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Review/ })
+    .click();
+  await builder.getByRole('button', { name: 'Export class file' }).click();
+  const notice = page.getByRole('status').filter({ hasText: 'Class file written' });
+  await notice.getByRole('button', { name: 'Show file' }).click();
+  await expect(page.getByRole('alert')).toContainText(
+    /^No file manager is there to show it\. The file is in \S+/,
+  );
+});
+
 test("a topic's stage chosen by keyboard moves the topic and leaves the focus on its Stage", async ({
   page,
   desk,
