@@ -181,31 +181,35 @@ test('in the smallest window the header folds to one line and its stages once th
   await expect(page.getByLabel('Lesson stages')).toBeVisible();
 });
 
-test('in the smallest window a toast covers none of the folded header, and stays put as the lesson scrolls', async ({
+test('a toast covers none of the lesson or its folded header, and stays put as the lesson scrolls', async ({
   page,
   desk,
 }, info) => {
-  await page.setViewportSize(SMALLEST_WINDOW);
   await openLesson(page, desk, COURSE);
   const lesson = page.locator('main').last();
-  // The answers fill the foot of the lesson, from side to side.
-  await questions(page)
-    .first()
-    .evaluate((question) => question.scrollIntoView());
-  await page.evaluate(() =>
-    window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
-  );
   const toast = page.getByRole('alert').filter({ hasText: 'could not be saved' });
-  await expect(toast).toBeVisible();
-  await expect(button(page, 'pause class')).toBeVisible();
-  const stood = await toast.boundingBox();
-  for (const by of [0, 300, 300, -2000]) {
-    await lesson.evaluate((main, by) => main.scrollBy(0, by), by);
-    await page.evaluate(() => new Promise(requestAnimationFrame));
-    expect(await underToast(page), `scrolled by ${by}`).toEqual([]);
-    expect(await toast.boundingBox()).toEqual(stood);
+  for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+    await page.setViewportSize(size);
+    // The answers fill the foot of the lesson, from side to side.
+    await questions(page)
+      .first()
+      .evaluate((question) => question.scrollIntoView());
+    await page.evaluate(() =>
+      window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+    );
+    await expect(toast).toBeVisible();
+    await expect(button(page, 'pause class')).toBeVisible();
+    const stood = await toast.boundingBox();
+    for (const by of [0, 300, 300, -2000]) {
+      await lesson.evaluate((main, by) => main.scrollBy(0, by), by);
+      await page.evaluate(() => new Promise(requestAnimationFrame));
+      expect(await underToast(page), `${size.width}×${size.height}, scrolled by ${by}`).toEqual([]);
+      expect(await toast.boundingBox()).toEqual(stood);
+    }
+    await lesson.evaluate((main) => main.scrollBy(0, 600));
+    await page.screenshot({ path: info.outputPath(`lesson-${size.width}.png`) });
+    await toast.getByRole('button', { name: 'Dismiss' }).click();
   }
-  await page.screenshot({ path: info.outputPath('lesson-640.png') });
 });
 
 test('the heading being read stays put when the window or the text size changes', async ({
