@@ -258,6 +258,16 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   await builder.getByRole('button', { name: 'Close' }).click();
   await expect(builder).toBeHidden();
   expect(await label()).toBe('Rust, kept');
+
+  // Left for another screen instead, the builder says that the edit it could not save is lost.
+  await open();
+  desk.refuse('save_custom_course_draft', 'database or disk is full');
+  await builder.getByLabel('Class name').fill('Rust, left');
+  await goTo(page, 'Today');
+  await expect(page.getByRole('alert')).toContainText(
+    'The last edit of Rust, left was not saved: database or disk is full',
+  );
+  expect(await label()).toBe('Rust, kept');
 });
 
 test('the class file that no file manager can show says where it is', async ({ page, desk }) => {

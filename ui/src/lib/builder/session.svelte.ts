@@ -91,8 +91,13 @@ export class BuilderSession {
 
   dispose(): void {
     this.stopPolling();
-    // An edit made just before the builder closed is saved, not dropped with its timer.
-    if (this.#saveTimer !== undefined || this.saveStatus === 'failed') void this.flush();
+    // An edit made just before the builder went is saved, not dropped with its timer; one that the
+    // desk refuses is not lost without a word.
+    if (this.#saveTimer === undefined && this.saveStatus !== 'failed') return;
+    const label = this.draft?.label.trim() || 'the class';
+    void this.flush().then((saved) => {
+      if (!saved) store.error = `The last edit of ${label} was not saved: ${this.error}`;
+    });
   }
 
   /** Lets go of an edit that could not be saved, as the learner chose on closing. */
