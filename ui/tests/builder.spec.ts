@@ -217,6 +217,113 @@ test('an edit the desk could not save is neither published nor lost', async ({ p
   ).toBeVisible();
 });
 
+test('closing the builder saves its edit, and leaves one it could not save only when asked', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  const id = await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  const open = async () => {
+    await page.getByRole('button', { name: /^Rust/ }).click();
+    await builder
+      .getByRole('list', { name: 'Builder steps' })
+      .getByRole('button', { name: /Review/ })
+      .click();
+  };
+  const label = async () => (await desk.call('get_custom_course', { id })).draft.label;
+  const ask = page.getByRole('alertdialog', { name: 'Close without saving?' });
+  await open();
+
+  desk.refuse('save_custom_course_draft', 'database or disk is full');
+  await builder.getByLabel('Class name').fill('Rust, renamed');
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await expect(ask).toContainText('database or disk is full');
+  await ask.getByRole('button', { name: 'Keep editing' }).click();
+  await expect(builder.getByLabel('Class name')).toHaveValue('Rust, renamed');
+  await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
+
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await ask.getByRole('button', { name: 'Close without saving' }).click();
+  await expect(builder).toBeHidden();
+  desk.refuse('save_custom_course_draft', null);
+  expect(await label()).not.toBe('Rust, renamed');
+
+  // A save that works closes the builder at once, with the edit kept.
+  await open();
+  await builder.getByLabel('Class name').fill('Rust, kept');
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await expect(builder).toBeHidden();
+  expect(await label()).toBe('Rust, kept');
+
+  // Left for another screen instead, the builder says that the edit it could not save is lost.
+  await open();
+  desk.refuse('save_custom_course_draft', 'database or disk is full');
+  await builder.getByLabel('Class name').fill('Rust, left');
+  await goTo(page, 'Today');
+  await expect(page.getByRole('alert')).toContainText(
+    'The last edit of Rust, left was not saved: database or disk is full',
+  );
+  expect(await label()).toBe('Rust, kept');
+});
+
+test('the class file that no file manager can show says where it is', async ({ page, desk }) => {
+  desk.sandbox.installProgram(
+    'xdg-open',
+    `#!/bin/sh\necho "xdg-open: no method available for opening '$1'" >&2\nexit 3\n`,
+  );
+  new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Review/ })
+    .click();
+  await builder.getByRole('button', { name: 'Export class file' }).click();
+  const notice = page.getByRole('status').filter({ hasText: 'Class file written' });
+  await notice.getByRole('button', { name: 'Show file' }).click();
+  await expect(page.getByRole('alert')).toContainText(
+    /^No file manager is there to show it\. The file is in \S+/,
+  );
+});
+
+test("a topic's stage chosen by keyboard moves the topic and leaves the focus on its Stage", async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Review/ })
+    .click();
+  await builder.getByRole('button', { name: /^\d\d Working with ownership/ }).click();
+  const stage = builder.locator('#topic-ownership').getByRole('combobox', { name: 'Stage' });
+  const before = await stage.textContent();
+
+  await stage.focus();
+  for (const key of ['ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
+  await expect(stage).not.toHaveText(before!);
+  await expect(stage).toBeFocused();
+  // The next Tab goes on within the card, not from the top of the page.
+  await page.keyboard.press('Tab');
+  await expect(
+    builder.locator('#topic-ownership').getByRole('checkbox', { name: /Core topic/ }),
+  ).toBeFocused();
+});
+
 test('a check that fails says so at the check, where the focus goes', async ({
   page,
   desk,

@@ -9,6 +9,7 @@ import {
   SMALLEST_WINDOW,
   test,
   Tutor,
+  underToast,
 } from './support';
 import type { Locator } from '@playwright/test';
 
@@ -114,7 +115,7 @@ test('a preparation that failed is offered again, and can be discarded', async (
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
 });
 
-test('a toast floats over each screen and moves none of it', async ({ page, desk }) => {
+test('a toast covers nothing on any screen and moves none of it', async ({ page, desk }) => {
   await arrangeClass(desk, 'system-design');
   await desk.open();
   const heading = (name: string) => page.getByRole('heading', { level: 1, name, exact: true });
@@ -130,19 +131,19 @@ test('a toast floats over each screen and moves none of it', async ({ page, desk
     ['Logs', () => goTo(page, 'Logs'), heading('Logs')],
     ['Settings', () => goTo(page, 'Settings'), heading('Configure your desk')],
   ];
-  // The screen and its last part, which a screen that fills the window stretches to the bottom.
-  const boxes = () =>
+  // Where the screen and each of its parts begin: the toast's room is taken from below.
+  const tops = () =>
     page
       .locator('#content > *')
       .evaluate((screen) =>
         JSON.stringify(
-          [screen, screen.lastElementChild!].map((part) => part.getBoundingClientRect()),
+          [screen, ...screen.children].map((part) => part.getBoundingClientRect().top),
         ),
       );
   // What arrives after the screen shows, read from the desk, has to be in place first.
   async function settled() {
     let last = '';
-    await expect.poll(async () => last === (last = await boxes()), { intervals: [300] }).toBe(true);
+    await expect.poll(async () => last === (last = await tops()), { intervals: [300] }).toBe(true);
     return last;
   }
   const toast = page.getByRole('alert');
@@ -158,16 +159,21 @@ test('a toast floats over each screen and moves none of it', async ({ page, desk
         name,
       );
       await expect(toast).toBeVisible();
-      expect.soft(await boxes(), `${name} at ${size.width}×${size.height}`).toBe(before);
+      const where = `${name} at ${size.width}×${size.height}`;
+      expect.soft(await tops(), where).toBe(before);
+      expect.soft(await underToast(page), where).toEqual([]);
       await toast.getByRole('button', { name: 'Dismiss' }).click();
     }
   }
 
-  // A screen that scrolls as a whole can still be scrolled out from under the toast.
+  // A screen scrolled to its end shows its last part above the toast, which stays where it was.
   await page.evaluate(() => window.dispatchEvent(new ErrorEvent('error', { message: 'Settings' })));
+  const stood = await toast.boundingBox();
   const end = await page.locator('#content').evaluate((content) => {
     content.scrollTop = content.scrollHeight;
     return content.firstElementChild!.lastElementChild!.getBoundingClientRect().bottom;
   });
-  expect(end).toBeLessThan((await toast.boundingBox())!.y);
+  expect(end).toBeLessThanOrEqual(stood!.y);
+  expect(await toast.boundingBox()).toEqual(stood);
+  expect(await underToast(page)).toEqual([]);
 });

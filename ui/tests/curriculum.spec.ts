@@ -101,3 +101,20 @@ test('a folded phase stays folded after a restart, except while searching', asyn
   await view.getByLabel('Search curriculum topics').fill('knitting');
   await expect(view.getByText('No topics match your search.')).toBeVisible();
 });
+
+test("the practice bank's stage is chosen by keyboard in the desk's own dropdown", async ({
+  page,
+}) => {
+  const view = await openClass(page, 'System Design', 'Curriculum');
+  const stage = view
+    .getByRole('region', { name: 'Practice questions' })
+    .getByRole('combobox', { name: 'Stage' });
+  // One stage shows, the one chosen.
+  await expect(stage).toHaveText(/^[^·]+· \d+ to practise\s*$/);
+  const before = await stage.textContent();
+  await stage.focus();
+  for (const key of ['ArrowDown', 'ArrowDown', 'Enter']) await page.keyboard.press(key);
+  await expect(stage).not.toHaveText(before!);
+  await expect(stage).toBeFocused();
+  await expectAccessible(page);
+});

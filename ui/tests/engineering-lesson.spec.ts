@@ -7,6 +7,7 @@ import {
   test,
   toastCovers,
   Tutor,
+  underToast,
   type Desk,
 } from './support';
 import {
@@ -120,6 +121,8 @@ test("the download button's tooltip leaves its own menu free, and the export's n
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
+  // The notice takes its room from the foot of the lesson, from which the button scrolls out.
+  await submit.scrollIntoViewIfNeeded();
   await expect.poll(() => toastCovers(page, submit)).toBe('free');
   await expect(download).toHaveAttribute('title', /\S/);
 });
@@ -176,6 +179,37 @@ test('in the smallest window the header folds to one line and its stages once th
     .last()
     .evaluate((main) => main.scrollTo(0, 0));
   await expect(page.getByLabel('Lesson stages')).toBeVisible();
+});
+
+test('a toast covers none of the lesson or its folded header, and stays put as the lesson scrolls', async ({
+  page,
+  desk,
+}, info) => {
+  await openLesson(page, desk, COURSE);
+  const lesson = page.locator('main').last();
+  const toast = page.getByRole('alert').filter({ hasText: 'could not be saved' });
+  for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+    await page.setViewportSize(size);
+    // The answers fill the foot of the lesson, from side to side.
+    await questions(page)
+      .first()
+      .evaluate((question) => question.scrollIntoView());
+    await page.evaluate(() =>
+      window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+    );
+    await expect(toast).toBeVisible();
+    await expect(button(page, 'pause class')).toBeVisible();
+    const stood = await toast.boundingBox();
+    for (const by of [0, 300, 300, -2000]) {
+      await lesson.evaluate((main, by) => main.scrollBy(0, by), by);
+      await page.evaluate(() => new Promise(requestAnimationFrame));
+      expect(await underToast(page), `${size.width}×${size.height}, scrolled by ${by}`).toEqual([]);
+      expect(await toast.boundingBox()).toEqual(stood);
+    }
+    await lesson.evaluate((main) => main.scrollBy(0, 600));
+    await page.screenshot({ path: info.outputPath(`lesson-${size.width}.png`) });
+    await toast.getByRole('button', { name: 'Dismiss' }).click();
+  }
 });
 
 test('the heading being read stays put when the window or the text size changes', async ({

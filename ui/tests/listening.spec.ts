@@ -209,7 +209,8 @@ test('a line whose segment does not play is read once, and the next waits for it
   await page.getByRole('button', { name: 'listen', exact: true }).click();
   const player = page.getByRole('region', { name: 'Listen to this lesson' });
   await player.getByRole('button', { name: 'Play', exact: true }).click();
-  await expect(player).toContainText('reading it instead');
+  const why = 'The recording of line 2 could not start, so the line is read aloud instead.';
+  await expect(player.getByRole('alert')).toHaveText(why);
   const heard = () =>
     page.evaluate(
       () => (window as unknown as { heard: { read: string[]; played: string[] } }).heard,
@@ -226,6 +227,8 @@ test('a line whose segment does not play is read once, and the next waits for it
   await page.evaluate(() => (window as unknown as { finishReading: () => void }).finishReading());
   await expect(player).toContainText('3 / 6');
   await expect.poll(async () => (await heard()).played).toContain('seg_002.wav');
+  // Once the player has moved on, the failure still names its line.
+  await expect(player.getByRole('alert')).toHaveText(why);
 });
 
 test('a lesson read by the desk is voiced again once its class listens with Piper', async ({

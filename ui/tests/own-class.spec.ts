@@ -1,5 +1,13 @@
 import { existsSync } from 'node:fs';
-import { arrangeClass, expect, openClass, test, Tutor } from './support';
+import {
+  arrangeClass,
+  expect,
+  openClass,
+  SMALLEST_WINDOW,
+  test,
+  Tutor,
+  underToast,
+} from './support';
 import { publishOwnClass } from './support/own-class';
 
 test('an own class shows its version and writes its class file', async ({ page, desk }) => {
@@ -30,4 +38,45 @@ test('a built-in class has no own-class tools', async ({ page, desk }) => {
   const view = await openClass(page, 'System Design', 'Curriculum');
   await expect(view.getByRole('region', { name: 'Your own class' })).toHaveCount(0);
   await expect(view.locator('header').first()).not.toContainText('custom');
+});
+
+test("the class tools' refusal lies over none of the builder, and goes once the export works", async ({
+  page,
+  desk,
+}, info) => {
+  new Tutor(desk);
+  const courseId = await publishOwnClass(desk);
+  await arrangeClass(desk, courseId);
+  await desk.open();
+  const view = await openClass(page, 'Rust', 'Curriculum');
+  const tools = view.getByRole('region', { name: 'Your own class' });
+  desk.refuse('export_custom_course', 'The folder for exports cannot be written.');
+  await tools.getByRole('button', { name: 'Export class file' }).click();
+  const toast = page.getByRole('alert').filter({ hasText: 'cannot be written' });
+  await expect(toast).toBeVisible();
+
+  await tools.getByRole('button', { name: 'Edit curriculum' }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Publish/ })
+    .click();
+  const publish = builder.getByRole('button', { name: 'Publish v2' });
+  for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+    await page.setViewportSize(size);
+    await publish.scrollIntoViewIfNeeded();
+    const stood = await toast.boundingBox();
+    expect(await underToast(page), `${size.width}×${size.height}`).toEqual([]);
+    await page.screenshot({ path: info.outputPath(`builder-${size.width}.png`) });
+    // It stays put as the builder scrolls under it.
+    await builder.evaluate((frame) => frame.scrollBy(0, -200));
+    expect(await toast.boundingBox()).toEqual(stood);
+    expect(await underToast(page)).toEqual([]);
+  }
+
+  desk.refuse('export_custom_course', null);
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await tools.getByRole('button', { name: 'Export class file' }).click();
+  await expect(page.getByText(/^Class file written/)).toBeVisible();
+  await expect(toast).toBeHidden();
 });

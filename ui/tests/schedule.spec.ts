@@ -87,6 +87,23 @@ test('editing a study time keeps the own starts of the days still chosen', async
   expect((await studyTimes(desk, 'german'))[0]?.starts).toEqual({ 2: '18:00' });
 });
 
+test('a whole time typed into the hour is booked as that time', async ({ page, desk }) => {
+  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  for (const [typed, hour, minute, shown] of [
+    ['1930', 19, 30, '19:30'],
+    ['9:05', 9, 5, '09:05'],
+  ] as const) {
+    await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+    await view.getByRole('spinbutton', { name: 'Hour' }).click();
+    await page.keyboard.type(typed);
+    await view.getByRole('button', { name: 'Save study time' }).click();
+    await expect(view.getByRole('button', { name: `Edit Mon at ${shown}` })).toBeVisible();
+    expect(await studyTimes(desk, 'german')).toMatchObject([{ hour, minute }]);
+  }
+});
+
 test("today's appointment is moved", async ({ page, desk }) => {
   await arrangeClass(desk, 'german');
   await desk.open();

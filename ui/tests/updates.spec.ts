@@ -58,7 +58,10 @@ test('a build without an update address says that it does not update itself', as
   await openSettings(page, desk, 'Updates');
   const card = page.getByRole('region', { name: 'updates' });
   await expect(card).toContainText('not updated here');
-  await expect(card).toContainText('This build does not update itself');
+  await expect(card.getByRole('heading', { level: 3 })).toHaveText(
+    'This build does not update itself',
+  );
+  await expect(card).not.toContainText('every six hours');
   await expect(card.getByRole('button', { name: 'check now' })).toBeDisabled();
 });
 
@@ -75,6 +78,7 @@ test('a check finds the signed update, and only the signed program is installed'
   await openSettings(page, desk, 'Updates');
   const card = page.getByRole('region', { name: 'updates' });
   await expect(card).toContainText('up to date');
+  await expect(card.getByRole('heading', { level: 3 })).toHaveText('The desk keeps itself current');
   await expect(card).toContainText(/LAST CHECK\s*never/);
   await expect(card.getByRole('button', { name: /Update to/ })).toHaveCount(0);
 

@@ -18,6 +18,14 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await expect(done).toBeVisible();
   await expect(card.getByText(/^The exports folder holds 1 file, \d+\.\d MB/)).toBeVisible();
   await card.first().screenshot({ path: test.info().outputPath('your-data.png') });
+  // Its buttons look like the desk's others, such as the reveal that the export brings.
+  const look = (name: string) =>
+    card.getByRole('button', { name, exact: true }).evaluate((button) => {
+      const { borderTopStyle, paddingLeft, minHeight } = getComputedStyle(button);
+      return { borderTopStyle, paddingLeft, minHeight };
+    });
+  const reveal = await look('reveal');
+  expect([await look('Export'), await look('Choose a file')]).toEqual([reveal, reveal]);
   const path = /(\/\S+\.json)/.exec((await done.textContent()) ?? '')![1]!;
   await expect(page.getByRole('status')).toContainText(`Exported to ${path}`);
   await expectAccessible(page);

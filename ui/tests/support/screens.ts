@@ -37,3 +37,47 @@ export async function toastCovers(
   if (toasts.length === 0) return 'no toast';
   return toasts.some((toast) => parts.some((part) => meet(toast, part))) ? 'covers' : 'free';
 }
+
+/**
+ * The controls and refusals a learner could reach on the screen that lie under a toast, each
+ * named by its text. A part is reached where it shows: inside the window and every pane that
+ * clips it.
+ */
+export async function underToast(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const reachable =
+      'button, a[href], input, select, textarea, summary, [role="button"], [role="tab"], ' +
+      '[role="menuitem"], [role="alert"], [role="radio"], [role="checkbox"], [role="combobox"], ' +
+      '[role="spinbutton"]';
+    type Box = { left: number; top: number; right: number; bottom: number };
+    const cut = (a: Box, b: Box): Box => ({
+      left: Math.max(a.left, b.left),
+      top: Math.max(a.top, b.top),
+      right: Math.min(a.right, b.right),
+      bottom: Math.min(a.bottom, b.bottom),
+    });
+    const empty = (box: Box) => box.right <= box.left || box.bottom <= box.top;
+    function shown(part: Element): Box {
+      let box: Box = part.getBoundingClientRect();
+      box = cut(box, { left: 0, top: 0, right: innerWidth, bottom: innerHeight });
+      for (let pane = part.parentElement; pane; pane = pane.parentElement) {
+        if (getComputedStyle(pane).overflow !== 'visible')
+          box = cut(box, pane.getBoundingClientRect());
+      }
+      return box;
+    }
+    const toasts = [...document.querySelectorAll('.toast')].map((toast) =>
+      toast.getBoundingClientRect(),
+    );
+    return [...document.querySelectorAll(reachable)]
+      .filter((part) => !part.closest('.toast') && part.checkVisibility())
+      .filter((part) => {
+        const box = shown(part);
+        return !empty(box) && toasts.some((toast) => !empty(cut(box, toast)));
+      })
+      .map((part) => {
+        const label = part instanceof HTMLInputElement ? part.labels?.[0] : null;
+        return (part.getAttribute('aria-label') ?? (label ?? part).textContent ?? '').trim();
+      });
+  });
+}

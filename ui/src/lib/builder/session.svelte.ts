@@ -91,8 +91,20 @@ export class BuilderSession {
 
   dispose(): void {
     this.stopPolling();
-    // An edit made just before the builder closed is saved, not dropped with its timer.
-    if (this.#saveTimer !== undefined || this.saveStatus === 'failed') void this.flush();
+    // An edit made just before the builder went is saved, not dropped with its timer; one that the
+    // desk refuses is not lost without a word.
+    if (this.#saveTimer === undefined && this.saveStatus !== 'failed') return;
+    const label = this.draft?.label.trim() || 'the class';
+    void this.flush().then((saved) => {
+      if (!saved) store.error = `The last edit of ${label} was not saved: ${this.error}`;
+    });
+  }
+
+  /** Lets go of an edit that could not be saved, as the learner chose on closing. */
+  abandon(): void {
+    clearTimeout(this.#saveTimer);
+    this.#saveTimer = undefined;
+    this.saveStatus = 'idle';
   }
 
   /** Takes what the desk answers. A running job is mirrored; a finished one is let go. */
@@ -264,7 +276,11 @@ export class BuilderSession {
       const written = await call('export_custom_course', { id: this.view.id });
       store.notify(`Class file written: ${written.file_name}`, {
         label: 'Show file',
-        run: () => void call('reveal_export', { path: written.path }).catch(() => {}),
+        // As the desk's other tools do, a file that cannot be shown says where it is.
+        run: () =>
+          void call('reveal_export', { path: written.path }).catch(
+            (failure) => (store.error = errorText(failure)),
+          ),
       });
     } catch (failure) {
       this.error = errorText(failure);

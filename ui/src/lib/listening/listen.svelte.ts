@@ -62,6 +62,8 @@ export class Listening {
       this.stop();
     } else {
       this.playing = true;
+      // What went wrong in an earlier run is no news of this one.
+      this.error = '';
       void this.#play(this.index);
     }
   }
@@ -110,21 +112,23 @@ export class Listening {
       if (token !== this.#token) return;
       sound.playbackRate = this.speed;
       sound.onended = () => this.#heard(index, token);
-      sound.onerror = () =>
-        this.#readInstead(index, token, 'A segment did not play; reading it instead.');
+      sound.onerror = () => this.#readInstead(index, token, 'did not play');
       this.#sound = sound;
       await sound.play();
     } catch {
-      this.#readInstead(index, token, 'The segment could not start; reading it instead.');
+      this.#readInstead(index, token, 'could not start');
     }
   }
 
-  /** A segment reports its failure both as an error and as a refused start: it is read once. */
-  #readInstead(index: number, token: number, why: string): void {
+  /**
+   * A segment reports its failure both as an error and as a refused start: it is read once. The
+   * line is named, since the player has moved on by the time the learner reads why.
+   */
+  #readInstead(index: number, token: number, failed: string): void {
     if (token !== this.#token || !this.playing) return;
     this.#sound?.pause();
     this.#sound = null;
-    this.error = why;
+    this.error = `The recording of line ${index + 1} ${failed}, so the line is read aloud instead.`;
     this.#speak(index);
   }
 

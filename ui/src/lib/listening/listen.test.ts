@@ -91,12 +91,19 @@ test('a segment that does not play is read once, and the next line waits for tha
   expect(speech.spoken.map((utterance) => utterance.text)).toEqual(['line 2']);
   expect(Sound.made.map((sound) => sound.src)).toEqual(['/audio/one.wav', '/audio/broken.wav']);
   expect(player.index).toBe(1);
-  expect(player.error).toMatch(/reading it instead/);
+  expect(player.error).toBe(
+    'The recording of line 2 could not start, so the line is read aloud instead.',
+  );
 
   speech.finish();
   await settle();
   expect(player.index).toBe(2);
   expect(Sound.made.map((sound) => sound.src)).toContain('/audio/three.wav');
+  // Still named once the player has moved on; gone when it plays again.
+  expect(player.error).toMatch(/line 2 /);
+  player.toggle();
+  player.toggle();
+  expect(player.error).toBe('');
 });
 
 test('a start that could not begin says why, and news of another lesson is not shown', () => {

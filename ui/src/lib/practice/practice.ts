@@ -1,5 +1,6 @@
 import type { PracticeReply, Question } from '$lib/api/generated';
 import { webHost } from '$lib/classroom/web-host';
+import type { Option } from '$lib/controls';
 
 export type Picks = Record<string, string>;
 
@@ -7,6 +8,14 @@ export type Picks = Record<string, string>;
 export function firstStage(view: PracticeReply, current?: string | null): string | null {
   if (current && view.per_stage.some((stage) => stage.stage === current)) return current;
   return view.per_stage[0]?.stage ?? null;
+}
+
+/** The stages to write questions for, each with how many it has to practise. */
+export function stageChoices(view: PracticeReply): Option<string>[] {
+  return view.per_stage.map((one) => ({
+    value: one.stage,
+    label: `${one.label} · ${one.count} to practise`,
+  }));
 }
 
 /** What a writing brought, and, when it brought fewer than it asked for, what became of the rest. */

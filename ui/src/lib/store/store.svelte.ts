@@ -33,6 +33,8 @@ declare global {
 }
 
 const NOTICE_MS = 10_000;
+/** An error line is read for longer than a notice, then goes of itself. */
+const ERROR_MS = 30_000;
 const KEPT_LOG_LINES = 50;
 
 /** What the screens of the main window share. They meet here, and never call each other. */
@@ -65,14 +67,56 @@ export class Store {
   /** A newer version of the desk, when one is known. */
   update = $state.raw<UpdateInfo | null>(null);
 
-  /** The window's one error line. It stays until it is cleared or replaced. */
-  error = $state('');
   notice = $state.raw<Notice | null>(null);
 
+  #error = $state('');
   #refreshRequest = 0;
+  #refreshFailure = '';
   #noticeTimer?: ReturnType<typeof setTimeout>;
+  #errorTimer?: ReturnType<typeof setTimeout>;
+  /** While the learner points at a toast or has the focus in it, it stays. */
+  #held = false;
   #focusFollowed: string | null = null;
   #dockRequest: { sessionId: string; dock: LessonDock } | null = null;
+
+  /**
+   * The window's one error line. It goes when it is cleared or replaced, when its cause is mended
+   * (`mend`), or after a while; the loading screen, which has nothing else to show, keeps it.
+   */
+  get error(): string {
+    return this.#error;
+  }
+
+  set error(text: string) {
+    this.#error = text;
+    clearTimeout(this.#errorTimer);
+    this.#errorTimer = text ? setTimeout(() => this.#expireError(), ERROR_MS) : undefined;
+  }
+
+  /** Clears the error line if it still says `text`, whose cause is now mended. */
+  mend(text: string): void {
+    if (text && this.#error === text) this.error = '';
+  }
+
+  /** Holds the toasts while the learner reads them, and lets them go after a while once not. */
+  holdToasts(held: boolean): void {
+    this.#held = held;
+    if (held) return;
+    if (this.#error) this.error = this.#error;
+    if (this.notice) this.#armNotice();
+  }
+
+  #expireError(): void {
+    if (this.#held || this.screen === 'loading') this.#errorTimer = undefined;
+    else this.error = '';
+  }
+
+  #armNotice(): void {
+    clearTimeout(this.#noticeTimer);
+    this.#noticeTimer = setTimeout(() => {
+      if (!this.#held) this.notice = null;
+    }, NOTICE_MS);
+  }
 
   get locked(): boolean {
     return this.state?.focus?.locked ?? false;
@@ -136,10 +180,11 @@ export class Store {
       if (request !== this.#refreshRequest) return;
       for (const course of catalogue) this.courses.set(course.id, course);
       this.state = state;
+      this.mend(this.#refreshFailure);
       this.#route(state);
       this.#followFocus(state);
     } catch (failure) {
-      if (request === this.#refreshRequest) this.error = errorText(failure);
+      if (request === this.#refreshRequest) this.error = this.#refreshFailure = errorText(failure);
     }
   }
 
@@ -195,9 +240,8 @@ export class Store {
   }
 
   notify(message: string, action?: Notice['action']): void {
-    clearTimeout(this.#noticeTimer);
     this.notice = { message, action };
-    this.#noticeTimer = setTimeout(() => (this.notice = null), NOTICE_MS);
+    this.#armNotice();
   }
 
   async startClass(

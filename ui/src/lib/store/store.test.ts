@@ -144,6 +144,42 @@ test('a new notice has its own ten seconds', ({ onTestFinished }) => {
   expect(store.notice).toBeNull();
 });
 
+test('an error line goes after a while unless it is being read, and when its cause is mended', ({
+  onTestFinished,
+}) => {
+  vi.useFakeTimers();
+  onTestFinished(() => void vi.useRealTimers());
+  const store = new Store();
+  store.screen = 'idle';
+
+  store.error = 'the disk is full';
+  vi.advanceTimersByTime(30_000);
+  expect(store.error).toBe('');
+
+  store.error = 'the disk is full';
+  store.holdToasts(true);
+  vi.advanceTimersByTime(60_000);
+  expect(store.error).toBe('the disk is full');
+  store.holdToasts(false);
+  vi.advanceTimersByTime(29_000);
+  expect(store.error).toBe('the disk is full');
+  vi.advanceTimersByTime(1000);
+  expect(store.error).toBe('');
+
+  // Only the error that the mended cause raised goes with it.
+  store.error = 'another failure';
+  store.mend('the disk is full');
+  expect(store.error).toBe('another failure');
+  store.mend('another failure');
+  expect(store.error).toBe('');
+
+  // The loading screen has nothing else to show.
+  store.screen = 'loading';
+  store.error = 'The desk could not start';
+  vi.advanceTimersByTime(60_000);
+  expect(store.error).toBe('The desk could not start');
+});
+
 test('the studio goes back where it came from, unless that lesson has closed', async () => {
   const { store, bridge } = await started({
     open_past_lesson: () => ({ kind: 'engineering', lesson: { session_id: 'study-1' } }),

@@ -1,9 +1,10 @@
 import type { ClassroomProgramView, ClassroomSlotView } from '$lib/api/generated';
 import { describe, expect, test } from 'vitest';
+import { twoDigits } from '$lib/format';
 import type { ClassState } from '../class-list';
 import { findOverlaps, overlapText } from './overlaps';
 import type { Pattern } from './study-times';
-import { stepped, typeDigit, type Unit } from './time-entry';
+import { stepped, typeDigit, typeKey, type Entry, type Unit } from './time-entry';
 
 const monday: Pattern = { hour: 9, minute: 0, weekdays: [1], durations: {}, starts: {} };
 
@@ -63,6 +64,30 @@ test.each<[Unit, string, number, boolean]>([
   let entry = { value: 0, typed: '', done: false };
   for (const digit of digits) entry = typeDigit(unit, entry.typed, digit);
   expect(entry).toMatchObject({ value, done });
+});
+
+test.each<[Unit, string, string]>([
+  ['hour', '1930', '19:30'],
+  ['hour', '19:30', '19:30'],
+  ['hour', '2330', '23:30'],
+  ['hour', '0930', '09:30'],
+  ['hour', '930', '09:30'],
+  ['hour', '9:05', '09:05'],
+  ['hour', '1:30', '01:30'],
+  ['hour', '193', '19:03'],
+  ['hour', '19', '19:45'],
+  ['hour', '7', '07:45'],
+  ['minute', '30', '08:30'],
+  ['minute', '1930', '08:30'],
+])('a time typed from the %s as %s reads %s', (unit, keys, shown) => {
+  let time = { hour: 8, minute: 45 };
+  let entry: Entry = { unit, typed: '' };
+  for (const key of keys) ({ time, entry } = typeKey(time, entry, key)!);
+  expect(`${twoDigits(time.hour)}:${twoDigits(time.minute)}`).toBe(shown);
+});
+
+test('a key that is no part of a time is left to the page', () => {
+  expect(typeKey({ hour: 8, minute: 0 }, { unit: 'hour', typed: '' }, 'a')).toBeNull();
 });
 
 test('a step wraps within its unit', () => {
