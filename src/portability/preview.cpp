@@ -7,8 +7,8 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "custom/store.hpp"
+#include "portability/record_cells.hpp"
 #include "portability/steering.hpp"
-#include "portability/tutor_cells.hpp"
 #include "storage/config.hpp"
 
 namespace reva::domain::portability {
@@ -82,34 +82,51 @@ void list_settings(Connection& db, const Archive& archive, Preview& preview, Lis
   });
 }
 
-void list_class_commands(const Archive& archive, Preview& preview, Listing& listing) {
+/// The labels of the archive's own classes, which the class list gives them once they are in.
+ClassNames archived_names(const Archive& archive) {
+  ClassNames::Labels own;
+  each_row(archive, "custom_courses", [&](const auto& text) {
+    if (auto label = ClassNames::own_label(text("draft_json"))) own.emplace(text("id"), *label);
+  });
+  return ClassNames{std::move(own)};
+}
+
+void list_class_commands(Connection& db, const Archive& archive, const ClassNames& names,
+                         Preview& preview, Listing& listing) {
   each_row(archive, "classroom_programs", [&](const auto& text) {
     const auto subject = text("subject_id");
-    listing.add(preview.programs, command_name(class_name(subject)), text("custom_agent_bin"),
+    listing.add(preview.programs, command_name(names(subject)), text("custom_agent_bin"),
                 listing.class_command(subject));
   });
   each_row(archive, "custom_courses", [&](const auto& text) {
+    const auto id = text("id");
     const auto brief = json::try_read<custom::CourseBrief>(text("brief_json"));
-    if (brief)
-      listing.add(preview.programs, command_name(brief->title), brief->custom_agent_bin, {});
+    if (!brief) return;
+    const auto kept =
+        db.first<std::string>("SELECT brief_json FROM custom_courses WHERE id = ?1", id)
+            .and_then(json::try_read<custom::CourseBrief>)
+            .transform([](const custom::CourseBrief& own) { return own.custom_agent_bin; });
+    listing.add(preview.programs, command_name(names(id)), brief->custom_agent_bin, kept);
   });
 }
 
-/// The tutors named in a class's settings and in its lessons, read as preparing them reads them.
-void list_tutor_commands(const Archive& archive, Preview& preview, Listing& listing) {
+/// The tutors named in a class's settings and in its lessons, read as the records that preparing
+/// them reads.
+void list_tutor_commands(const Archive& archive, const ClassNames& names, Preview& preview,
+                         Listing& listing) {
   std::map<std::string, std::string, std::less<>> class_courses;
   each_row(archive, "classes",
            [&](const auto& text) { class_courses.emplace(text("id"), text("course_id")); });
   for (const auto& where : tutor_columns) {
     each_row(archive, where.table, [&](const auto& text) {
-      const auto cell = TutorCell::read(text(where.column));
+      const auto cell = RecordCell::try_read(where.record, text(where.column));
       if (!cell) return;
       auto course = cell->course().value_or(text("course_id"));
       if (const auto owner = class_courses.find(text("class_id")); owner != class_courses.end()) {
         course = owner->second;
       }
       for (const auto& [place, command] : cell->commands()) {
-        listing.add(preview.programs, command_name(class_name(course)), command,
+        listing.add(preview.programs, command_name(names(course)), command.value_or(""),
                     listing.class_command(course));
       }
     });
@@ -122,8 +139,9 @@ Preview preview(Connection& db, const Archive& archive) {
   Preview preview{.summary = summarize(archive)};
   Listing listing{db};
   list_settings(db, archive, preview, listing);
-  list_class_commands(archive, preview, listing);
-  list_tutor_commands(archive, preview, listing);
+  const auto names = archived_names(archive);
+  list_class_commands(db, archive, names, preview, listing);
+  list_tutor_commands(archive, names, preview, listing);
   return preview;
 }
 

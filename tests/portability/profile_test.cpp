@@ -300,41 +300,31 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
   };
   const auto holding = [&](Connection& on) { return rows_naming(on, payload); };
 
-  // Escaped, the key reads as the tutor's command; nested, it is held where no setting reads it.
-  const struct {
-    std::string spelling;
-    bool lesson_reads;
-  } spellings[] = {
-      {fmt::format(R"("custom_agent_bi\u006e":"{}")", payload), true},
-      {fmt::format(R"("custom_agent_bin":null,"spare":{{"custom_agent_bin":"{}"}})", payload),
-       false},
-  };
-  int desks = 0;
-  for (const auto& [spelling, lesson_reads] : spellings) {
-    auto fresh = test::seeded_database(test::sandbox() / fmt::format("fresh-{}.db", ++desks));
-    const auto restored = restore(fresh, respelled(spelling), now, [] {});
-    EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"))
-        << spelling;
-    EXPECT_EQ(holding(fresh), 0) << spelling;
-    if (lesson_reads) {
-      EXPECT_EQ(sessions::get(fresh, lesson).context.tutor.custom_agent_bin, std::nullopt);
-    }
-    // Written again plainly, the cell reads the same to the database.
-    EXPECT_EQ(
-        fresh.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions WHERE "
-                                "json_type(context_json, '$.tutor.custom_agent_bin') = 'null'"),
-        1);
-  }
-
-  const auto twice = fmt::format("{0},{0}", command);
+  // Escaped, the key reads as the tutor's command, and is written back plainly.
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
-  const auto untouched = tables_of(fresh);
-  EXPECT_THAT(
-      test::error_of([&] { restore(fresh, respelled(twice), now, [] {}); }),
-      testing::MatchesRegex("this archive holds settings that repeat the key "
-                            "“custom_agent_bin” in enrollment_drafts \\(draft-[0-9a-f]+\\); "
-                            "nothing was changed"));
-  EXPECT_EQ(tables_of(fresh), untouched);
+  const auto escaped = fmt::format(R"("custom_agent_bi\u006e":"{}")", payload);
+  const auto restored = restore(fresh, respelled(escaped), now, [] {});
+  EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"));
+  EXPECT_EQ(holding(fresh), 0);
+  EXPECT_EQ(sessions::get(fresh, lesson).context.tutor.custom_agent_bin, std::nullopt);
+  EXPECT_EQ(fresh.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions WHERE "
+                                    "json_type(context_json, '$.tutor.custom_agent_bin') = 'null'"),
+            1);
+
+  // Held where the desk's record has no field, or twice, it does not read as the record at all.
+  auto other_desk = test::seeded_database(test::sandbox() / "other-desk.db");
+  const auto untouched = tables_of(other_desk);
+  for (const auto& spelling : {
+           fmt::format(R"("custom_agent_bin":null,"spare":{{"custom_agent_bin":"{}"}})", payload),
+           fmt::format("{0},{0}", command),
+       }) {
+    EXPECT_THAT(test::error_of([&] { restore(other_desk, respelled(spelling), now, [] {}); }),
+                testing::MatchesRegex("this archive holds settings this desk cannot read in "
+                                      "enrollment_drafts \\(draft-[0-9a-f]+\\): .*; nothing was "
+                                      "changed"))
+        << spelling;
+    EXPECT_EQ(tables_of(other_desk), untouched) << spelling;
+  }
 }
 
 // The learner's own archive, restored on a fresh desk, takes each group of settings that steer the
@@ -420,30 +410,32 @@ TEST_F(Profile, AnArchiveReadAsItGoesInRefusesAsTheArchiveDoes) {
   auto edited = text_of(good);
   edited.replace(edited.rfind("\"javascript\""), 12, "\"typescript\"");
 
-  const struct {
-    std::string text;
-    bool reads;
-  } cases[] = {
-      {text_of(older), true},
-      {text_of(newer), false},
-      {text_of(short_row), true},
-      {text_of(working), true},
-      {text_of(orphan), true},
-      {text_of(bad_value), true},
-      {text_of(breaks_a_rule), true},
-      {edited, false},
-      {text_of(good).substr(0, 9000), false},
+  const std::string cases[] = {
+      text_of(older),         text_of(newer),  text_of(short_row),
+      text_of(working),       text_of(orphan), text_of(bad_value),
+      text_of(breaks_a_rule), edited,          text_of(good).substr(0, 9000),
   };
   const auto untouched = tables_of(db);
-  for (const auto& [text, reads] : cases) {
+  for (const auto& text : cases) {
     const auto expected = test::error_of([&] { restore(db, read(text), now); });
     ASSERT_FALSE(expected.empty());
     int copies = 0;
     EXPECT_EQ(test::error_of([&] { restore(db, text, now, [&] { ++copies; }); }), expected);
-    EXPECT_EQ(copies, reads ? 1 : 0) << expected;
+    // A refused archive is never copied for: the copy is made only once every check has passed.
+    EXPECT_EQ(copies, 0) << expected;
+    EXPECT_EQ(trial(db, text, now), expected);
     EXPECT_EQ(tables_of(db), untouched) << expected;
     expect_normal(db);
   }
+
+  // A sound archive is tried without a change, and copied for once, as it goes in.
+  EXPECT_EQ(trial(db, text_of(good), now), std::nullopt);
+  EXPECT_EQ(tables_of(db), untouched);
+  expect_normal(db);
+  int copies = 0;
+  restore(db, text_of(good), now, [&] { ++copies; });
+  EXPECT_EQ(copies, 1);
+  expect_normal(db);
 
   // A copy that fails ends the restore before anything changes, with its own refusal.
   EXPECT_EQ(test::error_of(
