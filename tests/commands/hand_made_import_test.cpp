@@ -91,13 +91,13 @@ TEST_F(HandMadeImport, ThePreviewSaysWhatTheImportDoesAndTheDeskStillWorks) {
     if (!hand_made.refused_in.empty()) {
       const auto refusal = rejection("import_profile", args(text));
       EXPECT_THAT(refusal, HasSubstr(fmt::format(" in {} (", hand_made.refused_in)));
-      EXPECT_EQ(preview["refused"], refusal);
+      EXPECT_EQ(preview.value("refused", Json()), refusal);
       EXPECT_EQ(preview["programs"], Json::array());
       EXPECT_EQ(backups(), made);
       expect_usable();
       continue;
     }
-    EXPECT_EQ(preview["refused"], nullptr);
+    EXPECT_EQ(preview.value("refused", Json()), nullptr);
     EXPECT_TRUE(std::ranges::any_of(preview[hand_made.group], [&](const Json& shown) {
       return shown["archived"] == hand_made.archived;
     })) << preview;
@@ -116,8 +116,9 @@ TEST_F(HandMadeImport, RefusedImportsLeaveTheLastGoodImportsBackup) {
   const auto good = resealed(own);
   const fs::path before_good = call("import_profile", args(good))["backup_path"].get<std::string>();
   auto refused = own;
-  edit_json(refused, "classes", "configuration_json",
-            [](Json& settings) { settings["focus_policy"] = "bogus"; });
+  edit_text(refused, "classes", "configuration_json", [](std::string& text) {
+    text.replace(text.find(R"("focus_policy":)"), 0, R"("focus_policy":"strict",)");
+  });
   for (int time = 0; time < 3; ++time) {
     EXPECT_THAT(rejection("import_profile", args(resealed(refused))), HasSubstr(" in classes ("));
   }
