@@ -334,6 +334,10 @@ TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClass
   const std::string tutor = "own-tutor --quiet";
   auto other = test::seeded_database(test::sandbox() / "other.db");
   const auto lesson = taught_by(other, tutor);
+  other.run(
+      "UPDATE classroom_programs SET agent = 'custom', custom_agent_bin = ?1 "
+      "WHERE subject_id = 'german'",
+      tutor);
   db::set_config(other, "codex_bin", "/opt/codex");
   db::set_config(other, "search_provider", "searxng");
   db::set_config(other, "searxng_url", "https://search.example/q");
@@ -364,8 +368,11 @@ TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClass
   EXPECT_THAT(settings(kept),
               testing::ElementsAre("-", "https://search.example/q", "200", "-",
                                    "the phrase that travels with the learner, always"));
-  // Nothing planned is stuck: setting the class's tutor again is enough.
-  EXPECT_EQ(profile(kept).custom_bin, "");
+  // Nothing planned is stuck: the lesson says what was left out and where to set a tutor, and
+  // setting the class's tutor again is enough.
+  EXPECT_EQ(test::error_of([&] { profile(kept); }),
+            "this class's custom command was left out when its profile was imported; choose a "
+            "tutor for the class in its settings");
   kept.run(
       "UPDATE classroom_programs SET agent = 'custom', custom_agent_bin = ?1 "
       "WHERE subject_id = 'german'",
