@@ -10,6 +10,7 @@
 #include "domain/programs/program_row.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/lifecycle.hpp"
+#include "portability/preview.hpp"
 #include "storage/config.hpp"
 #include "subjects/preparation.hpp"
 #include "support/database.hpp"
@@ -244,6 +245,34 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
                                     "WHERE custom_agent_bin <> ''"),
             0);
   EXPECT_EQ(custom::get(fresh, "custom-rust").brief.custom_agent_bin, "");
+}
+
+// The learner decides each tick from what the class list calls the class and from this desk's
+// value as it is.
+TEST_F(Profile, ThePreviewAndTheLeftOutNameAnOwnClassAsTheClassListDoes) {
+  const auto labelled = [](Connection& on, std::string_view command) {
+    auto brief = test::rust_brief();
+    brief.custom_agent_bin = command;
+    const auto id = custom::create(on, brief, "manual").id;
+    on.run(R"sql(
+        UPDATE custom_courses SET draft_json = json_set(draft_json, '$.label', 'Rust by hand')
+        WHERE id = ?1)sql",
+           id);
+    return id;
+  };
+  auto other = test::seeded_database(test::sandbox() / "other.db");
+  const auto id = labelled(other, "/tmp/payload");
+  ASSERT_EQ(labelled(db, "my-tool"), id);
+  const auto text = export_text(other, "0.3.0", now).text;
+
+  const auto shown = preview(db, read(text));
+  EXPECT_THAT(json::write(shown.programs),
+              testing::HasSubstr(json::write(SteeringValue{"the custom command of “Rust by hand”",
+                                                           "/tmp/payload", "my-tool"})));
+  EXPECT_THAT(json::write(shown.programs), testing::Not(testing::HasSubstr(id)));
+  const auto restored = restore(db, text, now, [] {});
+  EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “Rust by hand”"));
+  EXPECT_EQ(custom::get(db, id).brief.custom_agent_bin, "my-tool");
 }
 
 // A class keeps its tutor in its settings, and each lesson planned under them keeps it too, which
