@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "agents/configuration.hpp"
 #include "base/lists.hpp"
@@ -63,7 +64,14 @@ std::string setup_command(std::string_view text) {
   return setup ? setup->custom_command : "";
 }
 
+std::vector<SteeringValue>& group_of(Preview& preview, const SteeringSetting& setting) {
+  return setting.group == &Taken::programs ? preview.programs
+         : setting.group == &Taken::search ? preview.search
+                                           : preview.spending;
+}
+
 void list_settings(Connection& db, const Archive& archive, Preview& preview, Listing& listing) {
+  std::set<std::string_view> brought;
   const auto setup_key = agents::configuration::setup_key(agents::RunnerId::CustomCli);
   each_row(archive, "config", [&](const auto& text) {
     const auto key = text("key");
@@ -75,11 +83,17 @@ void list_settings(Connection& db, const Archive& archive, Preview& preview, Lis
     }
     const auto* setting = lists::find(steering_settings, key, &SteeringSetting::key);
     if (setting == nullptr) return;
-    auto& group = setting->group == &Taken::programs ? preview.programs
-                  : setting->group == &Taken::search ? preview.search
-                                                     : preview.spending;
-    listing.add(group, std::string{setting->name}, text("value"), db::get_config(db, key));
+    listing.add(group_of(preview, *setting), std::string{setting->name}, text("value"),
+                db::get_config(db, key));
+    brought.insert(setting->key);
   });
+  // Taken, a group also takes away what this desk has set and the archive has not: a budget
+  // among them.
+  for (const auto& setting : steering_settings) {
+    const auto kept = db::get_config(db, setting.key);
+    if (brought.contains(setting.key) || text::is_blank(kept.value_or(""))) continue;
+    group_of(preview, setting).push_back({std::string{setting.name}, "", kept});
+  }
 }
 
 /// The labels of the archive's own classes, which the class list gives them once they are in.

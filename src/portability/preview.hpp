@@ -13,6 +13,7 @@ namespace reva::domain::portability {
 struct SteeringValue {
   /// In plain words.
   std::string what;
+  /// Empty where the archive has none, which taking the group would leave this desk with.
   std::string archived;
   /// None where this desk has no such setting.
   std::optional<std::string> kept;

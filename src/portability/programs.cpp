@@ -102,12 +102,18 @@ std::vector<CellRow> tutor_rows(Connection& db, const TutorColumn& where) {
 /// Every cell is read as its record and written again as the desk writes that record, so that
 /// whatever reads it later reads what was decided here.
 void keep_tutor_commands(Connection& db, const TutorColumn& where,
-                         const std::map<std::string, RecordCell::Commands, std::less<>>& kept,
-                         bool taken, const ClassNames& names, LeftOut& left_out) {
+                         const std::map<std::string, std::string, std::less<>>& kept, bool taken,
+                         const ClassNames& names, LeftOut& left_out) {
   for (const auto& [id, text, course] : tutor_rows(db, where)) {
     auto cell = RecordCell::read(where, id, text);
-    if (!taken) {
-      const auto desk = value_of(kept, id);
+    const auto desk_text = kept.find(id);
+    // A cell just as this desk has it holds this desk's commands already.
+    if (!taken && (desk_text == kept.end() || desk_text->second != text)) {
+      const auto desk = desk_text == kept.end()
+                            ? RecordCell::Commands{}
+                            : RecordCell::try_read(where.record, desk_text->second)
+                                  .transform(&RecordCell::commands)
+                                  .value_or(RecordCell::Commands{});
       for (const auto& [place, brought] : cell.commands()) {
         const auto command = value_of(desk, place);
         cell.set(place, command);
@@ -142,11 +148,9 @@ DeskPrograms::DeskPrograms(Connection& db)
     }
   }
   for (const auto& where : tutor_columns) {
-    auto& commands = tutor_commands_[&where];
-    for (const auto& [id, text, course] : tutor_rows(db, where)) {
-      if (const auto cell = RecordCell::try_read(where.record, text)) {
-        commands.emplace(id, cell->commands());
-      }
+    auto& commands = tutor_cells_[&where];
+    for (auto& [id, text, course] : tutor_rows(db, where)) {
+      commands.emplace(std::move(id), std::move(text));
     }
   }
 }
@@ -168,7 +172,7 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& tak
     keep_own_class_commands(db, own_class_commands_, names, left_out);
   }
   for (const auto& where : tutor_columns) {
-    keep_tutor_commands(db, where, tutor_commands_.at(&where), taken.programs, names, left_out);
+    keep_tutor_commands(db, where, tutor_cells_.at(&where), taken.programs, names, left_out);
   }
   keep_group(&Taken::search);
   keep_group(&Taken::spending);

@@ -53,9 +53,9 @@ class DeskPrograms {
   Commands class_commands_;
   /// By the own class's id.
   Commands own_class_commands_;
-  /// By the column that holds the tutor in its settings, then the row's id.
-  std::map<const TutorColumn*, std::map<std::string, RecordCell::Commands, std::less<>>>
-      tutor_commands_;
+  /// The text of each cell that holds a tutor, by its column, then the row's id: read as its
+  /// record only where the archive's differs.
+  std::map<const TutorColumn*, std::map<std::string, std::string, std::less<>>> tutor_cells_;
 };
 
 }  // namespace reva::domain::portability

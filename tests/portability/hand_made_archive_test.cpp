@@ -199,6 +199,16 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
     restore(db, own, now, copy, everything);
     ASSERT_EQ(tables_of(db), untouched);
   }
+
+  // An archive without this desk's budget would take it away when ticked, which is shown too.
+  const auto text = test::resealed(base);
+  EXPECT_THAT(json::write(preview(db, read(text)).spending),
+              testing::HasSubstr(
+                  json::write(SteeringValue{"the monthly tutor budget", "", std::string{"20"}})));
+  restore(db, text, now, [] {});
+  EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), "20");
+  restore(db, text, now, [] {}, {.spending = true});
+  EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), std::nullopt);
 }
 
 }  // namespace
