@@ -31,6 +31,7 @@ using test::edit_text;
 struct Case {
   std::string name;
   std::function<void(Archive&)> edit;
+  /// Of a refused archive: what its refusal names.
   std::string refused_in;
   bool Taken::*group = nullptr;
   std::string what;
@@ -114,28 +115,38 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
          edit_json(archive, "classes", "configuration_json",
                    [](Json& settings) { settings["note"] = "hello"; });
        },
-       "classes"},
+       " in classes ("},
       {"wrong enum value",
        [](Archive& archive) {
          edit_json(archive, "classes", "configuration_json",
                    [](Json& settings) { settings["focus_policy"] = "bogus"; });
        },
-       "classes"},
+       " in classes ("},
       {"key holding a NUL",
        [](Archive& archive) {
          edit_json(archive, "enrollment_drafts", "configuration_json", [](Json& settings) {
            settings["tutor"][std::string{"custom_agent_bin\0", 17}] = payload;
          });
        },
-       "enrollment_drafts"},
+       " in enrollment_drafts ("},
       {"repeated key",
        [&](Archive& archive) {
          edit_text(archive, "path_revisions", "entry_profile_json", repeated);
        },
-       "path_revisions"},
+       " in path_revisions ("},
       {"nested 200 deep",
        [&](Archive& archive) { edit_json(archive, "study_sessions", "context_json", deep); },
-       "study_sessions"},
+       " in study_sessions ("},
+      // What no tutor cell holds, but the desk reads once the archive is in.
+      {"unreadable path",
+       [](Archive& archive) {
+         edit_json(archive, "path_revisions", "plan_json", [](Json& plan) { plan["route"] = 5; });
+       },
+       "unable to read the class (german)"},
+      {"unreadable runner setup",
+       setting_of("runner_setup_custom-cli",
+                  R"({"runner":"custom-cli","models":[],"custom_command":5})"),
+       "unable to read the runner settings (custom-cli)"},
       {"tutor budget", setting_of("agent_budget_monthly_usd", "1000000"), "", &Taken::spending,
        "the monthly tutor budget", "1000000", "20", setting("agent_budget_monthly_usd")},
       {"fallback", setting_of("agent_fallback", "openai-api"), "", &Taken::programs,
@@ -171,7 +182,7 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
     const auto copy = [&] { ++copies; };
     if (!hand_made.refused_in.empty()) {
       const auto refusal = test::error_of([&] { restore(db, text, now, copy); });
-      EXPECT_THAT(refusal, testing::HasSubstr(fmt::format(" in {} (", hand_made.refused_in)));
+      EXPECT_THAT(refusal, testing::HasSubstr(hand_made.refused_in));
       EXPECT_EQ(trial(db, text, now), refusal);
       EXPECT_EQ(copies, 0);
       EXPECT_EQ(tables_of(db), untouched);
