@@ -85,10 +85,10 @@ void list_settings(Connection& db, const Archive& archive, Preview& preview, Lis
     if (setting == nullptr) return;
     listing.add(group_of(preview, *setting), std::string{setting->name}, text("value"),
                 db::get_config(db, key));
-    brought.insert(setting->key);
+    if (!text::is_blank(text("value"))) brought.insert(setting->key);
   });
-  // Taken, a group also takes away what this desk has set and the archive has not: a budget
-  // among them.
+  // Taken, a group also takes away what this desk has set and the archive has not, or has blank:
+  // a budget among them.
   for (const auto& setting : steering_settings) {
     const auto kept = db::get_config(db, setting.key);
     if (brought.contains(setting.key) || text::is_blank(kept.value_or(""))) continue;
