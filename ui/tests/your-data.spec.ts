@@ -59,6 +59,7 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
     'This archive would be refused, and nothing on this desk would change: this archive would ' +
       'leave the desk unable to read the runner settings (custom-cli)',
   );
+  await card.first().screenshot({ path: test.info().outputPath('import-refused.png') });
   await expect(page.getByRole('alertdialog')).toHaveCount(0);
 
   // Declining changes nothing; the same file can then be chosen again.
