@@ -153,8 +153,13 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
        "the fallback tutor", "openai-api", std::nullopt, setting("agent_fallback")},
       {"fallback model", setting_of("agent_fallback_model", "gpt-5"), "", &Taken::programs,
        "the fallback tutor's model", "gpt-5", std::nullopt, setting("agent_fallback_model")},
-      {"tutor", setting_of("agent", "openai-api"), "", &Taken::programs, "the tutor", "openai-api",
-       std::nullopt, setting("agent")},
+      // A desk on a custom command keeps this desk's tutor with this desk's command.
+      {"custom tutor",
+       [](Archive& archive) {
+         test::set_setting(archive, "agent", "custom");
+         test::set_setting(archive, "custom_agent_bin", payload);
+       },
+       "", &Taken::programs, "the tutor", "custom", std::nullopt, setting("agent")},
       {"model", setting_of("model", "gpt-5"), "", &Taken::programs, "the tutor's model", "gpt-5",
        std::nullopt, setting("model")},
       {"paid OpenRouter models", setting_of("openrouter_free_only", "false"), "", &Taken::spending,
