@@ -12,7 +12,7 @@ using enrollment::TutorPreference;
 constexpr std::string_view own_place = "tutor";
 constexpr std::string_view owner_place = "owner/tutor";
 
-/// The tutors of a record by their places, as pointers into it.
+/// Hands each tutor of a record to `visit`, with its place in the record.
 template <class Visit>
 void each_tutor(auto& record, const Visit& visit) {
   using Record = std::remove_cvref_t<decltype(record)>;
