@@ -19,6 +19,12 @@ GenError GenError::binary_not_found() {
   return {Variant::BinaryNotFound, "executable-missing", "", "agent binary not found"};
 }
 
+GenError GenError::command_left_out() {
+  return {Variant::BinaryNotFound, "executable-missing", "",
+          "this class's custom command was left out when its profile was imported; choose a "
+          "tutor for the class in its settings"};
+}
+
 GenError GenError::timed_out(milliseconds limit) {
   return {Variant::TimedOut, "timeout", "agent timed out after ",
           limit < 1s ? fmt::format("{}ms", limit.count())

@@ -59,6 +59,9 @@ class GenError : public std::runtime_error {
   };
 
   static GenError binary_not_found();
+  /// A custom tutor without a command, as an import that leaves out an archive's commands leaves a
+  /// class taught by one.
+  static GenError command_left_out();
   static GenError timed_out(std::chrono::milliseconds limit);
   static GenError exited(int status, std::string_view output);
   static GenError unparsable(std::string_view detail);

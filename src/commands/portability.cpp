@@ -19,6 +19,7 @@
 #include "shell/state.hpp"
 #include "shell/wakeups.hpp"
 #include "storage/backup.hpp"
+#include "storage/copy.hpp"
 
 namespace reva::commands::portability {
 
@@ -93,7 +94,12 @@ ExportUsage get_export_usage(AppState& state, std::stop_token) {
 domain::portability::Preview inspect_archive(AppState& state, std::stop_token,
                                              const std::string& document) {
   const auto archive = domain::portability::read(document);
-  return domain::portability::preview(state.db.lock(), archive);
+  auto db = state.db.lock();
+  // The import's own checks, rolled back: what they refuse is said before any choice.
+  if (auto refused = domain::portability::trial(db, document, time::now())) {
+    return {.summary = domain::portability::summarize(archive), .refused = std::move(refused)};
+  }
+  return domain::portability::preview(db, archive);
 }
 
 /// What the desk keeps in memory from the database, read again after a restore replaced it, all
@@ -127,24 +133,33 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
   if (state.focus.holder()) {
     throw Refusal("Finish, pause or skip the active session before importing a profile.");
   }
-  // The copy is made once the archive is known to be sound, before the restore changes anything.
+  // The copy is made once the archive passed every check, just before the restore commits: the
+  // database still reads as it was. A refused archive makes none and prunes none.
   fs::path backup;
   const auto copy_database = [&] {
     try {
       backup = storage::migrations::publish_backup(state.database_file(), before_import);
-      storage::migrations::prune_backups(state.database_file(), before_import, kept_backups);
     } catch (const std::exception& failure) {
       throw Refusal("the profile was not touched: {}", failure.what());
     }
   };
   auto restored = [&] {
     auto db = state.db.lock();
-    auto restored = domain::portability::restore(db, document, time::now(), copy_database,
-                                                 take.value_or(domain::portability::Taken{}));
+    auto restored = [&] {
+      try {
+        return domain::portability::restore(db, document, time::now(), copy_database,
+                                            take.value_or(domain::portability::Taken{}));
+      } catch (...) {
+        // The commit failed after the copy: nothing changed, so no copy stands for it.
+        if (!backup.empty()) storage::discard_database(backup);
+        throw;
+      }
+    }();
     audio::fail_imported(db);
     audio::adopt_imported(db, state.data_dir);
     return restored;
   }();
+  storage::migrations::prune_backups(state.database_file(), before_import, kept_backups);
   reload_from_database(state);
   shell::announce_refresh(state);
   return {restored.rows, path_text(backup), std::move(restored.summary),

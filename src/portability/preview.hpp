@@ -13,6 +13,7 @@ namespace reva::domain::portability {
 struct SteeringValue {
   /// In plain words.
   std::string what;
+  /// Empty where the archive has none, which taking the group would leave this desk with.
   std::string archived;
   /// None where this desk has no such setting.
   std::optional<std::string> kept;
@@ -24,6 +25,9 @@ BOOST_DESCRIBE_STRUCT(SteeringValue, (), (what, archived, kept))
 /// which it always takes.
 struct Preview {
   ArchiveSummary summary;
+  /// Why the import would refuse the archive, found by the import's own checks; the groups are
+  /// then empty.
+  std::optional<std::string> refused;
   std::vector<SteeringValue> programs;
   std::vector<SteeringValue> search;
   std::vector<SteeringValue> spending;
@@ -31,7 +35,8 @@ struct Preview {
   std::string enforcement_level;
 };
 BOOST_DESCRIBE_STRUCT(Preview, (),
-                      (summary, programs, search, spending, escape_phrase, enforcement_level))
+                      (summary, refused, programs, search, spending, escape_phrase,
+                       enforcement_level))
 
 Preview preview(Connection& db, const Archive& archive);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,14 +38,20 @@ struct Restored {
   std::vector<std::string> left_out;
 };
 /// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing,
-/// save for the settings that steer the desk, which keep this desk's values unless `taken`.
+/// save for the settings that steer the desk, which keep this desk's values unless `taken`. Each
+/// cell that names a tutor is read as the record the desk reads it as, and stored as that record
+/// written back; before the commit, the desk reads what came in the way it will later.
 Restored restore(Connection& db, const Archive& archive, Instant now, const Taken& taken = {});
 
 /// Reads the text of an archive file and restores it, with the refusals of `read` and `restore`,
 /// in one reading of the text where it has the form the desk writes: each row goes in as it is
-/// read, and the transaction is rolled back should the text fail any check. `before_change` runs
-/// once the text is known to be sound, before anything changes.
+/// read, and the transaction is rolled back should the text fail any check. `before_commit` runs
+/// once every check has passed, just before the commit: a refused archive never reaches it.
 Restored restore(Connection& db, std::string_view text, Instant now,
-                 const std::function<void()>& before_change, const Taken& taken = {});
+                 const std::function<void()>& before_commit, const Taken& taken = {});
+
+/// Runs every check of the restore on the text and rolls it all back: answers the refusal the
+/// import would give, or nothing where it would go in.
+std::optional<std::string> trial(Connection& db, std::string_view text, Instant now);
 
 }  // namespace reva::domain::portability

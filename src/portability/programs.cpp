@@ -63,7 +63,8 @@ void keep_setup_command(Connection& db, const std::optional<std::string>& kept, 
   db::set_config(db, custom_setup_key(), json::write(*setup));
 }
 
-void keep_class_commands(Connection& db, const Commands& kept, LeftOut& left_out) {
+void keep_class_commands(Connection& db, const Commands& kept, const ClassNames& names,
+                         LeftOut& left_out) {
   using Program = std::tuple<std::string, std::string>;
   for (const auto& [subject, brought] : db.all<Program>(
            "SELECT subject_id, custom_agent_bin FROM classroom_programs ORDER BY subject_id")) {
@@ -71,19 +72,20 @@ void keep_class_commands(Connection& db, const Commands& kept, LeftOut& left_out
     if (brought == command) continue;
     db.run("UPDATE classroom_programs SET custom_agent_bin = ?2 WHERE subject_id = ?1", subject,
            command);
-    left_out.add(brought, command_name(class_name(subject)));
+    left_out.add(brought, command_name(names(subject)));
   }
 }
 
 /// A brief that does not read names nothing that runs, and is left as it stands.
-void keep_own_class_commands(Connection& db, const Commands& kept, LeftOut& left_out) {
+void keep_own_class_commands(Connection& db, const Commands& kept, const ClassNames& names,
+                             LeftOut& left_out) {
   using Own = std::tuple<std::string, std::string>;
   for (const auto& [id, text] :
        db.all<Own>("SELECT id, brief_json FROM custom_courses ORDER BY id")) {
     auto brief = json::try_read<CourseBrief>(text);
     const auto command = value_of(kept, id);
     if (!brief || brief->custom_agent_bin == command) continue;
-    left_out.add(brief->custom_agent_bin, command_name(brief->title));
+    left_out.add(brief->custom_agent_bin, command_name(names(id)));
     brief->custom_agent_bin = command;
     db.run("UPDATE custom_courses SET brief_json = ?2 WHERE id = ?1", id, json::write(*brief));
   }
@@ -97,43 +99,32 @@ std::vector<CellRow> tutor_rows(Connection& db, const TutorColumn& where) {
                                      where.course, where.table));
 }
 
-/// Reads the archive's cell as the desk will, refusing one that the database reads otherwise.
-TutorCell archived_cell(const TutorColumn& where, std::string_view id, std::string_view text) {
-  auto cell = TutorCell::read(text);
-  if (!cell) {
-    throw Refusal("this archive holds unreadable settings in {} ({}); nothing was changed",
-                  where.table, id);
-  }
-  if (const auto key = cell->repeated_key()) {
-    throw Refusal(
-        "this archive holds settings that repeat the key “{}” in {} ({}); nothing was changed",
-        *key, where.table, id);
-  }
-  return std::move(*cell);
-}
-
-/// Every cell is written again canonically, so that whatever reads it later reads what the desk
-/// read here.
+/// Every cell is read as its record and written again as the desk writes that record, so that
+/// whatever reads it later reads what was decided here.
 void keep_tutor_commands(Connection& db, const TutorColumn& where,
-                         const std::map<std::string, TutorCell::Commands, std::less<>>& kept,
-                         bool taken, LeftOut& left_out) {
+                         const std::map<std::string, std::string, std::less<>>& kept, bool taken,
+                         const ClassNames& names, LeftOut& left_out) {
   for (const auto& [id, text, course] : tutor_rows(db, where)) {
-    auto cell = archived_cell(where, id, text);
-    if (!taken) {
-      const auto brought = cell.commands();
-      const auto desk = value_of(kept, id);
-      for (const auto& place : cell.places()) {
-        const auto command = desk.find(place);
-        cell.set(place, command == desk.end() ? std::nullopt : std::optional{command->second});
-        const auto archived = value_of(brought, place);
-        if (command != desk.end() && archived == command->second) continue;
+    auto cell = RecordCell::read(where, id, text);
+    const auto desk_text = kept.find(id);
+    // A cell just as this desk has it holds this desk's commands already.
+    if (!taken && (desk_text == kept.end() || desk_text->second != text)) {
+      const auto desk = desk_text == kept.end()
+                            ? RecordCell::Commands{}
+                            : RecordCell::try_read(where.record, desk_text->second)
+                                  .transform(&RecordCell::commands)
+                                  .value_or(RecordCell::Commands{});
+      for (const auto& [place, brought] : cell.commands()) {
+        const auto command = value_of(desk, place);
+        cell.set(place, command);
+        if (brought == command) continue;
         const auto named = course ? course : cell.course();
-        left_out.add(archived, command_name(class_name(named.value_or(""))));
+        left_out.add(brought.value_or(""), command_name(names(named.value_or(""))));
       }
     }
-    if (auto canonical = cell.text(); canonical != text) {
+    if (auto written = cell.text(); written != text) {
       db.run(fmt::format("UPDATE {} SET {} = ?2 WHERE id = ?1", where.table, where.column), id,
-             canonical);
+             written);
     }
   }
 }
@@ -157,15 +148,16 @@ DeskPrograms::DeskPrograms(Connection& db)
     }
   }
   for (const auto& where : tutor_columns) {
-    auto& commands = tutor_commands_[where.table];
-    for (const auto& [id, text, course] : tutor_rows(db, where)) {
-      if (const auto cell = TutorCell::read(text)) commands.emplace(id, cell->commands());
+    auto& commands = tutor_cells_[&where];
+    for (auto& [id, text, course] : tutor_rows(db, where)) {
+      commands.emplace(std::move(id), std::move(text));
     }
   }
 }
 
 std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& taken) const {
   LeftOut left_out;
+  const auto names = ClassNames::of(db);
   const auto keep_group = [&](bool Taken::*group) {
     if (taken.*group) return;
     for (const auto& setting : steering_settings) {
@@ -176,11 +168,11 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& tak
   keep_group(&Taken::programs);
   if (!taken.programs) {
     keep_setup_command(db, setup_command_, left_out);
-    keep_class_commands(db, class_commands_, left_out);
-    keep_own_class_commands(db, own_class_commands_, left_out);
+    keep_class_commands(db, class_commands_, names, left_out);
+    keep_own_class_commands(db, own_class_commands_, names, left_out);
   }
   for (const auto& where : tutor_columns) {
-    keep_tutor_commands(db, where, tutor_commands_.at(where.table), taken.programs, left_out);
+    keep_tutor_commands(db, where, tutor_cells_.at(&where), taken.programs, names, left_out);
   }
   keep_group(&Taken::search);
   keep_group(&Taken::spending);

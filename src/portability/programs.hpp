@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/json/record.hpp"
-#include "portability/tutor_cells.hpp"
+#include "portability/record_cells.hpp"
 #include "storage/sqlite.hpp"
 
 namespace reva::domain::portability {
@@ -17,13 +17,15 @@ namespace reva::domain::portability {
 /// learner ticked it; otherwise each keeps this desk's value, or none in a row that the desk did
 /// not have.
 struct Taken {
-  /// The custom runner's command, the place of Codex, and the custom command of each class and
-  /// of each of the learner's own classes, also where a class's settings, an enrolment draft, an
-  /// accepted path and each planned lesson name their tutor.
+  /// The tutor, its model and fallback, the video runner and its model, the custom runner's
+  /// command, the place of Codex, and the custom command of each class and of each of the
+  /// learner's own classes, also where a class's settings, an enrolment draft, an accepted path
+  /// and each planned lesson name their tutor.
   bool programs = false;
   /// The web search engine and its address.
   bool search = false;
-  /// The monthly video budget and whether its cost notice was read.
+  /// The monthly tutor and video budgets, the tutors accepted without a known cost, whether only
+  /// free OpenRouter models are used, and whether the video cost notice was read.
   bool spending = false;
 
   static constexpr json::Rules json_rules{.defaulted = "*", .closed = true};
@@ -51,9 +53,9 @@ class DeskPrograms {
   Commands class_commands_;
   /// By the own class's id.
   Commands own_class_commands_;
-  /// By the table that holds the tutor in its settings, then the row's id.
-  std::map<std::string_view, std::map<std::string, TutorCell::Commands, std::less<>>>
-      tutor_commands_;
+  /// The text of each cell that holds a tutor, by its column, then the row's id: read as its
+  /// record only where the archive's differs.
+  std::map<const TutorColumn*, std::map<std::string, std::string, std::less<>>> tutor_cells_;
 };
 
 }  // namespace reva::domain::portability

@@ -14,6 +14,7 @@
 #include "portability/own_ids.hpp"
 #include "portability/profile.hpp"
 #include "portability/programs.hpp"
+#include "portability/read_back.hpp"
 #include "storage/migrations.hpp"
 
 namespace reva::domain::portability {
@@ -108,6 +109,27 @@ void check_whole(Connection& db) {
   }
 }
 
+/// How a restore that found nothing wrong ends: the caller's step just before the commit, such as
+/// the copy of the database as it was, and whether it commits at all.
+struct Ending {
+  const std::function<void()>& before_commit;
+  bool commits = true;
+};
+
+/// A trial that found nothing wrong, which rolls everything back.
+struct Tried {};
+
+/// Queues what waits to be prepared, checks the whole and reads it back as the desk will, and
+/// only then lets the caller act and commits. Any failure on the way rolls the restore back.
+void end(Connection& db, Transaction& write, Instant now, const Ending& ending) {
+  queue_preparation(db, now);
+  check_whole(db);
+  read_back(db, now);
+  if (!ending.commits) throw Tried{};
+  ending.before_commit();
+  write.commit();
+}
+
 /// The connection as a restore needs it: the keys judged once, before the commit, and the
 /// triggers off, from before the transaction begins until after it ends.
 class RestoreMode {
@@ -155,18 +177,12 @@ void empty_exportable(Connection& db, const std::vector<std::string>& tables) {
 /// tables.
 class Inserting final : public RowSink {
  public:
-  Inserting(Connection& db, const std::function<void()>& before_change, const Taken& taken)
-      : db_(db), before_change_(before_change), taken_(taken) {}
+  Inserting(Connection& db, const Ending& ending, const Taken& taken)
+      : db_(db), ending_(ending), taken_(taken) {}
 
   void begin(const Archive& archive) override {
     // Another database version is refused before anything happens, by the ordinary reading.
     if (user_version(db_) != archive.database_version) throw Unsure{};
-    try {
-      before_change_();
-    } catch (...) {
-      before_change_failed_ = std::current_exception();
-      throw;
-    }
     write_.emplace(db_, Transaction::Mode::Deferred);
     tables_ = exportable_tables(db_);
     programs_.emplace(db_);
@@ -200,23 +216,17 @@ class Inserting final : public RowSink {
   Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
     auto left_out = programs_->put_back(db_, taken_);
-    queue_preparation(db_, now);
-    check_whole(db_);
-    write_->commit();
+    end(db_, *write_, now, ending_);
     return {inserted_, summarize(archive), std::move(left_out)};
   }
-
-  /// What the caller's preparation threw, which ends the restore as it stands.
-  std::exception_ptr before_change_failed() const { return before_change_failed_; }
 
   /// The text is to be judged by the ordinary reading.
   struct Unsure {};
 
  private:
   Connection& db_;
-  const std::function<void()>& before_change_;
+  const Ending& ending_;
   const Taken& taken_;
-  std::exception_ptr before_change_failed_;
   std::optional<Transaction> write_;
   std::vector<std::string> tables_;
   std::optional<DeskPrograms> programs_;
@@ -226,7 +236,10 @@ class Inserting final : public RowSink {
 
 }  // namespace
 
-Restored restore(Connection& db, const Archive& archive, Instant now, const Taken& taken) {
+namespace {
+
+Restored restore(Connection& db, const Archive& archive, Instant now, const Taken& taken,
+                 const Ending& ending) {
   if (const auto local = user_version(db); local != archive.database_version) {
     throw Refusal(
         "this archive came from database version {} and this build is on {}; open it with a "
@@ -251,36 +264,50 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
       restored.rows += insert_rows(db, *known, table);
     }
     restored.left_out = programs.put_back(db, taken);
-    queue_preparation(db, now);
-    check_whole(db);
-    write.commit();
+    end(db, write, now, ending);
   }
   return restored;
 }
 
-Restored restore(Connection& db, std::string_view text, Instant now,
-                 const std::function<void()>& before_change, const Taken& taken) {
-  bool prepared = false;
-  const std::function<void()> prepare = [&] {
-    before_change();
-    prepared = true;
-  };
+Restored restore(Connection& db, std::string_view text, Instant now, const Taken& taken,
+                 const Ending& ending) {
   {
     const RestoreMode mode{db};
-    Inserting inserting{db, prepare, taken};
+    Inserting inserting{db, ending, taken};
     std::optional<Archive> archive;
     try {
       archive = read_rows(text, inserting);
     } catch (...) {
       // Any refusal met on the way is the ordinary reading's to give, which may find an earlier
       // one: the transaction is rolled back, and the text read again below.
-      if (inserting.before_change_failed()) throw;
     }
     if (archive) return inserting.finish(*archive, now);
   }
-  const auto archive = read(text);
-  if (!prepared) prepare();
-  return restore(db, archive, now, taken);
+  return restore(db, read(text), now, taken, ending);
+}
+
+const std::function<void()> nothing_before_commit = [] {};
+
+}  // namespace
+
+Restored restore(Connection& db, const Archive& archive, Instant now, const Taken& taken) {
+  return restore(db, archive, now, taken, {nothing_before_commit});
+}
+
+Restored restore(Connection& db, std::string_view text, Instant now,
+                 const std::function<void()>& before_commit, const Taken& taken) {
+  return restore(db, text, now, taken, {before_commit});
+}
+
+std::optional<std::string> trial(Connection& db, std::string_view text, Instant now) {
+  try {
+    restore(db, text, now, Taken{}, {nothing_before_commit, false});
+  } catch (const Tried&) {
+    return std::nullopt;
+  } catch (const std::exception& refused) {
+    return refused.what();
+  }
+  return std::nullopt;
 }
 
 }  // namespace reva::domain::portability

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,11 +16,22 @@ struct SteeringSetting {
   std::string_view name;
   bool Taken::*group;
 };
+/// The tutor and its command go together: a desk that keeps its own command keeps its own tutor.
 inline constexpr SteeringSetting steering_settings[] = {
+    {"agent", "the tutor", &Taken::programs},
+    {"model", "the tutor's model", &Taken::programs},
     {"custom_agent_bin", "the custom runner command", &Taken::programs},
     {"codex_bin", "the Codex path", &Taken::programs},
+    {"agent_fallback", "the fallback tutor", &Taken::programs},
+    {"agent_fallback_model", "the fallback tutor's model", &Taken::programs},
+    {"video_runner", "the video runner", &Taken::programs},
+    {"video_model", "the video runner's model", &Taken::programs},
     {"search_provider", "the web search engine", &Taken::search},
     {"searxng_url", "the web search address", &Taken::search},
+    {"agent_budget_monthly_usd", "the monthly tutor budget", &Taken::spending},
+    {"agent_budget_acknowledged_unknown", "the tutors accepted without a known cost",
+     &Taken::spending},
+    {"openrouter_free_only", "free OpenRouter models only", &Taken::spending},
     {"video_budget_monthly_usd", "the monthly video budget", &Taken::spending},
     {"video_consent_version", "the read mark of the video cost notice", &Taken::spending},
 };
@@ -26,9 +39,24 @@ inline constexpr SteeringSetting steering_settings[] = {
 /// The custom runner's setup, whose models come with the archive and whose command is a program.
 inline constexpr std::string_view setup_command_name = "the custom runner command";
 
-/// A class as the catalogue names it, or by its id where this build does not have it: never by
-/// the label an archive gives it.
-std::string class_name(std::string_view course);
+/// Names a class as the class list does: one of the learner's own by its label, a built-in one as
+/// the catalogue names it, and any other by its id.
+class ClassNames {
+ public:
+  /// The labels of the learner's own classes, by their ids.
+  using Labels = std::map<std::string, std::string, std::less<>>;
+
+  explicit ClassNames(Labels own) : own_(std::move(own)) {}
+  /// The own classes that the database holds.
+  static ClassNames of(Connection& db);
+  /// The label that the class list gives an own class of this draft, if it reads.
+  static std::optional<std::string> own_label(std::string_view draft_json);
+
+  std::string operator()(std::string_view course) const;
+
+ private:
+  Labels own_;
+};
 /// "the custom command of “German”"
 std::string command_name(std::string_view class_name);
 

@@ -1,5 +1,6 @@
 #include "subjects/preparation.hpp"
 
+#include "agents/error.hpp"
 #include "agents/runner_id.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
@@ -71,8 +72,14 @@ generator::GenerationProfile lesson_profile(const Session& session,
   const auto& tutor = session.context.tutor;
   // A custom tutor has a command from enrolment on, so one without it came in an archive whose
   // commands were left out: the lesson takes its class's tutor as it is now.
-  const bool left_out = agents::parse_runner(tutor.provider) == agents::RunnerId::CustomCli &&
-                        text::is_blank(tutor.custom_agent_bin.value_or(""));
+  const auto without_command = [](std::string_view runner, std::string_view command) {
+    return agents::parse_runner(runner) == agents::RunnerId::CustomCli && text::is_blank(command);
+  };
+  const bool left_out = without_command(tutor.provider, tutor.custom_agent_bin.value_or(""));
+  // The class itself may be one whose command was left out too.
+  if (left_out && without_command(program.agent, program.custom_agent_bin)) {
+    throw generator::GenError::command_left_out();
+  }
   return {.subject_id = session.context.course.course_id,
           .runner = left_out ? program.agent : tutor.provider,
           .model = left_out ? program.model : tutor.model,

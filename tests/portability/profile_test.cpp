@@ -10,6 +10,7 @@
 #include "domain/programs/program_row.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/lifecycle.hpp"
+#include "portability/preview.hpp"
 #include "storage/config.hpp"
 #include "subjects/preparation.hpp"
 #include "support/database.hpp"
@@ -246,6 +247,34 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
   EXPECT_EQ(custom::get(fresh, "custom-rust").brief.custom_agent_bin, "");
 }
 
+// The learner decides each tick from what the class list calls the class and from this desk's
+// value as it is.
+TEST_F(Profile, ThePreviewAndTheLeftOutNameAnOwnClassAsTheClassListDoes) {
+  const auto labelled = [](Connection& on, std::string_view command) {
+    auto brief = test::rust_brief();
+    brief.custom_agent_bin = command;
+    const auto id = custom::create(on, brief, "manual").id;
+    on.run(R"sql(
+        UPDATE custom_courses SET draft_json = json_set(draft_json, '$.label', 'Rust by hand')
+        WHERE id = ?1)sql",
+           id);
+    return id;
+  };
+  auto other = test::seeded_database(test::sandbox() / "other.db");
+  const auto id = labelled(other, "/tmp/payload");
+  ASSERT_EQ(labelled(db, "my-tool"), id);
+  const auto text = export_text(other, "0.3.0", now).text;
+
+  const auto shown = preview(db, read(text));
+  EXPECT_THAT(json::write(shown.programs),
+              testing::HasSubstr(json::write(SteeringValue{"the custom command of “Rust by hand”",
+                                                           "/tmp/payload", "my-tool"})));
+  EXPECT_THAT(json::write(shown.programs), testing::Not(testing::HasSubstr(id)));
+  const auto restored = restore(db, text, now, [] {});
+  EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “Rust by hand”"));
+  EXPECT_EQ(custom::get(db, id).brief.custom_agent_bin, "my-tool");
+}
+
 // A class keeps its tutor in its settings, and each lesson planned under them keeps it too, which
 // preparing the lesson runs.
 TEST_F(Profile, AnArchiveNamesNoProgramAsTheTutorOfAClassOrALesson) {
@@ -300,41 +329,31 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
   };
   const auto holding = [&](Connection& on) { return rows_naming(on, payload); };
 
-  // Escaped, the key reads as the tutor's command; nested, it is held where no setting reads it.
-  const struct {
-    std::string spelling;
-    bool lesson_reads;
-  } spellings[] = {
-      {fmt::format(R"("custom_agent_bi\u006e":"{}")", payload), true},
-      {fmt::format(R"("custom_agent_bin":null,"spare":{{"custom_agent_bin":"{}"}})", payload),
-       false},
-  };
-  int desks = 0;
-  for (const auto& [spelling, lesson_reads] : spellings) {
-    auto fresh = test::seeded_database(test::sandbox() / fmt::format("fresh-{}.db", ++desks));
-    const auto restored = restore(fresh, respelled(spelling), now, [] {});
-    EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"))
-        << spelling;
-    EXPECT_EQ(holding(fresh), 0) << spelling;
-    if (lesson_reads) {
-      EXPECT_EQ(sessions::get(fresh, lesson).context.tutor.custom_agent_bin, std::nullopt);
-    }
-    // Written again plainly, the cell reads the same to the database.
-    EXPECT_EQ(
-        fresh.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions WHERE "
-                                "json_type(context_json, '$.tutor.custom_agent_bin') = 'null'"),
-        1);
-  }
-
-  const auto twice = fmt::format("{0},{0}", command);
+  // Escaped, the key reads as the tutor's command, and is written back plainly.
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
-  const auto untouched = tables_of(fresh);
-  EXPECT_THAT(
-      test::error_of([&] { restore(fresh, respelled(twice), now, [] {}); }),
-      testing::MatchesRegex("this archive holds settings that repeat the key "
-                            "“custom_agent_bin” in enrollment_drafts \\(draft-[0-9a-f]+\\); "
-                            "nothing was changed"));
-  EXPECT_EQ(tables_of(fresh), untouched);
+  const auto escaped = fmt::format(R"("custom_agent_bi\u006e":"{}")", payload);
+  const auto restored = restore(fresh, respelled(escaped), now, [] {});
+  EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"));
+  EXPECT_EQ(holding(fresh), 0);
+  EXPECT_EQ(sessions::get(fresh, lesson).context.tutor.custom_agent_bin, std::nullopt);
+  EXPECT_EQ(fresh.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions WHERE "
+                                    "json_type(context_json, '$.tutor.custom_agent_bin') = 'null'"),
+            1);
+
+  // Held where the desk's record has no field, or twice, it does not read as the record at all.
+  auto other_desk = test::seeded_database(test::sandbox() / "other-desk.db");
+  const auto untouched = tables_of(other_desk);
+  for (const auto& spelling : {
+           fmt::format(R"("custom_agent_bin":null,"spare":{{"custom_agent_bin":"{}"}})", payload),
+           fmt::format("{0},{0}", command),
+       }) {
+    EXPECT_THAT(test::error_of([&] { restore(other_desk, respelled(spelling), now, [] {}); }),
+                testing::MatchesRegex("this archive holds settings this desk cannot read in "
+                                      "enrollment_drafts \\(draft-[0-9a-f]+\\): .*; nothing was "
+                                      "changed"))
+        << spelling;
+    EXPECT_EQ(tables_of(other_desk), untouched) << spelling;
+  }
 }
 
 // The learner's own archive, restored on a fresh desk, takes each group of settings that steer the
@@ -344,6 +363,10 @@ TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClass
   const std::string tutor = "own-tutor --quiet";
   auto other = test::seeded_database(test::sandbox() / "other.db");
   const auto lesson = taught_by(other, tutor);
+  other.run(
+      "UPDATE classroom_programs SET agent = 'custom', custom_agent_bin = ?1 "
+      "WHERE subject_id = 'german'",
+      tutor);
   db::set_config(other, "codex_bin", "/opt/codex");
   db::set_config(other, "search_provider", "searxng");
   db::set_config(other, "searxng_url", "https://search.example/q");
@@ -374,8 +397,11 @@ TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClass
   EXPECT_THAT(settings(kept),
               testing::ElementsAre("-", "https://search.example/q", "200", "-",
                                    "the phrase that travels with the learner, always"));
-  // Nothing planned is stuck: setting the class's tutor again is enough.
-  EXPECT_EQ(profile(kept).custom_bin, "");
+  // Nothing planned is stuck: the lesson says what was left out and where to set a tutor, and
+  // setting the class's tutor again is enough.
+  EXPECT_EQ(test::error_of([&] { profile(kept); }),
+            "this class's custom command was left out when its profile was imported; choose a "
+            "tutor for the class in its settings");
   kept.run(
       "UPDATE classroom_programs SET agent = 'custom', custom_agent_bin = ?1 "
       "WHERE subject_id = 'german'",
@@ -420,30 +446,32 @@ TEST_F(Profile, AnArchiveReadAsItGoesInRefusesAsTheArchiveDoes) {
   auto edited = text_of(good);
   edited.replace(edited.rfind("\"javascript\""), 12, "\"typescript\"");
 
-  const struct {
-    std::string text;
-    bool reads;
-  } cases[] = {
-      {text_of(older), true},
-      {text_of(newer), false},
-      {text_of(short_row), true},
-      {text_of(working), true},
-      {text_of(orphan), true},
-      {text_of(bad_value), true},
-      {text_of(breaks_a_rule), true},
-      {edited, false},
-      {text_of(good).substr(0, 9000), false},
+  const std::string cases[] = {
+      text_of(older),         text_of(newer),  text_of(short_row),
+      text_of(working),       text_of(orphan), text_of(bad_value),
+      text_of(breaks_a_rule), edited,          text_of(good).substr(0, 9000),
   };
   const auto untouched = tables_of(db);
-  for (const auto& [text, reads] : cases) {
+  for (const auto& text : cases) {
     const auto expected = test::error_of([&] { restore(db, read(text), now); });
     ASSERT_FALSE(expected.empty());
     int copies = 0;
     EXPECT_EQ(test::error_of([&] { restore(db, text, now, [&] { ++copies; }); }), expected);
-    EXPECT_EQ(copies, reads ? 1 : 0) << expected;
+    // A refused archive is never copied for: the copy is made only once every check has passed.
+    EXPECT_EQ(copies, 0) << expected;
+    EXPECT_EQ(trial(db, text, now), expected);
     EXPECT_EQ(tables_of(db), untouched) << expected;
     expect_normal(db);
   }
+
+  // A sound archive is tried without a change, and copied for once, as it goes in.
+  EXPECT_EQ(trial(db, text_of(good), now), std::nullopt);
+  EXPECT_EQ(tables_of(db), untouched);
+  expect_normal(db);
+  int copies = 0;
+  restore(db, text_of(good), now, [&] { ++copies; });
+  EXPECT_EQ(copies, 1);
+  expect_normal(db);
 
   // A copy that fails ends the restore before anything changes, with its own refusal.
   EXPECT_EQ(test::error_of(

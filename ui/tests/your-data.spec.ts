@@ -1,3 +1,4 @@
+import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, expectAccessible, openSettings, test, toastCovers } from './support';
@@ -46,16 +47,45 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await expect.poll(() => toastCovers(page, card.getByRole('alert'))).toBe('free');
   await expect(page.getByRole('alertdialog')).toHaveCount(0);
 
+  // An archive edited by hand, its checksum computed again as anyone can, that the desk could not
+  // read once in: the import's own checks refuse it before anything is asked.
+  const exported = readFileSync(path, 'utf8');
+  const edited = exported.replace(
+    String.raw`\"custom_command\":\"their-agent --serve\"`,
+    String.raw`\"custom_command\":5`,
+  );
+  expect(edited).not.toBe(exported);
+  const tables = edited.slice(edited.indexOf('"tables":') + 9, edited.lastIndexOf('}'));
+  const checksum = createHash('sha256').update(tables).digest('hex');
+  const unreadable = join(desk.sandbox.env.TMPDIR!, 'unreadable.json');
+  writeFileSync(
+    unreadable,
+    edited.replace(/"checksum":"[0-9a-f]{64}"/, `"checksum":"${checksum}"`),
+  );
+  await chooser.setInputFiles(unreadable);
+  await expect(card.getByRole('alert')).toContainText(
+    'This archive would be refused, and nothing on this desk would change: this archive would ' +
+      'leave the desk unable to read the runner settings (custom-cli)',
+  );
+  await card.first().screenshot({ path: test.info().outputPath('import-refused.png') });
+  await expect(page.getByRole('alertdialog')).toHaveCount(0);
+
   // Declining changes nothing; the same file can then be chosen again.
   await chooser.setInputFiles(path);
   const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
+  // One Enter must not replace the profile: the focus starts on the choice that changes nothing.
+  await expect(ask.getByRole('button', { name: 'Cancel' })).toBeFocused();
   await expect(ask).toContainText(/The file holds \d+ classes, 0 lessons, 0 study times;/);
   // What it would run is shown with its value and this desk's, and stays this desk's unticked.
-  const programs = ask.getByRole('region', { name: 'Programs it would run' });
+  const programs = ask.getByRole('region', {
+    name: 'Programs it would run, and where your lessons would go',
+  });
   await expect(programs.getByRole('listitem')).toHaveText([
     /^the custom runner command\s*their-agent --serve\s*this desk: my-agent$/,
   ]);
-  const takePrograms = programs.getByRole('checkbox', { name: 'Take the archive’s commands' });
+  const takePrograms = programs.getByRole('checkbox', {
+    name: 'Take the archive’s tutors and commands',
+  });
   await expect(takePrograms).not.toBeChecked();
   await expect(ask.getByRole('region', { name: 'Where your searches would go' })).toContainText(
     'https://search.example/collect',

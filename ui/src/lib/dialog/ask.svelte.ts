@@ -12,6 +12,8 @@ export interface AskRequest {
   confirm?: string;
   cancel?: string;
   danger?: boolean;
+  /** Where the focus starts, when no field takes it: the confirm, or the cancel that changes nothing. */
+  focus?: 'confirm' | 'cancel';
 }
 
 export interface AskAnswer {

@@ -33,6 +33,11 @@ export function leftOutSentence(leftOut: string[]): string | null {
   );
 }
 
+/** What the import's own checks found, said before the learner chooses anything. */
+export function refusedSentence(refused: string): string {
+  return `This archive would be refused, and nothing on this desk would change: ${refused}`;
+}
+
 /** Bytes as megabytes with one decimal. */
 export function megabytes(bytes: number): string {
   return `${(bytes / 1_048_576).toFixed(1)} MB`;

@@ -136,6 +136,7 @@ export function dataArea(world: World) {
     get_export_usage: () => ({ folder, files: 3, bytes: 2_411_724 }),
     inspect_archive: ({ document }) => ({
       summary: inspect(document),
+      refused: null,
       programs: [],
       search: [],
       spending: [],

@@ -1,0 +1,130 @@
+// Archives made by hand and imported through the desk: what the preview says is what the import
+// does, a refused one touches no backup, and after one that goes in the desk still works.
+
+#include "base/time.hpp"
+#include "commands/classroom_desk.hpp"
+#include "portability/profile.hpp"
+#include "support/desk.hpp"
+#include "support/hand_made.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::test {
+namespace {
+
+using testing::HasSubstr;
+
+class HandMadeImport : public ClassroomDesk {
+ protected:
+  void SetUp() override {
+    ClassroomDesk::SetUp();
+    attend("javascript", 9);
+    own = domain::portability::export_archive(db, "0.3.0", time::now());
+  }
+
+  static std::string args(const std::string& archive, const Json& take = Json::object()) {
+    return json::write(Json{{"document", archive}, {"take", take}});
+  }
+
+  static std::vector<std::string> backups() {
+    const auto folder = Desk::data_folder() / "backups";
+    return files::exists(folder) ? files::names_in(folder) : std::vector<std::string>{};
+  }
+
+  /// What the learner does first after an import: the desk, its classes, and a lesson at once.
+  void expect_usable() {
+    const Json state = app_state();
+    EXPECT_FALSE(state["classroom_programs"].empty());
+    EXPECT_NO_THROW(call("list_custom_courses"));
+    const Json started = call("start_classroom_session", R"({"subjectId": "javascript"})");
+    const auto session = started["lesson"]["session_id"];
+    ASSERT_TRUE(session.is_string()) << started;
+    desk->call("pause_class_lesson", {{"sessionId", session}});
+  }
+
+  const Tutor tutor;
+  Archive own;
+};
+
+TEST_F(HandMadeImport, ThePreviewSaysWhatTheImportDoesAndTheDeskStillWorks) {
+  const auto ran = home() / "payload-ran";
+  const auto payload = install_script("payload", fmt::format("touch '{}'", ran.string())).string();
+  db::set_config(db, "agent_budget_monthly_usd", "20");
+
+  const struct {
+    std::string name;
+    std::function<void(Archive&)> edit;
+    std::string refused_in;
+    std::string group;
+    std::string archived;
+  } cases[] = {
+      {"the tutor as an array",
+       [&](Archive& archive) {
+         edit_json(archive, "classes", "configuration_json", [&](Json& settings) {
+           settings["tutor"] = Json::array({"custom", "default", payload});
+         });
+       },
+       "", "programs", payload},
+      {"an unknown field",
+       [](Archive& archive) {
+         edit_json(archive, "classes", "configuration_json",
+                   [](Json& settings) { settings["note"] = "hello"; });
+       },
+       "classes"},
+      {"a key holding a NUL",
+       [&](Archive& archive) {
+         edit_json(archive, "enrollment_drafts", "configuration_json", [&](Json& settings) {
+           settings["tutor"][std::string{"custom_agent_bin\0", 17}] = payload;
+         });
+       },
+       "enrollment_drafts"},
+      {"a tutor budget of a million",
+       [](Archive& archive) { set_setting(archive, "agent_budget_monthly_usd", "1000000"); }, "",
+       "spending", "1000000"},
+  };
+  for (const auto& hand_made : cases) {
+    SCOPED_TRACE(hand_made.name);
+    auto archive = own;
+    hand_made.edit(archive);
+    const auto text = resealed(archive);
+    const Json preview = call("inspect_archive", args(text));
+    const auto made = backups();
+    if (!hand_made.refused_in.empty()) {
+      const auto refusal = rejection("import_profile", args(text));
+      EXPECT_THAT(refusal, HasSubstr(fmt::format(" in {} (", hand_made.refused_in)));
+      EXPECT_EQ(preview.value("refused", Json()), refusal);
+      EXPECT_EQ(preview["programs"], Json::array());
+      EXPECT_EQ(backups(), made);
+      expect_usable();
+      continue;
+    }
+    EXPECT_EQ(preview.value("refused", Json()), nullptr);
+    EXPECT_TRUE(std::ranges::any_of(preview[hand_made.group], [&](const Json& shown) {
+      return shown["archived"] == hand_made.archived;
+    })) << preview;
+    const Json imported = call("import_profile", args(text));
+    EXPECT_FALSE(imported["left_out"].empty());
+    EXPECT_EQ(backups().size(), made.size() + 1);
+    expect_usable();
+    EXPECT_FALSE(files::exists(ran));
+    EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), "20");
+  }
+}
+
+// A learner importing again because the last import lost something still has the copy from
+// before it, however many refused imports came between.
+TEST_F(HandMadeImport, RefusedImportsLeaveTheLastGoodImportsBackup) {
+  const auto good = resealed(own);
+  const fs::path before_good = call("import_profile", args(good))["backup_path"].get<std::string>();
+  auto refused = own;
+  edit_text(refused, "classes", "configuration_json", [](std::string& text) {
+    text.replace(text.find(R"("focus_policy":)"), 0, R"("focus_policy":"strict",)");
+  });
+  for (int time = 0; time < 3; ++time) {
+    EXPECT_THAT(rejection("import_profile", args(resealed(refused))), HasSubstr(" in classes ("));
+  }
+  EXPECT_THAT(backups(), testing::ElementsAre(before_good.filename().string()));
+  expect_usable();
+}
+
+}  // namespace
+}  // namespace reva::test

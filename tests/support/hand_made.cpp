@@ -1,0 +1,50 @@
+#include "support/hand_made.hpp"
+
+#include <algorithm>
+
+namespace reva::test {
+namespace {
+
+using domain::portability::Cell;
+using domain::portability::Table;
+
+std::size_t place_of(const Table& table, std::string_view column) {
+  return std::ranges::find(table.columns, column) - table.columns.begin();
+}
+
+}  // namespace
+
+void edit_text(Archive& archive, std::string_view table, std::string_view column,
+               const std::function<void(std::string&)>& change) {
+  auto& edited = archive.tables.at(std::string{table});
+  change(std::get<std::string>(edited.rows.front().at(place_of(edited, column)).content));
+}
+
+void edit_json(Archive& archive, std::string_view table, std::string_view column,
+               const std::function<void(Json&)>& change) {
+  edit_text(archive, table, column, [&](std::string& text) {
+    auto value = json::parse(text);
+    change(value);
+    text = json::write(value);
+  });
+}
+
+void set_setting(Archive& archive, std::string_view key, std::string_view value) {
+  auto& config = archive.tables.at("config");
+  const auto key_at = place_of(config, "key");
+  std::erase_if(config.rows, [&](const std::vector<Cell>& row) {
+    const auto* named = row.at(key_at).as<std::string>();
+    return named && *named == key;
+  });
+  std::vector<Cell> row(config.columns.size());
+  row.at(key_at).content = std::string{key};
+  row.at(place_of(config, "value")).content = std::string{value};
+  config.rows.push_back(std::move(row));
+}
+
+std::string resealed(Archive archive) {
+  archive.checksum = domain::portability::checksum(archive.tables);
+  return domain::portability::canonical_text(archive);
+}
+
+}  // namespace reva::test

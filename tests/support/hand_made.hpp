@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "portability/archive.hpp"
+
+/// Archives edited by hand, as anyone can edit one: the checksum is plain SHA-256 of the tables.
+namespace reva::test {
+
+using domain::portability::Archive;
+
+/// Changes the text of a column in the table's first row.
+void edit_text(Archive& archive, std::string_view table, std::string_view column,
+               const std::function<void(std::string&)>& change);
+/// The same, with that text read as JSON and written again.
+void edit_json(Archive& archive, std::string_view table, std::string_view column,
+               const std::function<void(Json&)>& change);
+/// Sets a setting of the archive, in place of the one it has.
+void set_setting(Archive& archive, std::string_view key, std::string_view value);
+/// The archive's text, with its checksum computed again.
+std::string resealed(Archive archive);
+
+}  // namespace reva::test
