@@ -85,7 +85,7 @@ TEST_F(Listening, ADialoguePlaysThroughOnOneClickAndABadSegmentIsReadAloud) {
   EXPECT_EQ(files::try_read(home() / "spoken"), fmt::format("{}\n", third_line))
       << "the other lines were played from their segments";
   EXPECT_EQ(desk->evaluate("return document.querySelector('.listen [role=alert]')?.textContent"),
-            "A segment did not play; reading it instead.");
+            "The recording of line 3 did not play, so the line is read aloud instead.");
 }
 
 }  // namespace
