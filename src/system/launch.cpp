@@ -87,7 +87,8 @@ void restore_signals() {
   restore_signals();
 #ifdef __linux__
   if (launch.dies_with_desk) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Asked politely, as the watcher would ask it, since some programs clean up only then.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     // A desk that died before the signal was asked for sends none.
     if (::getppid() != desk) ::_exit(127);
   }

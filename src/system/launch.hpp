@@ -19,7 +19,7 @@ struct Launch {
   const char* folder = nullptr;
   /// Its standard input, output and errors; -1 is the null device.
   int streams[3] = {-1, -1, -1};
-  /// Killed the moment the desk dies, where the system can do that.
+  /// Asked to end the moment the desk dies, where the system can do that.
   bool dies_with_desk = false;
 };
 
