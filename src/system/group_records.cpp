@@ -14,6 +14,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "system/child.hpp"
+#include "system/group_members.hpp"
 #include "system/group_watcher.hpp"
 #include "system/marked.hpp"
 
@@ -65,8 +66,6 @@ std::string mark_start(const fs::path& folder) {
   return fmt::format("{}={} ", mark_variable, data);
 }
 
-bool has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
 /// SIGTERM, then SIGKILL to what is left once the grace has passed or at once when nothing is.
 void end_politely(const std::vector<pid_t>& groups, const std::vector<pid_t>& strays) {
   const auto signal_all = [&](int signal) {
@@ -76,8 +75,8 @@ void end_politely(const std::vector<pid_t>& groups, const std::vector<pid_t>& st
   signal_all(SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + ending_grace;
   while (std::chrono::steady_clock::now() < deadline &&
-         !(std::ranges::all_of(groups, [](pid_t group) { return has_ended(-group); }) &&
-           std::ranges::all_of(strays, has_ended))) {
+         (std::ranges::any_of(groups, has_members) ||
+          !std::ranges::all_of(strays, [](pid_t stray) { return has_ended(stray); }))) {
     std::this_thread::sleep_for(std::chrono::milliseconds{20});
   }
   signal_all(SIGKILL);
@@ -143,7 +142,8 @@ Orphans end_orphaned_groups(const fs::path& folder) {
     const auto group = text::parse<pid_t>(name);
     if (lines.size() < 2 || !group || lines[0] == desk_identity() || is_alive(lines[0])) continue;
     // A process that merely came to have the same id belongs to someone else.
-    if (*group > 1 && is_alive(lines[1]) && lines[1].starts_with(name + ' ')) {
+    if (*group > 1 && is_alive(lines[1]) && lines[1].starts_with(name + ' ') &&
+        has_members(*group)) {
       groups.push_back(*group);
     }
     std::error_code ignored;
@@ -153,7 +153,7 @@ Orphans end_orphaned_groups(const fs::path& folder) {
   std::vector<pid_t> marked;
   std::vector<char> environment(1 << 20);
   for_each_marked(mark_start(folder), environment, [&](pid_t pid, std::string_view desk) {
-    if (desk == desk_identity() || is_alive(desk)) return;
+    if (desk == desk_identity() || is_alive(desk) || has_ended(pid)) return;
     marked.push_back(pid);
     if (!lists::contains(groups, ::getpgid(pid))) strays.push_back(pid);
   });
