@@ -66,20 +66,32 @@ std::string mark_start(const fs::path& folder) {
   return fmt::format("{}={} ", mark_variable, data);
 }
 
+/// The processes that carry the mark of a desk of this data that no longer runs.
+std::vector<pid_t> left_by_ended_desks(const fs::path& folder) {
+  std::vector<pid_t> found;
+  std::vector<char> environment(1 << 20);
+  for_each_marked(mark_start(folder), environment, [&](pid_t pid, std::string_view desk) {
+    if (desk != desk_identity() && !is_alive(desk) && !has_ended(pid)) found.push_back(pid);
+  });
+  return found;
+}
+
 /// SIGTERM, then SIGKILL to what is left once the grace has passed or at once when nothing is.
-void end_politely(const std::vector<pid_t>& groups, const std::vector<pid_t>& strays) {
-  const auto signal_all = [&](int signal) {
+/// What is killed is found again by its mark, as an id that has ended may be someone else's by
+/// then.
+void end_politely(const std::vector<pid_t>& groups, const std::vector<pid_t>& marked,
+                  const fs::path& folder) {
+  const auto signal_all = [&](const std::vector<pid_t>& strays, int signal) {
     for (const pid_t group : groups) ::kill(-group, signal);
     for (const pid_t stray : strays) ::kill(stray, signal);
   };
-  signal_all(SIGTERM);
+  signal_all(marked, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + ending_grace;
   while (std::chrono::steady_clock::now() < deadline &&
-         (std::ranges::any_of(groups, has_members) ||
-          !std::ranges::all_of(strays, [](pid_t stray) { return has_ended(stray); }))) {
+         (std::ranges::any_of(groups, has_members) || !left_by_ended_desks(folder).empty())) {
     std::this_thread::sleep_for(std::chrono::milliseconds{20});
   }
-  signal_all(SIGKILL);
+  signal_all(left_by_ended_desks(folder), SIGKILL);
 }
 
 }  // namespace
@@ -149,15 +161,11 @@ Orphans end_orphaned_groups(const fs::path& folder) {
     std::error_code ignored;
     fs::remove(folder / name, ignored);
   }
-  std::vector<pid_t> strays;
-  std::vector<pid_t> marked;
-  std::vector<char> environment(1 << 20);
-  for_each_marked(mark_start(folder), environment, [&](pid_t pid, std::string_view desk) {
-    if (desk == desk_identity() || is_alive(desk) || has_ended(pid)) return;
-    marked.push_back(pid);
-    if (!lists::contains(groups, ::getpgid(pid))) strays.push_back(pid);
-  });
-  end_politely(groups, marked);
+  const auto marked = left_by_ended_desks(folder);
+  if (groups.empty() && marked.empty()) return {};
+  const auto strays =
+      lists::filter(marked, [&](pid_t pid) { return !lists::contains(groups, ::getpgid(pid)); });
+  end_politely(groups, marked, folder);
   return {groups.size(), strays.size()};
 }
 
