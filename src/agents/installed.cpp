@@ -1,5 +1,6 @@
 #include "agents/installed.hpp"
 
+#include "agents/cli/gemini.hpp"
 #include "base/env.hpp"
 #include "base/log.hpp"
 #include "storage/config.hpp"
@@ -46,7 +47,8 @@ Runner installed_runner(Connection& db, const fs::path& data_dir, execution_log:
 }
 
 std::size_t sweep_scratch(const fs::path& data_dir) {
-  std::size_t swept = 0;
+  // What Gemini CLI keeps of a call names the call's folder, so it goes first.
+  std::size_t swept = adapters::forget_gemini_calls_in(scratch_folder(data_dir));
   std::error_code absent;
   for (const auto& entry : fs::directory_iterator{scratch_folder(data_dir), absent}) {
     files::remove(entry.path());

@@ -101,8 +101,11 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
     if (swept != 0) log::info("removed {} unfinished file(s) that the last run left behind", swept);
   });
   log::on_failure(log::Level::Warn, "could not end the programs the last run left running", [&] {
-    if (const auto ended = process::end_orphaned_groups(running_children(data_dir))) {
-      log::warn("ended {} process group(s) the last run left running", ended);
+    const auto ended = process::end_orphaned_groups(running_children(data_dir));
+    if (ended.groups != 0 || ended.strays != 0) {
+      log::warn(
+          "ended {} process group(s) and {} program(s) outside them the last run left running",
+          ended.groups, ended.strays);
     }
   });
   log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {

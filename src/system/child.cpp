@@ -7,7 +7,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #ifdef __linux__
@@ -21,7 +20,11 @@
 #include "base/lists.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
+#include "system/group_members.hpp"
 #include "system/group_records.hpp"
+#include "system/keeper.hpp"
+#include "system/launch.hpp"
+#include "system/marked.hpp"
 #include "system/programs.hpp"
 
 extern char** environ;
@@ -33,6 +36,7 @@ using namespace std::chrono_literals;
 using Environment = std::map<std::string, std::string>;
 
 /// POSIX makes a pipe and marks it close-on-exec in two steps; no child may start between them.
+/// A library that starts programs of its own still might, which each child's start closes again.
 std::mutex descriptors_mutex;
 
 Guarded<std::vector<pid_t>> detached;
@@ -81,26 +85,6 @@ std::vector<char*> c_array(std::vector<std::string>& texts) {
   return pointers;
 }
 
-void connect(posix_spawn_file_actions_t& actions, int source, int stream) {
-  if (source < 0) {
-    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, source, stream);
-  }
-}
-
-/// A group of its own, and none of the desk's ignored or blocked signals.
-void isolate(posix_spawnattr_t& attributes) {
-  sigset_t signals;
-  sigfillset(&signals);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-}
-
 }  // namespace
 
 Pipe::Pipe() {
@@ -114,8 +98,13 @@ Pipe::Pipe() {
   write = Descriptor{ends[1]};
 }
 
-Child::Child(const Command& command, Streams streams) {
-  const auto environment = environment_of(command);
+Child::Child(const Command& command, Streams streams) : Child(command, streams, false) {}
+
+Child::Child(const Command& command, Streams streams, bool outlives_desk) {
+  auto environment = environment_of(command);
+  environment.erase(std::string{mark_variable});
+  const auto mark = outlives_desk ? std::nullopt : desk_mark();
+  if (mark) environment.emplace(*text::split_once(*mark, "="));
   const auto program = locate(command.program, environment);
   std::vector<std::string> words{command.program};
   lists::append(words, command.args);
@@ -123,40 +112,39 @@ Child::Child(const Command& command, Streams streams) {
       environment, [](const auto& variable) { return variable.first + '=' + variable.second; });
   const auto argv = c_array(words);
   const auto envp = c_array(assignments);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  const ScopeExit clean_up{[&] {
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }};
-  isolate(attributes);
-  connect(actions, streams.input, STDIN_FILENO);
-  connect(actions, streams.output, STDOUT_FILENO);
-  connect(actions, streams.errors, STDERR_FILENO);
-#ifdef __GLIBC__
-  // Not every library marks its sockets close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-#endif
-  if (command.folder) posix_spawn_file_actions_addchdir_np(&actions, command.folder->c_str());
-
-  std::lock_guard lock{descriptors_mutex};
-  if (const int failure =
-          posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data())) {
-    throw os_failure(failure);
+  const Launch plan{
+      .program = program.c_str(),
+      .argv = argv.data(),
+      .envp = envp.data(),
+      .folder = command.folder ? command.folder->c_str() : nullptr,
+      .streams = {streams.input, streams.output, streams.errors},
+      .dies_with_desk = !outlives_desk,
+  };
+  Launched started;
+  keeper::run([&] {
+    std::lock_guard lock{descriptors_mutex};
+    // Written down and watched before it runs, so that no kill of the desk can leave it unknown.
+    started = launch(plan, [&](pid_t pid) {
+      if (!outlives_desk) record_group(pid);
+    });
+  });
+  if (started.failure != 0) {
+    if (started.pid > 0) {
+      forget_group(started.pid);
+      while (::waitpid(started.pid, nullptr, 0) < 0 && errno == EINTR) continue;
+    }
+    throw os_failure(started.failure);
   }
-  record_group(pid_);
+  pid_ = started.pid;
 }
 
 Child::~Child() {
   if (pid_ == 0) return;
   // The unreaped child keeps its id taken, so the signals cannot reach a stranger's group.
   try {
-    if (!wait_for(0ms)) {
+    if (!wait_for(0ms) || has_members_besides(pid_, pid_)) {
       signal_group(SIGTERM);
-      wait_for(ending_grace);
+      wait_for_group(ending_grace);
     }
   } catch (const Error&) {
     // It can no longer be waited for; it is killed all the same.
@@ -165,6 +153,15 @@ Child::~Child() {
   ::kill(pid_, SIGKILL);
   forget_group(pid_);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) continue;
+}
+
+void Child::wait_for_group(std::chrono::milliseconds patience) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  if (!wait_for(patience)) return;
+  for (auto pause = 1ms; has_members_besides(pid_, pid_); pause = std::min(pause * 2, 20ms)) {
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(pause);
+  }
 }
 
 void Child::signal_group(int signal) const {
@@ -219,7 +216,7 @@ pid_t start_detached(const Command& command, const std::optional<fs::path>& log)
         ::open(log->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, files::ordinary)};
     if (!output) throw Error(Error::Kind::Io, OsError(errno).what());
   }
-  return Child{command, {.output = output.get(), .errors = output.get()}}.release();
+  return Child{command, {.output = output.get(), .errors = output.get()}, true}.release();
 }
 
 bool is_running(pid_t pid) {

@@ -55,7 +55,8 @@ struct Streams {
 inline constexpr std::chrono::milliseconds ending_grace{1000};
 
 /// A running child in a process group of its own. Dropping it ends the whole group: SIGTERM, as
-/// some programs remove their secrets only then, and SIGKILL once `ending_grace` has passed.
+/// some programs remove their secrets only then, and SIGKILL once `ending_grace` has passed or
+/// every process of the group has ended. It carries the desk's mark, and dies with the desk.
 class Child {
  public:
   Child(const Command& command, Streams streams);
@@ -71,6 +72,12 @@ class Child {
   pid_t release();
 
  private:
+  friend pid_t start_detached(const Command& command, const std::optional<fs::path>& log);
+  /// One that may outlive the desk has neither its mark nor a parent-death signal.
+  Child(const Command& command, Streams streams, bool outlives_desk);
+  /// Waits for the whole group, its first process left unreaped.
+  void wait_for_group(std::chrono::milliseconds patience) const;
+
   pid_t pid_ = 0;
 };
 

@@ -1,14 +1,22 @@
 #include "system/group_records.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <thread>
+#include <vector>
 
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include "base/crypto.hpp"
 #include "base/guarded.hpp"
+#include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "system/child.hpp"
+#include "system/group_members.hpp"
 #include "system/group_watcher.hpp"
+#include "system/marked.hpp"
 
 #ifdef __APPLE__
 #include <sys/sysctl.h>
@@ -18,6 +26,7 @@ namespace reva::process {
 namespace {
 
 Guarded<std::optional<fs::path>> records_folder;
+Guarded<std::optional<std::string>> mark;
 
 #ifndef __APPLE__
 /// The boot never changes while the desk runs, so each child's stamp need not read it again.
@@ -48,6 +57,43 @@ bool is_alive(std::string_view identity) {
   return pid && identity_of(*pid) == identity;
 }
 
+/// The start of the mark of every desk of the data whose records are in `folder`: two desks of
+/// other data never take each other's programs for their own.
+std::string mark_start(const fs::path& folder) {
+  std::error_code unresolved;
+  const auto resolved = fs::weakly_canonical(folder, unresolved);
+  const auto data = crypto::sha256_hex((unresolved ? folder : resolved).string()).substr(0, 16);
+  return fmt::format("{}={} ", mark_variable, data);
+}
+
+/// The processes that carry the mark of a desk of this data that no longer runs.
+std::vector<pid_t> left_by_ended_desks(const fs::path& folder) {
+  std::vector<pid_t> found;
+  std::vector<char> environment(1 << 20);
+  for_each_marked(mark_start(folder), environment, [&](pid_t pid, std::string_view desk) {
+    if (desk != desk_identity() && !is_alive(desk) && !has_ended(pid)) found.push_back(pid);
+  });
+  return found;
+}
+
+/// SIGTERM, then SIGKILL to what is left once the grace has passed or at once when nothing is.
+/// What is killed is found again by its mark, as an id that has ended may be someone else's by
+/// then.
+void end_politely(const std::vector<pid_t>& groups, const std::vector<pid_t>& marked,
+                  const fs::path& folder) {
+  const auto signal_all = [&](const std::vector<pid_t>& strays, int signal) {
+    for (const pid_t group : groups) ::kill(-group, signal);
+    for (const pid_t stray : strays) ::kill(stray, signal);
+  };
+  signal_all(marked, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + ending_grace;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (std::ranges::any_of(groups, has_members) || !left_by_ended_desks(folder).empty())) {
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+  }
+  signal_all(left_by_ended_desks(folder), SIGKILL);
+}
+
 }  // namespace
 
 std::optional<std::string> start_stamp(pid_t pid) {
@@ -72,8 +118,12 @@ std::optional<std::string> start_stamp(pid_t pid) {
 void record_groups_in(const fs::path& folder) {
   files::make_folders(folder);
   records_folder.replace(folder);
-  watch_groups();
+  const auto entry = mark_start(folder) + desk_identity();
+  mark.replace(entry);
+  watch_groups(entry);
 }
+
+std::optional<std::string> desk_mark() { return mark.copy(); }
 
 void record_group(pid_t group) {
   watch_group(group);
@@ -96,21 +146,27 @@ void forget_group(pid_t group) {
   }
 }
 
-std::size_t end_orphaned_groups(const fs::path& folder) {
-  std::size_t ended = 0;
+Orphans end_orphaned_groups(const fs::path& folder) {
+  std::vector<pid_t> groups;
   for (const auto& name : files::names_in(folder)) {
     const auto record = files::try_read(folder / name).value_or("");
     const auto lines = text::lines(record);
     const auto group = text::parse<pid_t>(name);
     if (lines.size() < 2 || !group || lines[0] == desk_identity() || is_alive(lines[0])) continue;
     // A process that merely came to have the same id belongs to someone else.
-    if (is_alive(lines[1]) && lines[1].starts_with(name + ' ')) {
-      ended += ::kill(-*group, SIGKILL) == 0 ? 1 : 0;
+    if (*group > 1 && is_alive(lines[1]) && lines[1].starts_with(name + ' ') &&
+        has_members(*group)) {
+      groups.push_back(*group);
     }
     std::error_code ignored;
     fs::remove(folder / name, ignored);
   }
-  return ended;
+  const auto marked = left_by_ended_desks(folder);
+  if (groups.empty() && marked.empty()) return {};
+  const auto strays =
+      lists::filter(marked, [&](pid_t pid) { return !lists::contains(groups, ::getpgid(pid)); });
+  end_politely(groups, marked, folder);
+  return {groups.size(), strays.size()};
 }
 
 }  // namespace reva::process

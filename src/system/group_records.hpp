@@ -16,15 +16,26 @@ namespace reva::process {
 /// ended.
 std::optional<std::string> start_stamp(pid_t pid);
 
-/// From now on, each child's group is written down in `folder` while it runs, and a watcher ends
-/// the groups still running the moment the desk dies.
+/// From now on, each child's group is written down in `folder` while it runs, each child carries
+/// this desk's mark, and a watcher ends the groups still running and every process with the mark
+/// the moment the desk dies.
 void record_groups_in(const fs::path& folder);
+/// The environment entry that marks a program of this desk's, once groups are recorded.
+std::optional<std::string> desk_mark();
 /// Called by `Child` alone.
 void record_group(pid_t group);
 void forget_group(pid_t group);
 
-/// Ends the groups written down in `folder` by desks that no longer run, if their first process
-/// is still the one that was written down, and forgets them. Gives how many were ended.
-std::size_t end_orphaned_groups(const fs::path& folder);
+/// What a start found that a desk no longer running left behind.
+struct Orphans {
+  std::size_t groups = 0;
+  /// Processes with such a desk's mark that had left its groups.
+  std::size_t strays = 0;
+};
+
+/// Ends what desks that no longer run left of their programs, as a desk ends its own: the groups
+/// written down in `folder` whose first process is still the one that was written down, and the
+/// processes that carry the mark of such a desk of the same data. Forgets the groups.
+Orphans end_orphaned_groups(const fs::path& folder);
 
 }  // namespace reva::process

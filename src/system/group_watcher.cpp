@@ -1,22 +1,33 @@
 #include "system/group_watcher.hpp"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef __linux__
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #endif
 
 #include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/log.hpp"
 #include "system/child.hpp"
+#include "system/keeper.hpp"
+#include "system/marked.hpp"
+
+#ifdef __GLIBC__
+extern char* program_invocation_name;
+#endif
 
 namespace reva::process {
 namespace {
@@ -28,14 +39,29 @@ struct Notice {
 };
 
 constexpr std::size_t max_groups = 4096;
+constexpr std::size_t max_strays = 4096;
 constexpr long pause_ns = 50'000'000;
 
-/// The write end of the watcher's pipe, which no child inherits; kept until the desk ends.
-Descriptor notices_end;
-std::atomic<int> notices{-1};
+/// What the desk knows of its watcher. The watcher itself never touches it.
+struct Watching {
+  /// The write end of the watcher's pipe, which no child inherits; kept until the desk ends.
+  Descriptor notices;
+  pid_t watcher = 0;
+  /// Readable once the watcher has ended.
+  Descriptor watcher_ended;
+  std::set<pid_t> groups;
+};
+
+std::mutex watching_mutex;
+Watching watching;
 
 /// What follows runs in the forked watcher of a desk that may have many threads, and so calls only
-/// what is safe after such a fork: system calls on memory of its own.
+/// what is safe after such a fork: system calls on memory of its own, all made before the fork.
+
+char mark_entry[512];
+/// How many bytes of the desk's arguments the system shows, which the watcher writes its name over.
+std::size_t arguments_size = 0;
+char environment[1 << 20];
 
 void pause_briefly() {
   const timespec pause{0, pause_ns};
@@ -70,6 +96,21 @@ void stand_apart() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+/// Whatever ends the desk by its name, such as `killall`, leaves its watcher be.
+void take_own_name() {
+#ifdef __linux__
+  ::prctl(PR_SET_NAME, watcher_name.data());
+#endif
+#ifdef __GLIBC__
+  if (arguments_size > watcher_name.size() && program_invocation_name != nullptr) {
+    std::memset(program_invocation_name, 0, arguments_size);
+    std::memcpy(program_invocation_name, watcher_name.data(), watcher_name.size());
+  }
+#endif
+}
+
+bool has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 class Groups {
  public:
   void note(const Notice& notice) {
@@ -83,30 +124,50 @@ class Groups {
     if (notice.running && count_ < max_groups) groups_[count_++] = notice.group;
   }
 
-  /// As the desk ends a child: SIGTERM, a grace, then SIGKILL to whatever is left.
+  /// As the desk ends a child: SIGTERM, a grace, then SIGKILL to whatever is left, whether it
+  /// stayed in its group or left it.
   void end() {
+    find_strays();
     signal(SIGTERM);
     const auto pauses = ending_grace.count() * 1'000'000 / pause_ns;
-    for (long pause = 0; pause < pauses && count_ > 0; ++pause) {
+    for (long pause = 0; pause < pauses && count_ + strays_ > 0; ++pause) {
       pause_briefly();
-      for (std::size_t at = 0; at < count_;) {
-        if (::kill(-groups_[at], 0) != 0 && errno == ESRCH) {
-          groups_[at] = groups_[--count_];
-        } else {
-          ++at;
-        }
-      }
+      prune(groups_.data(), count_, [](pid_t group) { return has_ended(-group); });
+      prune(strays_found_.data(), strays_, has_ended);
     }
+    // Whatever they started during the grace carries the mark too.
+    find_strays();
     signal(SIGKILL);
   }
 
  private:
+  void find_strays() {
+    strays_ = 0;
+    for_each_marked(mark_entry, environment, [this](pid_t pid, std::string_view rest) {
+      if (rest.empty() && strays_ < max_strays) strays_found_[strays_++] = pid;
+    });
+  }
+
+  template <typename Ended>
+  static void prune(pid_t* ids, std::size_t& count, Ended ended) {
+    for (std::size_t at = 0; at < count;) {
+      if (ended(ids[at])) {
+        ids[at] = ids[--count];
+      } else {
+        ++at;
+      }
+    }
+  }
+
   void signal(int number) const {
     for (std::size_t at = 0; at < count_; ++at) ::kill(-groups_[at], number);
+    for (std::size_t at = 0; at < strays_; ++at) ::kill(strays_found_[at], number);
   }
 
   std::array<pid_t, max_groups> groups_{};
   std::size_t count_ = 0;
+  std::array<pid_t, max_strays> strays_found_{};
+  std::size_t strays_ = 0;
 };
 
 /// Constant-initialised, so the watcher takes no lock to reach it.
@@ -114,6 +175,7 @@ Groups watched;
 
 [[noreturn]] void watch(int from, int open_max) {
   stand_apart();
+  take_own_name();
   close_all_but(from, open_max);
   Notice notice;
   auto* bytes = reinterpret_cast<char*>(&notice);
@@ -138,31 +200,77 @@ int open_max() {
   return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
-void tell(pid_t group, bool running) {
-  const int to = notices.load();
-  if (to < 0) return;
+void tell(const Watching& state, pid_t group, bool running) {
+  if (!state.notices) return;
   const Notice notice{group, running};
-  // A watcher that has gone cannot be helped; the next start ends what this desk leaves.
-  while (::write(to, &notice, sizeof notice) < 0 && errno == EINTR) continue;
+  // A watcher that has gone is replaced, and then told of every group; until then, the next start
+  // ends what this desk leaves.
+  while (::write(state.notices.get(), &notice, sizeof notice) < 0 && errno == EINTR) continue;
+}
+
+void replace_ended_watcher();
+
+/// Forks the watcher, tells it of every group that runs, and has the keeper notice its end.
+void start_watcher(Watching& state) {
+  Pipe pipe;
+  const int limit = open_max();
+  const pid_t watcher = ::fork();
+  if (watcher < 0) throw OsError(errno);
+  if (watcher == 0) watch(pipe.read.get(), limit);
+  state.notices = std::move(pipe.write);
+  state.watcher = watcher;
+  for (const pid_t group : state.groups) tell(state, group, true);
+#ifdef SYS_pidfd_open
+  state.watcher_ended = Descriptor{static_cast<int>(::syscall(SYS_pidfd_open, watcher, 0))};
+  if (state.watcher_ended) keeper::watch(state.watcher_ended.get(), replace_ended_watcher);
+#endif
+}
+
+void replace_ended_watcher() {
+  log::on_failure(log::Level::Error, "could not start another watcher of the desk's programs", [] {
+    std::lock_guard lock{watching_mutex};
+    while (::waitpid(watching.watcher, nullptr, 0) < 0 && errno == EINTR) continue;
+    log::warn("the watcher of the desk's programs ended; starting another for {} group(s)",
+              watching.groups.size());
+    start_watcher(watching);
+  });
+}
+
+std::size_t shown_arguments_size() {
+  const auto shown = files::try_read("/proc/self/cmdline").value_or("");
+#ifdef __GLIBC__
+  // Only where the arguments start at the program's name is it known what to write over.
+  if (program_invocation_name == nullptr || !shown.starts_with(program_invocation_name)) return 0;
+#endif
+  return shown.size();
 }
 
 }  // namespace
 
-void watch_groups() {
+void watch_groups(std::string_view mark) {
   static std::once_flag started;
-  std::call_once(started, [] {
-    Pipe pipe;
-    const int limit = open_max();
-    const pid_t watcher = ::fork();
-    if (watcher < 0) throw OsError(errno);
-    if (watcher == 0) watch(pipe.read.get(), limit);
-    notices_end = std::move(pipe.write);
-    notices = notices_end.get();
+  std::call_once(started, [&] {
+    const auto entry_size = std::min(mark.size(), sizeof mark_entry - 1);
+    std::memcpy(mark_entry, mark.data(), entry_size);
+    arguments_size = shown_arguments_size();
+    // Started from the keeper's thread, as each child is, so that the two never fork at once.
+    keeper::run([] {
+      std::lock_guard lock{watching_mutex};
+      start_watcher(watching);
+    });
   });
 }
 
-void watch_group(pid_t group) { tell(group, true); }
+void watch_group(pid_t group) {
+  std::lock_guard lock{watching_mutex};
+  watching.groups.insert(group);
+  tell(watching, group, true);
+}
 
-void unwatch_group(pid_t group) { tell(group, false); }
+void unwatch_group(pid_t group) {
+  std::lock_guard lock{watching_mutex};
+  watching.groups.erase(group);
+  tell(watching, group, false);
+}
 
 }  // namespace reva::process

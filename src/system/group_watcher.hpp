@@ -1,14 +1,21 @@
 #pragma once
 
+#include <string_view>
+
 #include <sys/types.h>
 
 /// A desk that is killed cannot end its children, so a watcher of its own does: a process that
 /// learns of each child's group as it starts and ends, and the moment the desk is gone, by whatever
-/// death, ends the groups still running as the desk would have.
+/// death, ends the groups still running and every process that carries the desk's mark, as the
+/// desk would have. A watcher that dies first is replaced, and told of every group that runs.
 namespace reva::process {
 
-/// Starts the watcher, once; groups started before it are not watched.
-void watch_groups();
+/// The name that the watcher goes by, which is not the desk's.
+inline constexpr std::string_view watcher_name = "vellacord-watch";
+
+/// Starts the watcher, once; groups started before it are not watched. `mark` is the environment
+/// entry that the desk's programs carry.
+void watch_groups(std::string_view mark);
 /// Called by the group records alone.
 void watch_group(pid_t group);
 void unwatch_group(pid_t group);

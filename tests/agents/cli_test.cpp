@@ -70,9 +70,10 @@ not an event
             "--disallowedTools|Bash,Edit,Write,NotebookEdit|");
   EXPECT_EQ(noted("input"), "Teach.");
   EXPECT_EQ(text::trim(noted("folder")), (runner.scratch / result.call_id).string());
-  const std::vector<std::string> isolating{"DISABLE_TELEMETRY=1",
-                                           "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
-                                           "TMPDIR=" + (runner.scratch / result.call_id).string()};
+  const std::vector<std::string> isolating{
+      "DISABLE_TELEMETRY=1", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
+      "TMPDIR=" + (runner.scratch / result.call_id).string(),
+      "CLAUDE_CODE_TMPDIR=" + (runner.scratch / result.call_id).string()};
   EXPECT_THAT(text::lines(noted("environment")), IsSupersetOf(isolating));
   EXPECT_EQ(json::write(result.json), R"({"a":1})");
   EXPECT_THAT(said.copy(), ElementsAre("Claude Code · opus · generation",

@@ -15,17 +15,34 @@ using namespace testing;
 class RunnerSettings : public WithRunner {
  protected:
   /// Starts a connection test whose tutor cleans up when it is asked to end, and has a helper of
-  /// its own; gives the two processes' ids.
-  static std::pair<pid_t, pid_t> start_a_call(test::Desk& desk) {
-    test::install_script("claude", R"(trap 'rm "$HOME/secret"; exit 0' TERM; echo x > "$HOME/secret"
-                                      sleep 600 & echo $! > "$HOME/helper"; echo $$ > "$HOME/tutor"
-                                      wait)");
+  /// its own, started by `helper`; gives the two processes' ids.
+  static std::pair<pid_t, pid_t> start_a_call(test::Desk& desk,
+                                              std::string_view helper = "sleep 600") {
+    test::install_script(
+        "claude", fmt::format(R"(trap 'rm "$HOME/secret"; exit 0' TERM; echo x > "$HOME/secret"
+                                 {} & echo $! > "$HOME/helper"; echo $$ > "$HOME/tutor"
+                                 wait)",
+                              helper));
     const auto pid_in = [](std::string_view file) {
       return text::parse<pid_t>(text::trim(files::try_read(test::home() / file).value_or("")));
     };
     desk.send("test_agent_connection");
     EXPECT_TRUE(test::eventually([&] { return pid_in("tutor") && pid_in("helper"); }));
     return {pid_in("tutor").value_or(0), pid_in("helper").value_or(0)};
+  }
+
+  /// The desk's watcher, the one process that the desk started from its own program.
+  static pid_t watcher_of(const test::Desk& desk) {
+    return own_child(desk, test::build_folder() / "vellacord-headless");
+  }
+
+  /// The command lines of what still runs with this test's home.
+  static Texts left_running() {
+    return lists::map(test::processes_of_this_test(), &test::Running::command_line);
+  }
+
+  static bool runs(pid_t pid) {
+    return lists::contains(test::processes_of_this_test(), pid, &test::Running::pid);
   }
 
   /// The one process that the desk started from this program.
@@ -79,32 +96,108 @@ TEST_F(RunnerSettings, StartUpClosesTheCallsThatACrashLeftOpenAndRemovesTheirFol
   EXPECT_EQ(month["runners"][0]["running"], 0);
 }
 
+TEST_F(RunnerSettings, StartUpRemovesWhatGeminiKeptOfTheCallsACrashCutShort) {
+  const auto data = test::sandbox() / "data";
+  const auto call = data / "scratch/call-1";
+  files::make_folders(call);
+  // As Gemini CLI keeps a project: the folder it was started in, and its transcript.
+  const auto keep = [](std::string_view kept, std::string_view project, const fs::path& root) {
+    const auto folder = test::home() / ".gemini" / kept / project;
+    files::make_folders(folder / "chats");
+    files::write_whole(folder / ".project_root", root.string() + "\n");
+    files::write_whole(folder / "chats/session-1.jsonl", "said");
+  };
+  keep("tmp", "call-1", call);
+  keep("history", "call-1", call);
+  keep("tmp", "mine", test::home() / "project");
+  keep("tmp", "beside", data / "scratch-other/call-2");
+  EXPECT_EQ(sweep_scratch(data), 3);
+  EXPECT_THAT(files::names_in(test::home() / ".gemini/tmp"),
+              UnorderedElementsAre("mine", "beside"));
+  EXPECT_THAT(files::names_in(test::home() / ".gemini/history"), IsEmpty());
+  EXPECT_THAT(files::names_in(data / "scratch"), IsEmpty());
+}
+
 TEST_F(RunnerSettings, NoProgramOfACallOutlivesAKilledDesk) {
   test::Desk desk;
   start_a_call(desk);
   desk.kill();
-  const auto processes = [] {
-    return lists::map(test::processes_of_this_test(), &test::Running::command_line);
-  };
-  EXPECT_TRUE(test::eventually([&] { return processes().empty(); }, 2s))
-      << text::join(processes(), "\n");
+  EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 2s))
+      << text::join(left_running(), "\n");
   EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
 }
 
-TEST_F(RunnerSettings, TheNextStartEndsWhatADeskAndItsWatcherLeft) {
+TEST_F(RunnerSettings, AProgramThatLeftItsGroupIsEndedWithTheDesk) {
+  test::Desk desk;
+  test::allow_program("setsid");
+  const auto [tutor, helper] = start_a_call(desk, "setsid sleep 600");
+  ASSERT_EQ(::getsid(helper), helper);
+  desk.kill();
+  EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 2s))
+      << text::join(left_running(), "\n");
+}
+
+TEST_F(RunnerSettings, AWatcherThatDiesIsReplacedAndEndsTheCallWithTheDesk) {
+  test::Desk desk;
+  start_a_call(desk);
+  const pid_t first = watcher_of(desk);
+  // What ends the desk by its name leaves its watcher be.
+  EXPECT_EQ(text::trim(files::try_read(fmt::format("/proc/{}/comm", first)).value_or("")),
+            "vellacord-watch");
+  const auto is_watcher = [&](const test::Running& running) {
+    return running.parent == desk.pid() && text::trim(running.command_line) == "vellacord-watch";
+  };
+  EXPECT_THAT(lists::filter(test::processes_of_this_test(), is_watcher),
+              ElementsAre(Field(&test::Running::pid, first)));
+
+  ::kill(first, SIGKILL);
+  EXPECT_TRUE(test::eventually([&] {
+    const auto watchers = lists::filter(test::processes_of_this_test(), is_watcher);
+    return watchers.size() == 1 && watchers[0].pid != first;
+  })) << "no other watcher was started";
+  desk.kill();
+  EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 2s))
+      << text::join(left_running(), "\n");
+  EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
+}
+
+TEST_F(RunnerSettings, ADeskKilledWithItsWatcherTakesItsTutorAlongAndTheNextStartTheRest) {
   test::Desk desk;
   const auto [tutor, helper] = start_a_call(desk);
-  ::kill(own_child(desk, test::build_folder() / "vellacord-headless"), SIGKILL);
+  // As `kill -9` of both would, or `killall -9` when they went by one name.
+  ::kill(watcher_of(desk), SIGKILL);
   desk.kill();
-  EXPECT_TRUE(process::is_running(tutor) && process::is_running(helper));
+  EXPECT_TRUE(test::eventually([&] { return !runs(tutor); }, 2s)) << "the tutor outlived the desk";
+  EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
 
   // A group whose first process is not the one written down belongs to someone else by now.
   const process::Child stranger{{"sleep", {"600"}}, {}};
   files::write_whole(test::Desk::data_folder() / "children" / std::to_string(stranger.pid()),
                      fmt::format("1 0\n{} 0\n", stranger.pid()));
   desk.restart();
-  EXPECT_TRUE(test::eventually(
-      [&] { return !process::is_running(tutor) && !process::is_running(helper); }));
+  EXPECT_TRUE(test::eventually([&] { return !runs(helper); }));
+  EXPECT_EQ(stranger.wait_for(0ms), std::nullopt);
+}
+
+TEST_F(RunnerSettings, TheNextStartEndsWhatLeftItsGroupAndOnlyWhatThisDataStarted) {
+  test::Desk desk;
+  test::allow_program("setsid");
+  const auto [tutor, helper] = start_a_call(desk, "setsid sleep 600");
+  ::kill(watcher_of(desk), SIGKILL);
+  desk.kill();
+  ASSERT_TRUE(test::eventually([&] { return !runs(tutor); }, 2s));
+  EXPECT_TRUE(runs(helper));
+
+  // A program of a desk of other data, which no longer runs either, is not this one's.
+  const auto environment = files::try_read(fmt::format("/proc/{}/environ", helper)).value_or("");
+  const auto marks = lists::filter(text::split(environment, std::string_view{"\0", 1}),
+                                   [](auto entry) { return entry.starts_with("VELLACORD_DESK="); });
+  ASSERT_THAT(marks, SizeIs(1));
+  std::string other_data{marks[0]};
+  other_data[15] = other_data[15] == '0' ? '1' : '0';
+  const process::Child stranger{{"env", {other_data, "sleep", "600"}}, {}};
+  desk.restart();
+  EXPECT_TRUE(test::eventually([&] { return !runs(helper); })) << "the helper outlived the restart";
   EXPECT_EQ(stranger.wait_for(0ms), std::nullopt);
 }
 

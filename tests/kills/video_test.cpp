@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
+#include "base/lists.hpp"
 #include "base/text.hpp"
 #include "kills/trials.hpp"
 #include "support/enrolment.hpp"
+#include "support/processes.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
+#include "system/group_records.hpp"
 
 namespace reva::test::kills {
 namespace {
@@ -25,7 +28,8 @@ class VideoTake : public testing::Test {
   exit 0
 fi
 case "$PWD" in
-  */video/*) echo $$ >> "$HOME/video-agents"; cat > /dev/null; exec sleep 600 ;;
+  */video/*) started=$(cut -d' ' -f22 /proc/$$/stat); echo "$$ $started" >> "$HOME/video-agents"
+    cat > /dev/null; exec sleep 600 ;;
 esac
 exec '{}' "$@")",
                                          Tutor::program().string()));
@@ -91,12 +95,20 @@ exec '{}' "$@")",
     running = false;
   }
 
-  /// The stages that the kill left running are ended by the next start.
+  /// The stages that the kill left running are ended by the next start. An agent is told by its
+  /// start as well as its id, which the system gives to another process once it has ended.
   static void expect_no_agent_left() {
     const auto noted = files::try_read(home() / "video-agents").value_or("");
     for (const auto line : text::lines(noted)) {
-      const pid_t agent = std::stoi(std::string{line});
-      EXPECT_TRUE(eventually([&] { return ::kill(agent, 0) != 0; }, std::chrono::seconds{10}))
+      const auto words = text::words(line);
+      ASSERT_EQ(words.size(), 2) << line;
+      const pid_t agent = std::stoi(std::string{words[0]});
+      const auto still_runs = [&] {
+        const auto stamp = process::start_stamp(agent);
+        return stamp && stamp->ends_with(fmt::format("/{}", words[1])) &&
+               lists::contains(processes_of_this_test(), agent, &Running::pid);
+      };
+      EXPECT_TRUE(eventually([&] { return !still_runs(); }, std::chrono::seconds{10}))
           << "the agent " << agent << " outlived the restart";
     }
   }

@@ -1,8 +1,10 @@
 #include "system/process.hpp"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
 
@@ -80,6 +82,27 @@ TEST(Process, AnEndedChildMayCleanUpFirstAndIsKilledIfItWillNot) {
   EXPECT_EQ(error_of([&] { run(deaf, timed_out); }), "timed out after 1s");
   EXPECT_TRUE(has_ended(pid));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s + ending_grace + 1s);
+}
+
+TEST(Process, EveryProcessOfTheGroupHasTheGrace) {
+  const auto secret = test::sandbox() / "helper-secret";
+  // The first process ends at once; its helper takes a moment to clean up, and is let finish.
+  const auto helper = fmt::format(
+      "(trap 'sleep 0.3; rm \"{0}\"; exit 0' TERM; echo x >'{0}'; while :; do sleep 0.05; done) &",
+      secret.string());
+  {
+    const Child child{shell(helper + " trap 'exit 0' TERM; sleep 600 & wait"), {}};
+    ASSERT_TRUE(test::eventually([&] { return files::exists(secret); }));
+  }
+  EXPECT_FALSE(files::exists(secret)) << "the helper was killed before it had cleaned up";
+
+  // One whose first process had already ended is let clean up too.
+  {
+    const Child child{shell(helper + " echo started"), {}};
+    ASSERT_TRUE(test::eventually([&] { return files::exists(secret); }));
+    ASSERT_TRUE(child.wait_for(5s));
+  }
+  EXPECT_FALSE(files::exists(secret)) << "a helper left alone was killed before it had cleaned up";
 }
 
 TEST(Process, WorkBesideTheChildRunsOnceWhileItRuns) {

@@ -2,8 +2,11 @@
 // the desk's own runner against a loopback model server, in a network with nothing but loopback.
 // The test `tutors_install` puts the programs into the build folder first.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include <gmock/gmock.h>
 
@@ -44,6 +47,8 @@ struct Program {
   std::string refused_key;
   Outcome rate_limited;
   Outcome out_of_plan;
+  /// What it keeps of its own in the home, as patterns of paths within it.
+  std::vector<std::string> kept;
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
@@ -54,14 +59,21 @@ const Program claude{
     ".claude/projects",
     "Claude Code's sign-in was refused (401).",
     {"provider-failed", "Claude Code was held back by a rate limit"},
-    {"usage-limit", "Claude Code reached your plan's usage limit. You've hit your"}};
+    {"usage-limit", "Claude Code reached your plan's usage limit. You've hit your"},
+    {R"(\.claude\.json)", R"(\.claude(/sessions|/backups(/\.claude\.json\.backup\.[0-9]+)?)?)",
+     R"(\.claude/plugins(/store(/[^/]+\.json)?)?)"}};
 const Program codex{
     "codex",
     RunnerId::CodexCli,
     ".codex/sessions",
     "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again",
     {"provider-failed", "Codex was held back by a rate limit; wait a minute"},
-    {"usage-limit", "Codex reached your plan's usage limit. You’ve hit your usage"}};
+    {"usage-limit", "Codex reached your plan's usage limit. You’ve hit your usage"},
+    {R"(\.codex(/installation_id|/\.sandbox_migration)?)",
+     R"(\.codex/(goals|logs|memories|queue|state)_[0-9]+\.sqlite(-shm|-wal)?)",
+     R"(\.codex/skills(/.*)?)", R"(\.codex/\.tmp(/plugins\.sync\.lock|/\.staging\.lock)?)",
+     R"(\.codex/\.tmp/\.staging(/marketplace-[^/]+(/.*)?)?)",
+     R"(\.codex/tmp(/arg0-[^/]+(/.*)?)?)"}};
 // Gemini CLI cannot be told to keep no transcript; the desk removes the one it keeps of each call.
 const Program gemini{
     "gemini",
@@ -71,7 +83,8 @@ const Program gemini{
     {"provider-failed", "Gemini CLI was held back by a rate limit; wait a minute"},
     {"usage-limit",
      "Gemini CLI reached your daily usage limit. You have exhausted your daily quota on this "
-     "model."}};
+     "model."},
+    {R"(\.gemini/(installation_id|projects\.json|tmp|history))"}};
 
 fs::path programs() { return build_folder() / "tutors/node_modules"; }
 
@@ -104,6 +117,22 @@ std::vector<std::string> secrets_left() {
   return found;
 }
 
+/// Every file and folder under the home and the temporary folder that lies outside the desk's data
+/// and the scripted tutor's journal.
+std::set<std::string> entries_outside_the_desk() {
+  std::set<std::string> found;
+  for (const auto& folder : {home(), sandbox() / "tmp"}) {
+    std::error_code absent;
+    for (const auto& entry : fs::recursive_directory_iterator{folder, absent}) {
+      const auto& name = entry.path().string();
+      if (!name.starts_with(Desk::data_folder().string()) && !name.contains("scripted-tutor")) {
+        found.insert(name);
+      }
+    }
+  }
+  return found;
+}
+
 class RealTutor : public TestWithParam<Program> {
  protected:
   void SetUp() override {
@@ -126,7 +155,27 @@ class RealTutor : public TestWithParam<Program> {
 
   const Program& program() const { return GetParam(); }
 
-  Desk& start_desk() { return desk.emplace(); }
+  Desk& start_desk() {
+    if (!before_calls) before_calls = entries_outside_the_desk();
+    return desk.emplace();
+  }
+
+  /// What the calls since the first start left in the home and the temporary folder, but for
+  /// what the program keeps of its own.
+  std::vector<std::string> left_of_calls() const {
+    std::vector<std::string> left;
+    for (const auto& entry : entries_outside_the_desk()) {
+      if (before_calls->contains(entry)) continue;
+      const auto inside = fs::path{entry}.lexically_relative(home()).string();
+      const bool kept = std::ranges::any_of(program().kept, [&](const std::string& pattern) {
+        return std::regex_match(inside, std::regex{pattern});
+      });
+      if (!kept) left.push_back(entry);
+    }
+    return left;
+  }
+
+  std::optional<std::set<std::string>> before_calls;
 
   Json test_connection() {
     return desk->call("test_agent_connection", {{"agent", agents::id(program().runner)}});
@@ -191,6 +240,7 @@ TEST_P(RealTutor, PassesTheConnectionTestAndKeepsNoTranscript) {
   EXPECT_THAT(files_under(home() / program().transcripts), IsEmpty());
   EXPECT_THAT(secrets_left(), IsEmpty());
   EXPECT_THAT(files_under(sandbox() / "tmp"), IsEmpty());
+  EXPECT_THAT(left_of_calls(), IsEmpty());
 }
 
 TEST_P(RealTutor, WritesALesson) {
@@ -295,6 +345,10 @@ TEST_P(RealTutor, EndsItsCallWhenTheDeskIsKilled) {
   EXPECT_TRUE(eventually([] { return programs_still_running().empty(); }, 2s))
       << text::join(programs_still_running(), "\n");
   EXPECT_THAT(secrets_left(), IsEmpty());
+
+  // The next start clears what the killed call left.
+  start_desk();
+  EXPECT_THAT(left_of_calls(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealTutor, Values(claude, codex, gemini),

@@ -73,10 +73,13 @@ Invocation claude_invocation(const CliCall& call) {
   if (request.system) args.insert(args.end(), {"--append-system-prompt", *request.system});
   if (request.web) args.insert(args.end(), {"--allowedTools", tools});
   args.insert(args.end(), {"--tools", tools, "--disallowedTools", "Bash,Edit,Write,NotebookEdit"});
-  // Without them it keeps a queue of its telemetry in the learner's home.
+  // Without the first two it keeps a queue of its telemetry in the learner's home; without the
+  // last it leaves a folder of its sockets in the shared temporary folder.
   return {std::move(args),
           request.prompt,
-          {{"DISABLE_TELEMETRY", "1"}, {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"}}};
+          {{"DISABLE_TELEMETRY", "1"},
+           {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
+           {"CLAUDE_CODE_TMPDIR", call.folder.string()}}};
 }
 
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run) {

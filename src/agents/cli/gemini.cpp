@@ -71,6 +71,20 @@ std::optional<fs::path> gemini_home() {
   return home.transform([](const std::string& folder) { return fs::path{folder} / ".gemini"; });
 }
 
+/// Removes the projects whose folder, as Gemini CLI wrote it down, is one that `ours` takes.
+std::size_t forget_gemini_projects(const std::function<bool(const fs::path&)>& ours) {
+  const auto home = gemini_home();
+  if (!home) return 0;
+  std::size_t removed = 0;
+  for (const auto* kept : {"tmp", "history"}) {
+    removed += files::remove_named(*home / kept, [&](std::string_view project) {
+      const auto root = files::try_read(*home / kept / project / ".project_root");
+      return root && ours(fs::weakly_canonical(fs::path{text::trim(*root)}));
+    });
+  }
+  return removed;
+}
+
 }  // namespace
 
 Invocation gemini_invocation(const CliCall& call) {
@@ -98,15 +112,16 @@ AdapterResult gemini_answer(const CliCall& call, const process::Captured& run) {
 
 void forget_gemini_call(const fs::path& folder) {
   log::on_failure(log::Level::Warn, "could not remove Gemini CLI's record of a call", [&] {
-    const auto home = gemini_home();
-    if (!home) return;
     const auto ours = fs::weakly_canonical(folder);
-    for (const auto* kept : {"tmp", "history"}) {
-      files::remove_named(*home / kept, [&](std::string_view project) {
-        const auto root = files::try_read(*home / kept / project / ".project_root");
-        return root && fs::weakly_canonical(fs::path{text::trim(*root)}) == ours;
-      });
-    }
+    forget_gemini_projects([&](const fs::path& root) { return root == ours; });
+  });
+}
+
+std::size_t forget_gemini_calls_in(const fs::path& scratch) {
+  const auto ours = fs::weakly_canonical(scratch);
+  return forget_gemini_projects([&](const fs::path& root) {
+    const auto inside = root.lexically_relative(ours);
+    return !inside.empty() && *inside.begin() != ".." && *inside.begin() != ".";
   });
 }
 

@@ -12,6 +12,9 @@ AdapterResult gemini_answer(const CliCall& call, const process::Captured& run);
 /// in its home, named after the call's folder. This removes that project's folders, however the
 /// call ended.
 void forget_gemini_call(const fs::path& folder);
+/// The same for every call whose folder lay in `scratch`, which a desk that was killed mid-call
+/// left behind. Gives how many projects it removed.
+std::size_t forget_gemini_calls_in(const fs::path& scratch);
 
 /// The JSON report at the end of the output, or null. An answer that is itself JSON is none.
 Json gemini_report(std::string_view output);

@@ -1,0 +1,153 @@
+#include "system/keeper.hpp"
+
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "base/descriptor.hpp"
+#include "base/error.hpp"
+
+namespace reva::process::keeper {
+namespace {
+
+struct Job {
+  const std::function<void()>* work = nullptr;
+  std::exception_ptr failure;
+  bool done = false;
+};
+
+class Keeper {
+ public:
+  Keeper() {
+    int ends[2];
+    if (::pipe(ends) != 0) throw OsError(errno);
+    for (const int end : ends) {
+      ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      ::fcntl(end, F_SETFL, O_NONBLOCK);
+    }
+    wake_read_ = Descriptor{ends[0]};
+    wake_write_ = Descriptor{ends[1]};
+    thread_ = std::jthread{[this](const std::stop_token& stop) { serve(stop); }};
+  }
+
+  Keeper(const Keeper&) = delete;
+  Keeper& operator=(const Keeper&) = delete;
+
+  ~Keeper() {
+    thread_.request_stop();
+    wake();
+    thread_.join();
+  }
+
+  void run(const std::function<void()>& work) {
+    if (std::this_thread::get_id() == thread_.get_id()) return work();
+    Job job{&work};
+    std::unique_lock lock{mutex_};
+    jobs_.push_back(&job);
+    wake();
+    done_.wait(lock, [&] { return job.done; });
+    if (job.failure) std::rethrow_exception(job.failure);
+  }
+
+  void watch(int descriptor, std::function<void()> on_ready) {
+    std::lock_guard lock{mutex_};
+    watched_ = descriptor;
+    on_ready_ = std::move(on_ready);
+    wake();
+  }
+
+ private:
+  void wake() const {
+    const char byte = 0;
+    // A full pipe already holds a wake-up.
+    while (::write(wake_write_.get(), &byte, 1) < 0 && errno == EINTR) continue;
+  }
+
+  void serve(const std::stop_token& stop) {
+    // Each child starts with every signal held, so that no handler of the desk's runs in it before
+    // it has put them back as they were.
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    while (!stop.stop_requested()) {
+      std::array<pollfd, 2> ready{{{wake_read_.get(), POLLIN, 0}, {-1, POLLIN, 0}}};
+      {
+        std::lock_guard lock{mutex_};
+        ready[1].fd = watched_;
+      }
+      if (::poll(ready.data(), ready.size(), -1) < 0) continue;
+      drain();
+      run_jobs();
+      if (ready[1].revents != 0) answer_watched(ready[1].fd);
+    }
+    run_jobs();
+  }
+
+  void drain() const {
+    char bytes[64];
+    while (::read(wake_read_.get(), bytes, sizeof bytes) > 0) continue;
+  }
+
+  void run_jobs() {
+    std::unique_lock lock{mutex_};
+    while (!jobs_.empty()) {
+      Job* job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      try {
+        (*job->work)();
+      } catch (...) {
+        job->failure = std::current_exception();
+      }
+      lock.lock();
+      job->done = true;
+      done_.notify_all();
+    }
+  }
+
+  void answer_watched(int descriptor) {
+    std::function<void()> on_ready;
+    {
+      std::lock_guard lock{mutex_};
+      if (watched_ != descriptor) return;
+      // Answered once; the answer names what to watch next.
+      watched_ = -1;
+      on_ready = std::move(on_ready_);
+    }
+    if (on_ready) on_ready();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::deque<Job*> jobs_;
+  int watched_ = -1;
+  std::function<void()> on_ready_;
+  Descriptor wake_read_;
+  Descriptor wake_write_;
+  std::jthread thread_;
+};
+
+Keeper& keeper() {
+  static Keeper instance;
+  return instance;
+}
+
+}  // namespace
+
+void run(const std::function<void()>& job) { keeper().run(job); }
+
+void watch(int descriptor, std::function<void()> on_ready) {
+  keeper().watch(descriptor, std::move(on_ready));
+}
+
+}  // namespace reva::process::keeper

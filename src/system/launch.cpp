@@ -1,0 +1,146 @@
+#include "system/launch.hpp"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
+#include "base/descriptor.hpp"
+#include "base/error.hpp"
+
+namespace reva::process {
+namespace {
+
+struct Ends {
+  Descriptor read;
+  Descriptor write;
+};
+
+Ends private_pipe() {
+  int ends[2];
+  if (::pipe(ends) != 0) throw OsError(errno);
+  for (const int end : ends) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+  return {Descriptor{ends[0]}, Descriptor{ends[1]}};
+}
+
+int open_max() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65536;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+/// What follows runs in the new process of a desk that has many threads, before its program does,
+/// and so calls only what is safe after such a fork: system calls on memory of its own.
+
+[[noreturn]] void fail(int report, int number) {
+  while (::write(report, &number, sizeof number) < 0 && errno == EINTR) continue;
+  ::_exit(127);
+}
+
+void close_range_of(int from, int to) {
+  if (from > to) return;
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, from, to, 0) == 0) return;
+#endif
+  for (int descriptor = from; descriptor <= to; ++descriptor) ::close(descriptor);
+}
+
+/// Not every library marks its descriptors close-on-exec; only the two kept here stay open.
+void close_all_but(int one, int other, int limit) {
+  const int low = one < other ? one : other;
+  const int high = one < other ? other : one;
+  close_range_of(STDERR_FILENO + 1, low - 1);
+  close_range_of(low + 1, high - 1);
+  close_range_of(high + 1, limit);
+}
+
+void connect(const Launch& launch, int report) {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    int source = launch.streams[stream];
+    if (source < 0) source = ::open("/dev/null", O_RDWR);
+    if (source < 0) fail(report, errno);
+    if (source == stream) {
+      ::fcntl(stream, F_SETFD, 0);
+    } else if (::dup2(source, stream) < 0) {
+      fail(report, errno);
+    }
+    if (launch.streams[stream] < 0 && source != stream) ::close(source);
+  }
+}
+
+void restore_signals() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+}
+
+[[noreturn]] void become(const Launch& launch, int gate, int report, pid_t desk, int limit) {
+  ::setpgid(0, 0);
+  restore_signals();
+#ifdef __linux__
+  if (launch.dies_with_desk) {
+    // Asked politely, as the watcher would ask it, since some programs clean up only then.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A desk that died before the signal was asked for sends none.
+    if (::getppid() != desk) ::_exit(127);
+  }
+#endif
+  connect(launch, report);
+  close_all_but(gate, report, limit);
+  if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail(report, errno);
+  char admitted = 0;
+  ssize_t got = 0;
+  while ((got = ::read(gate, &admitted, 1)) < 0 && errno == EINTR) continue;
+  // The desk closed the gate without a word: it died, or it could not write the child down.
+  if (got != 1) ::_exit(127);
+  ::close(gate);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(launch.program, launch.argv, launch.envp);
+  fail(report, errno);
+}
+
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) continue;
+}
+
+}  // namespace
+
+Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
+  auto gate = private_pipe();
+  auto report = private_pipe();
+  const int limit = open_max();
+  const pid_t desk = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return {0, errno};
+  if (pid == 0) become(launch, gate.read.get(), report.write.get(), desk, limit);
+  gate.read.close();
+  report.write.close();
+  try {
+    admit(pid);
+  } catch (...) {
+    gate.write.close();
+    reap(pid);
+    throw;
+  }
+  const char admitted = 1;
+  while (::write(gate.write.get(), &admitted, 1) < 0 && errno == EINTR) continue;
+  gate.write.close();
+  // The report's end closes when the program runs; before that, only a failure is written to it.
+  int failure = 0;
+  ssize_t got = 0;
+  while ((got = ::read(report.read.get(), &failure, sizeof failure)) < 0 && errno == EINTR)
+    continue;
+  return {pid, got == sizeof failure ? failure : 0};
+}
+
+}  // namespace reva::process

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <sys/types.h>
+
+#include "base/files.hpp"
+
+/// How a program of the desk's comes to run: in a group of its own, with none of the desk's
+/// descriptors, signal handlers or blocked signals, and only once the desk has let it.
+namespace reva::process {
+
+/// All that the new process needs, made before it starts, since it may allocate nothing.
+struct Launch {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* folder = nullptr;
+  /// Its standard input, output and errors; -1 is the null device.
+  int streams[3] = {-1, -1, -1};
+  /// Asked to end the moment the desk dies, where the system can do that.
+  bool dies_with_desk = false;
+};
+
+/// The new process, and the error number of what kept its program from running, or 0.
+struct Launched {
+  pid_t pid = 0;
+  int failure = 0;
+};
+
+/// Starts `launch`, and lets its program run only once `admit` has returned. A process whose desk
+/// has died in between, or whose `admit` threw, ends without running it. Called by `Child` alone.
+Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit);
+
+}  // namespace reva::process
