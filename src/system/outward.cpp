@@ -16,6 +16,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "system/http.hpp"
+#include "system/proxy.hpp"
 
 namespace reva::http {
 namespace {
@@ -144,7 +145,7 @@ bool is_web_stand_in(const Url& url) {
   return named && named->is_loopback() && named->same_origin(url);
 }
 
-std::vector<std::string> resolve_outward(const Url& url) {
+std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy) {
   if (is_web_stand_in(url)) return {};
   // Which no name server may be asked about.
   if (url.host == "localhost" || url.host.ends_with(".localhost")) {
@@ -153,7 +154,7 @@ std::vector<std::string> resolve_outward(const Url& url) {
   }
   // A literal address needs no name server. A name that a proxy reaches, the proxy resolves.
   const bool literal = url.is_address_literal();
-  if (!literal && goes_through_proxy(url)) return {};
+  if (!literal && proxy && proxy_resolves_names(*proxy)) return {};
 
   const addrinfo hints{
       .ai_flags = literal ? AI_NUMERICHOST : 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
@@ -175,30 +176,6 @@ std::vector<std::string> resolve_outward(const Url& url) {
     if (!lists::contains(addresses, address)) addresses.push_back(address);
   }
   return addresses;
-}
-
-bool goes_through_proxy(const Url& url) {
-  const auto first_set = [](std::initializer_list<const char*> names) {
-    for (const auto* name : names) {
-      if (auto value = env::get(name); value && !value->empty()) return value;
-    }
-    return std::optional<std::string>{};
-  };
-  // As libcurl reads them: for plain http, only the variable in lower case.
-  const auto proxy = url.scheme == "https"
-                         ? first_set({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-                         : first_set({"http_proxy", "all_proxy", "ALL_PROXY"});
-  if (!proxy) return false;
-  const auto host = url.bare_host();
-  const auto exceptions = first_set({"no_proxy", "NO_PROXY"}).value_or("");
-  for (auto exception : text::split(exceptions, ",")) {
-    exception = text::trim(exception);
-    if (exception.starts_with('.')) exception.remove_prefix(1);
-    if (exception == "*" || host == exception || host.ends_with(fmt::format(".{}", exception))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace reva::http

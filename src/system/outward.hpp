@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,10 @@ bool is_inward(const sockaddr& address);
 /// The addresses that the host of `url` resolves to, as a connection names them ("[::1]"
 /// with brackets). Throws `Error` when the name does not resolve, or when one address is inward:
 /// a request must go to the addresses checked, never to a second answer of the name server.
-/// Nothing is resolved, and nothing given, for a name that a proxy of the environment reaches:
-/// the proxy resolves it. The loopback origin that a test names in `VELLACORD_WEB_ORIGIN`
-/// passes, as a stand-in for the web.
-std::vector<std::string> resolve_outward(const Url& url);
-
-/// Whether libcurl sends a request for `url` through a proxy that the environment names.
-bool goes_through_proxy(const Url& url);
+/// `proxy` is the one that the request goes through (`proxy_for`): nothing is resolved, and
+/// nothing given, for a name that it resolves itself. The loopback origin that a test names in
+/// `VELLACORD_WEB_ORIGIN` passes, as a stand-in for the web.
+std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy);
 
 /// Whether `url` is on the origin that a test named to stand in for the web.
 bool is_web_stand_in(const Url& url);

@@ -1,13 +1,17 @@
 #include "system/http.hpp"
 
 #include <future>
+#include <span>
 
 #include <gmock/gmock.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/text.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 #include "system/outward.hpp"
+#include "system/proxy.hpp"
 #include "system/services.hpp"
 
 namespace reva::http {
@@ -77,7 +81,10 @@ TEST(Http, AWaitEndsAtItsTimeoutOrWhenStopped) {
 }
 
 TEST(Outward, NoAddressOfThisMachineOrItsNetworksIsReached) {
-  const auto resolved = [](std::string_view url) { return resolve_outward(*Url::parse(url)); };
+  const auto resolved = [](std::string_view url) {
+    const auto address = *Url::parse(url);
+    return resolve_outward(address, proxy_for(address, {}));
+  };
   // Each block at its edges, and IPv6 forms that carry an IPv4 address of one.
   for (const auto* inward : {"http://0.0.0.0/",
                              "http://0.255.255.255/",
@@ -142,7 +149,7 @@ TEST(Outward, NoAddressOfThisMachineOrItsNetworksIsReached) {
       test::unset_env(name);
     }
     for (const auto& [name, value] : variables) test::set_env(name, value);
-    EXPECT_EQ(goes_through_proxy(*Url::parse("https://www.example.org/")), proxied)
+    EXPECT_EQ(proxy_for(*Url::parse("https://www.example.org/"), {}).has_value(), proxied)
         << testing::PrintToString(variables);
   }
   EXPECT_THAT(resolved("https://www.example.org/"), testing::IsEmpty());
@@ -166,6 +173,78 @@ TEST(Outward, EveryHopIsChecked) {
   });
   EXPECT_EQ(refused, "127.0.0.2 leads to 127.0.0.2, an address of this machine or its network");
   EXPECT_THAT(targets, testing::ElementsAre("http://127.0.0.2:9/"));
+}
+
+/// A name other than "localhost" that this machine's hosts file gives 127.0.0.1.
+std::optional<std::string> loopback_name() {
+  const auto hosts = files::try_read("/etc/hosts").value_or("");
+  for (const auto line : text::split(hosts, "\n")) {
+    const auto words = text::words(line.substr(0, line.find('#')));
+    if (words.empty() || words.front() != "127.0.0.1") continue;
+    for (const auto word : std::span{words}.subspan(1)) {
+      if (!word.contains("localhost")) return std::string{word};
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(Outward, LibcurlConnectsOnlyWhereTheGuardLooked) {
+  const auto name = loopback_name();
+  if (!name) GTEST_SKIP() << "no name of this machine's hosts file leads to 127.0.0.1";
+  const Loopback inward{[](auto&) { return Loopback::Reply{}; }};
+  const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
+  const auto upper = text::ascii_upper(*name);
+  const auto url = fmt::format("http://{}:{}/inside", upper, inward.port());
+
+  // Each way of naming the host in the proxy settings: the request either goes to the proxy or
+  // is resolved and refused, and never reaches the address that the name leads to.
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool proxied;
+    Transport transport = {};
+  };
+  const auto socks = fmt::format("socks5://127.0.0.1:{}", proxy.port());
+  const Case cases[] = {
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", *name}}, false},
+      {{{"http_proxy", proxy.origin()}, {"NO_PROXY", "." + text::ascii_lower(*name) + "."}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org, \t" + upper}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "*"}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org,*"}}, false},
+      {{{"all_proxy", proxy.origin()}, {"no_proxy", *name}}, false},
+      {{{"HTTP_PROXY", proxy.origin()}}, false},
+      {{{"http_proxy", socks}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org"}}, false, {.no_proxy = upper}},
+      {{}, false, {.proxy = proxy.origin(), .no_proxy = *name}},
+      {{{"http_proxy", proxy.origin()}}, true},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", fmt::format("{}:{}", *name, inward.port())}},
+       true},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "127.0.0.0/8,x" + *name}}, true},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", ""}, {"NO_PROXY", *name}}, true},
+      {{{"all_proxy", "http://127.0.0.1:9"}}, true, {.proxy = proxy.origin()}},
+  };
+  for (const auto& [variables, proxied, transport] : cases) {
+    for (const auto* variable :
+         {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      test::unset_env(variable);
+    }
+    for (const auto& [variable, value] : variables) test::set_env(variable, value);
+    const auto seen = testing::PrintToString(variables);
+    const auto asked = proxy.requests().size();
+    const auto sent = [&] {
+      return send({.url = url, .outward_only = true, .transport = transport}).status;
+    };
+    if (proxied) {
+      EXPECT_EQ(sent(), 204) << seen;
+      ASSERT_EQ(proxy.requests().size(), asked + 1) << seen;
+      EXPECT_EQ(proxy.requests().back().target, url) << seen;
+    } else {
+      EXPECT_EQ(error_of(sent), fmt::format("{} leads to 127.0.0.1, an address of this machine or "
+                                            "its network",
+                                            text::ascii_lower(*name)))
+          << seen;
+    }
+  }
+  EXPECT_THAT(inward.requests(), testing::IsEmpty());
 }
 
 TEST(Services, OnlyALoopbackAddressReplacesAnOrigin) {
