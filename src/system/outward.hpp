@@ -12,8 +12,9 @@
 namespace reva::http {
 
 /// Whether the address is not on the outward internet: loopback, private, link-local, shared,
-/// benchmarking, documentation, multicast or reserved, in IPv4 or IPv6, and an IPv6 address that
-/// carries such an IPv4 one (mapped, compatible, NAT64, 6to4).
+/// benchmarking, documentation, multicast or reserved, in IPv4 or IPv6, local-use NAT64, and an
+/// IPv6 address that carries such an IPv4 one (mapped, compatible, translated, NAT64, 6to4, and
+/// Teredo, whose server and client addresses both count).
 bool is_inward(const sockaddr& address);
 
 /// The addresses that the host of `url` resolves to, as a connection names them ("[::1]"
