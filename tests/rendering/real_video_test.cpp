@@ -346,7 +346,10 @@ TEST_F(RealVideo, AFramePageReachesOnlyTheTakesOwnServer) {
   }
   const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
   ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
-  EXPECT_THAT(other.requests(), IsEmpty());
+  std::vector<std::string> reached;
+  for (const auto& request : other.requests())
+    reached.push_back(request.method + " " + request.target);
+  EXPECT_THAT(reached, IsEmpty());
   const std::scoped_lock lock{asking};
   for (const auto& target : proxied) {
     if (target.contains(std::to_string(other.port()))) {
