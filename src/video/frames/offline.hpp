@@ -19,7 +19,7 @@ namespace reva::video::frames {
 std::vector<std::string> remote_references(std::string_view markup);
 
 /// The strings of a script that name a server beyond the page ("https://…", "ws://…", "//…"),
-/// as the script reads them. A script that builds an address from pieces is not found here; the
+/// as the script reads them. A script that builds an address as it runs is not found here; the
 /// browser's rules hold it all the same.
 std::vector<std::string> script_references(std::string_view code);
 
