@@ -11,6 +11,7 @@
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "system/outward.hpp"
+#include "system/proxy.hpp"
 #include "system/tasks.hpp"
 
 namespace reva::http {
@@ -44,8 +45,12 @@ class Exchange {
   explicit Exchange(const Request& request) : request_(request), response_{.url = request.url} {
     const Url address = address_of(request);
     reach(request.transport);
-    if (address.is_loopback()) set(CURLOPT_PROXY, "");
-    if (request.outward_only) pin(address, resolve_outward(address));
+    // libcurl is told the proxy, or that there is none, and given no list of exceptions: it
+    // reads no variable of its own, so it connects where the check below looked.
+    const auto proxy = proxy_for(address, request.transport);
+    set(CURLOPT_PROXY, proxy ? proxy->c_str() : "");
+    set(CURLOPT_NOPROXY, "");
+    if (request.outward_only) pin(address, resolve_outward(address, proxy));
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_TIMEOUT_MS, std::max<long>(request.timeout.count(), 1));
@@ -90,8 +95,6 @@ class Exchange {
   }
 
   void reach(const Transport& transport) {
-    if (transport.proxy) set(CURLOPT_PROXY, transport.proxy->c_str());
-    if (transport.no_proxy) set(CURLOPT_NOPROXY, transport.no_proxy->c_str());
     if (transport.ca_file) {
       set(CURLOPT_CAINFO, transport.ca_file->c_str());
       set(CURLOPT_PROXY_CAINFO, transport.ca_file->c_str());

@@ -55,9 +55,10 @@ struct Response {
 
 /// How a request reaches its server, where the user chose otherwise than libcurl's defaults.
 struct Transport {
-  /// A proxy for this request; unset, the environment's proxy variables hold.
+  /// A proxy for this request; unset, the environment's proxy variables hold (`proxy_for`).
   std::optional<std::string> proxy;
-  /// Hosts reached without the proxy, separated by commas.
+  /// Hosts reached without the proxy, in place of the environment's `no_proxy`
+  /// (`bypasses_proxy`).
   std::optional<std::string> no_proxy;
   /// Certificate authorities that replace the system's: a file, or PEM text.
   std::optional<std::string> ca_file;

@@ -16,6 +16,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "system/http.hpp"
+#include "system/proxy.hpp"
 
 namespace reva::http {
 namespace {
@@ -61,6 +62,9 @@ constexpr std::string_view not_outward[] = {
     "::/128",           // unspecified
     "::1/128",          // loopback
     "2001:db8::/32",    // documentation
+    "3fff::/20",        // documentation
+    "64:ff9b:1::/48",   // NAT64 for local use, whose translator and what it reaches are the
+                        // network's
     "fc00::/7",         // unique local, IPv6's private range
     "fe80::/10",        // link-local
     "fec0::/10",        // site-local
@@ -81,12 +85,22 @@ Block block_of(std::string_view written) {
   return block;
 }
 
-/// Blocks whose addresses carry an IPv4 one inside, which a translator or a tunnel reaches, and
-/// where its four bytes begin. An IPv4-mapped address is held as the table holds IPv4 already.
-constexpr std::pair<std::string_view, std::size_t> carriers[] = {
-    {"::/96", 12},         // IPv4-compatible
-    {"64:ff9b::/96", 12},  // NAT64
-    {"2002::/16", 2},      // 6to4
+/// Where an IPv4 address rides inside an IPv6 one, which a translator or a tunnel reaches: the
+/// block, the byte at which its four bytes begin, and whether they are written inverted. An
+/// IPv4-mapped address is held as the table holds IPv4 already.
+struct Carrier {
+  std::string_view block;
+  std::size_t at;
+  bool inverted = false;
+};
+constexpr Carrier carriers[] = {
+    {"::/96", 12},            // IPv4-compatible
+    {"::ffff:0:0:0/96", 12},  // IPv4-translated
+    {"64:ff9b::/96", 12},     // NAT64
+    {"2002::/16", 2},         // 6to4
+    // Teredo names its server, whom a relay asks first, and the client's own address inverted.
+    {"2001::/32", 4},
+    {"2001::/32", 12, true},
 };
 
 bool in_a_block(const in6_addr& address) {
@@ -98,21 +112,27 @@ bool in_a_block(const in6_addr& address) {
   return std::ranges::any_of(blocks, [&](const Block& block) { return block.holds(address); });
 }
 
-std::optional<in6_addr> carried_v4(const in6_addr& address) {
+/// The IPv4 addresses that `address` carries, as IPv6 maps them.
+std::vector<in6_addr> carried_v4(const in6_addr& address) {
   static const auto blocks = [] {
-    std::vector<std::pair<Block, std::size_t>> all;
-    for (const auto& [written, at] : carriers) all.emplace_back(block_of(written), at);
+    std::vector<std::pair<Block, Carrier>> all;
+    for (const auto& carrier : carriers) all.emplace_back(block_of(carrier.block), carrier);
     return all;
   }();
-  for (const auto& [block, at] : blocks) {
-    if (block.holds(address)) return mapped(address.s6_addr + at);
+  std::vector<in6_addr> carried;
+  for (const auto& [block, carrier] : blocks) {
+    if (!block.holds(address)) continue;
+    std::array<std::uint8_t, 4> v4{};
+    for (std::size_t i = 0; i < v4.size(); ++i) {
+      v4[i] = address.s6_addr[carrier.at + i] ^ (carrier.inverted ? 0xFF : 0x00);
+    }
+    carried.push_back(mapped(v4.data()));
   }
-  return std::nullopt;
+  return carried;
 }
 
 bool is_inward_v6(const in6_addr& address) {
-  const auto carried = carried_v4(address);
-  return in_a_block(address) || (carried && in_a_block(*carried));
+  return in_a_block(address) || std::ranges::any_of(carried_v4(address), in_a_block);
 }
 
 std::string text_of(const sockaddr& address) {
@@ -144,7 +164,7 @@ bool is_web_stand_in(const Url& url) {
   return named && named->is_loopback() && named->same_origin(url);
 }
 
-std::vector<std::string> resolve_outward(const Url& url) {
+std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy) {
   if (is_web_stand_in(url)) return {};
   // Which no name server may be asked about.
   if (url.host == "localhost" || url.host.ends_with(".localhost")) {
@@ -153,7 +173,7 @@ std::vector<std::string> resolve_outward(const Url& url) {
   }
   // A literal address needs no name server. A name that a proxy reaches, the proxy resolves.
   const bool literal = url.is_address_literal();
-  if (!literal && goes_through_proxy(url)) return {};
+  if (!literal && proxy && proxy_resolves_names(*proxy)) return {};
 
   const addrinfo hints{
       .ai_flags = literal ? AI_NUMERICHOST : 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
@@ -175,30 +195,6 @@ std::vector<std::string> resolve_outward(const Url& url) {
     if (!lists::contains(addresses, address)) addresses.push_back(address);
   }
   return addresses;
-}
-
-bool goes_through_proxy(const Url& url) {
-  const auto first_set = [](std::initializer_list<const char*> names) {
-    for (const auto* name : names) {
-      if (auto value = env::get(name); value && !value->empty()) return value;
-    }
-    return std::optional<std::string>{};
-  };
-  // As libcurl reads them: for plain http, only the variable in lower case.
-  const auto proxy = url.scheme == "https"
-                         ? first_set({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-                         : first_set({"http_proxy", "all_proxy", "ALL_PROXY"});
-  if (!proxy) return false;
-  const auto host = url.bare_host();
-  const auto exceptions = first_set({"no_proxy", "NO_PROXY"}).value_or("");
-  for (auto exception : text::split(exceptions, ",")) {
-    exception = text::trim(exception);
-    if (exception.starts_with('.')) exception.remove_prefix(1);
-    if (exception == "*" || host == exception || host.ends_with(fmt::format(".{}", exception))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace reva::http

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,20 +12,18 @@
 namespace reva::http {
 
 /// Whether the address is not on the outward internet: loopback, private, link-local, shared,
-/// benchmarking, documentation, multicast or reserved, in IPv4 or IPv6, and an IPv6 address that
-/// carries such an IPv4 one (mapped, compatible, NAT64, 6to4).
+/// benchmarking, documentation, multicast or reserved, in IPv4 or IPv6, local-use NAT64, and an
+/// IPv6 address that carries such an IPv4 one (mapped, compatible, translated, NAT64, 6to4, and
+/// Teredo, whose server and client addresses both count).
 bool is_inward(const sockaddr& address);
 
 /// The addresses that the host of `url` resolves to, as a connection names them ("[::1]"
 /// with brackets). Throws `Error` when the name does not resolve, or when one address is inward:
 /// a request must go to the addresses checked, never to a second answer of the name server.
-/// Nothing is resolved, and nothing given, for a name that a proxy of the environment reaches:
-/// the proxy resolves it. The loopback origin that a test names in `VELLACORD_WEB_ORIGIN`
-/// passes, as a stand-in for the web.
-std::vector<std::string> resolve_outward(const Url& url);
-
-/// Whether libcurl sends a request for `url` through a proxy that the environment names.
-bool goes_through_proxy(const Url& url);
+/// `proxy` is the one that the request goes through (`proxy_for`): nothing is resolved, and
+/// nothing given, for a name that it resolves itself. The loopback origin that a test names in
+/// `VELLACORD_WEB_ORIGIN` passes, as a stand-in for the web.
+std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy);
 
 /// Whether `url` is on the origin that a test named to stand in for the web.
 bool is_web_stand_in(const Url& url);

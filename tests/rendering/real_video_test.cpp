@@ -17,9 +17,11 @@
 #include "video/frames/change.hpp"
 #include "video/frames/diagrams.hpp"
 #include "video/frames/pages.hpp"
+#include "video/frames/policy.hpp"
 #include "video/frames/root.hpp"
 #include "video/frames/sketch.hpp"
 #include "video/frames/sketch_check.hpp"
+#include "video/hyperframes/runs.hpp"
 #include "video/hyperframes/snapshot.hpp"
 #include "video/tools/layout.hpp"
 #include "video/tools/runner.hpp"
@@ -280,6 +282,91 @@ TEST_F(RealVideo, ADrawingOrAPageThatNamesTheNetworkReachesNothingBeyondTheTake)
   const std::scoped_lock lock{asking};
   EXPECT_THAT(asked, Contains(HasSubstr("probe.invalid/page.png")));
   EXPECT_THAT(asked, Each(HasSubstr("probe.invalid")));
+}
+
+/// A frame page that tries eleven ways to reach `origin`, over a white picture of its own.
+void write_reaching_page(const fs::path& project, const std::string& origin) {
+  const auto ws = "ws" + origin.substr(4);
+  files::write_whole(project / "index.html",
+                     fmt::format(R"page(<!doctype html><html><head><meta charset="UTF-8"><style>
+  html, body {{ margin: 0; background: white; }}
+  #a {{ background: u\72l({0}/css-escape.png); }}
+  #b {{ background-image: image-set("{0}/image-set.png" 1x); }}
+  #c {{ background: url({0}/css-url.png); }}
+</style></head><body>
+<div id="root" data-composition-id="root" data-width="320" data-height="180" data-duration="1"
+  style="width: 320px; height: 180px; background: white">
+<div id="a">a</div><div id="b">b</div><div id="c">c</div><img src="{0}/img.png">
+<iframe srcdoc="<meta http-equiv='refresh' content='0;url={0}/srcdoc-refresh'>"></iframe></div>
+<script>
+  fetch("{0}/fetch", {{method: "POST", body: "the learner's notes"}}).catch(() => {{}});
+  import("{0}/import.mjs").catch(() => {{}});
+  try {{ new WebSocket("{1}/websocket"); }} catch (e) {{}}
+  try {{ navigator.sendBeacon("{0}/beacon", "the learner's notes"); }} catch (e) {{}}
+  try {{ window.open("{0}/window-open"); }} catch (e) {{}}
+</script>
+<script type="module" src="reach.mjs"></script>
+</body></html>)page",
+                                 origin, ws));
+  files::write_whole(project / "reach.mjs",
+                     fmt::format("const asking = new XMLHttpRequest();\n"
+                                 "asking.open('GET', '{}/take-script');\nasking.send();\n",
+                                 origin));
+}
+
+TEST_F(RealVideo, AFramePageReachesOnlyTheTakesOwnServer) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const reva::test::Loopback other{[](auto&) { return reva::test::Loopback::Reply{}; }};
+  std::vector<std::string> proxied;
+  std::mutex asking;
+  const reva::test::Loopback proxy{[&](const reva::test::Loopback::Request& request) {
+    const std::scoped_lock lock{asking};
+    proxied.push_back(request.target);
+    return reva::test::Loopback::Reply{404, "", "text/plain"};
+  }};
+  const auto project = take / "project";
+  files::make_folders(project);
+  write_reaching_page(project, other.origin());
+
+  // The scan refuses the page at once, and names it.
+  auto spec = tools::hyperframes_run(
+      *toolchain, "snapshot", {".", "--at", "0.5", "--output", (take / "shots").string()}, project);
+  spec.overall = run::Seconds{120};
+  EXPECT_THAT(reva::test::error_of([&] { hyperframes::start(spec, signal.second, sink); }),
+              StartsWith("index.html of the video names "));
+
+  // Past the scan, the browser's own rules hold whatever the page names: its policy, and a
+  // proxy for everything but the take's server, loopback included.
+  frames::put_frame_policy(project);
+  for (auto& [name, value] : spec.env) {
+    if (name.ends_with("proxy") || name.ends_with("PROXY")) {
+      if (!name.starts_with("no") && !name.starts_with("NO")) value = proxy.origin();
+    }
+  }
+  const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
+  ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
+  std::vector<std::string> reached;
+  for (const auto& request : other.requests())
+    reached.push_back(request.method + " " + request.target);
+  EXPECT_THAT(reached, IsEmpty());
+  const std::scoped_lock lock{asking};
+  for (const auto& target : proxied) {
+    if (target.contains(std::to_string(other.port()))) {
+      EXPECT_THAT(target, HasSubstr("window-open"));
+    }
+  }
+  // The page itself came from the take's server: its picture is white, not an error's.
+  const auto still = reva::test::files_under(take / "shots");
+  const auto png =
+      std::ranges::find_if(still, [](const fs::path& file) { return file.extension() == ".png"; });
+  ASSERT_NE(png, still.end());
+  const auto gray = process::run({toolchain->ffmpeg->string(),
+                                  {"-v", "error", "-i", png->string(), "-vf", "format=gray", "-f",
+                                   "rawvideo", "-"}})
+                        .output;
+  ASSERT_FALSE(gray.empty());
+  EXPECT_GT(std::ranges::count(gray, static_cast<char>(0xFF)), gray.size() * 9 / 10);
 }
 
 /// A page of the kit's style sheet showing one line of code, in the headless shell.

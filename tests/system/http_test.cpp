@@ -1,13 +1,17 @@
 #include "system/http.hpp"
 
 #include <future>
+#include <span>
 
 #include <gmock/gmock.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/text.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 #include "system/outward.hpp"
+#include "system/proxy.hpp"
 #include "system/services.hpp"
 
 namespace reva::http {
@@ -77,54 +81,57 @@ TEST(Http, AWaitEndsAtItsTimeoutOrWhenStopped) {
 }
 
 TEST(Outward, NoAddressOfThisMachineOrItsNetworksIsReached) {
-  const auto resolved = [](std::string_view url) { return resolve_outward(*Url::parse(url)); };
+  const auto resolved = [](std::string_view url) {
+    const auto address = *Url::parse(url);
+    return resolve_outward(address, proxy_for(address, {}));
+  };
   // Each block at its edges, and IPv6 forms that carry an IPv4 address of one.
-  for (const auto* inward : {"http://0.0.0.0/",
-                             "http://0.255.255.255/",
-                             "http://10.1.2.3/",
-                             "http://100.64.0.1/",
-                             "http://100.100.100.200/",
-                             "http://100.127.255.255/",
-                             "http://127.8.0.1/",
-                             "http://169.254.169.254/",
-                             "http://172.16.0.1/",
-                             "http://172.31.255.255/",
-                             "http://192.0.0.170/",
-                             "http://192.0.2.1/",
-                             "http://192.168.1.1/",
-                             "http://198.18.0.1/",
-                             "http://198.19.255.255/",
-                             "http://198.51.100.7/",
-                             "http://203.0.113.9/",
-                             "http://224.0.0.1/",
-                             "http://239.255.255.250/",
-                             "http://240.0.0.1/",
-                             "http://255.255.255.255/",
-                             "http://[::]/",
-                             "http://[::1]/",
-                             "http://[2001:db8::1]/",
-                             "http://[fd12::1]/",
-                             "http://[fe80::1]/",
-                             "http://[fec0::1]/",
-                             "http://[ff02::1]/",
-                             "http://[::ffff:10.0.0.1]/",
-                             "http://[::ffff:100.100.100.200]/",
-                             "http://[::127.0.0.1]/",
-                             "http://[64:ff9b::169.254.169.254]/",
-                             "http://[64:ff9b::a64:6464]/",
-                             "http://[2002:a9fe:a9fe::1]/",
-                             "http://[2002:c0a8:101::]/",
-                             "http://localhost/",
-                             "http://a.localhost/",
-                             "http://2130706433/"}) {
+  for (const auto* inward :
+       {"http://0.0.0.0/", "http://0.255.255.255/", "http://10.1.2.3/", "http://100.64.0.1/",
+        "http://100.100.100.200/", "http://100.127.255.255/", "http://127.8.0.1/",
+        "http://169.254.169.254/", "http://172.16.0.1/", "http://172.31.255.255/",
+        "http://192.0.0.170/", "http://192.0.2.1/", "http://192.168.1.1/", "http://198.18.0.1/",
+        "http://198.19.255.255/", "http://198.51.100.7/", "http://203.0.113.9/",
+        "http://224.0.0.1/", "http://239.255.255.250/", "http://240.0.0.1/",
+        "http://255.255.255.255/", "http://[::]/", "http://[::1]/", "http://[2001:db8::1]/",
+        "http://[fd12::1]/", "http://[fe80::1]/", "http://[fec0::1]/", "http://[ff02::1]/",
+        "http://[::ffff:10.0.0.1]/", "http://[::ffff:100.100.100.200]/", "http://[::127.0.0.1]/",
+        "http://[64:ff9b::169.254.169.254]/", "http://[64:ff9b::a64:6464]/",
+        "http://[2002:a9fe:a9fe::1]/", "http://[2002:c0a8:101::]/", "http://[3fff::]/",
+        "http://[3fff:fff:ffff:ffff:ffff:ffff:ffff:ffff]/", "http://[64:ff9b:1::]/",
+        "http://[64:ff9b:1::808:808]/", "http://[64:ff9b:1:ffff:ffff:ffff:ffff:ffff]/",
+        "http://[::ffff:0:0.0.0.0]/", "http://[::ffff:0:127.0.0.1]/",
+        "http://[::ffff:0:169.254.169.254]/", "http://[::ffff:0:255.255.255.255]/",
+        // Teredo: the server in the middle, the client inverted at the end.
+        "http://[2001:0:a00:1::fefd:fcfb]/", "http://[2001:0:ffff:ffff::fefd:fcfb]/",
+        "http://[2001:0:808:808::80ff:fffe]/", "http://[2001:0:808:808::ffff:ffff]/",
+        "http://[2001:0:808:808::5601:5656]/", "http://localhost/", "http://a.localhost/",
+        "http://2130706433/"}) {
     EXPECT_THAT(error_of([&] { resolved(inward); }), HasSubstr("an address of this machine"))
         << inward;
   }
-  for (const auto* outward :
-       {"http://1.0.0.1/", "http://100.63.255.255/", "http://100.128.0.1/", "http://172.32.0.1/",
-        "http://192.0.1.1/", "http://198.17.255.255/", "http://198.20.0.1/",
-        "http://223.255.255.254/", "https://[2606:4700:4700::1111]/", "https://[2001:db9::1]/",
-        "https://[64:ff9b::808:808]/", "https://[2002:808:808::1]/"}) {
+  for (const auto* outward : {"http://1.0.0.1/",
+                              "http://100.63.255.255/",
+                              "http://100.128.0.1/",
+                              "http://172.32.0.1/",
+                              "http://192.0.1.1/",
+                              "http://198.17.255.255/",
+                              "http://198.20.0.1/",
+                              "http://223.255.255.254/",
+                              "https://[2606:4700:4700::1111]/",
+                              "https://[2001:db9::1]/",
+                              "https://[64:ff9b::808:808]/",
+                              "https://[2002:808:808::1]/",
+                              "https://[3ffe:ffff::1]/",
+                              "https://[3fff:1000::]/",
+                              "https://[64:ff9b:0:ffff::808:808]/",
+                              "https://[64:ff9b:2::]/",
+                              "https://[::ffff:0:1.0.0.0]/",
+                              "https://[::ffff:0:223.255.255.255]/",
+                              "https://[2001:0:808:808::fefd:fcfb]/",
+                              "https://[2001:0:100::fefd:fcfb]/",
+                              "https://[2000:ffff:ffff:ffff:ffff:ffff:ffff:ffff]/",
+                              "https://[2001:1::]/"}) {
     EXPECT_THAT(resolved(outward), testing::SizeIs(1)) << outward;
   }
 
@@ -142,7 +149,7 @@ TEST(Outward, NoAddressOfThisMachineOrItsNetworksIsReached) {
       test::unset_env(name);
     }
     for (const auto& [name, value] : variables) test::set_env(name, value);
-    EXPECT_EQ(goes_through_proxy(*Url::parse("https://www.example.org/")), proxied)
+    EXPECT_EQ(proxy_for(*Url::parse("https://www.example.org/"), {}).has_value(), proxied)
         << testing::PrintToString(variables);
   }
   EXPECT_THAT(resolved("https://www.example.org/"), testing::IsEmpty());
@@ -166,6 +173,78 @@ TEST(Outward, EveryHopIsChecked) {
   });
   EXPECT_EQ(refused, "127.0.0.2 leads to 127.0.0.2, an address of this machine or its network");
   EXPECT_THAT(targets, testing::ElementsAre("http://127.0.0.2:9/"));
+}
+
+/// A name other than "localhost" that this machine's hosts file gives 127.0.0.1.
+std::optional<std::string> loopback_name() {
+  const auto hosts = files::try_read("/etc/hosts").value_or("");
+  for (const auto line : text::split(hosts, "\n")) {
+    const auto words = text::words(line.substr(0, line.find('#')));
+    if (words.empty() || words.front() != "127.0.0.1") continue;
+    for (const auto word : std::span{words}.subspan(1)) {
+      if (!word.contains("localhost")) return std::string{word};
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(Outward, LibcurlConnectsOnlyWhereTheGuardLooked) {
+  const auto name = loopback_name();
+  if (!name) GTEST_SKIP() << "no name of this machine's hosts file leads to 127.0.0.1";
+  const Loopback inward{[](auto&) { return Loopback::Reply{}; }};
+  const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
+  const auto upper = text::ascii_upper(*name);
+  const auto url = fmt::format("http://{}:{}/inside", upper, inward.port());
+
+  // Each way of naming the host in the proxy settings: the request either goes to the proxy or
+  // is resolved and refused, and never reaches the address that the name leads to.
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool proxied;
+    Transport transport = {};
+  };
+  const auto socks = fmt::format("socks5://127.0.0.1:{}", proxy.port());
+  const Case cases[] = {
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", *name}}, false},
+      {{{"http_proxy", proxy.origin()}, {"NO_PROXY", "." + text::ascii_lower(*name) + "."}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org, \t" + upper}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "*"}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org,*"}}, false},
+      {{{"all_proxy", proxy.origin()}, {"no_proxy", *name}}, false},
+      {{{"HTTP_PROXY", proxy.origin()}}, false},
+      {{{"http_proxy", socks}}, false},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org"}}, false, {.no_proxy = upper}},
+      {{}, false, {.proxy = proxy.origin(), .no_proxy = *name}},
+      {{{"http_proxy", proxy.origin()}}, true},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", fmt::format("{}:{}", *name, inward.port())}},
+       true},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", "127.0.0.0/8,x" + *name}}, true},
+      {{{"http_proxy", proxy.origin()}, {"no_proxy", ""}, {"NO_PROXY", *name}}, true},
+      {{{"all_proxy", "http://127.0.0.1:9"}}, true, {.proxy = proxy.origin()}},
+  };
+  for (const auto& [variables, proxied, transport] : cases) {
+    for (const auto* variable :
+         {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      test::unset_env(variable);
+    }
+    for (const auto& [variable, value] : variables) test::set_env(variable, value);
+    const auto seen = testing::PrintToString(variables);
+    const auto asked = proxy.requests().size();
+    const auto sent = [&] {
+      return send({.url = url, .outward_only = true, .transport = transport}).status;
+    };
+    if (proxied) {
+      EXPECT_EQ(sent(), 204) << seen;
+      ASSERT_EQ(proxy.requests().size(), asked + 1) << seen;
+      EXPECT_EQ(proxy.requests().back().target, url) << seen;
+    } else {
+      EXPECT_EQ(error_of(sent), fmt::format("{} leads to 127.0.0.1, an address of this machine or "
+                                            "its network",
+                                            text::ascii_lower(*name)))
+          << seen;
+    }
+  }
+  EXPECT_THAT(inward.requests(), testing::IsEmpty());
 }
 
 TEST(Services, OnlyALoopbackAddressReplacesAnOrigin) {

@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 #include "base/unicode.hpp"
+#include "video/frames/policy.hpp"
 
 namespace reva::video::frames {
 
@@ -60,10 +61,11 @@ Templates Templates::load(const fs::path& dir) {
   using enum script::Template;
   for (const auto which : {Title, Chapter, Card, Quote, List, Diagram, Code}) {
     const auto& name = script::name(which);
-    templates.pages[name] = template_text(dir, name + ".html");
+    templates.pages[name] = with_frame_policy(template_text(dir, name + ".html"));
   }
   templates.css = template_text(dir, "frame.css");
-  templates.index = template_text(dir, "index.html");
+  // Every page carries its policy from the start, as a run of HyperFrames would give it one.
+  templates.index = with_frame_policy(template_text(dir, "index.html"));
   return templates;
 }
 

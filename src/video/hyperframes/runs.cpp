@@ -8,6 +8,7 @@
 #include "base/unicode.hpp"
 #include "video/failed.hpp"
 #include "video/frames/offline.hpp"
+#include "video/frames/policy.hpp"
 #include "video/tools/runner.hpp"
 
 namespace reva::video::hyperframes {
@@ -43,6 +44,7 @@ run::ToolRun start(const run::ToolSpec& spec, const agents::job::StopReceiver& s
                     "offline.",
                     remote->file.lexically_relative(spec.folder).string(), remote->url));
   }
+  frames::put_frame_policy(spec.folder);
   auto result = run::run(spec, stop, [&](const agents::job::JobEvent& event) {
     if (const auto* note = std::get_if<agents::job::Note>(&event); note && noise(note->text))
       return;

@@ -28,7 +28,9 @@ struct Limits {
 /// One HyperFrames command ("check", "render", "snapshot") with its arguments.
 run::ToolSpec spec(const tools::Toolchain& toolchain, std::string_view command,
                    const fs::path& folder, std::vector<std::string> arguments, Limits limits);
-/// Runs it in a composition; throws `Failed` when the folder is none or the run can't start.
+/// Runs it in a composition, once no page names an address outside it and every page carries the
+/// policy that keeps its browser to the take's server; throws `Failed` when the folder is none or
+/// the run can't start.
 run::ToolRun start(const run::ToolSpec& spec, const agents::job::StopReceiver& stop,
                    const agents::job::Sink& sink);
 /// The composition's length from its root page, when it says one.

@@ -136,8 +136,9 @@ Environment offline_env(std::string_view nowhere) {
        {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
     env.emplace_back(name, proxy);
   }
-  for (const auto* name : {"no_proxy", "NO_PROXY"})
-    env.emplace_back(name, "localhost,127.0.0.1,::1");
+  // Chrome reaches loopback past any proxy unless the list says "<-loopback>". The servers that
+  // HyperFrames opens for the take are added as they listen (resources/offline/own-servers.cjs).
+  for (const auto* name : {"no_proxy", "NO_PROXY"}) env.emplace_back(name, "<-loopback>");
   env.emplace_back("NODE_USE_ENV_PROXY", "1");
   return env;
 }

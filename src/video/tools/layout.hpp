@@ -67,8 +67,9 @@ Environment hyperframes_env(const std::string& home, const std::optional<std::st
 /// The environment of npm, with the desk's proxy variables and the learner's npm settings.
 Environment npm_env(const fs::path& data_dir, const Environment& desk,
                     const NpmSettings& settings = {});
-/// A proxy to nowhere for every address but this machine's, for Node and for Chrome, so that the
-/// tools that make a video reach only the local server that shows them the take's folder.
+/// A proxy to nowhere for every address, this machine's loopback included, for Node and for
+/// Chrome, so that the tools that make a video reach only the local server that shows them the
+/// take's folder: HyperFrames adds that one as it opens it (`hyperframes_run`).
 Environment offline_env(std::string_view nowhere = "http://127.0.0.1:9");
 /// The desk's variables that reach a download: its proxies and extra certificates.
 Environment proxy_env(const Environment& desk);

@@ -1,6 +1,8 @@
 #include "video/tools/runner.hpp"
 
+#include "base/embedded.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "video/tools/layout.hpp"
 
 namespace reva::video::tools {
@@ -8,6 +10,23 @@ namespace {
 
 std::optional<std::string> text_of(const std::optional<fs::path>& path) {
   return path ? std::optional{path->string()} : std::nullopt;
+}
+
+/// Node's option that loads the script which lets the frames' browsers reach the take's own
+/// server, and only it, on loopback; the script is written into the tools' home.
+std::string own_servers_option(const fs::path& home) {
+  const auto script = home / "own-servers.cjs";
+  const auto content = embedded::file("resources/offline/own-servers.cjs");
+  if (files::try_read(script) != content) {
+    files::make_folders(home);
+    files::write_whole(script, content);
+  }
+  std::string quoted;
+  for (const char c : script.string()) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return "--require=\"" + quoted + "\"";
 }
 
 }  // namespace
@@ -25,6 +44,7 @@ run::ToolSpec hyperframes_run(const Toolchain& tools, std::string_view command,
   spec.env = hyperframes_env(tools.home.string(), tools.chrome.string(), text_of(tools.ffmpeg),
                              text_of(tools.ffprobe));
   for (auto& pair : offline_env()) spec.env.push_back(std::move(pair));
+  spec.env.emplace_back("NODE_OPTIONS", own_servers_option(tools.home));
   return spec;
 }
 

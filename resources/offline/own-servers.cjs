@@ -1,0 +1,25 @@
+// Loaded into HyperFrames before its own code. The browsers that draw a take's frames send every
+// request through a proxy that leads nowhere, loopback included; a server that this process
+// opens on loopback to serve the take is the one exception, added here as it starts listening,
+// before any browser is launched with this environment.
+"use strict";
+
+const net = require("node:net");
+
+const listen = net.Server.prototype.listen;
+net.Server.prototype.listen = function (...args) {
+  this.once("listening", () => {
+    const where = this.address();
+    if (!where || typeof where !== "object") return;
+    const loopback = where.address === "::1" || /^127\.\d+\.\d+\.\d+$/.test(where.address);
+    if (!loopback) return;
+    // HyperFrames names some of its servers "localhost", which leads to the same one.
+    const host = where.family === "IPv6" ? `[${where.address}]` : where.address;
+    const own = [`${host}:${where.port}`, `localhost:${where.port}`];
+    for (const name of ["no_proxy", "NO_PROXY"]) {
+      const kept = (process.env[name] || "").split(",").filter(Boolean);
+      process.env[name] = [...kept, ...own].join(",");
+    }
+  });
+  return listen.apply(this, args);
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "system/http.hpp"
+#include "system/url.hpp"
+
+/// Which proxy a request goes through. This is the one reading of the proxy settings: libcurl is
+/// told its answer and reads none of them itself, so that the check of addresses and the
+/// connection always agree.
+namespace reva::http {
+
+/// The proxy through which a request for `url` goes, or nothing when the desk connects itself.
+/// The request's own transport comes first; unset, the environment's variables hold as libcurl
+/// names them (`<scheme>_proxy`, then `all_proxy`; for plain http only the lower-case name).
+/// A loopback address is never sent through a proxy.
+std::optional<std::string> proxy_for(const Url& url, const Transport& transport);
+
+/// Whether a `no_proxy` list names the host of `url`: "*", a name or a domain that the host ends
+/// in (a leading or trailing dot ignored, letters in either case), or an IP address or block
+/// ("10.0.0.0/8", "::1"). Names and blocks are separated by commas or blanks.
+bool bypasses_proxy(const Url& url, std::string_view exceptions);
+
+/// Whether the proxy resolves the names it is asked for. A SOCKS4 or SOCKS5 proxy is given the
+/// address that the desk resolved; "socks4a" and "socks5h" are given the name.
+bool proxy_resolves_names(std::string_view proxy);
+
+}  // namespace reva::http

@@ -1,0 +1,94 @@
+#include "video/frames/policy.hpp"
+
+#include <fmt/core.h>
+
+#include "base/text.hpp"
+#include "video/failed.hpp"
+
+namespace reva::video::frames {
+namespace {
+
+const std::string policy_element =
+    fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)", frame_policy);
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+/// Past white space and comments from `at`; `npos` within a comment that never closes.
+std::size_t past_comments(std::string_view page, std::size_t at) {
+  while (true) {
+    while (at < page.size() && space(page[at])) ++at;
+    if (!page.substr(at).starts_with("<!--")) return at;
+    const auto close = page.find("-->", at + 4);
+    if (close == std::string_view::npos) return close;
+    at = close + 3;
+  }
+}
+
+/// Past the start tag `name` at `at`, or `at` when none begins there.
+std::size_t past_tag(std::string_view page, std::size_t at, std::string_view name) {
+  const auto opening = text::ascii_lower(page.substr(at, name.size() + 2));
+  if (!opening.starts_with(fmt::format("<{}", name)) || opening.size() < name.size() + 2) return at;
+  const char after = opening[name.size() + 1];
+  if (!space(after) && after != '>') return at;
+  const auto close = page.find('>', at);
+  return close == std::string_view::npos ? at : close + 1;
+}
+
+/// Where the policy goes: at the start of the head, past a byte order mark, a doctype and the
+/// html and head tags that may open the page, which load nothing; before anything else.
+std::size_t policy_place(std::string_view page) {
+  const std::size_t start = page.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  auto at = past_comments(page, start);
+  if (at == std::string_view::npos) return start;
+  if (text::ascii_lower(page.substr(at, 9)) == "<!doctype") {
+    const auto close = page.find('>', at);
+    if (close == std::string_view::npos) return start;
+    at = close + 1;
+  } else {
+    at = start;
+  }
+  for (const auto name : {"html", "head"}) {
+    const auto tag = past_comments(page, at);
+    if (tag == std::string_view::npos) return at;
+    const auto past = past_tag(page, tag, name);
+    if (past != tag) at = past;
+  }
+  return at;
+}
+
+bool is_html(const fs::path& file) {
+  const auto extension = text::ascii_lower(file.extension().string());
+  return extension == ".html" || extension == ".htm";
+}
+
+}  // namespace
+
+std::string with_frame_policy(std::string_view page) {
+  const auto at = policy_place(page);
+  std::string placed{page};
+  if (!page.substr(at).starts_with(policy_element)) placed.insert(at, policy_element);
+  return placed;
+}
+
+void put_frame_policy(const fs::path& folder) {
+  std::error_code failure;
+  for (fs::recursive_directory_iterator entry{folder, failure}, end; !failure && entry != end;
+       entry.increment(failure)) {
+    // A link could lead out of the take; its pages are the take's only where they lie in it.
+    if (!entry->is_regular_file(failure) || entry->is_symlink(failure)) continue;
+    if (!is_html(entry->path())) continue;
+    const auto page = files::try_read(entry->path());
+    const auto placed = page ? with_frame_policy(*page) : std::string{};
+    if (page && placed == *page) continue;
+    try {
+      if (!page) throw std::runtime_error("it can't be read");
+      files::write_whole(entry->path(), placed);
+    } catch (const std::exception& error) {
+      throw Failed(fmt::format("{} of the video can't be kept offline: {}",
+                               entry->path().lexically_relative(folder).string(), error.what()));
+    }
+  }
+  if (failure) throw Failed(fmt::format("The video's folder can't be read: {}", failure.message()));
+}
+
+}  // namespace reva::video::frames
