@@ -11,7 +11,8 @@
 namespace reva::video {
 
 /// A step of the sketch or the assembly that did not go through. `what()` is the learner's
-/// sentence; `stop` is there only when the learner stopped the stage or the desk is quitting.
+/// sentence; `stop` is there only when the learner stopped the stage or the desk is quitting;
+/// `resumable` is false for a failure that a resume would meet again, word for word.
 class Failed : public std::runtime_error {
  public:
   explicit Failed(const std::string& message, std::optional<agents::StopKind> stop = std::nullopt,
@@ -24,8 +25,23 @@ class Failed : public std::runtime_error {
     return std::nullopt;
   }
 
+  /// A failure that trying the stage again can't mend: the take itself refuses it.
+  static Failed lasting(const std::string& message) {
+    Failed failed(message);
+    failed.resumable = false;
+    return failed;
+  }
+
+  /// This failure, with its stop kept only when it settles the take.
+  Failed settled() const {
+    auto copy = *this;
+    copy.stop = settling(stop);
+    return copy;
+  }
+
   std::optional<agents::StopKind> stop;
   std::optional<std::int32_t> exit_code;
+  bool resumable = true;
 };
 
 /// Runs a step whose refusals are the stage's failures, with no stop.

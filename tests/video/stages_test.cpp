@@ -296,6 +296,37 @@ TEST_F(TakeStages, AFailedSketchFailsTheTakeWithItsReasonAndOneFullStop) {
                     HasSubstr("Chrome couldn't start"), EndsWith("t. Resume to try again.")));
 }
 
+TEST_F(TakeStages, AFailureThatAResumeWouldMeetAgainOffersNoResume) {
+  const auto row = approved("running", "script");
+  const auto folder = files(row);
+  hyperframes.with_ffmpeg();
+  studio.chain = hyperframes.toolchain;
+  auto& held = hold(row);
+  hyperframes.set("snapshot-fetches-font");
+  const auto fetched = sketch_stage(ctx, held, row, folder, plan, approval);
+  ASSERT_TRUE(fetched.as<Halt::Failure>());
+  EXPECT_THAT(
+      fetched.as<Halt::Failure>()->message,
+      AllOf(StartsWith("The frames couldn't be sketched. HyperFrames went to fetch a font ("),
+            EndsWith("A video is made offline with the fonts Vellacord ships, so it stops "
+                     "here.")));
+
+  const take::Approval other{.approved_at = approval.approved_at, .words = "Other words."};
+  const auto unapproved = assemble_stage(ctx, held, row, folder, plan, other, {});
+  ASSERT_TRUE(unapproved.as<Halt::Failure>());
+  EXPECT_EQ(unapproved.as<Halt::Failure>()->message,
+            "The video couldn't be assembled. The script in the take's folder isn't the one whose "
+            "words were approved. Start a new take.");
+
+  hyperframes.clear("snapshot-fetches-font");
+  hyperframes.set("snapshot-fails");
+  const auto failed = assemble_stage(ctx, held, row, folder, plan, approval, {});
+  ASSERT_TRUE(failed.as<Halt::Failure>());
+  EXPECT_THAT(failed.as<Halt::Failure>()->message,
+              AllOf(StartsWith("The video couldn't be assembled."),
+                    EndsWith(". Resume to try again, or start a new take.")));
+}
+
 // The final render.
 
 class Finals : public TakeStages {

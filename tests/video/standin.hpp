@@ -12,7 +12,8 @@
 /// its path, "render" writes its video, "check" prints the report in `check.json` of its control
 /// folder (a clean one when there is none). A file "snapshot-fails", "render-fails" or
 /// "check-fails" there makes that command fail, "snapshot-empty" makes the snapshot capture
-/// nothing, and "check-waits" makes the check wait.
+/// nothing, "snapshot-fetches-font" makes it go to fetch a font, and "check-waits" makes the
+/// check wait.
 namespace reva::video::test {
 
 struct StandIn {
@@ -26,6 +27,7 @@ case "$command" in
   snapshot)
     [ -f "$ctl/snapshot-fails" ] && {{ echo "Chrome couldn't start" >&2; exit 2; }}
     [ -f "$ctl/snapshot-empty" ] && exit 0
+    [ -f "$ctl/snapshot-fetches-font" ] && echo "GET https://fonts.gstatic.com/s/inter.woff2" >&2
     out=; at=
     while [ $# -gt 0 ]; do
       case "$1" in --output) out=$2; shift ;; --at) at=$2; shift ;; esac

@@ -27,7 +27,7 @@ hyperframes::CheckReport checked(const frames::SketchInputs& inputs,
     report = hyperframes::check_with(inputs.toolchain, inputs.take / "project",
                                      frames::check_options(times), stop, watching(found, sink));
   } catch (const Failed& failed) {
-    throw Failed(failed.what(), Failed::settling(failed.stop));
+    throw failed.settled();
   }
   if (auto fetch = fetched(found)) throw *fetch;
   const auto blocking = hyperframes::blocking_texts(report);
@@ -59,7 +59,7 @@ std::vector<FrameShots> shot(const frames::SketchInputs& inputs,
     failure = failed;
   }
   if (auto fetch = fetched(found)) throw *fetch;
-  if (failure) throw Failed(failure->what(), Failed::settling(failure->stop));
+  if (failure) throw failure->settled();
   if (snaps->stills.size() != moments.size()) throw Failed("HyperFrames captured no frame.");
 
   const auto checks = inputs.take / "assemble" / "checks";
@@ -85,7 +85,7 @@ std::vector<FrameShots> shot(const frames::SketchInputs& inputs,
 
 void locked(const frames::SketchInputs& inputs) {
   if (frames::words_of(inputs.plan.script) != inputs.words) {
-    throw Failed(
+    throw Failed::lasting(
         "The script in the take's folder isn't the one whose words were approved. Start a new "
         "take.");
   }

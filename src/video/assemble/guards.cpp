@@ -28,8 +28,9 @@ std::optional<std::string> FontRecord::line() const {
 std::optional<Failed> fetched(const FontRecord& found) {
   const auto line = found.line();
   if (!line) return std::nullopt;
-  return Failed("HyperFrames went to fetch a font (" + text::trimmed(*line) +
-                "). A video is made offline with the fonts Vellacord ships, so it stops here.");
+  return Failed::lasting(
+      "HyperFrames went to fetch a font (" + text::trimmed(*line) +
+      "). A video is made offline with the fonts Vellacord ships, so it stops here.");
 }
 
 namespace {

@@ -150,7 +150,7 @@ VideoFile render(const RenderInputs& inputs, const std::string& name, hyperframe
     failure = failed;
   }
   if (auto fetch = fetched(found)) throw *fetch;
-  if (failure) throw Failed(failure->what(), Failed::settling(failure->stop));
+  if (failure) throw failure->settled();
   if (!rendered->seconds)
     throw Failed(
         fmt::format("ffprobe couldn't measure the {} video, so its length is unknown.", name));

@@ -68,8 +68,8 @@ Halt sketch_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row, const take::Fi
                           "You stopped the sketch. The words stay approved; resume to sketch the "
                           "frames."};
     }
-    return Halt::Failure{"The frames couldn't be sketched. " + closed(failed.what()) +
-                         " Resume to try again."};
+    return Halt::Failure{
+        failed_stage("The frames couldn't be sketched.", failed, "Resume to try again.")};
   }
 }
 

@@ -18,4 +18,10 @@ std::string closed(std::string_view message) {
   return std::string(message) + ".";
 }
 
+std::string failed_stage(std::string_view opening, const Failed& failed, std::string_view resume) {
+  auto sentence = std::string(opening) + " " + closed(failed.what());
+  if (failed.resumable) sentence += " " + std::string(resume);
+  return sentence;
+}
+
 }  // namespace reva::video::flow

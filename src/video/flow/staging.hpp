@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "video/failed.hpp"
 #include "video/flow/desk.hpp"
 #include "video/flow/place.hpp"
 #include "video/flow/row.hpp"
@@ -18,5 +19,9 @@ std::variant<std::unique_ptr<Place>, std::string> place_for(Desk& desk, const Ro
 
 /// The message with exactly one full stop at its end.
 std::string closed(std::string_view message);
+
+/// The learner's sentence for a stage that failed: `opening`, the failure's own reason, and
+/// `resume`, the advice to resume, only where a resume can get past the failure.
+std::string failed_stage(std::string_view opening, const Failed& failed, std::string_view resume);
 
 }  // namespace reva::video::flow

@@ -227,8 +227,8 @@ void draw_diagrams(const fs::path& project, const agents::job::StopReceiver& sto
     }
   }
   if (!blocked.empty()) {
-    throw Failed("Drawing a diagram tried to fetch " + text::join(blocked, ", ") +
-                 ", which Vellacord refuses: a video is made offline.");
+    throw Failed::lasting("Drawing a diagram tried to fetch " + text::join(blocked, ", ") +
+                          ", which Vellacord refuses: a video is made offline.");
   }
 
   std::map<std::string, Drawn> written;

@@ -93,7 +93,7 @@ void snapshot_frame(const fs::path& take, const tools::Toolchain& toolchain, con
     shots = hyperframes::snapshot(root / "project", {settled(time)}, scratch, stop,
                                   assemble::watching(found, sink), toolchain);
   } catch (const Failed& failed) {
-    failure = Failed(failed.what(), Failed::settling(failed.stop));
+    failure = failed.settled();
   }
   if (auto fetch = assemble::fetched(found)) throw *fetch;
   if (failure) throw *failure;
@@ -114,7 +114,7 @@ hyperframes::CheckReport check(const fs::path& take, const tools::Toolchain& too
     report = hyperframes::check_with(toolchain, project, check_options(times), stop,
                                      assemble::watching(found, sink));
   } catch (const Failed& failed) {
-    failure = Failed(failed.what(), Failed::settling(failed.stop));
+    failure = failed.settled();
   }
   if (auto fetch = assemble::fetched(found)) throw *fetch;
   if (failure) throw *failure;
