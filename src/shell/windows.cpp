@@ -39,13 +39,14 @@ void on_quit_request(AppState& state) {
 
 }  // namespace
 
-void open_first_windows(platform::Desktop& desktop) {
+void open_first_windows(platform::Desktop& desktop, std::function<fs::path()> chooser_folder) {
   const std::string title{product::name};
   desktop.open({.label = std::string{windows::main},
                 .path = "/index.html",
                 .title = title,
                 .size{1100, 760},
-                .min_size{{640, 540}}});
+                .min_size{{640, 540}},
+                .chooser_folder = std::move(chooser_folder)});
   desktop
       .open({.label = std::string{windows::splash},
              .path = "/splashscreen.html",
