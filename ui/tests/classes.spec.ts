@@ -128,7 +128,7 @@ test('a lesson being prepared is discarded from its class or from Today, with no
   await view.getByRole('button', { name: 'Learn now' }).click();
   await expect(card).toBeVisible();
   await expect(view.getByRole('button', { name: 'Opening…' })).toBeDisabled();
-  await page.screenshot({ path: '/tmp/lessons-shots/preparing-class.png' });
+  await page.screenshot({ path: test.info().outputPath('preparing-class.png') });
   await view.getByRole('button', { name: 'Discard lesson' }).click();
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
   await expect(card).toBeHidden();
@@ -137,7 +137,7 @@ test('a lesson being prepared is discarded from its class or from Today, with no
   await view.getByRole('button', { name: 'Learn now' }).click();
   await goTo(page, 'Today');
   await expectAccessible(page);
-  await page.screenshot({ path: '/tmp/lessons-shots/preparing-today.png' });
+  await page.screenshot({ path: test.info().outputPath('preparing-today.png') });
   await card.getByRole('button', { name: 'Discard lesson' }).click();
   await expect(card).toBeHidden();
   await goTo(page, 'Classes');
