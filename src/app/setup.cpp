@@ -14,6 +14,7 @@
 #include "base/product.hpp"
 #include "base/unicode.hpp"
 #include "classroom/initialize.hpp"
+#include "commands/export_folders.hpp"
 #include "domain/enrollment/snapshot.hpp"
 #include "domain/sessions/leases.hpp"
 #include "language/validation.hpp"
@@ -215,7 +216,9 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   // other. Reading the search keys on the way, it uses the keyring.
   keychain::prepare();
   auto opening = std::async(std::launch::async, open_study_data);
-  shell::open_first_windows(desktop);
+  // The one file that the main page asks for is an archive that the desk exported.
+  shell::open_first_windows(
+      desktop, [] { return commands::portability::export_directory(platform::data_folder()); });
   auto [data_dir, db, search] = opening.get();
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, clock, flags.debug_day);

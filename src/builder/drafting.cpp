@@ -19,8 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto draft_timeout = 420s;
-constexpr std::size_t fewest_topics = 12;
-constexpr std::size_t most_topics = 36;
 constexpr std::size_t issues_in_prompt = 40;
 
 std::string or_else(std::string_view text, std::string_view otherwise) {

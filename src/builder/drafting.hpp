@@ -10,6 +10,10 @@
 
 namespace reva::class_builder {
 
+/// How many topics the tutor is asked for: fewer than a class may hold, and a class's worth.
+inline constexpr std::size_t fewest_topics = 12;
+inline constexpr std::size_t most_topics = 36;
+
 using domain::custom::CourseBrief;
 using domain::custom::CourseDraft;
 using domain::custom::DraftIssue;

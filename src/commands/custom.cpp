@@ -5,6 +5,7 @@
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
+#include "builder/drafting.hpp"
 #include "commands/areas.hpp"
 #include "commands/builder.hpp"
 #include "commands/export_folders.hpp"
@@ -12,6 +13,7 @@
 #include "custom/publish.hpp"
 #include "custom/review.hpp"
 #include "custom/sources.hpp"
+#include "custom/validate.hpp"
 #include "shell/state.hpp"
 
 namespace reva::commands {
@@ -197,6 +199,10 @@ PracticeReply void_practice_question(AppState& state, const std::string& course_
 }  // namespace
 
 void add_custom(Table& table) {
+  table.constant("FEWEST_CLASS_TOPICS", domain::custom::min_topics);
+  table.constant("MOST_CLASS_TOPICS", domain::custom::max_topics);
+  table.constant("FEWEST_DRAFTED_TOPICS", class_builder::fewest_topics);
+  table.constant("MOST_DRAFTED_TOPICS", class_builder::most_topics);
   table.sync("list_custom_courses", list_custom_courses);
   table.sync("get_custom_course", get_custom_course, {"id"});
   table.sync("create_custom_course", create_custom_course, {"brief", "origin"});

@@ -27,7 +27,12 @@ LessonAnswer start_lesson(AppState& state, const catalog::CourseDefinition& cour
   const Session session =
       classroom::plan_start(state.db.lock(), course.id, asked, appointment, time::now());
   shell::announce(state, Json{{"planned", session.id}});
-  shell::prepare_lesson(state, session, stop);
+  try {
+    shell::prepare_lesson(state, session, stop);
+  } catch (const Stopped&) {
+    if (stop.stop_requested()) throw;
+    throw Refusal("The lesson was discarded before it was ready.");
+  }
   auto lesson = enter(state, session);
   if (!lesson) throw Refusal("The prepared lesson could not be read.");
   return std::move(*lesson);
@@ -84,6 +89,8 @@ void pause_class_lesson(AppState& state, const std::string& session_id) {
 
 void skip_class_lesson(AppState& state, const std::string& session_id) {
   subjects::skip(state.db.lock(), session_id, time::now());
+  // Its preparation has nothing left to write for, so the tutor's call ends now.
+  state.preparations.stop(session_id);
   state.focus.release_owner(session_id);
   state.clear_chat_threads();
   shell::announce(state, Json{{"skipped", session_id}});

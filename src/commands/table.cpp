@@ -34,8 +34,18 @@ std::string Table::typescript() const {
   for (const auto& [name, payload] : events_) {
     events += fmt::format("  '{}': {};\n", name, payload(types));
   }
+  std::string constants;
+  for (const auto& [name, value] : constants_) {
+    constants += fmt::format("export const {} = {};\n", name, value);
+  }
   return "// Written by the build from the back end's records and command table. Do not edit.\n\n" +
-         types.render(commands + "}\n\n" + events + "}\n");
+         types.render(commands + "}\n\n" + events + "}\n") + "\n" + constants;
+}
+
+void Table::constant(std::string_view name, double value) {
+  if (!constants_.emplace(name, value).second) {
+    throw std::logic_error(fmt::format("the constant {} is given twice", name));
+  }
 }
 
 std::vector<std::string_view> Table::commands() const {

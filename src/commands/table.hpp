@@ -45,6 +45,10 @@ class Table {
     });
   }
 
+  /// A number of the back end's rules that the interface puts into words, such as a limit. It is
+  /// written into the interface's types, so that the two sides cannot drift.
+  void constant(std::string_view name, double value);
+
   /// Answers exactly once: before returning, or later from the command's task.
   void dispatch(state::AppState& state, Call call, Responder respond) const;
 
@@ -80,6 +84,7 @@ class Table {
 
   std::map<std::string_view, Entry> entries_;
   std::map<std::string_view, PayloadType> events_;
+  std::map<std::string_view, double> constants_;
 };
 
 }  // namespace reva::commands

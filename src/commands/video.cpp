@@ -1,6 +1,8 @@
 // The video studio: a take from its brief through its script, board and preview to the final
 // video, and the video settings.
 
+#include <cmath>
+
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "commands/areas.hpp"
@@ -14,6 +16,7 @@
 #include "video/flow/stages.hpp"
 #include "video/flow/takes.hpp"
 #include "video/flow/view.hpp"
+#include "video/script/length.hpp"
 
 namespace reva::commands {
 namespace {
@@ -151,6 +154,7 @@ void acknowledge_video_consent(AppState& state, std::uint32_t version) {
 }  // namespace
 
 void add_video(Table& table) {
+  table.constant("SCRIPT_SLACK_PERCENT", std::round((video::script::trim_factor - 1) * 100));
   table.sync("stop_video_stage", stop_video_stage);
   table.async("get_video_eligibility", get_video_eligibility, {"force"});
   table.async("get_video_brief", get_video_brief, {"sessionId", "choices"});

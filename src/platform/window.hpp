@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/files.hpp"
 
 namespace reva::platform {
 
@@ -59,6 +62,9 @@ struct WindowPlan {
   std::optional<Size> min_size;
   /// In the middle of the primary display, rather than where the window manager would put it.
   bool centred = false;
+  /// Where a file chooser that the page opens begins, asked each time it opens; where the system
+  /// would have it when empty.
+  std::function<fs::path()> chooser_folder;
 };
 
 /// A window that shows a page of the interface. Use it on the window thread only, and look it up

@@ -16,7 +16,8 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session,
   const auto& course_id = session.context.course.course_id;
   {
     const auto run = state.feed.begin(session.id, course_id);
-    subjects::prepare_lesson(state.db, state.generator, session, stop);
+    const StopsByKey::Held preparing{state.preparations, session.id, stop};
+    subjects::prepare_lesson(state.db, state.generator, session, preparing.token());
   }
   // The audio follows the lesson and never delays it.
   if (const auto* course = catalog::course(course_id);

@@ -13,7 +13,7 @@ namespace reva::shell {
 
 /// Writes a planned session's lesson, with the execution log open under the session's id, and
 /// then starts narrating an engineering lesson. The caller holds the preparation gate, and not
-/// the database.
+/// the database. Skipping the session meanwhile ends the work with `Stopped`.
 void prepare_lesson(AppState& state, const domain::sessions::Session& session,
                     const std::stop_token& stop);
 

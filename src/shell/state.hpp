@@ -29,6 +29,7 @@
 #include "storage/open.hpp"
 #include "storage/sqlite.hpp"
 #include "system/gate.hpp"
+#include "system/stops.hpp"
 #include "system/tasks.hpp"
 #include "video/jobs/registry.hpp"
 #include "video/tools/installs.hpp"
@@ -89,6 +90,8 @@ struct AppState {
 
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;
+  /// The lessons being prepared, by session, so that skipping one ends its tutor's call at once.
+  StopsByKey preparations;
   /// Set from the moment a tick looks for a lesson to prepare until that work has ended.
   std::atomic<bool> preparing_ahead = false;
   std::atomic<bool> frontend_ready = false;

@@ -6,9 +6,11 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
+#include "platform/host.hpp"
 #include "platform/memory.hpp"
 #include "shell/tray/panel.hpp"
 #include "shell/tray/tray.hpp"
+#include "storage/config.hpp"
 
 namespace reva::shell {
 namespace {
@@ -18,9 +20,28 @@ namespace windows = platform::windows;
 
 bool kiosk_holds_desk(const AppState& state) { return !state.debug_day && state.kiosk_engaged; }
 
+/// Closing the window leaves the desk running, which a learner would not guess: the first close
+/// says so, once and for good.
+void tell_where_the_desk_went(AppState& state) {
+  constexpr std::string_view told = "told_desk_stays_in_menu_bar";
+  log::on_failure(log::Level::Warn, "could not say where the desk went", [&] {
+    auto db = state.db.lock();
+    if (db::config_flag(db, told)) return;
+    state.desktop.notify(
+        fmt::format("{} is still running", product::name),
+        fmt::format("It waits in the {} for your study times. Its icon there opens the desk again, "
+                    "and Quit {} in its menu ends it.",
+                    platform::is_macos ? "menu bar" : "system tray", product::name));
+    db::set_config(db, told, "1");
+  });
+}
+
 void on_close_request(AppState& state, Window& window) {
   if (window.label() == windows::splash) return window.close();
-  if (window.label() == windows::panel || !kiosk_holds_desk(state)) window.hide();
+  if (window.label() == windows::panel) return window.hide();
+  if (kiosk_holds_desk(state)) return;
+  window.hide();
+  if (window.label() == windows::main) tell_where_the_desk_went(state);
 }
 
 void on_focus_lost(AppState& state, Window& window) {
@@ -39,13 +60,14 @@ void on_quit_request(AppState& state) {
 
 }  // namespace
 
-void open_first_windows(platform::Desktop& desktop) {
+void open_first_windows(platform::Desktop& desktop, std::function<fs::path()> chooser_folder) {
   const std::string title{product::name};
   desktop.open({.label = std::string{windows::main},
                 .path = "/index.html",
                 .title = title,
                 .size{1100, 760},
-                .min_size{{640, 540}}});
+                .min_size{{640, 540}},
+                .chooser_folder = std::move(chooser_folder)});
   desktop
       .open({.label = std::string{windows::splash},
              .path = "/splashscreen.html",

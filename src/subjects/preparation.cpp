@@ -10,13 +10,33 @@ namespace {
 
 namespace sessions = domain::sessions;
 
+/// A tutor that ran out of time, worded as its other failures are: what happened and what to do.
+GenError in_the_learners_words(const GenError& error) {
+  return GenError::stopped(
+      agents::StopKind::Timeout,
+      fmt::format("The tutor did not finish the lesson within {}, so it was stopped. Try again; if "
+                  "it keeps taking this long, choose a faster model or another tutor in the "
+                  "class's settings.",
+                  error.detail()),
+      {});
+}
+
 void reporting_failure(const std::function<void()>& steps,
                        const std::function<void(std::string_view)>& report) {
   try {
     steps();
   } catch (const Stopped&) {
-    // The desk is quitting, and its next start fails every preparation that was left running.
+    // The desk is quitting, and its next start fails every preparation that was left running, or
+    // the learner skipped the session, which cancelled its preparation.
     throw;
+  } catch (const GenError& failure) {
+    if (failure.variant() != GenError::Variant::TimedOut) {
+      report(failure.what());
+      throw;
+    }
+    const auto worded = in_the_learners_words(failure);
+    report(worded.what());
+    throw worded;
   } catch (const std::exception& failure) {
     report(failure.what());
     throw;

@@ -2,6 +2,7 @@
 
 #include "base/lists.hpp"
 #include "classroom/study_times.hpp"
+#include "domain/schedule/changes.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/schedule/dispositions.hpp"
 #include "storage/config.hpp"
@@ -107,6 +108,27 @@ TEST_F(Appointments, DaysOnWhichTheDeskWasOffOweNothing) {
   pass("2026-03-17T08:30");
   EXPECT_EQ(json::write(history(db, "javascript", 30)), before);
   EXPECT_EQ(test::count(db, "schedule_occurrences"), 3);
+}
+
+TEST_F(Appointments, ATimeAddedAfterItsHourTodayIsNoSkipAndCountsAsNone) {
+  add_study_time(db, "javascript", "09:00");
+  pass("2026-03-02T08:00");
+  const Instant added_at = utc("2026-03-02T13:10");
+  ScheduleChange change{db, "2026-03-02", added_at, false};
+  add_study_time(db, "german", "07:30");
+  add_study_time(db, "german", "18:00");
+  change.settle();
+
+  EXPECT_THAT(pass("2026-03-02T13:11"), ElementsAre("03-02 09:00 due", "03-02 18:00 scheduled"));
+  EXPECT_THAT(history(db, "german", 30), testing::SizeIs(1));
+  // The learner's own skip of a time that was theirs is listed as one.
+  skip(db, daily_pass(db, "2026-03-02T13:11").at(0).id, utc("2026-03-02T13:12"));
+  EXPECT_THAT(pass("2026-03-02T13:12"),
+              ElementsAre("03-02 09:00 skipped", "03-02 18:00 scheduled"));
+  // From the next day on, the new time is owed as any other.
+  EXPECT_THAT(pass("2026-03-03T07:00"),
+              ElementsAre("03-02 18:00 missed", "03-03 07:30 scheduled", "03-03 09:00 scheduled",
+                          "03-03 18:00 scheduled"));
 }
 
 TEST_F(Appointments, TheStudyDayMayDifferFromTheClock) {

@@ -3,6 +3,7 @@
 #include "domain/mastery/mastery.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
+#include "support/processes.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
@@ -125,16 +126,26 @@ TEST_F(EngineeringJourney, TheTutorIsToldAboutTheLearnerAndTheirLastMistakes) {
   EXPECT_THAT(prompt, HasSubstr(json::text_at(result, "/corrections/4/selected_answer").value()));
 }
 
-TEST_F(EngineeringJourney, ALessonSkippedWhileItIsWrittenStaysSkipped) {
+TEST_F(EngineeringJourney, SkippingALessonWhileItIsWrittenEndsItsTutorAtOnceAndKeepsItSkipped) {
   join();
   tutor.hold("lesson");
+  const auto tutors_running = [] {
+    return std::ranges::count(processes_of_this_test(), Tutor::program(), &Running::program);
+  };
   const auto starting = desk.send("start_classroom_session", the_class);
   ASSERT_TRUE(eventually([&] { return !tutor.prompts("lesson").empty(); }));
+  ASSERT_EQ(tutors_running(), 1);
   const Json id = db.one<std::string>("SELECT id FROM study_sessions");
-  desk.call("skip_class_lesson", {{"sessionId", id}});
-  tutor.release("lesson");
 
-  EXPECT_THAT(error_of([&] { desk.reply(starting); }), HasSubstr("cannot be published"));
+  // The tutor still holds its answer back: only the skip can end it.
+  const auto skipped_at = std::chrono::steady_clock::now();
+  desk.call("skip_class_lesson", {{"sessionId", id}});
+  EXPECT_EQ(error_of([&] { desk.reply(starting); }),
+            "The lesson was discarded before it was ready.");
+  EXPECT_LT(std::chrono::steady_clock::now() - skipped_at, std::chrono::seconds{3});
+  EXPECT_TRUE(eventually([&] { return tutors_running() == 0; }, std::chrono::seconds{1}));
+
+  tutor.release("lesson");
   EXPECT_EQ(count(db, "lesson_versions"), 0);
   EXPECT_NE(start()["session_id"], id);
 }

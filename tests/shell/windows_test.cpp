@@ -29,6 +29,24 @@ TEST(Windows, TheSplashGivesWayAndClosingOnlyHides) {
   EXPECT_TRUE(is_visible(desk.call("desktop:choose", {{"id", "open"}}), "main"));
 }
 
+TEST(Windows, TheFirstCloseOfTheWindowSaysOnceThatTheDeskGoesOnInTheMenuBar) {
+  test::Desk desk;
+  desk.call("mark_frontend_ready");
+  desk.call("desktop:close", {{"label", "main"}});
+  const Json told = desk.next_event("desktop:notification");
+  EXPECT_EQ(told["title"], "Vellacord Reva is still running");
+  EXPECT_THAT(told["body"].get<std::string>(),
+              testing::HasSubstr("opens the desk again, and Quit Vellacord Reva in its menu"));
+
+  desk.call("desktop:reopen");
+  desk.call("desktop:close", {{"label", "main"}});
+  desk.restart();
+  desk.call("mark_frontend_ready");
+  desk.call("desktop:close", {{"label", "main"}});
+  desk.call("desktop:state");
+  EXPECT_THAT(desk.take_events("desktop:notification"), testing::IsEmpty());
+}
+
 TEST(Windows, ThePanelTakesItsReportedHeightAndLeavesOnce) {
   test::Desk desk;
   const auto frame = [](const Json& desktop) {

@@ -1,3 +1,4 @@
+#include "agents/error.hpp"
 #include "classroom/readiness.hpp"
 #include "classroom/starting.hpp"
 #include "domain/schedule/dispositions.hpp"
@@ -145,6 +146,20 @@ TEST_F(Preparing, AFailureAfterTheClaimIsRecordedAndCanBeRetriedAtOnce) {
   EXPECT_EQ(sessions::preparation(db, session.id).error, std::string(7999, 'x'));
   EXPECT_TRUE(claim(db, session.id, now));
   EXPECT_EQ(sessions::preparation(db, session.id).attempts, 2);
+}
+
+TEST_F(Preparing, ATutorOutOfTimeIsToldWithWhatToDo) {
+  now = time::now();
+  const Session session = planned();
+  const auto lease = claim(db, session.id, now).value();
+  const auto said = error_of([&] {
+    under_lease(db, lease, [] { throw GenError::timed_out(std::chrono::seconds{720}); });
+  });
+  EXPECT_EQ(said,
+            "The tutor did not finish the lesson within 720s, so it was stopped. Try again; if it "
+            "keeps taking this long, choose a faster model or another tutor in the class's "
+            "settings.");
+  EXPECT_EQ(sessions::preparation(db, session.id).error, said);
 }
 
 TEST_F(Preparing, AnAppointmentWantsItsLessonFromTwentyMinutesBefore) {

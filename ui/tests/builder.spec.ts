@@ -11,6 +11,7 @@ import {
   Tutor,
 } from './support';
 import { button, choose, openLesson } from './support/lesson';
+import { choose as pick } from './support/screens';
 import { readyOwnClass } from './support/own-class';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
@@ -64,6 +65,15 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByLabel('Learner outcome')).toBeVisible();
   await builder.getByLabel('Learner outcome').scrollIntoViewIfNeeded();
   await page.screenshot({ path: info.outputPath('topic.png') });
+  // A stage's count reads as words, also for a single topic; the topic then goes back.
+  const stageOf = builder
+    .locator('article', { hasText: 'Learner outcome' })
+    .getByRole('combobox', { name: 'Stage' });
+  const counts = builder.getByRole('button', { name: "Go to this stage's topics" });
+  await pick(stageOf, 'The capstone');
+  await expect(counts).toHaveText(['1 topic', '2 topics', '2 topics', '3 topics']);
+  await pick(stageOf, 'First observations');
+  await expect(counts).toHaveText(['2 topics', '2 topics', '2 topics', '2 topics']);
   // An edit the editor objects to shows at once, and goes when it is undone.
   const summary = builder.getByLabel('Summary');
   const written = await summary.inputValue();

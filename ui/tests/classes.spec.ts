@@ -115,6 +115,37 @@ test('a preparation that failed is offered again, and can be discarded', async (
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
 });
 
+test('a lesson being prepared is discarded from its class or from Today, with nothing to wait for', async ({
+  page,
+  desk,
+}) => {
+  // The tutor never answers: only the discard can end its preparation.
+  new Tutor(desk).hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const view = await openClass(page, 'System Design');
+  const card = page.getByRole('region', { name: 'Lesson preparation' });
+
+  await view.getByRole('button', { name: 'Learn now' }).click();
+  await expect(card).toBeVisible();
+  await expect(view.getByRole('button', { name: 'Opening…' })).toBeDisabled();
+  await page.screenshot({ path: test.info().outputPath('preparing-class.png') });
+  await view.getByRole('button', { name: 'Discard lesson' }).click();
+  await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
+  await expect(card).toBeHidden();
+  await expect(page.getByRole('alert')).toHaveCount(0);
+
+  await view.getByRole('button', { name: 'Learn now' }).click();
+  await goTo(page, 'Today');
+  await expectAccessible(page);
+  await page.screenshot({ path: test.info().outputPath('preparing-today.png') });
+  await card.getByRole('button', { name: 'Discard lesson' }).click();
+  await expect(card).toBeHidden();
+  await goTo(page, 'Classes');
+  await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
+  await expect(page.getByRole('alert')).toHaveCount(0);
+});
+
 test('a toast covers nothing on any screen and moves none of it', async ({ page, desk }) => {
   await arrangeClass(desk, 'system-design');
   await desk.open();

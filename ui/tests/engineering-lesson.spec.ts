@@ -169,8 +169,10 @@ test('in the smallest window the header folds to one line and its stages once th
     .locator('main')
     .last()
     .evaluate((main) => main.scrollBy(0, 600));
-  await expect.poll(height).toBeLessThan(130);
+  // One line of the lesson's own controls and one of its stages.
+  await expect.poll(height).toBeLessThan(105);
   await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
+  await expect(page.getByLabel('Lesson stages')).toBeVisible();
   for (const name of ['pause class', 'Larger text', 'listen', 'download']) {
     await expect(button(page, name)).toBeVisible();
   }

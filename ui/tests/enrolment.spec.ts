@@ -70,6 +70,8 @@ test('a placement check, resumed after a crash, decides where lessons start', as
     'Needs practice · 1',
     'Skipped · 8',
   ]);
+  await expect(evidence).toContainText('the 8 skills you skipped stay unassessed.');
+  await expect(evidence).not.toContainText('nothing is left unmeasured');
   await evidence.getByText(questions[0]!.label).click();
   await expect(evidence.getByText('Expected:').first()).toBeVisible();
   await expect(evidence).not.toContainText('`');

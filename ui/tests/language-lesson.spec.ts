@@ -47,6 +47,10 @@ test('a German lesson keeps what was heard, written and said, and is marked', as
 }) => {
   await expect(evidence(page)).toHaveText('audio ○speech ○writing ○');
   await expectAccessible(page);
+  // The bar above the lesson speaks of the learner's study times, not of how the desk is built.
+  await expect(page.locator('.bar .status')).toHaveText(
+    /^● advisory practice · your study times stay as they are$/,
+  );
 
   await button(page, 'play dialogue').click();
   const writing = page.getByLabel('Writing response in the language you are learning');

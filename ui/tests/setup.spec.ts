@@ -41,6 +41,10 @@ test('a new learner chooses and tests a tutor, sets a phrase and reaches Today',
   await expectAccessible(page);
 
   await button(page, 'Continue').click();
+  // A repeat not typed yet is no mismatch; one that differs is.
+  await expect(page.getByText('type the phrase again to confirm it')).toBeVisible();
+  await expect(page.getByText('phrases do not match')).toBeHidden();
+  await page.getByLabel('Repeat the escape phrase').fill('something else');
   await expect(page.getByText('phrases do not match')).toBeVisible();
   await expectAccessible(page);
   await setPhrase(page, `  ${'🙂'.repeat(39)}  `);
@@ -90,7 +94,9 @@ test('a refused deploy keeps every choice, and a custom command mends it', async
   await button(page, 'Manage models ↗').click();
   await page.getByLabel('Custom command', { exact: true }).fill(command);
   await button(page, 'Save runner setup').click();
-  await expect(page.getByText('Runner setup saved.')).toBeVisible();
+  await expect(
+    page.getByText('Runner setup saved. The active tutor box has it selected already.'),
+  ).toBeVisible();
   await expectAccessible(page);
   await button(page, 'Test connection').click();
   await expect(page.getByRole('status', { name: 'Connection works' })).toBeVisible();

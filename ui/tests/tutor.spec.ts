@@ -86,7 +86,9 @@ test('a hosted provider gets its key and a shortlist, and becomes the tutor', as
   await press(/^OpenRouter/);
   await expect(shortlist).toContainText('acme/large-12');
   await press('Save runner setup');
-  await expect(library).toContainText('Runner setup saved.');
+  await expect(library).toContainText(
+    'Runner setup saved. Select it in the active tutor box when you are ready.',
+  );
 
   await choose(page.getByRole('combobox', { name: 'Runner' }), 'OpenRouter');
   await choose(page.getByRole('combobox', { name: 'Model' }), 'acme/large-12');

@@ -30,7 +30,10 @@ test('the Usage tab says who may make videos, and keeps the video runner and bud
     settings: { runner: 'codex-cli', model: 'gpt-5.5', monthly_budget_usd: 1250.5 },
   });
 
-  await panel.getByRole('button', { name: 'read the cost notice again' }).click();
+  // A notice never read is read for the first time, not again.
+  await expect(panel).toContainText("You haven't read the cost notice yet.");
+  await expect(panel.getByRole('button', { name: /again/ })).toHaveCount(0);
+  await panel.getByRole('button', { name: 'read the cost notice', exact: true }).click();
   const notice = page.getByRole('dialog');
   await expect(notice).toContainText('COST NOTICE · VERSION');
   await expectAccessible(page);

@@ -1,6 +1,6 @@
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { expect, expectAccessible, openSettings, test, toastCovers } from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
@@ -28,6 +28,10 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   const reveal = await look('reveal');
   expect([await look('Export'), await look('Choose a file')]).toEqual([reveal, reveal]);
   const path = /(\/\S+\.json)/.exec((await done.textContent()) ?? '')![1]!;
+  // Where the file really is, whether or not this machine has a documents folder.
+  const folder = dirname(path).replace(desk.sandbox.home, '~');
+  await expect(card.getByText(/^The exports folder holds/)).toContainText(`: ${folder}.`);
+  await expect(card.getByText('Documents/Vellacord Reva')).toHaveCount(0);
   await expect(page.getByRole('status')).toContainText(`Exported to ${path}`);
   await expectAccessible(page);
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/files.hpp"
 #include "platform/desktop.hpp"
 
 class wxTopLevelWindow;
@@ -16,6 +17,8 @@ void after_toolkit_started();
 
 /// Sets a new window up, before its page has begun to load. Its name becomes its role.
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style);
+/// The file choosers that the page opens begin in the folder that `folder` gives at the time.
+void open_choosers_in(wxWebView& page, std::function<fs::path()> folder);
 /// What the page posts to this message handler arrives as the web view's script-message events.
 void open_message_port(wxWebView& page, const std::string& name);
 /// Runs a script in the page, which then reports the end as a script-result event.

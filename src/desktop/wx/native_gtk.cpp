@@ -2,6 +2,7 @@
 #include <chrono>
 #include <list>
 #include <optional>
+#include <vector>
 
 #include <wx/toplevel.h>
 #include <wx/webview.h>
@@ -223,6 +224,60 @@ void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle st
   // A proxy could not reach the local media, and must not learn their secret address.
   webkit_website_data_manager_set_network_proxy_settings(
       webkit_web_view_get_website_data_manager(view), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+}
+
+namespace {
+
+using ChooserFolder = std::function<fs::path()>;
+
+void on_files_chosen(GtkDialog* dialog, gint response, gpointer data) {
+  auto* request = static_cast<WebKitFileChooserRequest*>(data);
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    std::vector<const gchar*> names;
+    for (GSList* file = chosen; file; file = file->next) {
+      names.push_back(static_cast<const gchar*>(file->data));
+    }
+    names.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request, names.data());
+    g_slist_free_full(chosen, g_free);
+  } else {
+    webkit_file_chooser_request_cancel(request);
+  }
+  g_object_unref(request);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+/// As the web view's own chooser, but beginning in the desk's folder rather than at recent files,
+/// from where a newcomer would find no way to it.
+gboolean choose_files(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data) {
+  fs::path folder;
+  log::on_failure(log::Level::Warn, "the file chooser's folder could not be found",
+                  [&] { folder = (*static_cast<ChooserFolder*>(data))(); });
+  auto* dialog = gtk_file_chooser_dialog_new(
+      "Choose a file", GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))),
+      GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+      nullptr);
+  gtk_window_set_modal(GTK_WINDOW(dialog), true);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser,
+                                       webkit_file_chooser_request_get_select_multiple(request));
+  if (auto* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
+    gtk_file_chooser_set_filter(chooser, filter);
+  }
+  if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(on_files_chosen), g_object_ref(request));
+  gtk_widget_show(dialog);
+  return true;
+}
+
+}  // namespace
+
+void open_choosers_in(wxWebView& page, std::function<fs::path()> folder) {
+  g_signal_connect_data(
+      WEBKIT_WEB_VIEW(page.GetNativeBackend()), "run-file-chooser", G_CALLBACK(choose_files),
+      new ChooserFolder(std::move(folder)),
+      [](gpointer data, GClosure*) { delete static_cast<ChooserFolder*>(data); }, GConnectFlags{});
 }
 
 void open_message_port(wxWebView& page, const std::string& name) {

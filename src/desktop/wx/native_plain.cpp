@@ -9,6 +9,7 @@ namespace reva::desktop::native {
 void before_toolkit_starts() {}
 void after_toolkit_started() {}
 void prepare(wxTopLevelWindow&, wxWebView&, platform::WindowStyle) {}
+void open_choosers_in(wxWebView&, std::function<fs::path()>) {}
 void open_message_port(wxWebView& page, const std::string& name) {
   page.AddScriptMessageHandler(name);
 }

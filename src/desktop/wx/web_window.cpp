@@ -99,6 +99,7 @@ WebWindow::WebWindow(const platform::WindowPlan& plan, Page page)
   create_frame(plan);
   SetIcon(window_icon(page.assets));
   load(plan.path, std::move(page));
+  if (plan.chooser_folder) native::open_choosers_in(*view_, plan.chooser_folder);
 }
 
 void WebWindow::create_frame(const platform::WindowPlan& plan) {

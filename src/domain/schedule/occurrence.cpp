@@ -8,6 +8,12 @@ namespace {
 
 constexpr std::chrono::days make_up_window{14};
 
+/// An appointment that a schedule change let go as it was made: its time had passed before the
+/// study time existed, so it was never the learner's to keep, skip or count.
+constexpr std::string_view kept = R"sql(
+    NOT (disposition = 'skipped' AND session_ref IS NULL AND resolved_at = created_at
+         AND fires_at <= created_at))sql";
+
 std::string select(std::string_view which) {
   return fmt::format(R"sql(
       SELECT id, rule_id, course_id, rule_revision, local_date, local_time, timezone, fires_at,
@@ -53,16 +59,19 @@ std::optional<Occurrence> started_by(Connection& db, std::string_view session_re
 std::vector<Occurrence> agenda(Connection& db, std::string_view service_date) {
   const auto date = time::parse_date(service_date);
   if (!date) throw Refusal("invalid service date");
-  return db.all<Occurrence>(select(R"sql(
-      WHERE local_date = ?1 OR (disposition = 'missed' AND local_date >= ?2 AND local_date < ?1)
-      ORDER BY local_date, fires_at, id)sql"),
+  return db.all<Occurrence>(select(fmt::format(R"sql(
+      WHERE (local_date = ?1 OR (disposition = 'missed' AND local_date >= ?2 AND local_date < ?1))
+        AND {}
+      ORDER BY local_date, fires_at, id)sql",
+                                               kept)),
                             time::format_date(*date), time::format_date(*date - make_up_window));
 }
 
 std::vector<Occurrence> history(Connection& db, std::string_view course_id, std::int64_t limit) {
   return db.all<Occurrence>(
-      select("WHERE course_id = ?1 ORDER BY local_date DESC, fires_at DESC LIMIT ?2"), course_id,
-      limit);
+      select(fmt::format(
+          "WHERE course_id = ?1 AND {} ORDER BY local_date DESC, fires_at DESC LIMIT ?2", kept)),
+      course_id, limit);
 }
 
 std::vector<ClockTime> unfired_times_today(Connection& db, std::string_view date) {

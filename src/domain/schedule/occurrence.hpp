@@ -63,7 +63,8 @@ std::map<std::int64_t, Occurrence> day_by_rule(Connection& db, std::string_view 
 /// The started appointment that a session runs in.
 std::optional<Occurrence> started_by(Connection& db, std::string_view session_ref);
 
-/// The day's appointments, after the missed ones of the two weeks before it.
+/// The day's appointments, after the missed ones of the two weeks before it. Neither this nor the
+/// history lists what a schedule change let go as it was made.
 std::vector<Occurrence> agenda(Connection& db, std::string_view service_date);
 /// The class's appointments, latest first.
 std::vector<Occurrence> history(Connection& db, std::string_view course_id, std::int64_t limit);

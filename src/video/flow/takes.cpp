@@ -15,6 +15,8 @@ namespace reva::video::flow {
 namespace {
 
 constexpr std::size_t longest_reason_chars = 1000;
+/// The most that one video may be let spend.
+constexpr double most_cap_usd = 10000;
 
 TakeSpec spec_of(const FreshBrief& fresh, std::string video_id, std::uint32_t take_no,
                  const Caps& caps) {
@@ -58,7 +60,8 @@ NewCaps model_caps(Ctx& ctx, const Row& row, const ResumeRequest& request) {
   } else if (request.cap_usd) {
     const auto spent = row.video_spent_usd.value_or(0);
     const auto asked = *request.cap_usd;
-    if (!std::isfinite(asked) || asked > 10000 || asked < spent + 0.01) {
+    if (asked > most_cap_usd) throw Refusal("A video's cap is at most {}.", money(most_cap_usd));
+    if (!std::isfinite(asked) || asked < spent + 0.01) {
       throw Refusal("The new cap must be above the {} this video has used.",
                     money(std::round(spent * 100) / 100));
     }

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { CourseDraft, CustomCourseView } from '$lib/api/generated';
 
 import {
+  briefTutor,
   briefReady,
   draftLine,
   elapsed,
@@ -40,6 +41,19 @@ function view(over: Partial<CustomCourseView>): CustomCourseView {
 }
 
 describe('the class builder', () => {
+  it("names the desk's own tutor for a brief that names none, as its calls take it", () => {
+    const desk = { agent: 'claude', model: 'opus' };
+    expect(briefTutor({ agent: '', model: '' }, desk)).toEqual(desk);
+    expect(briefTutor({ agent: 'codex', model: 'gpt-5.5' }, desk)).toEqual({
+      agent: 'codex',
+      model: 'gpt-5.5',
+    });
+    expect(briefTutor({ agent: '', model: '' }, { agent: 'claude', model: '' })).toEqual({
+      agent: 'claude',
+      model: 'runner default',
+    });
+  });
+
   it('tells a written draft from the blank one', () => {
     expect(isWritten(draft())).toBe(false);
     expect(isWritten(draft([topic('ownership')]))).toBe(true);

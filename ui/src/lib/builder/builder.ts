@@ -1,4 +1,5 @@
-import type { CourseDraft, CustomCourseView } from '$lib/api/generated';
+import type { CourseBrief, CourseDraft, CustomCourseView } from '$lib/api/generated';
+import { modelName } from '$lib/tutor/runners';
 
 export type Step = 'brief' | 'draft' | 'review' | 'verify' | 'enroll';
 export type JobKind = 'draft' | 'review' | 'fix' | 'sources' | 'bank';
@@ -119,4 +120,12 @@ export function draftLine(working: string | null, topics: number, origin: string
     return `tutor ${verb}…`;
   }
   return `${topics} ${topics === 1 ? 'topic' : 'topics'} · ${origin}`;
+}
+
+/** The tutor that the builder's calls go to: a brief that names none takes the desk's own. */
+export function briefTutor(
+  { agent, model }: Pick<CourseBrief, 'agent' | 'model'>,
+  desk: { agent: string; model: string } | null | undefined,
+): { agent: string; model: string } {
+  return { agent: agent || desk?.agent || '', model: modelName(model || desk?.model || '') };
 }

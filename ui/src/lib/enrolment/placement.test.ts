@@ -1,6 +1,6 @@
 import { expect, test } from 'vitest';
-import type { PathTopic, Recommendation } from '$lib/api/generated';
-import { dueRefreshers, setAside } from './placement';
+import type { CriterionResult, PathTopic, Recommendation, Verdict } from '$lib/api/generated';
+import { dueRefreshers, samplingNote, setAside } from './placement';
 
 const topics = (...ids: string[]): PathTopic[] => ids.map((id) => ({ id, label: id, reason: '' }));
 const ids = (list: PathTopic[]) => list.map(({ id }) => id);
@@ -31,4 +31,25 @@ test.each([
   } as unknown as Recommendation;
   expect(ids(setAside(path))).toEqual(aside);
   expect(ids(dueRefreshers(path))).toEqual(due);
+});
+
+test('the note under the results claims nothing unmeasured only when no skill was skipped', () => {
+  const results = (...verdicts: Verdict[]): CriterionResult[] =>
+    verdicts.map((verdict, at) => ({
+      id: `c${at}`,
+      competency: 'x',
+      entry_point: 'foundations',
+      label: `skill ${at}`,
+      verdict,
+      evidence: [],
+    }));
+  expect(samplingNote(results('passed', 'needs_practice'))).toMatch(
+    /; nothing is left unmeasured\.$/,
+  );
+  expect(samplingNote(results('passed', 'unknown'))).toMatch(
+    /start; the 1 skill you skipped stays unassessed\.$/,
+  );
+  expect(samplingNote(results('unknown', 'unknown', 'passed'))).toMatch(
+    /the 2 skills you skipped stay unassessed\.$/,
+  );
 });

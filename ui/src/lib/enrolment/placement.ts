@@ -57,6 +57,15 @@ export function byVerdict(criteria: CriterionResult[]) {
     .filter(({ members }) => members.length > 0);
 }
 
+/** How the check measured the course: skills that were skipped stay unassessed, and it says so. */
+export function samplingNote(criteria: CriterionResult[]): string {
+  const sampled =
+    'Every stage of this course was sampled, three skills each. What you did not demonstrate becomes a refresher or the place your lessons start';
+  const skipped = criteria.filter((criterion) => criterion.verdict === 'unknown').length;
+  if (skipped === 0) return `${sampled}; nothing is left unmeasured.`;
+  return `${sampled}; the ${plural(skipped, 'skill')} you skipped ${skipped === 1 ? 'stays' : 'stay'} unassessed.`;
+}
+
 /** The reason that all the topics share, or "" when they differ. */
 export function commonReason(topics: PathTopic[]): string {
   const [first = '', ...others] = topics.map(({ reason }) => reason.trim());

@@ -4,7 +4,7 @@ import type { CheckResult } from '$lib/check';
 export function headerWording(lesson: LanguageLessonView) {
   return {
     route: `languages/${lesson.language}/${lesson.level.toLowerCase()}`,
-    status: 'advisory practice · frontend schedule remains independent',
+    status: 'advisory practice · your study times stay as they are',
     code: lesson.language === 'german' ? 'DE' : 'IT',
     eyebrow: `${lesson.label} · CEFR ${lesson.level} · pass ${lesson.phase}`,
     title: lesson.title,

@@ -16,3 +16,12 @@ export function phraseProblem(phrase: string, repeat: string): string {
   }
   return phrase.trim() === repeat.trim() ? '' : 'phrases do not match';
 }
+
+/** The line under the two fields: nothing is wrong with a repeat that has not been typed yet. */
+export function phraseVerdict(phrase: string, repeat: string): { text: string; waiting: boolean } {
+  const problem = phraseProblem(phrase, repeat);
+  if (problem && repeat.trim() === '' && phraseLength(phrase) >= SHORTEST_PHRASE) {
+    return { text: 'type the phrase again to confirm it', waiting: true };
+  }
+  return { text: problem || '✓ phrase confirmed', waiting: false };
+}

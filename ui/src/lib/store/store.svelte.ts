@@ -1,5 +1,6 @@
 import { call, errorText, listen, type Events, type Reply } from '$lib/api';
 import type {
+  ActiveClassroomSessionView,
   AppStateView,
   ClassroomProgramView,
   CourseDefinition,
@@ -78,6 +79,8 @@ export class Store {
   #held = false;
   #focusFollowed: string | null = null;
   #dockRequest: { sessionId: string; dock: LessonDock } | null = null;
+  /** The class whose lesson the learner discarded while it was being prepared. */
+  #discarded: string | null = null;
 
   /**
    * The window's one error line. It goes when it is cleared or replaced, when its cause is mended
@@ -253,8 +256,31 @@ export class Store {
     if (this.preparingClass) return;
     this.#markPreparing(subjectId);
     this.error = '';
-    await this.#open(call('start_classroom_session', { subjectId, slotId, revisit, occurrenceId }));
+    this.#discarded = null;
+    const starting = call('start_classroom_session', { subjectId, slotId, revisit, occurrenceId });
+    // The learner who discarded the lesson has been told already, by the lesson going away.
+    await this.#open(
+      starting.catch((failure) => {
+        if (this.#discarded === subjectId) return null;
+        throw failure;
+      }),
+    );
     this.preparingClass = null;
+  }
+
+  /** The class's unprepared session, which a preparation may be writing a lesson for now. */
+  unpreparedSession(subjectId: string): ActiveClassroomSessionView | undefined {
+    return this.state?.active_classroom_sessions.find(
+      (each) => each.subject_id === subjectId && awaitsLesson(each),
+    );
+  }
+
+  /** Skips the class's unprepared session, which ends its preparation and its tutor's call. */
+  async discardLesson(subjectId: string, sessionId: string): Promise<void> {
+    this.#discarded = subjectId;
+    await call('skip_class_lesson', { sessionId });
+    if (this.preparingClass?.subjectId === subjectId) this.preparingClass = null;
+    await this.refresh();
   }
 
   async startReview(subjectId: string, occurrenceId: string | null = null): Promise<void> {

@@ -1,3 +1,5 @@
+import { SCRIPT_SLACK_PERCENT } from '$lib/api/generated';
+
 export type Pass = 'plan' | 'review' | 'trim' | 'repair' | 'revise' | 'voice';
 export type PassState = 'done' | 'current' | 'ahead' | 'maybe';
 
@@ -49,7 +51,11 @@ export function passList(take: PassTake, pass: Pass | null): PassItem[] {
   const items: PassItem[] = [
     { label: 'Write', detail: 'the script and the storyboard', state: 'ahead' },
     { label: 'Review', detail: review, state: 'ahead' },
-    { label: 'Trim', detail: 'only if it runs more than 10% long', state: 'maybe' },
+    {
+      label: 'Trim',
+      detail: `only if it runs more than ${SCRIPT_SLACK_PERCENT}% long`,
+      state: 'maybe',
+    },
     { label: 'Voice', detail: 'on this machine, at no cost', state: 'ahead' },
   ];
   const order: (Pass | null)[] = ['plan', 'review', 'trim', 'voice'];

@@ -1,4 +1,5 @@
 import { plural } from '$lib/format';
+import { SCRIPT_SLACK_PERCENT } from '$lib/api/generated';
 
 /** A value the caller has formatted already. */
 type Value = string | number;
@@ -78,10 +79,8 @@ export const words = {
   notAtScript: "This take isn't waiting at its script.",
   marksFirst:
     'Some lines are marked for a revision. Revise them, or clear the marks, before approving the words.',
-  tooLong:
-    "The script runs more than 10% over its length, and its cuts don't bring it back. Shorten a line, or mark lines for a revision, before approving the words.",
-  cutsFirst:
-    'The script runs more than 10% over its length. Apply one of its ranked cuts, or shorten a line, before approving the words.',
+  tooLong: `The script runs more than ${SCRIPT_SLACK_PERCENT}% over its length, and its cuts don't bring it back. Shorten a line, or mark lines for a revision, before approving the words.`,
+  cutsFirst: `The script runs more than ${SCRIPT_SLACK_PERCENT}% over its length. Apply one of its ranked cuts, or shorten a line, before approving the words.`,
   openingFirst: 'Say the opening is right before approving the words.',
   markFirst: 'Mark the lines to revise, with what is wrong with each, first.',
   frameChanging: 'A frame is being sketched again. Wait for it, or stop it.',

@@ -15,9 +15,12 @@ export class RunnerLibrary {
   #configurations = $state<Partial<Record<string, RunnerConfiguration>>>({});
   readonly #opening = new Reading<void>();
   readonly #onchange: (runner: string) => Promise<void>;
+  /** The runner chosen in the active tutor box. */
+  readonly #active: () => string;
 
-  constructor(onchange: (runner: string) => Promise<void>) {
+  constructor(onchange: (runner: string) => Promise<void>, active: () => string = () => '') {
     this.#onchange = onchange;
+    this.#active = active;
   }
 
   get configuration(): RunnerConfiguration | undefined {
@@ -56,7 +59,9 @@ export class RunnerLibrary {
     if (!configuration) return;
     await this.#change('setup', async () => {
       this.#configurations[selected] = await call('save_runner_configuration', { configuration });
-      return 'Runner setup saved. Select it in the active tutor box when you are ready.';
+      return selected === this.#active()
+        ? 'Runner setup saved. The active tutor box has it selected already.'
+        : 'Runner setup saved. Select it in the active tutor box when you are ready.';
     });
   }
 

@@ -63,7 +63,10 @@ function checkDollars(text: string, spent: number): RaiseCheck {
     .replaceAll(',', '');
   const spentCents = Math.round(spent * 100);
   const cents = /^\d+(\.\d{1,2})?$/.test(typed) ? Math.round(Number(typed) * 100) : NaN;
-  if (!(cents >= spentCents + 1 && cents <= MOST_DOLLARS * 100)) {
+  if (cents > MOST_DOLLARS * 100) {
+    return { ok: false, reason: `A video's cap is at most ${formatUsd(MOST_DOLLARS)}.` };
+  }
+  if (!(cents >= spentCents + 1)) {
     return {
       ok: false,
       reason: `The new cap must be above the ${formatUsd(spentCents / 100)} this video has used.`,

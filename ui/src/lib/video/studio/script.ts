@@ -87,6 +87,15 @@ export interface LengthVerdict {
   target: string;
 }
 
+/** How far past its longest a script may run before it is trimmed, in percent. The allowance is
+ * the back end's, read from where it says a trim begins. */
+export function slackPercent({
+  trim_above,
+  seconds_max,
+}: Pick<Length, 'trim_above' | 'seconds_max'>) {
+  return Math.round((trim_above / seconds_max - 1) * 100);
+}
+
 /** How the script's length stands against its target; without a length nothing holds it back. */
 export function lengthVerdict(length: Length | null | undefined): LengthVerdict | null {
   if (!length) return null;
@@ -95,8 +104,7 @@ export function lengthVerdict(length: Length | null | undefined): LengthVerdict 
   const basis = length.measured ? 'with its real voice' : 'estimated from its words';
   const over = Math.round(((length.seconds - length.seconds_max) / length.seconds_max) * 100);
   const overText = `${clock} ${basis}, ${over}% over the ${length.seconds_max} s target`;
-  // The allowance is the back end's, read from where it says a trim begins.
-  const slack = Math.round((length.trim_above / length.seconds_max - 1) * 100);
+  const slack = slackPercent(length);
   const base = { clock, target };
   if (length.trim) {
     const saved = formatSeconds(length.trim.cuts_save_seconds);

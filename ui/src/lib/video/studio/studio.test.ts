@@ -246,6 +246,18 @@ describe('raising a cap', () => {
     expect(checkRaise(text, 'dollars', { video_spent_usd: 5 }).ok).toBe(ok);
   });
 
+  it('names the cause of a refused dollar cap', () => {
+    const spent = { video_spent_usd: 5 };
+    expect(checkRaise('10000.01', 'dollars', spent)).toEqual({
+      ok: false,
+      reason: "A video's cap is at most $10,000.",
+    });
+    expect(checkRaise('4', 'dollars', spent)).toEqual({
+      ok: false,
+      reason: 'The new cap must be above the $5 this video has used.',
+    });
+  });
+
   it('reads percents to one decimal and tokens without their separators', () => {
     const take = { cap_used_percent: 40 };
     expect(checkRaise('40', 'percent', take).ok).toBe(false);
