@@ -13,8 +13,21 @@ import {
 import { button, choose, openLesson } from './support/lesson';
 import { choose as pick } from './support/screens';
 import { readyOwnClass } from './support/own-class';
+import type { Page } from '@playwright/test';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
+
+/** Opens the learner's own class "Rust" in the builder, at one of its steps. */
+async function openBuilderAt(page: Page, step: RegExp) {
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: step })
+    .click();
+  return builder;
+}
 
 test('a class is drafted from a brief, checked and published', async ({ page, desk }, info) => {
   test.slow();
@@ -289,13 +302,7 @@ test('the class file that no file manager can show says where it is', async ({ p
   await finishSetup(desk);
   await readyOwnClass(desk);
   await desk.open();
-  await goTo(page, 'Classes');
-  await page.getByRole('button', { name: /^Rust/ }).click();
-  const builder = page.getByRole('region', { name: 'Class builder' });
-  await builder
-    .getByRole('list', { name: 'Builder steps' })
-    .getByRole('button', { name: /Review/ })
-    .click();
+  const builder = await openBuilderAt(page, /Review/);
   await builder.getByRole('button', { name: 'Export class file' }).click();
   const notice = page.getByRole('status').filter({ hasText: 'Class file written' });
   await notice.getByRole('button', { name: 'Show file' }).click();
@@ -312,13 +319,7 @@ test("a topic's stage chosen by keyboard moves the topic and leaves the focus on
   await finishSetup(desk);
   await readyOwnClass(desk);
   await desk.open();
-  await goTo(page, 'Classes');
-  await page.getByRole('button', { name: /^Rust/ }).click();
-  const builder = page.getByRole('region', { name: 'Class builder' });
-  await builder
-    .getByRole('list', { name: 'Builder steps' })
-    .getByRole('button', { name: /Review/ })
-    .click();
+  const builder = await openBuilderAt(page, /Review/);
   await builder.getByRole('button', { name: /^\d\d Working with ownership/ }).click();
   const stage = builder.locator('#topic-ownership').getByRole('combobox', { name: 'Stage' });
   const before = await stage.textContent();
@@ -342,13 +343,7 @@ test('a check that fails says so at the check, where the focus goes', async ({
   await finishSetup(desk);
   await readyOwnClass(desk);
   await desk.open();
-  await goTo(page, 'Classes');
-  await page.getByRole('button', { name: /^Rust/ }).click();
-  const builder = page.getByRole('region', { name: 'Class builder' });
-  await builder
-    .getByRole('list', { name: 'Builder steps' })
-    .getByRole('button', { name: /Verify/ })
-    .click();
+  const builder = await openBuilderAt(page, /Verify/);
   await expect(builder.getByRole('button', { name: 'Read it again' })).toHaveClass(/ghost/);
 
   tutor.fail('course-bank', 'out of order');
