@@ -119,6 +119,7 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
       .folder = command.folder ? command.folder->c_str() : nullptr,
       .streams = {streams.input, streams.output, streams.errors},
       .dies_with_desk = !outlives_desk,
+      .mark = mark ? mark->c_str() : nullptr,
   };
   Launched started;
   keeper::run([&] {
@@ -128,19 +129,22 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
       if (!outlives_desk) record_group(pid);
     });
   });
+  const pid_t waited = started.minder > 0 ? started.minder : started.pid;
   if (started.failure != 0) {
     if (started.pid > 0) {
       forget_group(started.pid);
-      while (::waitpid(started.pid, nullptr, 0) < 0 && errno == EINTR) continue;
+      while (::waitpid(waited, nullptr, 0) < 0 && errno == EINTR) continue;
     }
     throw os_failure(started.failure);
   }
   pid_ = started.pid;
+  waited_ = waited;
 }
 
 Child::~Child() {
   if (pid_ == 0) return;
-  // The unreaped child keeps its id taken, so the signals cannot reach a stranger's group.
+  // The unreaped child, or its minder in the group, keeps the group's id taken, so the signals
+  // cannot reach a stranger's group.
   try {
     if (!wait_for(0ms) || has_members_besides(pid_, pid_)) {
       signal_group(SIGTERM);
@@ -151,8 +155,9 @@ Child::~Child() {
   }
   signal_group(SIGKILL);
   ::kill(pid_, SIGKILL);
+  ::kill(waited_, SIGKILL);
   forget_group(pid_);
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) continue;
+  while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
 void Child::wait_for_group(std::chrono::milliseconds patience) const {
@@ -172,7 +177,7 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   const auto ended_status = [this]() -> std::optional<int> {
     siginfo_t ended{};
-    if (::waitid(P_PID, pid_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
+    if (::waitid(P_PID, waited_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
       throw os_failure(errno);
     }
     if (ended.si_pid == 0) return std::nullopt;
@@ -180,7 +185,7 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
   };
 #ifdef __linux__
   // A descriptor of the child wakes the wait the moment it ends, where pauses would add to each.
-  if (const Descriptor child{static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0))}) {
+  if (const Descriptor child{static_cast<int>(::syscall(SYS_pidfd_open, waited_, 0))}) {
     for (;;) {
       if (const auto status = ended_status()) return status;
       const auto left =
@@ -205,7 +210,8 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
 pid_t Child::release() {
   forget_group(pid_);
   reap_detached();
-  detached.lock()->push_back(pid_);
+  detached.lock()->push_back(waited_);
+  waited_ = 0;
   return std::exchange(pid_, 0);
 }
 

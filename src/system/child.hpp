@@ -79,6 +79,8 @@ class Child {
   void wait_for_group(std::chrono::milliseconds patience) const;
 
   pid_t pid_ = 0;
+  /// The process that ends with the child's status and is reaped: `pid_`, or its minder.
+  pid_t waited_ = 0;
 };
 
 /// Starts a service that may outlive the desk, with its output appended to `log` if one is given.

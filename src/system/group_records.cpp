@@ -50,11 +50,21 @@ const std::string& desk_identity() {
   return identity;
 }
 
-bool is_alive(std::string_view identity) {
-  const auto pid = text::split_once(identity, " ").and_then([](auto pair) {
+std::optional<pid_t> pid_of(std::string_view identity) {
+  return text::split_once(identity, " ").and_then([](auto pair) {
     return text::parse<pid_t>(pair.first);
   });
+}
+
+bool is_alive(std::string_view identity) {
+  const auto pid = pid_of(identity);
   return pid && identity_of(*pid) == identity;
+}
+
+/// A desk that has died but is not yet reaped, as one whose parent died with it may stay a while,
+/// runs no more.
+bool desk_runs(std::string_view identity) {
+  return is_alive(identity) && !has_ended(*pid_of(identity));
 }
 
 /// The start of the mark of every desk of the data whose records are in `folder`: two desks of
@@ -71,7 +81,7 @@ std::vector<pid_t> left_by_ended_desks(const fs::path& folder) {
   std::vector<pid_t> found;
   std::vector<char> environment(1 << 20);
   for_each_marked(mark_start(folder), environment, [&](pid_t pid, std::string_view desk) {
-    if (desk != desk_identity() && !is_alive(desk) && !has_ended(pid)) found.push_back(pid);
+    if (desk != desk_identity() && !desk_runs(desk) && !has_ended(pid)) found.push_back(pid);
   });
   return found;
 }
@@ -152,7 +162,7 @@ Orphans end_orphaned_groups(const fs::path& folder) {
     const auto record = files::try_read(folder / name).value_or("");
     const auto lines = text::lines(record);
     const auto group = text::parse<pid_t>(name);
-    if (lines.size() < 2 || !group || lines[0] == desk_identity() || is_alive(lines[0])) continue;
+    if (lines.size() < 2 || !group || lines[0] == desk_identity() || desk_runs(lines[0])) continue;
     // A process that merely came to have the same id belongs to someone else.
     if (*group > 1 && is_alive(lines[1]) && lines[1].starts_with(name + ' ') &&
         has_members(*group)) {

@@ -15,6 +15,7 @@
 
 #include "base/descriptor.hpp"
 #include "base/error.hpp"
+#include "system/minder.hpp"
 
 namespace reva::process {
 namespace {
@@ -62,15 +63,15 @@ void close_all_but(int one, int other, int limit) {
   close_range_of(high + 1, limit);
 }
 
-void connect(const Launch& launch, int report) {
+void connect(const Launch& launch, int report, void (*failed)(int report, int number)) {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     int source = launch.streams[stream];
     if (source < 0) source = ::open("/dev/null", O_RDWR);
-    if (source < 0) fail(report, errno);
+    if (source < 0) failed(report, errno);
     if (source == stream) {
       ::fcntl(stream, F_SETFD, 0);
     } else if (::dup2(source, stream) < 0) {
-      fail(report, errno);
+      failed(report, errno);
     }
     if (launch.streams[stream] < 0 && source != stream) ::close(source);
   }
@@ -82,31 +83,92 @@ void restore_signals() {
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
 }
 
-[[noreturn]] void become(const Launch& launch, int gate, int report, pid_t desk, int limit) {
-  ::setpgid(0, 0);
-  restore_signals();
-#ifdef __linux__
-  if (launch.dies_with_desk) {
-    // Asked politely, as the watcher would ask it, since some programs clean up only then.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // A desk that died before the signal was asked for sends none.
-    if (::getppid() != desk) ::_exit(127);
-  }
-#endif
-  connect(launch, report);
-  close_all_but(gate, report, limit);
-  if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail(report, errno);
+void wait_for_gate(int gate) {
   char admitted = 0;
   ssize_t got = 0;
   while ((got = ::read(gate, &admitted, 1)) < 0 && errno == EINTR) continue;
   // The desk closed the gate without a word: it died, or it could not write the child down.
   if (got != 1) ::_exit(127);
   ::close(gate);
+}
+
+[[noreturn]] void run(const Launch& launch, int report) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execve(launch.program, launch.argv, launch.envp);
   fail(report, errno);
+}
+
+#ifdef __linux__
+/// What the minder tells the desk first, in one write: the program's id, or why there is none.
+struct Begun {
+  pid_t program = 0;
+  int failure = 0;
+};
+
+void tell(int report, const Begun& begun) {
+  while (::write(report, &begun, sizeof begun) < 0 && errno == EINTR) continue;
+}
+
+[[noreturn]] void fail_to_begin(int report, int number) {
+  tell(report, {0, number});
+  ::_exit(127);
+}
+
+/// The new process stays as the program's minder, in the program's group, and forks the program.
+[[noreturn]] void begin_minded(const Launch& launch, int gate, int report, pid_t desk, int limit) {
+  // Its memory is the desk's, secrets and all: no one reads it, and it leaves no core behind.
+  ::prctl(PR_SET_DUMPABLE, 0);
+  ::prctl(PR_SET_NAME, minder_name);
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, nullptr);
+  restore_signals();
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // A desk that died before the signal was asked for sends none.
+  if (::getppid() != desk) ::_exit(127);
+  connect(launch, report, fail_to_begin);
+  close_all_but(gate, report, limit);
+  if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail_to_begin(report, errno);
+  const pid_t minder = ::getpid();
+  const pid_t program = ::fork();
+  if (program < 0) fail_to_begin(report, errno);
+  if (program == 0) {
+    ::setpgid(0, 0);
+    // Asked politely, as the watcher would ask it, since some programs clean up only then.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != minder) ::_exit(127);
+    wait_for_gate(gate);
+    run(launch, report);
+  }
+  // The program leads the group, as it would alone; the minder joins it, so that the signals that
+  // the desk sends the group reach the minder too, which takes them without dying of them.
+  ::setpgid(program, program);
+  if (::setpgid(0, program) != 0) {
+    ::kill(program, SIGKILL);
+    fail_to_begin(report, errno);
+  }
+  // Only the program's copies of the streams and the gate stay open, so that the desk's ends see
+  // them close just when the program's do.
+  for (const int kept : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, gate}) ::close(kept);
+  tell(report, {program, 0});
+  ::close(report);
+  mind(program, desk, launch.mark);
+}
+#endif
+
+[[noreturn]] void become(const Launch& launch, int gate, int report, pid_t desk, int limit) {
+#ifdef __linux__
+  if (launch.dies_with_desk) begin_minded(launch, gate, report, desk, limit);
+#endif
+  ::setpgid(0, 0);
+  restore_signals();
+  connect(launch, report, fail);
+  close_all_but(gate, report, limit);
+  if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail(report, errno);
+  wait_for_gate(gate);
+  run(launch, report);
 }
 
 void reap(pid_t pid) {
@@ -125,8 +187,21 @@ Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
   if (pid == 0) become(launch, gate.read.get(), report.write.get(), desk, limit);
   gate.read.close();
   report.write.close();
+  Launched launched{pid, 0, 0};
+#ifdef __linux__
+  if (launch.dies_with_desk) {
+    Begun begun;
+    ssize_t got = 0;
+    while ((got = ::read(report.read.get(), &begun, sizeof begun)) < 0 && errno == EINTR) continue;
+    if (got != sizeof begun || begun.program <= 0) {
+      reap(pid);
+      return {0, got == sizeof begun && begun.failure != 0 ? begun.failure : EIO};
+    }
+    launched = {begun.program, 0, pid};
+  }
+#endif
   try {
-    admit(pid);
+    admit(launched.pid);
   } catch (...) {
     gate.write.close();
     reap(pid);
@@ -140,7 +215,8 @@ Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
   ssize_t got = 0;
   while ((got = ::read(report.read.get(), &failure, sizeof failure)) < 0 && errno == EINTR)
     continue;
-  return {pid, got == sizeof failure ? failure : 0};
+  launched.failure = got == sizeof failure ? failure : 0;
+  return launched;
 }
 
 }  // namespace reva::process

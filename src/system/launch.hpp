@@ -21,12 +21,18 @@ struct Launch {
   int streams[3] = {-1, -1, -1};
   /// Asked to end the moment the desk dies, where the system can do that.
   bool dies_with_desk = false;
+  /// The environment entry that the desk's programs carry, for the minder of one that dies with
+  /// the desk to find whatever it started; null when there is none.
+  const char* mark = nullptr;
 };
 
 /// The new process, and the error number of what kept its program from running, or 0.
 struct Launched {
   pid_t pid = 0;
   int failure = 0;
+  /// The process to wait for, when it is not `pid` itself: the program's minder, which ends with
+  /// the program's status.
+  pid_t minder = 0;
 };
 
 /// Starts `launch`, and lets its program run only once `admit` has returned. A process whose desk

@@ -14,15 +14,17 @@ using namespace testing;
 
 class RunnerSettings : public WithRunner {
  protected:
-  /// Starts a connection test whose tutor cleans up when it is asked to end, and has a helper of
-  /// its own, started by `helper`; gives the two processes' ids.
+  /// Starts a connection test whose tutor cleans up when it is asked to end, however often it is
+  /// asked, and has a helper of its own, started by `helper`; gives the two processes' ids.
   static std::pair<pid_t, pid_t> start_a_call(test::Desk& desk,
                                               std::string_view helper = "sleep 600") {
     test::install_script(
-        "claude", fmt::format(R"(trap 'rm "$HOME/secret"; exit 0' TERM; echo x > "$HOME/secret"
+        "claude",
+        fmt::format(R"(trap 'trap "" TERM; rm "$HOME/secret"; exit 0' TERM; echo x > "$HOME/secret"
                                  {} & echo $! > "$HOME/helper"; echo $$ > "$HOME/tutor"
                                  wait)",
-                              helper));
+                    helper));
+    for (const auto* file : {"tutor", "helper"}) fs::remove(test::home() / file);
     const auto pid_in = [](std::string_view file) {
       return text::parse<pid_t>(text::trim(files::try_read(test::home() / file).value_or("")));
     };
@@ -31,9 +33,19 @@ class RunnerSettings : public WithRunner {
     return {pid_in("tutor").value_or(0), pid_in("helper").value_or(0)};
   }
 
-  /// The desk's watcher, the one process that the desk started from its own program.
+  /// The desk's watcher, the one process of the desk's own program that goes by its own name.
   static pid_t watcher_of(const test::Desk& desk) {
-    return own_child(desk, test::build_folder() / "vellacord-headless");
+    const auto watchers = lists::filter(test::processes_of_this_test(), [&](const auto& running) {
+      return running.parent == desk.pid() && text::trim(running.command_line) == "vellacord-watch";
+    });
+    EXPECT_THAT(watchers, SizeIs(1));
+    return watchers.empty() ? 0 : watchers[0].pid;
+  }
+
+  static pid_t parent_of(pid_t pid) {
+    const auto found = lists::filter(test::processes_of_this_test(),
+                                     [&](const auto& running) { return running.pid == pid; });
+    return found.empty() ? 0 : found[0].parent;
   }
 
   /// The command lines of what still runs with this test's home.
@@ -43,15 +55,6 @@ class RunnerSettings : public WithRunner {
 
   static bool runs(pid_t pid) {
     return lists::contains(test::processes_of_this_test(), pid, &test::Running::pid);
-  }
-
-  /// The one process that the desk started from this program.
-  static pid_t own_child(const test::Desk& desk, const fs::path& program) {
-    const auto children = lists::filter(test::processes_of_this_test(), [&](const auto& running) {
-      return running.parent == desk.pid() && running.program == program;
-    });
-    EXPECT_THAT(children, SizeIs(1)) << program;
-    return children.empty() ? 0 : children[0].pid;
   }
 
   static Json choice(std::string agent, std::string model, std::string custom_bin = "") {
@@ -131,7 +134,7 @@ TEST_F(RunnerSettings, AProgramThatLeftItsGroupIsEndedWithTheDesk) {
   test::Desk desk;
   test::allow_program("setsid");
   const auto [tutor, helper] = start_a_call(desk, "setsid sleep 600");
-  ASSERT_EQ(::getsid(helper), helper);
+  ASSERT_TRUE(test::eventually([&] { return ::getsid(helper) == helper; }));
   desk.kill();
   EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 2s))
       << text::join(left_running(), "\n");
@@ -161,33 +164,46 @@ TEST_F(RunnerSettings, AWatcherThatDiesIsReplacedAndEndsTheCallWithTheDesk) {
   EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
 }
 
-TEST_F(RunnerSettings, ADeskKilledWithItsWatcherTakesItsTutorAlongAndTheNextStartTheRest) {
-  test::Desk desk;
-  const auto [tutor, helper] = start_a_call(desk);
-  // As `kill -9` of both would, or `killall -9` when they went by one name.
-  ::kill(watcher_of(desk), SIGKILL);
-  desk.kill();
-  EXPECT_TRUE(test::eventually([&] { return !runs(tutor); }, 2s)) << "the tutor outlived the desk";
-  EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
-
-  // A group whose first process is not the one written down belongs to someone else by now.
-  const process::Child stranger{{"sleep", {"600"}}, {}};
-  files::write_whole(test::Desk::data_folder() / "children" / std::to_string(stranger.pid()),
-                     fmt::format("1 0\n{} 0\n", stranger.pid()));
-  desk.restart();
-  EXPECT_TRUE(test::eventually([&] { return !runs(helper); }));
-  EXPECT_EQ(stranger.wait_for(0ms), std::nullopt);
+TEST_F(RunnerSettings, ADeskKilledWithItsWatcherLeavesNothingThatItStarted) {
+  test::allow_program("setsid");
+  for (const auto& [watcher_first, helper] :
+       {std::pair{false, "sleep 600"}, {false, "setsid sleep 600"}, {true, "sleep 600"}}) {
+    SCOPED_TRACE(fmt::format("{}the watcher first, a helper started by {}",
+                             watcher_first ? "" : "not ", helper));
+    test::Desk desk;
+    start_a_call(desk, helper);
+    const pid_t watcher = watcher_of(desk);
+    // As `kill -9` of both would, or `killall -9` when they went by one name.
+    ::kill(watcher, SIGKILL);
+    if (watcher_first) {
+      ASSERT_TRUE(test::eventually([&] { return !runs(watcher); }));
+    }
+    desk.kill();
+    EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 2s))
+        << text::join(left_running(), "\n");
+    EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
+  }
 }
 
 TEST_F(RunnerSettings, TheNextStartEndsWhatLeftItsGroupAndOnlyWhatThisDataStarted) {
   test::Desk desk;
   test::allow_program("setsid");
   const auto [tutor, helper] = start_a_call(desk, "setsid sleep 600");
+  // Whatever minds the tutor in the desk's stead is killed with the desk and its watcher.
+  const pid_t minder = parent_of(tutor);
+  ASSERT_NE(minder, desk.pid());
+  EXPECT_EQ(text::trim(files::try_read(fmt::format("/proc/{}/comm", minder)).value_or("")),
+            "vellacord-mind");
   ::kill(watcher_of(desk), SIGKILL);
+  ::kill(minder, SIGKILL);
   desk.kill();
   ASSERT_TRUE(test::eventually([&] { return !runs(tutor); }, 2s));
   EXPECT_TRUE(runs(helper));
 
+  // A group whose first process is not the one written down belongs to someone else by now.
+  const process::Child stranger{{"sleep", {"600"}}, {}};
+  files::write_whole(test::Desk::data_folder() / "children" / std::to_string(stranger.pid()),
+                     fmt::format("1 0\n{} 0\n", stranger.pid()));
   // A program of a desk of other data, which no longer runs either, is not this one's.
   const auto environment = files::try_read(fmt::format("/proc/{}/environ", helper)).value_or("");
   const auto marks = lists::filter(text::split(environment, std::string_view{"\0", 1}),
@@ -195,10 +211,11 @@ TEST_F(RunnerSettings, TheNextStartEndsWhatLeftItsGroupAndOnlyWhatThisDataStarte
   ASSERT_THAT(marks, SizeIs(1));
   std::string other_data{marks[0]};
   other_data[15] = other_data[15] == '0' ? '1' : '0';
-  const process::Child stranger{{"env", {other_data, "sleep", "600"}}, {}};
+  const process::Child other{{"env", {other_data, "sleep", "600"}}, {}};
   desk.restart();
   EXPECT_TRUE(test::eventually([&] { return !runs(helper); })) << "the helper outlived the restart";
   EXPECT_EQ(stranger.wait_for(0ms), std::nullopt);
+  EXPECT_EQ(other.wait_for(0ms), std::nullopt);
 }
 
 TEST_F(RunnerSettings, StartUpFindsTheAgentsOfThisHomeOnly) {

@@ -154,6 +154,25 @@ TEST(Process, TheEnvironmentCanBeChangedOrEmptied) {
   EXPECT_EQ(run(command).output, "unset unset new\n");
 }
 
+TEST(Process, AChildIsItsProgramAndEndsAsItDid) {
+  const auto said = test::sandbox() / "pid";
+  const std::pair<std::string, int> endings[] = {
+      {"exit 3", 3},
+      {"kill -KILL $$", -1},
+      // What the whole group is sent ends only what does not take it.
+      {"trap 'exit 4' INT; kill -INT 0; sleep 5", 4},
+      {"trap 'exit 5' TERM; kill -TERM 0; sleep 5", 5},
+  };
+  for (const auto& [script, code] : endings) {
+    SCOPED_TRACE(script);
+    const Child child{shell(fmt::format("echo $$ >'{}'; {}", said.string(), script)), {}};
+    EXPECT_EQ(child.wait_for(5s), code);
+    EXPECT_EQ(text::trim(files::try_read(said).value_or("")), std::to_string(child.pid()));
+  }
+  const Child running{{"sleep", {"5"}}, {}};
+  EXPECT_EQ(::getpgid(running.pid()), running.pid()) << "it does not lead its group";
+}
+
 TEST(Programs, NodeVersionsSortByNumberOrByName) {
   const auto versions = test::home() / ".nvm/versions/node";
   for (const auto* name : {"v18.20.1", "v22.12.0", "v22.9.1", "current"}) {
