@@ -57,26 +57,10 @@ TEST_F(HandMadeImport, ThePreviewSaysWhatTheImportDoesAndTheDeskStillWorks) {
     std::string group;
     std::string archived;
   } cases[] = {
-      {"the tutor as an array",
-       [&](Archive& archive) {
-         edit_json(archive, "classes", "configuration_json", [&](Json& settings) {
-           settings["tutor"] = Json::array({"custom", "default", payload});
-         });
-       },
-       "", "programs", payload},
-      {"an unknown field",
-       [](Archive& archive) {
-         edit_json(archive, "classes", "configuration_json",
-                   [](Json& settings) { settings["note"] = "hello"; });
-       },
-       "classes"},
-      {"a key holding a NUL",
-       [&](Archive& archive) {
-         edit_json(archive, "enrollment_drafts", "configuration_json", [&](Json& settings) {
-           settings["tutor"][std::string{"custom_agent_bin\0", 17}] = payload;
-         });
-       },
-       "enrollment_drafts"},
+      {"the tutor as an array", tutor_as_array("classes", "configuration_json", payload), "",
+       "programs", payload},
+      {"an unknown field", add_unknown_class_field, "classes"},
+      {"a key holding a NUL", nul_keyed_command(payload), "enrollment_drafts"},
       {"a tutor budget of a million",
        [](Archive& archive) { set_setting(archive, "agent_budget_monthly_usd", "1000000"); }, "",
        "spending", "1000000"},

@@ -62,12 +62,8 @@ class HandMadeArchive : public testing::Test {
   std::string lesson;
 };
 
-const auto tutor_array = [](Json& settings) {
-  settings["tutor"] = Json::array({"custom", "default", payload});
-};
-
 std::function<void(Archive&)> array_in(std::string table, std::string column) {
-  return [=](Archive& archive) { edit_json(archive, table, column, tutor_array); };
+  return test::tutor_as_array(std::move(table), std::move(column), std::string{payload});
 }
 
 std::function<std::optional<std::string>(Connection&)> setting(std::string key) {
@@ -110,24 +106,14 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
        german, std::string{payload}, "", path_tutor},
       {"tutor array, lesson", array_in("study_sessions", "context_json"), "", &Taken::programs,
        german, std::string{payload}, "", lesson_tutor},
-      {"unknown field",
-       [](Archive& archive) {
-         edit_json(archive, "classes", "configuration_json",
-                   [](Json& settings) { settings["note"] = "hello"; });
-       },
-       " in classes ("},
+      {"unknown field", test::add_unknown_class_field, " in classes ("},
       {"wrong enum value",
        [](Archive& archive) {
          edit_json(archive, "classes", "configuration_json",
                    [](Json& settings) { settings["focus_policy"] = "bogus"; });
        },
        " in classes ("},
-      {"key holding a NUL",
-       [](Archive& archive) {
-         edit_json(archive, "enrollment_drafts", "configuration_json", [](Json& settings) {
-           settings["tutor"][std::string{"custom_agent_bin\0", 17}] = payload;
-         });
-       },
+      {"key holding a NUL", test::nul_keyed_command(std::string{payload}),
        " in enrollment_drafts ("},
       {"repeated key",
        [&](Archive& archive) {

@@ -47,4 +47,26 @@ std::string resealed(Archive archive) {
   return domain::portability::canonical_text(archive);
 }
 
+std::function<void(Archive&)> tutor_as_array(std::string table, std::string column,
+                                             std::string command) {
+  return [=](Archive& archive) {
+    edit_json(archive, table, column, [&](Json& settings) {
+      settings["tutor"] = Json::array({"custom", "default", command});
+    });
+  };
+}
+
+void add_unknown_class_field(Archive& archive) {
+  edit_json(archive, "classes", "configuration_json",
+            [](Json& settings) { settings["note"] = "hello"; });
+}
+
+std::function<void(Archive&)> nul_keyed_command(std::string command) {
+  return [=](Archive& archive) {
+    edit_json(archive, "enrollment_drafts", "configuration_json", [&](Json& settings) {
+      settings["tutor"][std::string{"custom_agent_bin\0", 17}] = command;
+    });
+  };
+}
+
 }  // namespace reva::test

@@ -20,6 +20,14 @@ void edit_json(Archive& archive, std::string_view table, std::string_view column
                const std::function<void(Json&)>& change);
 /// Sets a setting of the archive, in place of the one it has.
 void set_setting(Archive& archive, std::string_view key, std::string_view value);
+/// The edits an attacker tries first. A tutor written as an array, read by position, that runs
+/// `command`, in the first row of a column that keeps a tutor.
+std::function<void(Archive&)> tutor_as_array(std::string table, std::string column,
+                                             std::string command);
+/// A field that no class's settings have.
+void add_unknown_class_field(Archive& archive);
+/// An enrolment's tutor command under a key that ends in a NUL.
+std::function<void(Archive&)> nul_keyed_command(std::string command);
 /// The archive's text, with its checksum computed again.
 std::string resealed(Archive archive);
 
