@@ -60,11 +60,14 @@ class Study : public testing::Test {
 
   /// One study day's writes, then study times made and removed until the kill.
   void study(int day) {
+    // A kill may have come after the desk kept a step but before it answered: the learner finds
+    // the class joined, or a half-made booking to make again.
     if (!acknowledged.enrolled) {
-      enrol(desk, course);
+      if (!enrolled()) enrol(desk, course);
       acknowledged.enrolled = true;
     }
     if (!acknowledged.booked) {
+      if (const auto left = slot_at(0)) desk.call("delete_classroom_slot", {{"id", *left}});
       book_daily(desk, course);
       acknowledged.booked = true;
     }
@@ -93,6 +96,11 @@ class Study : public testing::Test {
     }
   }
 
+  static bool enrolled() {
+    return read().exists(
+        "SELECT 1 FROM enrollment_drafts WHERE course_id = ?1 AND status = 'accepted'", course);
+  }
+
   std::optional<std::int64_t> slot_at(int minutes) {
     return read().first<std::int64_t>(
         "SELECT id FROM classroom_schedule_slots WHERE subject_id = ?1 AND hour = ?2 AND minute = "
@@ -103,8 +111,7 @@ class Study : public testing::Test {
   void expect_nothing_lost() {
     auto db = read();
     if (acknowledged.enrolled) {
-      EXPECT_TRUE(db.exists(
-          "SELECT 1 FROM enrollment_drafts WHERE course_id = ?1 AND status = 'accepted'", course));
+      EXPECT_TRUE(enrolled());
     }
     if (acknowledged.booked) {
       EXPECT_TRUE(slot_at(0).has_value()) << "the daily study time is gone";
