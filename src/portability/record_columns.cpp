@@ -1,6 +1,7 @@
 #include "portability/record_columns.hpp"
 
 #include <tuple>
+#include <unordered_map>
 
 #include "base/crypto.hpp"
 #include "base/error.hpp"
@@ -27,32 +28,73 @@ namespace {
 using Kind = std::optional<std::string>;
 using Reader = void (*)(std::string_view text, const Kind& kind);
 
+/// How a row's record is chosen, from the key that its column's `by` gives.
+enum class Chosen { Alone, ByKey, BySession, ByAttempt, ByRound };
+
 /// A column that the desk reads with its strict reader, and how each row's cell is read.
 struct RecordColumn {
   std::string_view table;
   std::string_view column;
   /// In plain words, as a refusal names it.
   std::string_view records;
-  /// As SQL over the table named `t`: the row's name in a refusal, and what chooses its record.
+  /// As SQL over the table named `t`: the row's name in a refusal, and the key that chooses its
+  /// record.
   std::string_view row;
-  std::string_view kind;
+  Chosen chosen;
+  std::string_view by;
   Reader read;
 };
 
-/// A session's subject, as its context names it: the context was read and written back already.
-constexpr std::string_view subject_of_session =
-    "(SELECT json_extract(s.context_json, '$.course.course_id') FROM study_sessions s "
-    "WHERE s.id = t.session_id)";
-/// An assessment's owner, and a lesson's subject where the owner is a lesson: "class",
-/// "study_session:german".
-#define OWNER_OF(attempt)                                                             \
-  "(SELECT a.owner_kind || ':' || COALESCE((SELECT json_extract(s.context_json, "     \
-  "'$.course.course_id') FROM study_sessions s WHERE a.owner_kind = 'study_session' " \
-  "AND s.id = a.owner_key), '') FROM assessment_attempts a WHERE a.id = " attempt ")"
-constexpr std::string_view owner_of_round = OWNER_OF("t.attempt_id");
-constexpr std::string_view owner_of_submission =
-    OWNER_OF("(SELECT r.attempt_id FROM assessment_rounds r WHERE r.id = t.round_id)");
-#undef OWNER_OF
+/// What chooses the records of the rows as the database holds them: each lesson's subject, as
+/// its context names it once the tutor cells were written back in the desk's own form, each
+/// assessment's owner ("class", "study_session:german"), and each round's assessment.
+class Choices {
+ public:
+  explicit Choices(Connection& db) {
+    using Pair = std::pair<std::string, std::optional<std::string>>;
+    for (auto& [id, course] :
+         db.all<Pair>("SELECT id, CAST(json_extract(context_json, '$.course.course_id') AS TEXT) "
+                      "FROM study_sessions")) {
+      if (course) subjects_.emplace(std::move(id), std::move(*course));
+    }
+    using Owner = std::tuple<std::string, std::string, std::string>;
+    for (auto& [id, kind, key] :
+         db.all<Owner>("SELECT id, owner_kind, owner_key FROM assessment_attempts")) {
+      if (kind == "study_session") kind += ":" + find(subjects_, key).value_or("");
+      owners_.emplace(std::move(id), std::move(kind));
+    }
+    for (auto& [id, attempt] : db.all<Pair>(
+             "SELECT id, attempt_id FROM assessment_rounds WHERE attempt_id IS NOT NULL")) {
+      rounds_.emplace(std::move(id), std::move(*attempt));
+    }
+  }
+
+  Kind of(Chosen chosen, const Kind& key) const {
+    if (!key) return std::nullopt;
+    switch (chosen) {
+      case Chosen::Alone: return std::nullopt;
+      case Chosen::ByKey: return key;
+      case Chosen::BySession: return find(subjects_, *key);
+      case Chosen::ByAttempt: return find(owners_, *key);
+      case Chosen::ByRound:
+        return find(rounds_, *key).and_then([&](const std::string& attempt) {
+          return find(owners_, attempt);
+        });
+    }
+    return std::nullopt;
+  }
+
+ private:
+  using Map = std::unordered_map<std::string, std::string>;
+  static Kind find(const Map& map, const std::string& key) {
+    const auto found = map.find(key);
+    return found == map.end() ? Kind{} : Kind{found->second};
+  }
+
+  Map subjects_;
+  Map owners_;
+  Map rounds_;
+};
 
 /// As the desk tells the subjects apart: by the course's kind, an unknown one being engineering.
 bool is_language(const Kind& course) {
@@ -129,32 +171,39 @@ void earlier_lesson(std::string_view text, const Kind& subject) {
 }
 
 constexpr RecordColumn record_columns[] = {
-    {"lesson_versions", "content_json", "a lesson", "t.id", subject_of_session, lesson_content},
-    {"study_checkpoints", "body_json", "a lesson's work", "t.session_id", "NULL",
+    {"lesson_versions", "content_json", "a lesson", "t.id", Chosen::BySession, "t.session_id",
+     lesson_content},
+    {"study_checkpoints", "body_json", "a lesson's work", "t.session_id", Chosen::Alone, "NULL",
      as<sessions::CheckpointBody>},
-    {"study_results", "checkpoint_json", "a lesson's work", "t.session_id", "NULL",
+    {"study_results", "checkpoint_json", "a lesson's work", "t.session_id", Chosen::Alone, "NULL",
      as<sessions::CheckpointBody>},
-    {"study_results", "outcome_json", "a lesson's result", "t.session_id", subject_of_session,
-     lesson_outcome},
-    {"assessment_attempts", "context_json", "a check", "t.id", "t.owner_kind", attempt_context},
-    {"assessment_rounds", "items_json", "a check's questions", "t.id", owner_of_round, round_items},
-    {"assessment_work", "responses_json", "a check's answers", "t.round_id", "NULL",
+    {"study_results", "outcome_json", "a lesson's result", "t.session_id", Chosen::BySession,
+     "t.session_id", lesson_outcome},
+    {"assessment_attempts", "context_json", "a check", "t.id", Chosen::ByAttempt, "t.id",
+     attempt_context},
+    {"assessment_rounds", "items_json", "a check's questions", "t.id", Chosen::ByAttempt,
+     "t.attempt_id", round_items},
+    {"assessment_work", "responses_json", "a check's answers", "t.round_id", Chosen::Alone, "NULL",
      as<assessments::Responses>},
-    {"assessment_submissions", "responses_json", "a check's answers", "t.round_id", "NULL",
-     as<assessments::Responses>},
-    {"assessment_submissions", "result_json", "a check's grading", "t.round_id",
-     owner_of_submission, round_result},
-    {"classroom_sessions", "payload_json", "a lesson", "t.id", "t.subject_id", earlier_lesson},
-    {"language_sessions", "lesson_json", "a lesson", "t.id", "NULL", as<language::StoredLesson>},
-    {"course_banks", "bank_json", "a question bank", "t.course_id", "NULL", as<placement::Bank>},
-    {"path_revisions", "plan_json", "a learning path", "t.id", "NULL",
+    {"assessment_submissions", "responses_json", "a check's answers", "t.round_id", Chosen::Alone,
+     "NULL", as<assessments::Responses>},
+    {"assessment_submissions", "result_json", "a check's grading", "t.round_id", Chosen::ByRound,
+     "t.round_id", round_result},
+    {"classroom_sessions", "payload_json", "a lesson", "t.id", Chosen::ByKey, "t.subject_id",
+     earlier_lesson},
+    {"language_sessions", "lesson_json", "a lesson", "t.id", Chosen::Alone, "NULL",
+     as<language::StoredLesson>},
+    {"course_banks", "bank_json", "a question bank", "t.course_id", Chosen::Alone, "NULL",
+     as<placement::Bank>},
+    {"path_revisions", "plan_json", "a learning path", "t.id", Chosen::Alone, "NULL",
      as<placement::Recommendation>},
 };
 
 /// Each cell of a column, with its row's name and what chooses its record.
 std::string select_cells(const RecordColumn& where) {
-  return fmt::format("SELECT CAST({} AS TEXT), t.{}, {} FROM {} t WHERE t.{} IS NOT NULL",
-                     where.row, where.column, where.kind, where.table, where.column);
+  return fmt::format(
+      "SELECT CAST({} AS TEXT), t.{}, CAST({} AS TEXT) FROM {} t WHERE t.{} IS NOT NULL", where.row,
+      where.column, where.by, where.table, where.column);
 }
 
 using Cell = std::tuple<std::string, std::string, Kind>;
@@ -162,13 +211,14 @@ using Cell = std::tuple<std::string, std::string, Kind>;
 }  // namespace
 
 DeskRecords::DeskRecords(Connection& db) {
+  const Choices choices{db};
   for (const auto& where : record_columns) {
     auto& digests = digests_.emplace_back();
     auto cells = db.prepare(select_cells(where));
     while (cells.step()) {
-      auto [row, text, kind] = cells.row().as<Cell>();
-      digests.insert_or_assign(std::move(row),
-                               Digest{text.size(), crypto::sha256_hex(text), std::move(kind)});
+      const auto [row, text, key] = cells.row().as<Cell>();
+      digests.insert_or_assign(
+          row, Digest{text.size(), crypto::sha256_hex(text), choices.of(where.chosen, key)});
     }
   }
 }
@@ -178,12 +228,14 @@ bool DeskRecords::Digest::of(std::string_view text, const std::optional<std::str
 }
 
 void DeskRecords::read(Connection& db) const {
+  const Choices choices{db};
   for (std::size_t at = 0; at < std::size(record_columns); ++at) {
     const auto& where = record_columns[at];
     const auto& desk = digests_.at(at);
     auto cells = db.prepare(select_cells(where));
     while (cells.step()) {
-      const auto [row, text, kind] = cells.row().as<Cell>();
+      const auto [row, text, key] = cells.row().as<Cell>();
+      const auto kind = choices.of(where.chosen, key);
       // A cell just as this desk has it, read as the same record, reads as this desk's own does.
       if (const auto own = desk.find(row); own != desk.end() && own->second.of(text, kind)) {
         continue;

@@ -82,7 +82,8 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
     return classes::current_configuration(on, "german")->tutor.custom_agent_bin;
   };
   const auto draft_tutor = [](Connection& on) {
-    const auto id = on.one<std::string>("SELECT id FROM enrollment_drafts");
+    const auto id =
+        on.one<std::string>("SELECT id FROM enrollment_drafts WHERE course_id = 'german'");
     return enrollment::read_draft(on, id)->configuration.tutor.custom_agent_bin;
   };
   const auto path_tutor = [](Connection& on) {
