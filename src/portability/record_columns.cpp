@@ -7,6 +7,10 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "catalog/catalog.hpp"
+#include "custom/draft.hpp"
+#include "custom/gate.hpp"
+#include "custom/records.hpp"
+#include "custom/store.hpp"
 #include "domain/assessments/records.hpp"
 #include "domain/challenges/challenges.hpp"
 #include "domain/placement/attempt.hpp"
@@ -197,6 +201,18 @@ constexpr RecordColumn record_columns[] = {
      as<placement::Bank>},
     {"path_revisions", "plan_json", "a learning path", "t.id", Chosen::Alone, "NULL",
      as<placement::Recommendation>},
+    {"custom_courses", "brief_json", "your own class", "t.id", Chosen::Alone, "NULL",
+     as<custom::CourseBrief>},
+    {"custom_courses", "draft_json", "your own class", "t.id", Chosen::Alone, "NULL",
+     as<custom::CourseDraft>},
+    {"custom_courses", "review_json", "your own class's review", "t.id", Chosen::Alone, "NULL",
+     as<std::vector<custom::ReviewFinding>>},
+    {"custom_courses", "sources_json", "your own class's sources", "t.id", Chosen::Alone, "NULL",
+     as<std::vector<custom::SourceCheck>>},
+    {"custom_courses", "bank_json", "a question bank", "t.id", Chosen::Alone, "NULL",
+     as<placement::Bank>},
+    {"custom_courses", "checks_json", "your own class's checks", "t.id", Chosen::Alone, "NULL",
+     as<custom::Marks>},
 };
 
 /// Each cell of a column, with its row's name and what chooses its record.

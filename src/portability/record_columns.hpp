@@ -11,8 +11,8 @@
 namespace reva::domain::portability {
 
 /// The columns that the desk later reads with its strict reader (what was studied and answered,
-/// checks and their rounds, placements and challenges, banks and paths), and this desk's own
-/// cells of them.
+/// checks and their rounds, placements and challenges, banks, paths and the learner's own
+/// classes), and this desk's own cells of them.
 class DeskRecords {
  public:
   /// Read before the restore empties the tables.
