@@ -40,7 +40,9 @@ struct Restored {
 /// Replaces the exportable tables with the archive's rows in one transaction, or changes nothing,
 /// save for the settings that steer the desk, which keep this desk's values unless `taken`. Each
 /// cell that names a tutor is read as the record the desk reads it as, and stored as that record
-/// written back; before the commit, the desk reads what came in the way it will later.
+/// written back; every other cell that the desk reads with its strict reader later is read as its
+/// record too (see `DeskRecords`); before the commit, the desk reads what came in the way it will
+/// later.
 Restored restore(Connection& db, const Archive& archive, Instant now, const Taken& taken = {});
 
 /// Reads the text of an archive file and restores it, with the refusals of `read` and `restore`,

@@ -15,6 +15,7 @@
 #include "portability/profile.hpp"
 #include "portability/programs.hpp"
 #include "portability/read_back.hpp"
+#include "portability/record_columns.hpp"
 #include "storage/migrations.hpp"
 
 namespace reva::domain::portability {
@@ -119,11 +120,14 @@ struct Ending {
 /// A trial that found nothing wrong, which rolls everything back.
 struct Tried {};
 
-/// Queues what waits to be prepared, checks the whole and reads it back as the desk will, and
-/// only then lets the caller act and commits. Any failure on the way rolls the restore back.
-void end(Connection& db, Transaction& write, Instant now, const Ending& ending) {
+/// Queues what waits to be prepared, checks the whole, reads each record that came in as the desk
+/// will and the desk's own readings back, and only then lets the caller act and commits. Any
+/// failure on the way rolls the restore back.
+void end(Connection& db, Transaction& write, Instant now, const DeskRecords& records,
+         const Ending& ending) {
   queue_preparation(db, now);
   check_whole(db);
+  records.read(db);
   read_back(db, now);
   if (!ending.commits) throw Tried{};
   ending.before_commit();
@@ -186,6 +190,7 @@ class Inserting final : public RowSink {
     write_.emplace(db_, Transaction::Mode::Deferred);
     tables_ = exportable_tables(db_);
     programs_.emplace(db_);
+    records_.emplace(db_);
     empty_exportable(db_, tables_);
   }
 
@@ -216,7 +221,7 @@ class Inserting final : public RowSink {
   Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
     auto left_out = programs_->put_back(db_, taken_);
-    end(db_, *write_, now, ending_);
+    end(db_, *write_, now, *records_, ending_);
     return {inserted_, summarize(archive), std::move(left_out)};
   }
 
@@ -230,6 +235,7 @@ class Inserting final : public RowSink {
   std::optional<Transaction> write_;
   std::vector<std::string> tables_;
   std::optional<DeskPrograms> programs_;
+  std::optional<DeskRecords> records_;
   std::optional<db::Statement> insert_;
   std::uint64_t inserted_ = 0;
 };
@@ -252,6 +258,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
     Transaction write{db, Transaction::Mode::Deferred};
     const auto tables = exportable_tables(db);
     const DeskPrograms programs{db};
+    const DeskRecords records{db};
     empty_exportable(db, tables);
     for (const auto& [name, table] : archive.tables) {
       const auto known = std::ranges::find(tables, name);
@@ -264,7 +271,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
       restored.rows += insert_rows(db, *known, table);
     }
     restored.left_out = programs.put_back(db, taken);
-    end(db, write, now, ending);
+    end(db, write, now, records, ending);
   }
   return restored;
 }

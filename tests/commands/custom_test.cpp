@@ -6,6 +6,7 @@
 #include "custom/class_file.hpp"
 #include "custom/sources.hpp"
 #include "custom/store.hpp"
+#include "portability/profile.hpp"
 #include "support/database.hpp"
 #include "support/desk.hpp"
 #include "support/enrolment.hpp"
@@ -231,6 +232,13 @@ TEST_F(TutoredClass, APublishedClassPlacesAndTeachesTheLearnerAfterARestart) {
   const Json result = test::finish_lesson(desk, lesson, 4);
   EXPECT_EQ(result.at("score"), 0.8);
   EXPECT_EQ(desk.call("get_curriculum_map", {{"focus", id}}).at("completed_sessions"), 1);
+
+  // All of it, the placement and the lesson with its check, reads on a fresh desk as it does here.
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  const auto now = time::now();
+  namespace portability = domain::portability;
+  EXPECT_EQ(portability::trial(fresh, portability::export_text(db, "0.3.0", now).text, now),
+            std::nullopt);
 }
 
 TEST_F(TutoredClass, AClassFileImportsOnAnotherDeskAndPlacesTheLearnerThere) {

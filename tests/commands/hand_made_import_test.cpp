@@ -110,5 +110,32 @@ TEST_F(HandMadeImport, RefusedImportsLeaveTheLastGoodImportsBackup) {
   expect_usable();
 }
 
+// What the learner studied is read by the import as the desk reads it when the lesson is opened
+// again: a lesson that would not open refuses the archive, and the desk's own lesson still opens.
+TEST_F(HandMadeImport, AnArchiveWhoseLessonWouldNotOpenIsRefusedAndTheEarlierLessonStillOpens) {
+  const Json started = call("start_classroom_session", R"({"subjectId": "javascript"})");
+  const auto session = started["lesson"]["session_id"];
+  ASSERT_TRUE(session.is_string()) << started;
+  desk->call("pause_class_lesson", {{"sessionId", session}});
+  const auto resume = [&] {
+    const Json resumed = call("resume_classroom_session", R"({"subjectId": "javascript"})");
+    desk->call("pause_class_lesson", {{"sessionId", session}});
+    return resumed["lesson"];
+  };
+  const Json before = resume();
+  ASSERT_EQ(before["session_id"], session) << before;
+
+  auto archive = domain::portability::export_archive(db, "0.3.0", time::now());
+  edit_json(archive, "lesson_versions", "content_json",
+            [](Json& content) { content["body"]["questions"] = "none"; });
+  const auto text = resealed(archive);
+  const auto made = backups();
+  const auto refusal = rejection("import_profile", args(text));
+  EXPECT_THAT(refusal, HasSubstr(" in lesson_versions ("));
+  EXPECT_EQ(call("inspect_archive", args(text)).value("refused", Json()), refusal);
+  EXPECT_EQ(backups(), made);
+  EXPECT_EQ(resume()["markdown"], before["markdown"]);
+}
+
 }  // namespace
 }  // namespace reva::test

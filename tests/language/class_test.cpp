@@ -3,7 +3,10 @@
 #include "domain/sessions/leases.hpp"
 #include "language/planning.hpp"
 #include "language/programs.hpp"
+#include "portability/profile.hpp"
+#include "support/database.hpp"
 #include "support/enrolment.hpp"
+#include "support/sandbox.hpp"
 #include "support/timetable.hpp"
 #include "support/tutor.hpp"
 
@@ -103,6 +106,13 @@ TEST_F(GermanClass, ASubmissionCountsOnceAndIsKeptWithItsLesson) {
   EXPECT_EQ(past["check"]["submitted"], true);
   EXPECT_EQ(past["checkpoint"]["body"]["work"]["writing_response"], twelve_words);
   EXPECT_EQ(past["checkpoint"]["body"]["work"]["confidence"], 5);
+
+  // The lesson, its check and its result read as this desk reads them on a fresh desk too.
+  namespace portability = domain::portability;
+  auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
+  const auto now = time::now();
+  EXPECT_EQ(portability::trial(fresh, portability::export_text(db, "0.3.0", now).text, now),
+            std::nullopt);
 }
 
 TEST_F(GermanClass, ClassLessonsProtectProgressFromTheSettings) {

@@ -46,6 +46,8 @@ class HandMadeArchive : public testing::Test {
   HandMadeArchive() {
     test::enrol(other, "german");
     lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
+    test::enrol(other, "javascript");
+    test::checked_lesson(other, test::lesson_request(other, "javascript", "js"), now);
     base = export_archive(other, "0.3.0", now);
     test::enrol(db, "javascript");
     db::set_config(db, "agent_budget_monthly_usd", "20");
@@ -80,7 +82,8 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
     return classes::current_configuration(on, "german")->tutor.custom_agent_bin;
   };
   const auto draft_tutor = [](Connection& on) {
-    const auto id = on.one<std::string>("SELECT id FROM enrollment_drafts");
+    const auto id =
+        on.one<std::string>("SELECT id FROM enrollment_drafts WHERE course_id = 'german'");
     return enrollment::read_draft(on, id)->configuration.tutor.custom_agent_bin;
   };
   const auto path_tutor = [](Connection& on) {
@@ -128,7 +131,33 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
        [](Archive& archive) {
          edit_json(archive, "path_revisions", "plan_json", [](Json& plan) { plan["route"] = 5; });
        },
-       "unable to read the class (german)"},
+       " in path_revisions ("},
+      // What was studied and answered, each as the desk reads it when the lesson is opened.
+      {"unknown field in a lesson's work",
+       [](Archive& archive) {
+         edit_json(archive, "study_checkpoints", "body_json",
+                   [](Json& body) { body["note"] = "x"; });
+       },
+       " in study_checkpoints ("},
+      {"lesson of the wrong shape",
+       [](Archive& archive) {
+         edit_json(archive, "lesson_versions", "content_json",
+                   [](Json& content) { content["body"]["questions"] = "none"; });
+       },
+       " in lesson_versions ("},
+      {"question of the wrong shape",
+       [](Archive& archive) {
+         edit_json(archive, "assessment_rounds", "items_json",
+                   [](Json& items) { items[0]["body"]["choices"] = 5; });
+       },
+       " in assessment_rounds ("},
+      {"answer of an unknown status",
+       [](Archive& archive) {
+         edit_text(archive, "assessment_work", "responses_json", [](std::string& text) {
+           text = R"({"1":{"answer":"Its scope","status":"bogus"}})";
+         });
+       },
+       " in assessment_work ("},
       {"unreadable runner setup",
        setting_of("runner_setup_custom-cli",
                   R"({"runner":"custom-cli","models":[],"custom_command":5})"),

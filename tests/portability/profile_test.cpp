@@ -28,10 +28,7 @@ class Profile : public testing::Test {
  protected:
   /// A class with a finished check on a ready lesson, and a second class with a lesson planned.
   void study(Connection& on) {
-    const auto ready = test::ready_session(on, test::lesson_request(on, "javascript", "js"), now);
-    assessments::start(on, {assessments::OwnerKind::StudySession, ready.id},
-                       assessments::Purpose::ExitCheck, Json::object(), "v1",
-                       {{"1", Json::object()}}, now);
+    test::checked_lesson(on, test::lesson_request(on, "javascript", "js"), now);
     planned = sessions::plan(on, test::lesson_request(on, "german", "de"), now).id;
   }
 

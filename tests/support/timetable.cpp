@@ -1,8 +1,10 @@
 #include "support/timetable.hpp"
 
 #include "classroom/study_times.hpp"
+#include "domain/assessments/engine.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
+#include "subjects/engineering/lesson.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
 
@@ -64,12 +66,25 @@ sessions::PlanSession lesson_request(Connection& db, std::string_view course_id,
           .selection = selection};
 }
 
-sessions::Session ready_session(Connection& db, const sessions::PlanSession& request, Instant now) {
+sessions::Session ready_session(Connection& db, const sessions::PlanSession& request, Instant now,
+                                const Json& body) {
   const std::string id = sessions::plan(db, request, now).id;
   const auto lease = sessions::claim_preparation(db, id, now, sessions::longest_lease);
-  sessions::publish_preparation(db, lease.value(), {"A lesson", Json::object(), Json::object()},
-                                now);
+  sessions::publish_preparation(db, lease.value(), {"A lesson", body, Json::object()}, now);
   return sessions::get(db, id);
+}
+
+sessions::Session checked_lesson(Connection& db, const sessions::PlanSession& request,
+                                 Instant now) {
+  const classroom::StoredQuestion question{
+      .id = 1, .prompt = "What does a closure keep?", .choices = {"Its scope", "Nothing"}};
+  const classroom::StoredEngineeringLesson lesson{
+      .concept_id = 1, .markdown = "## Closures", .questions = {question}, .source = "claude"};
+  auto ready = ready_session(db, request, now, json::to_value(lesson));
+  domain::assessments::start(db, {domain::assessments::OwnerKind::StudySession, ready.id},
+                             domain::assessments::Purpose::ExitCheck, Json::object(), "v1",
+                             {{"1", json::to_value(question)}}, now);
+  return ready;
 }
 
 }  // namespace reva::test

@@ -30,8 +30,13 @@ domain::sessions::PlanSession lesson_request(Connection& db, std::string_view co
                                              std::string_view request_key,
                                              const Json& selection = Json::object());
 
-/// Plans the session and publishes a lesson for it.
+/// Plans the session and publishes a lesson with this body for it.
 domain::sessions::Session ready_session(Connection& db,
-                                        const domain::sessions::PlanSession& request, Instant now);
+                                        const domain::sessions::PlanSession& request, Instant now,
+                                        const Json& body = Json::object());
+/// The same with an engineering lesson as the desk stores one, whose one question is asked in a
+/// check that has begun.
+domain::sessions::Session checked_lesson(Connection& db,
+                                         const domain::sessions::PlanSession& request, Instant now);
 
 }  // namespace reva::test

@@ -14,18 +14,6 @@ using placement::CriterionResult;
 using placement::PathTopic;
 using placement::Verdict;
 
-/// The context of a challenge's attempt.
-struct Frozen {
-  std::string class_id;
-  std::string course_id;
-  std::string unit;
-  std::string unit_label;
-  std::uint32_t path_revision = 0;
-  std::string bank_version;
-};
-BOOST_DESCRIBE_STRUCT(Frozen, (),
-                      (class_id, course_id, unit, unit_label, path_revision, bank_version))
-
 classes::AcceptedPath accepted(Connection& db, std::string_view course_id) {
   if (enrollment::known_course(course_id).kind == catalog::SubjectKind::Language) {
     throw Refusal("Unit challenges are available for engineering classes.");

@@ -13,6 +13,18 @@
 /// Only the class's newest challenge can be worked on.
 namespace reva::domain::challenges {
 
+/// The context of a challenge's attempt.
+struct Frozen {
+  std::string class_id;
+  std::string course_id;
+  std::string unit;
+  std::string unit_label;
+  std::uint32_t path_revision = 0;
+  std::string bank_version;
+};
+BOOST_DESCRIBE_STRUCT(Frozen, (),
+                      (class_id, course_id, unit, unit_label, path_revision, bank_version))
+
 struct UnitChallengeView {
   std::string attempt_id;
   std::string round_id;
