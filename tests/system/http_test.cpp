@@ -228,40 +228,40 @@ TEST(Outward, LibcurlConnectsOnlyWhereTheGuardLooked) {
     std::string url;
     Transport transport = {};
   };
-  const auto P = proxy.origin();
+  const auto relay = proxy.origin();
   const Case cases[] = {
-      {{{"http_proxy", P}}, true, outside},
+      {{{"http_proxy", relay}}, true, outside},
       {{{"http_proxy", "127.0.0.1:" + port}}, true, outside},
-      {{{"HTTP_PROXY", P}}, false, outside},
-      {{{"all_proxy", P}, {"no_proxy", name}}, false, outside},
-      {{{"http_proxy", P}, {"NO_PROXY", ".OUTSIDE.invalid."}}, false, outside},
-      {{{"http_proxy", P}, {"no_proxy", "example.org, \t" + name}}, false, outside},
-      {{{"http_proxy", P}, {"no_proxy", name + ":9"}}, true, outside},
-      {{{"http_proxy", P}, {"no_proxy", "127.0.0.0/8,x" + name}}, true, outside},
+      {{{"HTTP_PROXY", relay}}, false, outside},
+      {{{"all_proxy", relay}, {"no_proxy", name}}, false, outside},
+      {{{"http_proxy", relay}, {"NO_PROXY", ".OUTSIDE.invalid."}}, false, outside},
+      {{{"http_proxy", relay}, {"no_proxy", "example.org, \t" + name}}, false, outside},
+      {{{"http_proxy", relay}, {"no_proxy", name + ":9"}}, true, outside},
+      {{{"http_proxy", relay}, {"no_proxy", "127.0.0.0/8,x" + name}}, true, outside},
       // Only a list that is "*" alone names every host.
-      {{{"http_proxy", P}, {"no_proxy", "*"}}, false, outside},
-      {{{"http_proxy", P}, {"no_proxy", "example.org,*"}}, true, outside},
-      {{{"http_proxy", P}, {"no_proxy", " *"}}, true, outside},
+      {{{"http_proxy", relay}, {"no_proxy", "*"}}, false, outside},
+      {{{"http_proxy", relay}, {"no_proxy", "example.org,*"}}, true, outside},
+      {{{"http_proxy", relay}, {"no_proxy", " *"}}, true, outside},
       // A variable set but empty is passed over for the next name.
-      {{{"http_proxy", ""}, {"all_proxy", P}}, true, outside},
-      {{{"https_proxy", ""}, {"HTTPS_PROXY", P}}, true, "https://outside.invalid:9/"},
-      {{{"http_proxy", P}, {"no_proxy", ""}, {"NO_PROXY", name}}, false, outside},
+      {{{"http_proxy", ""}, {"all_proxy", relay}}, true, outside},
+      {{{"https_proxy", ""}, {"HTTPS_PROXY", relay}}, true, "https://outside.invalid:9/"},
+      {{{"http_proxy", relay}, {"no_proxy", ""}, {"NO_PROXY", name}}, false, outside},
       // The desk's own settings stand in place of the variables.
-      {{{"http_proxy", P}, {"no_proxy", "example.org"}},
+      {{{"http_proxy", relay}, {"no_proxy", "example.org"}},
        false,
        outside,
        {.no_proxy = "OUTSIDE.INVALID"}},
-      {{{"http_proxy", P}, {"no_proxy", name}}, true, outside, {.no_proxy = ""}},
-      {{}, false, outside, {.proxy = P, .no_proxy = name}},
-      {{{"all_proxy", "http://127.0.0.1:9"}}, true, outside, {.proxy = P}},
-      {{{"http_proxy", P}}, false, outside, {.proxy = ""}},
+      {{{"http_proxy", relay}, {"no_proxy", name}}, true, outside, {.no_proxy = ""}},
+      {{}, false, outside, {.proxy = relay, .no_proxy = name}},
+      {{{"all_proxy", "http://127.0.0.1:9"}}, true, outside, {.proxy = relay}},
+      {{{"http_proxy", relay}}, false, outside, {.proxy = ""}},
       // An IPv4 block's length, and IPv6 addresses matched as written.
-      {{{"http_proxy", P}, {"no_proxy", "192.0.2.0/24"}}, false, v4},
-      {{{"http_proxy", P}, {"no_proxy", "192.0.2.0/0"}}, true, v4},
-      {{{"http_proxy", P}, {"no_proxy", "192.0.2.1/abc"}}, false, v4},
-      {{{"http_proxy", P}, {"no_proxy", "192.0.2.1/33"}}, true, v4},
-      {{{"http_proxy", P}, {"no_proxy", "2001:DB8::1"}}, false, v6},
-      {{{"http_proxy", P}, {"no_proxy", "2001:db8::/32"}}, true, v6},
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.0/24"}}, false, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.0/0"}}, true, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.1/abc"}}, false, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.1/33"}}, true, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "2001:DB8::1"}}, false, v6},
+      {{{"http_proxy", relay}, {"no_proxy", "2001:db8::/32"}}, true, v6},
   };
   for (const auto& [variables, written, url, transport] : cases) {
     const auto seen = testing::PrintToString(variables) + " " + url;
