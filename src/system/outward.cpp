@@ -171,14 +171,16 @@ std::vector<std::string> resolve_outward(const Url& url, const std::optional<std
     throw Error(Error::Kind::Refused,
                 fmt::format("{} names an address of this machine or its network", url.host));
   }
-  // A literal address needs no name server. A name that a proxy reaches, the proxy resolves.
+  // A literal address needs no name server. A name that the proxy resolves is still resolved
+  // here, so that no proxy is sent into this machine; one that does not resolve here, the proxy
+  // may know.
   const bool literal = url.is_address_literal();
-  if (!literal && proxy && proxy_resolves_names(*proxy)) return {};
-
+  const bool proxy_resolves = !literal && proxy && proxy_resolves_names(*proxy);
   const addrinfo hints{
       .ai_flags = literal ? AI_NUMERICHOST : 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
   addrinfo* found = nullptr;
   if (const int failure = ::getaddrinfo(url.bare_host().c_str(), nullptr, &hints, &found)) {
+    if (proxy_resolves) return {};
     throw Error(Error::Kind::Connect,
                 fmt::format("{} could not be resolved: {}", url.host, ::gai_strerror(failure)));
   }
@@ -194,6 +196,8 @@ std::vector<std::string> resolve_outward(const Url& url, const std::optional<std
     }
     if (!lists::contains(addresses, address)) addresses.push_back(address);
   }
+  // The proxy is given the name, and connects where it resolves it.
+  if (proxy_resolves) return {};
   return addresses;
 }
 

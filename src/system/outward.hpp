@@ -20,9 +20,10 @@ bool is_inward(const sockaddr& address);
 /// The addresses that the host of `url` resolves to, as a connection names them ("[::1]"
 /// with brackets). Throws `Error` when the name does not resolve, or when one address is inward:
 /// a request must go to the addresses checked, never to a second answer of the name server.
-/// `proxy` is the one that the request goes through (`proxy_for`): nothing is resolved, and
-/// nothing given, for a name that it resolves itself. The loopback origin that a test names in
-/// `VELLACORD_WEB_ORIGIN` passes, as a stand-in for the web.
+/// `proxy` is the one that the request goes through (`proxy_for`): whoever carries the request,
+/// the same addresses are refused. Nothing is given for a name that the proxy resolves itself,
+/// and such a name that does not resolve here is left to the proxy. The loopback origin that a test
+/// names in `VELLACORD_WEB_ORIGIN` passes, as a stand-in for the web.
 std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy);
 
 /// Whether `url` is on the origin that a test named to stand in for the web.

@@ -1,11 +1,13 @@
 #include "system/proxy.hpp"
 
-#include <array>
+#include <charconv>
+#include <cstdint>
 
 #include <arpa/inet.h>
 #include <fmt/core.h>
 
 #include "base/env.hpp"
+#include "base/lists.hpp"
 #include "base/text.hpp"
 
 namespace reva::http {
@@ -13,32 +15,37 @@ namespace {
 
 std::optional<std::string> first_set(std::initializer_list<std::string> names) {
   for (const auto& name : names) {
-    // Set but empty counts, as it does for libcurl: it means no proxy.
-    if (auto value = env::get(name)) return value;
+    // Set but empty is passed over, as libcurl passes it over for the next name.
+    if (auto value = env::get(name); value && !value->empty()) return value;
   }
   return std::nullopt;
 }
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-/// Whether `address` lies in the block written as "address/bits" (all bits when none are given).
-template <int family>
+/// The number that a block's length begins with, read as C's `atoi` reads it: no digits are 0.
+std::optional<unsigned> leading_bits(std::string_view written) {
+  const bool negative = written.starts_with('-');
+  if (negative || written.starts_with('+')) written.remove_prefix(1);
+  unsigned bits = 0;
+  const auto failure = std::from_chars(written.data(), written.data() + written.size(), bits).ec;
+  if (failure == std::errc::result_out_of_range || (negative && bits != 0)) return std::nullopt;
+  return bits;
+}
+
+/// Whether the IPv4 `address` lies in the block written as "address/bits". A length of 0, one that
+/// is not a number and none at all each name the one address.
 bool in_block(const std::string& address, std::string_view block) {
-  constexpr int all_bits = family == AF_INET ? 32 : 128;
-  std::array<unsigned char, 16> one{}, other{};
   const auto [network, written_bits] =
       text::split_once(block, "/").value_or(std::pair{block, std::string_view{}});
-  const int bits = written_bits.empty() ? all_bits : text::parse<int>(written_bits).value_or(-1);
-  if (bits < 0 || bits > all_bits) return false;
-  if (::inet_pton(family, address.c_str(), one.data()) != 1 ||
-      ::inet_pton(family, std::string{network}.c_str(), other.data()) != 1) {
+  const auto bits = leading_bits(written_bits);
+  in_addr one{}, other{};
+  if (!bits || *bits > 32 || ::inet_pton(AF_INET, address.c_str(), &one) != 1 ||
+      ::inet_pton(AF_INET, std::string{network}.c_str(), &other) != 1) {
     return false;
   }
-  for (int bit = 0; bit < bits; ++bit) {
-    const int mask = 0x80 >> (bit % 8);
-    if ((one[bit / 8] & mask) != (other[bit / 8] & mask)) return false;
-  }
-  return true;
+  const std::uint32_t mask = *bits == 0 ? ~0U : ~0U << (32 - *bits);
+  return ((ntohl(one.s_addr) ^ ntohl(other.s_addr)) & mask) == 0;
 }
 
 bool names_host(std::string_view host, std::string_view token) {
@@ -53,13 +60,14 @@ bool names_host(std::string_view host, std::string_view token) {
 }  // namespace
 
 bool bypasses_proxy(const Url& url, std::string_view exceptions) {
-  if (text::trim(exceptions) == "*") return true;
+  // Only a list that is nothing but "*" names every host; a "*" among others names none.
+  if (exceptions == "*") return true;
   const auto host = url.bare_host();
-  in6_addr scratch{};
+  in_addr scratch{};
+  // An IPv6 address is matched as it is written, like a name.
   const bool v4 = ::inet_pton(AF_INET, host.c_str(), &scratch) == 1;
-  const bool v6 = !v4 && ::inet_pton(AF_INET6, host.c_str(), &scratch) == 1;
   std::string_view name = host;
-  if (!v4 && !v6 && name.ends_with('.')) name.remove_suffix(1);
+  if (!v4 && name.ends_with('.')) name.remove_suffix(1);
 
   std::size_t at = 0;
   while (at < exceptions.size()) {
@@ -67,13 +75,7 @@ bool bypasses_proxy(const Url& url, std::string_view exceptions) {
     const auto start = at;
     while (at < exceptions.size() && !blank(exceptions[at]) && exceptions[at] != ',') ++at;
     const auto token = exceptions.substr(start, at - start);
-    if (token.empty()) continue;
-    if (token == "*") return true;
-    if (v4   ? in_block<AF_INET>(host, token)
-        : v6 ? in_block<AF_INET6>(host, token)
-             : names_host(name, token)) {
-      return true;
-    }
+    if (!token.empty() && (v4 ? in_block(host, token) : names_host(name, token))) return true;
   }
   return false;
 }
@@ -95,9 +97,21 @@ std::optional<std::string> proxy_for(const Url& url, const Transport& transport)
 }
 
 bool proxy_resolves_names(std::string_view proxy) {
+  // Each scheme that libcurl knows for a proxy, and whether it hands that proxy the name; it
+  // refuses a proxy of any other scheme.
+  struct Scheme {
+    std::string_view name;
+    bool resolves_names;
+  };
+  static constexpr Scheme schemes[] = {
+      {"http", true},   {"https", true},   {"socks4a", true}, {"socks5h", true},
+      {"socks", false}, {"socks4", false}, {"socks5", false},
+  };
   const auto written = text::split_once(text::trim(proxy), "://");
-  const auto scheme = text::ascii_lower(written ? written->first : std::string_view{});
-  return scheme != "socks4" && scheme != "socks5";
+  // Without a scheme, a proxy is an http one.
+  const auto scheme = written ? text::ascii_lower(written->first) : std::string{"http"};
+  const auto* known = lists::find(schemes, scheme, &Scheme::name);
+  return known && known->resolves_names;
 }
 
 }  // namespace reva::http

@@ -14,17 +14,20 @@ namespace reva::http {
 
 /// The proxy through which a request for `url` goes, or nothing when the desk connects itself.
 /// The request's own transport comes first; unset, the environment's variables hold as libcurl
-/// names them (`<scheme>_proxy`, then `all_proxy`; for plain http only the lower-case name).
+/// names them (`<scheme>_proxy`, then `all_proxy`; for plain http only the lower-case name), and
+/// one set but empty is passed over for the next.
 /// A loopback address is never sent through a proxy.
 std::optional<std::string> proxy_for(const Url& url, const Transport& transport);
 
-/// Whether a `no_proxy` list names the host of `url`: "*", a name or a domain that the host ends
-/// in (a leading or trailing dot ignored, letters in either case), or an IP address or block
-/// ("10.0.0.0/8", "::1"). Names and blocks are separated by commas or blanks.
+/// Whether a `no_proxy` list names the host of `url`, as libcurl reads the list: "*" alone, a name
+/// or a domain that the host ends in (a leading or trailing dot ignored, letters in either case),
+/// an IPv6 address as written ("::1"), or an IPv4 address or block ("10.0.0.0/8"; a length of 0
+/// or none names the address alone). Names and blocks are separated by commas or blanks.
 bool bypasses_proxy(const Url& url, std::string_view exceptions);
 
-/// Whether the proxy resolves the names it is asked for. A SOCKS4 or SOCKS5 proxy is given the
-/// address that the desk resolved; "socks4a" and "socks5h" are given the name.
+/// Whether the proxy resolves the names it is asked for, as libcurl reads its scheme: an http or
+/// https proxy (also one written without a scheme), "socks4a" and "socks5h" are given the name;
+/// "socks", "socks4" and "socks5" are given the address that the desk resolved.
 bool proxy_resolves_names(std::string_view proxy);
 
 }  // namespace reva::http

@@ -5,12 +5,14 @@
 
 #include <gmock/gmock.h>
 
+#include "base/env.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 #include "system/outward.hpp"
+#include "system/process.hpp"
 #include "system/proxy.hpp"
 #include "system/services.hpp"
 
@@ -21,6 +23,7 @@ using namespace std::chrono_literals;
 using test::error_of;
 using test::Loopback;
 using testing::HasSubstr;
+using Variables = std::vector<std::pair<std::string, std::string>>;
 
 Loopback::Reply redirect_to(std::string target, int status = 302) {
   return {.status = status, .headers = {{"Location", std::move(target)}}};
@@ -136,7 +139,6 @@ TEST(Outward, NoAddressOfThisMachineOrItsNetworksIsReached) {
   }
 
   // A name is resolved where the desk connects itself, and left to a proxy that it goes through.
-  using Variables = std::vector<std::pair<std::string, std::string>>;
   const std::pair<Variables, bool> environments[] = {
       {{}, false},
       {{{"HTTPS_PROXY", "http://proxy:3128"}}, true},
@@ -175,6 +177,111 @@ TEST(Outward, EveryHopIsChecked) {
   EXPECT_THAT(targets, testing::ElementsAre("http://127.0.0.2:9/"));
 }
 
+/// Sets the proxy variables to `variables` alone.
+void set_proxy_environment(const Variables& variables) {
+  for (const auto* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                           "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    test::unset_env(name);
+  }
+  for (const auto& [name, value] : variables) test::set_env(name, value);
+}
+
+/// Whether curl, with `variables` as its whole environment and `transport` as its options, sends
+/// a request for `url` to a proxy; nothing where curl is not installed. A direct connection goes
+/// to a stand-in on this machine, whatever the host, so that none leaves it.
+std::optional<bool> curl_uses_proxy(const Variables& variables, const Transport& transport,
+                                    const std::string& url) {
+  const Loopback direct{[](auto&) { return Loopback::Reply{.status = 204}; }};
+  process::Command curl{.program = "curl",
+                        .args = {"-s", "-o", "/dev/null", "-m", "5", "--connect-to",
+                                 fmt::format("::127.0.0.1:{}", direct.port())},
+                        .environment = {{"PATH", env::get("PATH")}},
+                        .inherit_environment = false};
+  if (transport.proxy) curl.args.insert(curl.args.end(), {"--proxy", *transport.proxy});
+  if (transport.no_proxy) curl.args.insert(curl.args.end(), {"--noproxy", *transport.no_proxy});
+  curl.args.push_back(url);
+  for (const auto& [name, value] : variables) curl.environment[name] = value;
+  try {
+    process::run(curl);
+  } catch (const process::Error& error) {
+    if (error.kind() == process::Error::Kind::NotFound) return std::nullopt;
+    throw;
+  }
+  return direct.requests().empty();
+}
+
+TEST(Outward, LibcurlConnectsOnlyWhereTheGuardLooked) {
+  test::allow_program("curl");
+  const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
+  const auto port = std::to_string(proxy.port());
+  // A name that resolves nowhere, so that a direct request fails here before it leaves, and
+  // documentation addresses, which the guard refuses whichever way they would go.
+  const std::string name = "outside.invalid";
+  const auto outside = fmt::format("http://{}:9/page", name);
+  const std::string v4 = "http://192.0.2.1:9/";
+  const std::string v6 = "http://[2001:db8::1]:9/";
+
+  // The settings, and where curl sends the request; curl itself says so where it is installed.
+  struct Case {
+    Variables variables;
+    bool proxied;
+    std::string url;
+    Transport transport = {};
+  };
+  const auto relay = proxy.origin();
+  const Case cases[] = {
+      {{{"http_proxy", relay}}, true, outside},
+      {{{"http_proxy", "127.0.0.1:" + port}}, true, outside},
+      {{{"HTTP_PROXY", relay}}, false, outside},
+      {{{"all_proxy", relay}, {"no_proxy", name}}, false, outside},
+      {{{"http_proxy", relay}, {"NO_PROXY", ".OUTSIDE.invalid."}}, false, outside},
+      {{{"http_proxy", relay}, {"no_proxy", "example.org, \t" + name}}, false, outside},
+      {{{"http_proxy", relay}, {"no_proxy", name + ":9"}}, true, outside},
+      {{{"http_proxy", relay}, {"no_proxy", "127.0.0.0/8,x" + name}}, true, outside},
+      // Only a list that is "*" alone names every host.
+      {{{"http_proxy", relay}, {"no_proxy", "*"}}, false, outside},
+      {{{"http_proxy", relay}, {"no_proxy", "example.org,*"}}, true, outside},
+      {{{"http_proxy", relay}, {"no_proxy", " *"}}, true, outside},
+      // A variable set but empty is passed over for the next name.
+      {{{"http_proxy", ""}, {"all_proxy", relay}}, true, outside},
+      {{{"https_proxy", ""}, {"HTTPS_PROXY", relay}}, true, "https://outside.invalid:9/"},
+      {{{"http_proxy", relay}, {"no_proxy", ""}, {"NO_PROXY", name}}, false, outside},
+      // The desk's own settings stand in place of the variables.
+      {{{"http_proxy", relay}, {"no_proxy", "example.org"}},
+       false,
+       outside,
+       {.no_proxy = "OUTSIDE.INVALID"}},
+      {{{"http_proxy", relay}, {"no_proxy", name}}, true, outside, {.no_proxy = ""}},
+      {{}, false, outside, {.proxy = relay, .no_proxy = name}},
+      {{{"all_proxy", "http://127.0.0.1:9"}}, true, outside, {.proxy = relay}},
+      {{{"http_proxy", relay}}, false, outside, {.proxy = ""}},
+      // An IPv4 block's length, and IPv6 addresses matched as written.
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.0/24"}}, false, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.0/0"}}, true, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.1/abc"}}, false, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "192.0.2.1/33"}}, true, v4},
+      {{{"http_proxy", relay}, {"no_proxy", "2001:DB8::1"}}, false, v6},
+      {{{"http_proxy", relay}, {"no_proxy", "2001:db8::/32"}}, true, v6},
+  };
+  for (const auto& [variables, written, url, transport] : cases) {
+    const auto seen = testing::PrintToString(variables) + " " + url;
+    const bool proxied = curl_uses_proxy(variables, transport, url).value_or(written);
+    set_proxy_environment(variables);
+    const auto address = *Url::parse(url);
+    EXPECT_EQ(proxy_for(address, transport).has_value(), proxied) << seen;
+    // An address written out is refused here either way; a name goes where the check says.
+    if (address.is_address_literal()) continue;
+    const auto asked = proxy.requests().size();
+    const auto failure =
+        error_of([&] { send({.url = url, .outward_only = true, .transport = transport}); });
+    EXPECT_EQ(!failure.contains("could not be resolved"), proxied) << seen << ": " << failure;
+    if (proxied && address.scheme == "http") {
+      ASSERT_EQ(proxy.requests().size(), asked + 1) << seen;
+      EXPECT_EQ(proxy.requests().back().target, url) << seen;
+    }
+  }
+}
+
 /// A name other than "localhost" that this machine's hosts file gives 127.0.0.1.
 std::optional<std::string> loopback_name() {
   const auto hosts = files::try_read("/etc/hosts").value_or("");
@@ -188,63 +295,31 @@ std::optional<std::string> loopback_name() {
   return std::nullopt;
 }
 
-TEST(Outward, LibcurlConnectsOnlyWhereTheGuardLooked) {
+TEST(Outward, NoProxyIsSentIntoThisMachine) {
   const auto name = loopback_name();
   if (!name) GTEST_SKIP() << "no name of this machine's hosts file leads to 127.0.0.1";
   const Loopback inward{[](auto&) { return Loopback::Reply{}; }};
   const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
-  const auto upper = text::ascii_upper(*name);
-  const auto url = fmt::format("http://{}:{}/inside", upper, inward.port());
+  const auto url = fmt::format("http://{}:{}/inside", text::ascii_upper(*name), inward.port());
+  const auto refused =
+      fmt::format("{} leads to 127.0.0.1, an address of this machine or its network", *name);
 
-  // Each way of naming the host in the proxy settings: the request either goes to the proxy or
-  // is resolved and refused, and never reaches the address that the name leads to.
-  struct Case {
-    std::vector<std::pair<std::string, std::string>> variables;
-    bool proxied;
-    Transport transport = {};
-  };
-  const auto socks = fmt::format("socks5://127.0.0.1:{}", proxy.port());
-  const Case cases[] = {
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", *name}}, false},
-      {{{"http_proxy", proxy.origin()}, {"NO_PROXY", "." + text::ascii_lower(*name) + "."}}, false},
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org, \t" + upper}}, false},
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", "*"}}, false},
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org,*"}}, false},
-      {{{"all_proxy", proxy.origin()}, {"no_proxy", *name}}, false},
-      {{{"HTTP_PROXY", proxy.origin()}}, false},
-      {{{"http_proxy", socks}}, false},
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", "example.org"}}, false, {.no_proxy = upper}},
-      {{}, false, {.proxy = proxy.origin(), .no_proxy = *name}},
-      {{{"http_proxy", proxy.origin()}}, true},
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", fmt::format("{}:{}", *name, inward.port())}},
-       true},
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", "127.0.0.0/8,x" + *name}}, true},
-      {{{"http_proxy", proxy.origin()}, {"no_proxy", ""}, {"NO_PROXY", *name}}, true},
-      {{{"all_proxy", "http://127.0.0.1:9"}}, true, {.proxy = proxy.origin()}},
-  };
-  for (const auto& [variables, proxied, transport] : cases) {
-    for (const auto* variable :
-         {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-      test::unset_env(variable);
-    }
-    for (const auto& [variable, value] : variables) test::set_env(variable, value);
-    const auto seen = testing::PrintToString(variables);
-    const auto asked = proxy.requests().size();
-    const auto sent = [&] {
-      return send({.url = url, .outward_only = true, .transport = transport}).status;
-    };
-    if (proxied) {
-      EXPECT_EQ(sent(), 204) << seen;
-      ASSERT_EQ(proxy.requests().size(), asked + 1) << seen;
-      EXPECT_EQ(proxy.requests().back().target, url) << seen;
-    } else {
-      EXPECT_EQ(error_of(sent), fmt::format("{} leads to 127.0.0.1, an address of this machine or "
-                                            "its network",
-                                            text::ascii_lower(*name)))
-          << seen;
-    }
+  // Every proxy scheme that libcurl knows, whether it or the proxy resolves the name, and a proxy
+  // on this machine that would fetch from it.
+  const auto at = fmt::format("127.0.0.1:{}", proxy.port());
+  for (const auto* scheme : {"", "http://", "https://", "socks://", "socks4://", "socks4a://",
+                             "socks5://", "socks5h://", "SOCKS5H://"}) {
+    const auto written = scheme + at;
+    set_proxy_environment({{"http_proxy", written}});
+    EXPECT_EQ(error_of([&] { send({.url = url, .outward_only = true}); }), refused) << written;
+    EXPECT_EQ(error_of([&] {
+                send({.url = url, .outward_only = true, .transport = {.proxy = written}});
+              }),
+              refused)
+        << written;
   }
   EXPECT_THAT(inward.requests(), testing::IsEmpty());
+  EXPECT_THAT(proxy.requests(), testing::IsEmpty());
 }
 
 TEST(Services, OnlyALoopbackAddressReplacesAnOrigin) {
