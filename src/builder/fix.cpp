@@ -77,7 +77,7 @@ Change fix_custom_course_finding(const Generator& generator,
   tutor.say(
       fmt::format("class builder: the change applied; {} issue(s) against the validator (was {})",
                   issues.size(), before));
-  if (issues.size() <= before) return {std::move(patched), std::move(note), std::move(patch)};
+  if (issues.size() <= before) return {std::move(patched), std::move(note)};
 
   const auto correction = generator::prompt(
       "builder/fix-correction", {{"ISSUES", issues_text(issues)}, {"REQUEST", request}});
@@ -87,19 +87,25 @@ Change fix_custom_course_finding(const Generator& generator,
   auto repatched = apply_patch(draft, second);
   const auto after = domain::custom::validate(repatched).size();
   if (after > before) throw made_worse(after, before);
-  return {std::move(repatched), std::move(note), std::move(second)};
+  return {std::move(repatched), std::move(note)};
 }
 
-CourseDraft reapplied(const CourseDraft& stored, const DraftPatch& patch) {
+Laid reapplied(const CourseDraft& read, const Change& change, const CourseDraft& stored) {
   const auto before = domain::custom::validate(stored).size();
-  auto patched = apply_patch(stored, patch);
-  const auto after = domain::custom::validate(patched).size();
+  auto laid = laid_over(read, change.draft, stored);
+  const auto after = domain::custom::validate(laid.draft).size();
   if (after > before) throw made_worse(after, before);
-  return patched;
+  return laid;
 }
 
 std::string tutor_note(std::string_view note) {
   return note.empty() ? std::string{"by the tutor"} : fmt::format("by the tutor: {}", note);
+}
+
+std::string kept_out_note(const Laid& laid, bool applied) {
+  return fmt::format("the tutor's change to {} was not applied because you edited {} meanwhile{}",
+                     text::join(laid.kept, ", "), laid.kept.size() == 1 ? "it" : "them",
+                     applied ? "; the rest of it was" : "");
 }
 
 std::string fix_prompt(const domain::custom::CourseBrief& brief, const CourseDraft& draft,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "builder/patch.hpp"
+#include "builder/redraft.hpp"
 #include "custom/records.hpp"
 #include "custom/store.hpp"
 #include "generation/generator.hpp"
@@ -14,8 +15,6 @@ struct Change {
   domain::custom::CourseDraft draft;
   /// What the tutor says it changed.
   std::string note;
-  /// The patch that was accepted, to be applied again to the draft as it is when it is saved.
-  DraftPatch patch;
 };
 
 /// Has the tutor settle one finding with a patch. A patch that leaves more validator issues than
@@ -29,12 +28,17 @@ std::string fix_prompt(const domain::custom::CourseBrief& brief,
                        const domain::custom::CourseDraft& draft,
                        const domain::custom::ReviewFinding& finding);
 
-/// Applies an accepted patch to the draft as it is stored now, when the learner may have edited
-/// it while the tutor worked. Refuses, as the tutor's change does, when that leaves it worse.
-domain::custom::CourseDraft reapplied(const domain::custom::CourseDraft& stored,
-                                      const DraftPatch& patch);
+/// Lays a change the tutor made on the draft it read (`read`) over the draft as it is stored now,
+/// which the learner may have edited while the tutor worked: what the learner changed stays.
+/// Refuses, as the tutor's change does, when that leaves it worse.
+Laid reapplied(const domain::custom::CourseDraft& read, const Change& change,
+               const domain::custom::CourseDraft& stored);
 
 /// The note a settled finding keeps.
 std::string tutor_note(std::string_view note);
+
+/// The note of a finding that stays open because the learner's edits kept out the tutor's change
+/// to `laid.kept`; `applied` says whether the rest of it was taken.
+std::string kept_out_note(const Laid& laid, bool applied);
 
 }  // namespace reva::class_builder
