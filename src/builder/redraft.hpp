@@ -19,8 +19,7 @@ struct Laid {
 /// job read `read` stays as they have it (a header field, a topic they edited, added or removed,
 /// the order of the topics); the rest is the tutor's. With no change meanwhile it is the tutor's
 /// draft as it stands.
-Laid laid_over(const domain::custom::CourseDraft& read,
-               const domain::custom::CourseDraft& drafted,
+Laid laid_over(const domain::custom::CourseDraft& read, const domain::custom::CourseDraft& drafted,
                const domain::custom::CourseDraft& stored);
 
 /// The draft of `laid_over`.

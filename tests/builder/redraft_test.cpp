@@ -64,8 +64,7 @@ TEST_F(Redrafting, TheLearnersOrderAndEditsStayAndTheTutorsChangesToThemAreNamed
   const auto kept_order = laid_over(read, drafted, stored);
   EXPECT_THAT(slugs(kept_order.draft),
               ElementsAre("ownership", "traits", "lifetimes", "async-io", "macros"));
-  EXPECT_THAT(kept_order.kept,
-              ElementsAre("the summary", "topic \"Ownership, as I see it\""));
+  EXPECT_THAT(kept_order.kept, ElementsAre("the summary", "topic \"Ownership, as I see it\""));
   // Both reordered: the learner's order stands, and the tutor's is named as kept out.
   const auto both = laid_over(read, reordered, stored);
   EXPECT_EQ(slugs(both.draft), slugs(kept_order.draft));
