@@ -77,7 +77,7 @@ Change fix_custom_course_finding(const Generator& generator,
   tutor.say(
       fmt::format("class builder: the change applied; {} issue(s) against the validator (was {})",
                   issues.size(), before));
-  if (issues.size() <= before) return {std::move(patched), std::move(note)};
+  if (issues.size() <= before) return {std::move(patched), std::move(note), std::move(patch)};
 
   const auto correction = generator::prompt(
       "builder/fix-correction", {{"ISSUES", issues_text(issues)}, {"REQUEST", request}});
@@ -87,24 +87,25 @@ Change fix_custom_course_finding(const Generator& generator,
   auto repatched = apply_patch(draft, second);
   const auto after = domain::custom::validate(repatched).size();
   if (after > before) throw made_worse(after, before);
-  return {std::move(repatched), std::move(note)};
+  return {std::move(repatched), std::move(note), std::move(second)};
 }
 
-Laid reapplied(const CourseDraft& read, const Change& change, const CourseDraft& stored) {
+Reapplied reapplied(const CourseDraft& read, const Change& change, const CourseDraft& stored) {
   const auto before = domain::custom::validate(stored).size();
-  auto laid = laid_over(read, change.draft, stored);
-  const auto after = domain::custom::validate(laid.draft).size();
+  auto [patch, kept] = without_edits(read, change.patch, stored);
+  auto patched = apply_patch(stored, std::move(patch));
+  const auto after = domain::custom::validate(patched).size();
   if (after > before) throw made_worse(after, before);
-  return laid;
+  return {std::move(patched), std::move(kept)};
 }
 
 std::string tutor_note(std::string_view note) {
   return note.empty() ? std::string{"by the tutor"} : fmt::format("by the tutor: {}", note);
 }
 
-std::string kept_out_note(const Laid& laid, bool applied) {
+std::string kept_out_note(const std::vector<std::string>& kept, bool applied) {
   return fmt::format("the tutor's change to {} was not applied because you edited {} meanwhile{}",
-                     text::join(laid.kept, ", "), laid.kept.size() == 1 ? "it" : "them",
+                     text::join(kept, ", "), kept.size() == 1 ? "it" : "them",
                      applied ? "; the rest of it was" : "");
 }
 

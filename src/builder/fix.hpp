@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "builder/kept_edits.hpp"
 #include "builder/patch.hpp"
-#include "builder/redraft.hpp"
 #include "custom/records.hpp"
 #include "custom/store.hpp"
 #include "generation/generator.hpp"
@@ -15,6 +15,15 @@ struct Change {
   domain::custom::CourseDraft draft;
   /// What the tutor says it changed.
   std::string note;
+  /// The patch that was accepted, to be applied again to the draft as it is when it is saved.
+  DraftPatch patch;
+};
+
+/// A change as it was saved over the learner's edits.
+struct Reapplied {
+  domain::custom::CourseDraft draft;
+  /// What the learner changed that the change would have changed too; theirs stayed.
+  std::vector<std::string> kept;
 };
 
 /// Has the tutor settle one finding with a patch. A patch that leaves more validator issues than
@@ -28,17 +37,17 @@ std::string fix_prompt(const domain::custom::CourseBrief& brief,
                        const domain::custom::CourseDraft& draft,
                        const domain::custom::ReviewFinding& finding);
 
-/// Lays a change the tutor made on the draft it read (`read`) over the draft as it is stored now,
-/// which the learner may have edited while the tutor worked: what the learner changed stays.
-/// Refuses, as the tutor's change does, when that leaves it worse.
-Laid reapplied(const domain::custom::CourseDraft& read, const Change& change,
-               const domain::custom::CourseDraft& stored);
+/// Applies an accepted patch, written for the draft `read`, to the draft as it is stored now, when
+/// the learner may have edited it while the tutor worked: what the learner changed stays. Refuses,
+/// as the tutor's change does, when that leaves it worse.
+Reapplied reapplied(const domain::custom::CourseDraft& read, const Change& change,
+                    const domain::custom::CourseDraft& stored);
 
 /// The note a settled finding keeps.
 std::string tutor_note(std::string_view note);
 
 /// The note of a finding that stays open because the learner's edits kept out the tutor's change
-/// to `laid.kept`; `applied` says whether the rest of it was taken.
-std::string kept_out_note(const Laid& laid, bool applied);
+/// to `kept`; `applied` says whether the rest of it was taken.
+std::string kept_out_note(const std::vector<std::string>& kept, bool applied);
 
 }  // namespace reva::class_builder

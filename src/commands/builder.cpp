@@ -98,12 +98,12 @@ CustomCourseView settle(AppState& state, const std::string& id, std::size_t inde
                         const custom_store::CourseDraft& read, const builder::Change& change) {
   auto db = state.db.lock();
   const auto stored = custom_store::get(db, id).draft;
-  const auto laid = builder::reapplied(read, change, stored);
-  const bool applied = laid.draft != stored;
-  if (applied) custom_store::save_draft(db, id, laid.draft);
-  if (!laid.kept.empty()) {
+  const auto saved = builder::reapplied(read, change, stored);
+  const bool applied = saved.draft != stored;
+  if (applied) custom_store::save_draft(db, id, saved.draft);
+  if (!saved.kept.empty()) {
     return custom_store::resolve_finding(db, id, index, custom_store::open(),
-                                         builder::kept_out_note(laid, applied));
+                                         builder::kept_out_note(saved.kept, applied));
   }
   return custom_store::resolve_finding(db, id, index, "fixed", builder::tutor_note(change.note));
 }

@@ -52,28 +52,5 @@ TEST_F(Redrafting, WhatTheLearnerChangedMeanwhileStaysTheirs) {
   EXPECT_EQ(result.topics.at(4).title, "Borrowing, as I see it");
 }
 
-TEST_F(Redrafting, TheLearnersOrderAndEditsStayAndTheTutorsChangesToThemAreNamed) {
-  auto stored = read;
-  std::swap(stored.topics.at(2), stored.topics.at(3));
-  stored.summary = "The learner's summary.";
-  stored.topics.at(0).title = "Ownership, as I see it";
-  auto reordered = drafted;
-  std::ranges::reverse(reordered.topics);
-
-  // The tutor kept the order: the learner's order stands, and nothing of it is named.
-  const auto kept_order = laid_over(read, drafted, stored);
-  EXPECT_THAT(slugs(kept_order.draft),
-              ElementsAre("ownership", "traits", "lifetimes", "async-io", "macros"));
-  EXPECT_THAT(kept_order.kept, ElementsAre("the summary", "topic \"Ownership, as I see it\""));
-  // Both reordered: the learner's order stands, and the tutor's is named as kept out.
-  const auto both = laid_over(read, reordered, stored);
-  EXPECT_EQ(slugs(both.draft), slugs(kept_order.draft));
-  EXPECT_THAT(both.kept, Contains("the order of the topics"));
-  // The learner made the tutor's very change: nothing to name.
-  auto same = read;
-  same.summary = drafted.summary;
-  EXPECT_THAT(laid_over(read, drafted, same).kept, IsEmpty());
-}
-
 }  // namespace
 }  // namespace reva::class_builder
