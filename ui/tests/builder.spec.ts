@@ -172,6 +172,13 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(practice.getByText('1 of 1 right this sitting')).toBeVisible();
   await expect(practice.getByRole('link', { name: 'source' })).toHaveCount(1);
   await page.screenshot({ path: info.outputPath('practice.png') });
+  // Dropping the questions starts on keeping them.
+  await practice.getByRole('button', { name: 'drop all' }).click();
+  const drop = page.getByRole('alertdialog', { name: 'Drop every practice question?' });
+  await expect(drop).toBeVisible();
+  await page.keyboard.press('Enter');
+  await expect(drop).toBeHidden();
+  await expect(practice.getByText('1 of 1 right this sitting')).toBeVisible();
 
   // After a restart the class is entered by its own placement check and taught like a built-in one.
   await desk.restart();
