@@ -131,6 +131,7 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
   if (open.empty()) throw Refusal{"every finding is already settled"};
   const BuilderRun run{state, id, "fix"};
   std::size_t failures = 0;
+  std::size_t kept_open = 0;
   for (std::size_t k = 1; k <= open.size(); ++k) {
     const auto index = open[k - 1];
     const auto view = read(state, id);
@@ -141,7 +142,12 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
     try {
       const auto change = builder::fix_custom_course_finding(state.generator, view.brief,
                                                              view.draft, view.review[index]);
-      settle(state, id, index, view.draft, change);
+      const auto settled = settle(state, id, index, view.draft, change);
+      if (const auto& finding = settled.review.at(index); finding.status == custom_store::open()) {
+        ++kept_open;
+        state.feed.say(fmt::format("class builder: finding {} of {} stays open; {}", k,
+                                   open.size(), finding.note));
+      }
     } catch (const GenError& error) {
       ++failures;
       state.feed.say(
@@ -151,7 +157,7 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
     custom::tell(state);
   }
   state.feed.say(fmt::format("class builder: {} of {} finding(s) settled by the tutor",
-                             open.size() - failures, open.size()));
+                             open.size() - failures - kept_open, open.size()));
   return read(state, id);
 }
 
