@@ -145,8 +145,8 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
       const auto settled = settle(state, id, index, view.draft, change);
       if (const auto& finding = settled.review.at(index); finding.status == custom_store::open()) {
         ++kept_open;
-        state.feed.say(fmt::format("class builder: finding {} of {} stays open; {}", k,
-                                   open.size(), finding.note));
+        state.feed.say(fmt::format("class builder: finding {} of {} stays open; {}", k, open.size(),
+                                   finding.note));
       }
     } catch (const GenError& error) {
       ++failures;
