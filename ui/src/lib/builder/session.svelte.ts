@@ -101,7 +101,7 @@ export class BuilderSession {
     void this.flush().then((saved) => {
       if (saved || !view || !draft) return;
       const label = draft.label.trim() || 'the class';
-      const told = `The last edit of ${label} was not saved: ${this.error}. The builder keeps it until it can be saved.`;
+      const told = `The last edit of ${label} was not saved: ${this.error}. The builder keeps it until you open the class again or quit.`;
       keepUnsaved(view.id, { draft, error: this.error, told });
       store.lastingError(told);
     });
