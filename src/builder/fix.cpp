@@ -90,16 +90,23 @@ Change fix_custom_course_finding(const Generator& generator,
   return {std::move(repatched), std::move(note), std::move(second)};
 }
 
-CourseDraft reapplied(const CourseDraft& stored, const DraftPatch& patch) {
+Reapplied reapplied(const CourseDraft& read, const Change& change, const CourseDraft& stored) {
   const auto before = domain::custom::validate(stored).size();
-  auto patched = apply_patch(stored, patch);
+  auto [patch, kept] = without_edits(read, change.patch, stored);
+  auto patched = apply_patch(stored, std::move(patch));
   const auto after = domain::custom::validate(patched).size();
   if (after > before) throw made_worse(after, before);
-  return patched;
+  return {std::move(patched), std::move(kept)};
 }
 
 std::string tutor_note(std::string_view note) {
   return note.empty() ? std::string{"by the tutor"} : fmt::format("by the tutor: {}", note);
+}
+
+std::string kept_out_note(const std::vector<std::string>& kept, bool applied) {
+  return fmt::format("the tutor's change to {} was not applied because you edited {} meanwhile{}",
+                     text::join(kept, ", "), kept.size() == 1 ? "it" : "them",
+                     applied ? "; the rest of it was" : "");
 }
 
 std::string fix_prompt(const domain::custom::CourseBrief& brief, const CourseDraft& draft,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "builder/kept_edits.hpp"
 #include "builder/patch.hpp"
 #include "custom/records.hpp"
 #include "custom/store.hpp"
@@ -18,6 +19,13 @@ struct Change {
   DraftPatch patch;
 };
 
+/// A change as it was saved over the learner's edits.
+struct Reapplied {
+  domain::custom::CourseDraft draft;
+  /// What the learner changed that the change would have changed too; theirs stayed.
+  std::vector<std::string> kept;
+};
+
 /// Has the tutor settle one finding with a patch. A patch that leaves more validator issues than
 /// the draft had is asked for once more and then refused.
 Change fix_custom_course_finding(const Generator& generator,
@@ -29,12 +37,17 @@ std::string fix_prompt(const domain::custom::CourseBrief& brief,
                        const domain::custom::CourseDraft& draft,
                        const domain::custom::ReviewFinding& finding);
 
-/// Applies an accepted patch to the draft as it is stored now, when the learner may have edited
-/// it while the tutor worked. Refuses, as the tutor's change does, when that leaves it worse.
-domain::custom::CourseDraft reapplied(const domain::custom::CourseDraft& stored,
-                                      const DraftPatch& patch);
+/// Applies an accepted patch, written for the draft `read`, to the draft as it is stored now, when
+/// the learner may have edited it while the tutor worked: what the learner changed stays. Refuses,
+/// as the tutor's change does, when that leaves it worse.
+Reapplied reapplied(const domain::custom::CourseDraft& read, const Change& change,
+                    const domain::custom::CourseDraft& stored);
 
 /// The note a settled finding keeps.
 std::string tutor_note(std::string_view note);
+
+/// The note of a finding that stays open because the learner's edits kept out the tutor's change
+/// to `kept`; `applied` says whether the rest of it was taken.
+std::string kept_out_note(const std::vector<std::string>& kept, bool applied);
 
 }  // namespace reva::class_builder

@@ -36,15 +36,14 @@ const DraftTopic* find(const CourseDraft& draft, std::string_view slug) {
   return found == draft.topics.end() ? nullptr : &*found;
 }
 
-/// Whether the learner added, edited or removed the topic since the job read the draft.
+}  // namespace
+
 bool touched(const CourseDraft& read, const CourseDraft& stored, std::string_view slug) {
   const auto* before = find(read, slug);
   const auto* now = find(stored, slug);
   if (!before || !now) return before != now;
   return *before != *now;
 }
-
-}  // namespace
 
 CourseDraft drafted_over(const CourseDraft& read, const CourseDraft& drafted,
                          const CourseDraft& stored) {

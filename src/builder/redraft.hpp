@@ -11,4 +11,8 @@ domain::custom::CourseDraft drafted_over(const domain::custom::CourseDraft& read
                                          const domain::custom::CourseDraft& drafted,
                                          const domain::custom::CourseDraft& stored);
 
+/// Whether the learner added, edited or removed the topic since the job read the draft.
+bool touched(const domain::custom::CourseDraft& read, const domain::custom::CourseDraft& stored,
+             std::string_view slug);
+
 }  // namespace reva::class_builder

@@ -91,13 +91,20 @@ CustomCourseView review_custom_course(AppState& state, const std::string& id) {
 }
 
 /// Saves the tutor's change on the draft as it is stored now, which the learner may have edited
-/// while the tutor worked, and marks the finding fixed. A change that those edits make worse is
-/// the tutor's failure, and nothing is saved.
+/// while the tutor worked, and marks the finding fixed. Where the learner edited what the change
+/// would have changed, their edit stays and the finding stays open, saying so. A change that
+/// those edits make worse is the tutor's failure, and nothing is saved.
 CustomCourseView settle(AppState& state, const std::string& id, std::size_t index,
-                        const builder::Change& change) {
+                        const custom_store::CourseDraft& read, const builder::Change& change) {
   auto db = state.db.lock();
-  const auto draft = builder::reapplied(custom_store::get(db, id).draft, change.patch);
-  custom_store::save_draft(db, id, draft);
+  const auto stored = custom_store::get(db, id).draft;
+  const auto saved = builder::reapplied(read, change, stored);
+  const bool applied = saved.draft != stored;
+  if (applied) custom_store::save_draft(db, id, saved.draft);
+  if (!saved.kept.empty()) {
+    return custom_store::resolve_finding(db, id, index, custom_store::open(),
+                                         builder::kept_out_note(saved.kept, applied));
+  }
   return custom_store::resolve_finding(db, id, index, "fixed", builder::tutor_note(change.note));
 }
 
@@ -111,7 +118,7 @@ CustomCourseView fix_custom_course_finding(AppState& state, const std::string& i
   return by_tutor(state, "the tutor could not make the change: ", "the change failed: ", [&] {
     const auto change =
         builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
-    return settle(state, id, index, change);
+    return settle(state, id, index, view.draft, change);
   });
 }
 
@@ -124,6 +131,7 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
   if (open.empty()) throw Refusal{"every finding is already settled"};
   const BuilderRun run{state, id, "fix"};
   std::size_t failures = 0;
+  std::size_t kept_open = 0;
   for (std::size_t k = 1; k <= open.size(); ++k) {
     const auto index = open[k - 1];
     const auto view = read(state, id);
@@ -134,7 +142,12 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
     try {
       const auto change = builder::fix_custom_course_finding(state.generator, view.brief,
                                                              view.draft, view.review[index]);
-      settle(state, id, index, change);
+      const auto settled = settle(state, id, index, view.draft, change);
+      if (const auto& finding = settled.review.at(index); finding.status == custom_store::open()) {
+        ++kept_open;
+        state.feed.say(fmt::format("class builder: finding {} of {} stays open; {}", k, open.size(),
+                                   finding.note));
+      }
     } catch (const GenError& error) {
       ++failures;
       state.feed.say(
@@ -144,7 +157,7 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
     custom::tell(state);
   }
   state.feed.say(fmt::format("class builder: {} of {} finding(s) settled by the tutor",
-                             open.size() - failures, open.size()));
+                             open.size() - failures - kept_open, open.size()));
   return read(state, id);
 }
 

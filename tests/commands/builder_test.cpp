@@ -144,6 +144,43 @@ TEST_F(Builder, AnEditSavedWhileTheTutorFixesSurvivesTheFix) {
   EXPECT_EQ(json::text_at(fixed, "/review/0/note"), "by the tutor: Named the orphan rule.");
 }
 
+TEST_F(Builder, AFixMeetingTheLearnersEditOfTheSameTopicKeepsTheEditAndSaysSo) {
+  const auto id = new_class();
+  save_draft(db, id, test::valid_draft(id));
+  save_review(db, id, {{.severity = "high", .topic = "traits", .message = "Traits lack a source"}});
+  tutor.answer("course-fix", R"({"note": "Retitled traits.", "header": {"summary":
+      "A course on safe systems programs in Rust, for people who ship services."},
+      "topics": [{"slug": "traits", "title": "Working with traits", "category": "language",
+      "prereqs": ["lifetimes"], "curriculum": {"phase": "production", "core": true,
+        "learner_outcome": "Explain how traits shape a program and show it in code",
+        "mechanisms": ["the traits rules", "what the compiler checks"],
+        "production_scenario": "A service in production fails because traits was misunderstood by a colleague",
+        "misconceptions": ["traits costs time when the program runs"],
+        "evidence": "the learner predicts the compiler output correctly",
+        "artifact": "a small crate that grows with each topic",
+        "primary_sources": ["https://doc.rust-lang.org/book/traits.html",
+                            "https://doc.rust-lang.org/reference/traits.html"]}}]})");
+  tutor.hold("course-fix");
+  const auto fixing = desk.send("fix_custom_course_finding", {{"id", id}, {"index", 0}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 1; }));
+  auto draft = get(db, id).draft;
+  draft.topics.at(3).title = "My traits: the store I build myself";
+  const Json saved =
+      desk.call("save_custom_course_draft", {{"id", id}, {"draft", json::to_value(draft)}});
+  ASSERT_EQ(json::text_at(saved, "/draft/topics/3/title"), "My traits: the store I build myself");
+  tutor.release("course-fix");
+
+  // The learner's title stays, the tutor's summary is taken, and the finding is still to settle.
+  const Json fixed = desk.reply(fixing);
+  EXPECT_EQ(json::text_at(fixed, "/draft/topics/3/title"), "My traits: the store I build myself");
+  EXPECT_EQ(json::text_at(fixed, "/draft/summary"),
+            "A course on safe systems programs in Rust, for people who ship services.");
+  EXPECT_EQ(json::text_at(fixed, "/review/0/status"), "open");
+  EXPECT_EQ(json::text_at(fixed, "/review/0/note"),
+            "the tutor's change to topic \"My traits: the store I build myself\" was not applied "
+            "because you edited it meanwhile; the rest of it was");
+}
+
 TEST_F(Builder, ADraftLeavesWhatTheLearnerEditedWhileTheTutorWrote) {
   const auto id = new_class();
   tutor.hold("course-draft");

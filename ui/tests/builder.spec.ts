@@ -172,6 +172,13 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(practice.getByText('1 of 1 right this sitting')).toBeVisible();
   await expect(practice.getByRole('link', { name: 'source' })).toHaveCount(1);
   await page.screenshot({ path: info.outputPath('practice.png') });
+  // Dropping the questions starts on keeping them.
+  await practice.getByRole('button', { name: 'drop all' }).click();
+  const drop = page.getByRole('alertdialog', { name: 'Drop every practice question?' });
+  await expect(drop).toBeVisible();
+  await page.keyboard.press('Enter');
+  await expect(drop).toBeHidden();
+  await expect(practice.getByText('1 of 1 right this sitting')).toBeVisible();
 
   // After a restart the class is entered by its own placement check and taught like a built-in one.
   await desk.restart();
@@ -265,7 +272,9 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   await builder.getByLabel('Class name').fill('Rust, renamed');
   await builder.getByRole('button', { name: 'Close' }).click();
   await expect(ask).toContainText('database or disk is full');
-  await ask.getByRole('button', { name: 'Keep editing' }).click();
+  // The question starts on the choice that keeps the edit, so one Enter cannot drop it.
+  await page.keyboard.press('Enter');
+  await expect(ask).toBeHidden();
   await expect(builder.getByLabel('Class name')).toHaveValue('Rust, renamed');
   await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
 
@@ -282,15 +291,99 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   await expect(builder).toBeHidden();
   expect(await label()).toBe('Rust, kept');
 
-  // Left for another screen instead, the builder says that the edit it could not save is lost.
+  // Left for another screen instead, the edit it could not save waits for the builder, with why.
   await open();
   desk.refuse('save_custom_course_draft', 'database or disk is full');
   await builder.getByLabel('Class name').fill('Rust, left');
   await goTo(page, 'Today');
   await expect(page.getByRole('alert')).toContainText(
-    'The last edit of Rust, left was not saved: database or disk is full',
+    'The last edit of Rust, left was not saved: database or disk is full. The builder keeps it',
   );
   expect(await label()).toBe('Rust, kept');
+  await goTo(page, 'Classes');
+  await open();
+  await expect(builder.getByLabel('Class name')).toHaveValue('Rust, left');
+  await expect(builder.getByRole('alert')).toHaveText('database or disk is full');
+  await expect(builder.getByText('not saved')).toBeVisible();
+  desk.refuse('save_custom_course_draft', null);
+  await builder.getByRole('button', { name: 'Close' }).click();
+  await expect(builder).toBeHidden();
+  expect(await label()).toBe('Rust, left');
+
+  // Deleting the draft starts on keeping it too.
+  await open();
+  await builder.getByRole('button', { name: 'Delete draft' }).click();
+  const remove = page.getByRole('alertdialog', { name: 'Delete the draft "Rust, left"?' });
+  await expect(remove).toBeVisible();
+  await page.keyboard.press('Enter');
+  await expect(remove).toBeHidden();
+  await expect(builder).toBeVisible();
+  expect((await desk.call('get_custom_course', { id })).status).toBe('draft');
+});
+
+test('adding a documentation host leaves Continue where the pointer found it', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: 'New class' }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder.getByLabel('Title').fill('Python scripting');
+  await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+  const hosts = builder.getByPlaceholder('doc.rust-lang.org');
+  await hosts.fill('docs.python.org');
+  const next = builder.getByRole('button', { name: 'Continue' });
+  const before = await next.boundingBox();
+  await hosts.press('Enter');
+  await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
+  expect(await next.boundingBox()).toEqual(before);
+});
+
+test("a tutor's fix keeps the topic the learner retitled meanwhile, and says so", async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  await finishSetup(desk);
+  const id = await readyOwnClass(desk);
+  const { draft } = await desk.call('get_custom_course', { id });
+  const traits = draft.topics.find((topic) => topic.slug === 'traits')!;
+  tutor.answer(
+    'course-fix',
+    JSON.stringify({ note: 'Retitled traits.', topics: [{ ...traits, title: 'Traits at work' }] }),
+  );
+  await desk.call('resolve_custom_course_finding', { id, index: 0, status: 'open', note: '' });
+  await desk.open();
+  const builder = await openBuilderAt(page, /Verify/);
+
+  tutor.hold('course-fix');
+  await builder.getByRole('button', { name: 'Fix with the tutor' }).click();
+  await expect(builder.getByText('the tutor is changing it…')).toBeVisible();
+  await builder.getByRole('button', { name: 'Back to the editor' }).click();
+  await builder.getByRole('button', { name: /^\d+ Working with traits/ }).click();
+  await builder
+    .locator('article', { hasText: 'Learner outcome' })
+    .getByLabel('Title', { exact: true })
+    .fill('My traits: the store I build myself');
+  await expect(builder.getByText('draft saved')).toBeVisible();
+  tutor.release('course-fix');
+
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Verify/ })
+    .click();
+  await expect(builder.getByRole('status').filter({ hasText: 'not applied' })).toHaveText(
+    'the tutor\'s change to topic "Working with traits" was not applied because you edited it meanwhile',
+  );
+  await expect(builder.getByRole('button', { name: 'Fix with the tutor' })).toBeEnabled();
+  const titles = (await desk.call('get_custom_course', { id })).draft.topics.map(
+    (topic) => topic.title,
+  );
+  expect(titles).toContain('My traits: the store I build myself');
+  expect(titles).not.toContain('Traits at work');
 });
 
 test('the class file that no file manager can show says where it is', async ({ page, desk }) => {

@@ -148,7 +148,9 @@ test('a language learner declares a band and a goal, and later starts over', asy
   const view = await openClass(page, 'German');
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeDisabled();
   await view.getByRole('button', { name: 'Set starting point' }).first().click();
-  await expect(view.getByText('Choose a starting point to save your draft')).toBeVisible();
+  // The route shown chosen is the default, which nothing has saved yet.
+  await expect(view.getByRole('radio', { name: 'Start from scratch' })).toBeChecked();
+  await expect(view.getByText('Not saved yet: change a choice or review the path')).toBeVisible();
   await expectAccessible(page);
 
   await view.getByRole('radio', { name: 'Choose my starting point' }).check();

@@ -5,6 +5,7 @@ import { store } from '$lib/store';
 import { isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
 import { foundLine, pendingSources } from './checks';
 import { jobRunId } from './job-feed.svelte';
+import { keepUnsaved, takeUnsaved, type UnsavedEdit } from './unsaved';
 
 const SAVE_DELAY_MS = 700;
 const POLL_MS = 4000;
@@ -83,6 +84,7 @@ export class BuilderSession {
     if (!id) return;
     try {
       this.take(await call('get_custom_course', { id }));
+      this.#resume(takeUnsaved(id));
       if (this.view) this.step = openingStep(this.view);
     } catch (failure) {
       this.error = errorText(failure);
@@ -92,12 +94,26 @@ export class BuilderSession {
   dispose(): void {
     this.stopPolling();
     // An edit made just before the builder went is saved, not dropped with its timer; one that the
-    // desk refuses is not lost without a word.
+    // desk refuses waits for the next opening of its class, and the learner is told so.
     if (this.#saveTimer === undefined && this.saveStatus !== 'failed') return;
-    const label = this.draft?.label.trim() || 'the class';
+    const { view } = this;
+    const draft = $state.snapshot(this.draft) as CourseDraft | null;
     void this.flush().then((saved) => {
-      if (!saved) store.error = `The last edit of ${label} was not saved: ${this.error}`;
+      if (saved || !view || !draft) return;
+      const label = draft.label.trim() || 'the class';
+      const told = `The last edit of ${label} was not saved: ${this.error}. The builder keeps it until you open the class again or quit.`;
+      keepUnsaved(view.id, { draft, error: this.error, told });
+      store.lastingError(told);
     });
+  }
+
+  /** Takes up an edit that a builder left unsaved, as it stood, with the desk's refusal. */
+  #resume(edit: UnsavedEdit | undefined): void {
+    if (!edit) return;
+    this.draft = edit.draft;
+    this.saveStatus = 'failed';
+    this.error = this.#saveFailure = edit.error;
+    store.mend(edit.told);
   }
 
   /** Lets go of an edit that could not be saved, as the learner chose on closing. */

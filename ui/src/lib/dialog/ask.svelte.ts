@@ -12,7 +12,10 @@ export interface AskRequest {
   confirm?: string;
   cancel?: string;
   danger?: boolean;
-  /** Where the focus starts, when no field takes it: the confirm, or the cancel that changes nothing. */
+  /**
+   * Where the focus starts, when no field takes it: the confirm, or the cancel that changes
+   * nothing, which a danger question starts on unless it says otherwise.
+   */
   focus?: 'confirm' | 'cancel';
 }
 

@@ -75,6 +75,8 @@ export class Store {
   #refreshFailure = '';
   #noticeTimer?: ReturnType<typeof setTimeout>;
   #errorTimer?: ReturnType<typeof setTimeout>;
+  /** The error line waits for the learner to dismiss it. */
+  #lasting = false;
   /** While the learner points at a toast or has the focus in it, it stays. */
   #held = false;
   #focusFollowed: string | null = null;
@@ -92,8 +94,17 @@ export class Store {
 
   set error(text: string) {
     this.#error = text;
+    this.#lasting = false;
     clearTimeout(this.#errorTimer);
     this.#errorTimer = text ? setTimeout(() => this.#expireError(), ERROR_MS) : undefined;
+  }
+
+  /** An error line about the learner's work that is not saved: it goes only when dismissed. */
+  lastingError(text: string): void {
+    this.error = text;
+    clearTimeout(this.#errorTimer);
+    this.#errorTimer = undefined;
+    this.#lasting = text !== '';
   }
 
   /** Clears the error line if it still says `text`, whose cause is now mended. */
@@ -105,7 +116,7 @@ export class Store {
   holdToasts(held: boolean): void {
     this.#held = held;
     if (held) return;
-    if (this.#error) this.error = this.#error;
+    if (this.#error && !this.#lasting) this.error = this.#error;
     if (this.notice) this.#armNotice();
   }
 

@@ -178,6 +178,18 @@ test('an error line goes after a while unless it is being read, and when its cau
   store.error = 'The desk could not start';
   vi.advanceTimersByTime(60_000);
   expect(store.error).toBe('The desk could not start');
+
+  // Work that is not saved is said until the learner dismisses it, read or not.
+  store.screen = 'idle';
+  store.lastingError('The last edit was not saved');
+  store.holdToasts(true);
+  store.holdToasts(false);
+  vi.advanceTimersByTime(120_000);
+  expect(store.error).toBe('The last edit was not saved');
+  store.error = '';
+  store.error = 'a passing failure';
+  vi.advanceTimersByTime(30_000);
+  expect(store.error).toBe('');
 });
 
 test('the studio goes back where it came from, unless that lesson has closed', async () => {

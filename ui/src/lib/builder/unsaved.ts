@@ -1,0 +1,22 @@
+import type { CourseDraft } from '$lib/api/generated';
+
+/** An edit that the desk could not save when the builder went, and what the desk said. */
+export interface UnsavedEdit {
+  draft: CourseDraft;
+  error: string;
+  /** The error line that told the learner of it. */
+  told: string;
+}
+
+/** By class: the builder that opens the class next starts from the edit, not from the desk's copy. */
+const waiting = new Map<string, UnsavedEdit>();
+
+export function keepUnsaved(id: string, edit: UnsavedEdit): void {
+  waiting.set(id, edit);
+}
+
+export function takeUnsaved(id: string): UnsavedEdit | undefined {
+  const edit = waiting.get(id);
+  waiting.delete(id);
+  return edit;
+}
