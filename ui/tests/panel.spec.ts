@@ -24,6 +24,28 @@ test('the panel follows the desk, and pauses its appointments', async ({ page, c
   await expect(page.locator('nav [aria-current=page]')).toContainText('Settings');
 });
 
+test('lessons done at will keep no appointment, and the panel says the desk still rings', async ({
+  context,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { hour: 23, minute: 59 });
+  // Two lessons finished today at will, as an earlier build stored them: no study time took them.
+  const db = desk.sandbox.openDatabase();
+  const insert = db.prepare(`
+    INSERT INTO classroom_sessions
+      (subject_id, session_date, title, status, score, payload_json, prompt_version, started_at)
+    VALUES ('german', date('now'), ?, 'completed', 0.8, '{}', 'v1', '')`);
+  for (const title of ['Greetings', 'Numbers']) insert.run(title);
+  db.close();
+
+  const panel = await context.newPage();
+  await desk.open('/tray', panel);
+  await expect(panel.getByRole('list', { name: 'Reva at a glance' })).toContainText(
+    /Today 0\/1\s*2 done early · still rings 23:59/,
+  );
+  await expect(panel.getByRole('region', { name: 'TODAY' })).toContainText(/23:59\s+German/);
+});
+
 test('a cover loses its traffic while the load balancer is down', async ({ page, desk }) => {
   await desk.open('/blanker');
   await expect(page.getByText('breaker: closed')).toBeVisible();
