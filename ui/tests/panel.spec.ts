@@ -46,6 +46,29 @@ test('lessons done at will keep no appointment, and the panel says the desk stil
   await expect(panel.getByRole('region', { name: 'TODAY' })).toContainText(/23:59\s+German/);
 });
 
+test('a study time moved behind the clock is no skip, on Today nor in the panel', async ({
+  page,
+  context,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { hour: 23, minute: 59 });
+  const [slot] = (await desk.call('get_app_state')).classroom_slots;
+  const { id, subject_id, weekdays } = slot!;
+  await desk.call('upsert_classroom_slot', {
+    input: { id, subject_id, weekdays, hour: 0, minute: 0, enabled: true },
+  });
+
+  const panel = await context.newPage();
+  await desk.open('/tray', panel);
+  await expect(panel.getByRole('list', { name: 'Reva at a glance' })).toContainText(
+    /Today 0\/0\s*nothing scheduled/,
+  );
+  await expect(panel.getByRole('region', { name: 'TODAY' })).toBeHidden();
+  await desk.open('/', page);
+  await expect(page.getByRole('heading', { name: 'Next class on the way' })).toBeVisible();
+  await expect(page.getByText('skipped')).toBeHidden();
+});
+
 test('a cover loses its traffic while the load balancer is down', async ({ page, desk }) => {
   await desk.open('/blanker');
   await expect(page.getByText('breaker: closed')).toBeVisible();
