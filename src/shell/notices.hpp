@@ -9,10 +9,14 @@ namespace reva::shell {
 /// Carries whichever record changed; the interface only reads the desk again.
 inline constexpr Event<json::Raw> classroom_state{"classroom:state"};
 
+/// Has the menu-bar item read the desk again, as the pages do on "classroom:state".
+void follow_in_menu_bar(AppState& state);
+
 /// Sends the record that has changed and gives it back, as the command's reply.
 template <class Record>
 Record announce(AppState& state, Record changed) {
   state.events.emit(classroom_state, json::Raw{json::write(changed)});
+  follow_in_menu_bar(state);
   return changed;
 }
 

@@ -209,6 +209,24 @@ TEST_F(ScheduleCommands, TheWakeUpsFollowEveryChange) {
   EXPECT_THAT(installed_times(), ElementsAre("20:00:00"));
 }
 
+TEST_F(ScheduleCommands, TheMenuBarFollowsEveryChangeAtOnce) {
+  const auto menu = [&] { return column(call("desktop:state")["menu"], "text"); };
+  EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
+
+  book("german", 21);
+  EXPECT_THAT(menu(), testing::ContainsRegex("Next: German · [a-zA-Z]+ 21:00"));
+  desk->call("upsert_classroom_slot", {{"input",
+                                        {{"id", slot()["id"]},
+                                         {"subject_id", "german"},
+                                         {"hour", 22},
+                                         {"minute", 30},
+                                         {"weekdays", {3}},
+                                         {"enabled", true}}}});
+  EXPECT_THAT(menu(), testing::ContainsRegex("Next: German · [a-zA-Z]+ 22:30"));
+  desk->call("delete_classroom_slot", {{"id", slot()["id"]}});
+  EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
+}
+
 TEST_F(ScheduleCommands, WithoutAUserManagerAClassRingsOnlyWhileTheDeskRuns) {
   if (platform::is_macos) GTEST_SKIP() << "stands in for systemd";
   install_script("systemctl", R"([ "$2" != is-system-running ] || { echo offline; exit 1; }

@@ -131,6 +131,18 @@ TEST_F(Appointments, ATimeAddedAfterItsHourTodayIsNoSkipAndCountsAsNone) {
                           "03-03 18:00 scheduled"));
 }
 
+TEST_F(Appointments, ATimeMovedBehindTheClockIsNoSkipAndCountsAsNone) {
+  const auto rule = add_study_time(db, "javascript", "20:00", 30, {1});
+  pass("2026-03-02T08:00");
+  ScheduleChange change{db, "2026-03-02", utc("2026-03-02T16:58"), false};
+  edit(rule, 13);
+  change.settle();
+
+  EXPECT_THAT(pass("2026-03-02T16:59"), IsEmpty());
+  EXPECT_THAT(history(db, "javascript", 30), IsEmpty());
+  EXPECT_THAT(pass("2026-03-03T07:00"), IsEmpty()) << "nor is it missed the next day";
+}
+
 TEST_F(Appointments, TheStudyDayMayDifferFromTheClock) {
   add_study_time(db, "javascript", "09:00");
   const auto made = materialize(db, greenwich, utc("2026-03-02T12:00"),

@@ -50,6 +50,20 @@ TEST(Menu, ListsAtMostSixAppointments) {
                                         "Resume appointments", "", "[Quit Vellacord Reva]"));
 }
 
+TEST(Menu, SaysThatLessonsDoneEarlyKeepNoAppointment) {
+  using domain::schedule::Disposition;
+  MenuFacts facts{.appointments{
+      {.label = "German", .local_time = "19:30", .disposition = Disposition::Scheduled},
+      {.label = "German", .local_time = "20:15", .disposition = Disposition::Scheduled}}};
+  EXPECT_EQ(shown(facts).at(2), "[Today]");
+  facts.lessons_today = 2;
+  EXPECT_EQ(shown(facts).at(2), "[Today · 2 done early · still rings 19:30]");
+  facts.appointments[0].disposition = Disposition::Completed;
+  EXPECT_EQ(shown(facts).at(2), "[Today · 1 done early · still rings 20:15]");
+  facts.appointments[1].disposition = Disposition::Completed;
+  EXPECT_EQ(shown(facts).at(2), "[Today]") << "nothing left to ring";
+}
+
 TEST(Menu, OnlyARingingAlarmOffersSnoozesAndForbidsQuitting) {
   EXPECT_THAT(
       shown({.alarm{{.label = "German", .queued = 2, .readiness = Readiness::Ready}}}),

@@ -24,6 +24,51 @@ test('the panel follows the desk, and pauses its appointments', async ({ page, c
   await expect(page.locator('nav [aria-current=page]')).toContainText('Settings');
 });
 
+test('lessons done at will keep no appointment, and the panel says the desk still rings', async ({
+  context,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { hour: 23, minute: 59 });
+  // Two lessons finished today at will, as an earlier build stored them: no study time took them.
+  const db = desk.sandbox.openDatabase();
+  const insert = db.prepare(`
+    INSERT INTO classroom_sessions
+      (subject_id, session_date, title, status, score, payload_json, prompt_version, started_at)
+    VALUES ('german', date('now'), ?, 'completed', 0.8, '{}', 'v1', '')`);
+  for (const title of ['Greetings', 'Numbers']) insert.run(title);
+  db.close();
+
+  const panel = await context.newPage();
+  await desk.open('/tray', panel);
+  await expect(panel.getByRole('list', { name: 'Reva at a glance' })).toContainText(
+    /Today 0\/1\s*2 done early · still rings 23:59/,
+  );
+  await expect(panel.getByRole('region', { name: 'TODAY' })).toContainText(/23:59\s+German/);
+});
+
+test('a study time moved behind the clock is no skip, on Today nor in the panel', async ({
+  page,
+  context,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { hour: 23, minute: 59 });
+  const [slot] = (await desk.call('get_app_state')).classroom_slots;
+  const { id, subject_id, weekdays } = slot!;
+  await desk.call('upsert_classroom_slot', {
+    input: { id, subject_id, weekdays, hour: 0, minute: 0, enabled: true },
+  });
+
+  const panel = await context.newPage();
+  await desk.open('/tray', panel);
+  await expect(panel.getByRole('list', { name: 'Reva at a glance' })).toContainText(
+    /Today 0\/0\s*nothing scheduled/,
+  );
+  await expect(panel.getByRole('region', { name: 'TODAY' })).toBeHidden();
+  await desk.open('/', page);
+  await expect(page.getByRole('heading', { name: 'Next class on the way' })).toBeVisible();
+  await expect(page.getByText('skipped')).toBeHidden();
+});
+
 test('a cover loses its traffic while the load balancer is down', async ({ page, desk }) => {
   await desk.open('/blanker');
   await expect(page.getByText('breaker: closed')).toBeVisible();

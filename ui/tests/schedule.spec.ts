@@ -36,7 +36,7 @@ test('a study time is booked around another class, and activates its own', async
 
   await view.getByRole('spinbutton', { name: 'Hour' }).click();
   await page.keyboard.type('19');
-  await page.keyboard.press('Tab');
+  await expect(view.getByRole('spinbutton', { name: 'Minute', exact: true })).toBeFocused();
   await page.keyboard.type('05');
   await view.getByRole('button', { name: 'Thu' }).click();
   await view.getByLabel('Lengths for Friday').getByRole('button', { name: '1 h 30' }).click();
@@ -102,6 +102,36 @@ test('a whole time typed into the hour is booked as that time', async ({ page, d
     await expect(view.getByRole('button', { name: `Edit Mon at ${shown}` })).toBeVisible();
     expect(await studyTimes(desk, 'german')).toMatchObject([{ hour, minute }]);
   }
+});
+
+test('the digits of a time go where the focus shows, and none makes an hour that cannot be', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+  const hour = view.getByRole('spinbutton', { name: 'Hour' });
+  const minute = view.getByRole('spinbutton', { name: 'Minute', exact: true });
+  await hour.click();
+
+  await page.keyboard.type('24');
+  await expect(hour).toHaveText('02');
+  await expect(hour).toHaveAttribute('aria-invalid', 'true');
+  await expect(hour).toHaveAccessibleDescription('There is no hour 24.');
+  await expect(view.getByText('There is no hour 24.')).toBeVisible();
+  await expect(hour).toBeFocused();
+
+  await page.keyboard.type('1');
+  await expect(minute).toBeFocused();
+  await expect(view.getByText('There is no hour 24.')).toBeHidden();
+  await page.keyboard.type('75');
+  await expect(minute).toHaveAttribute('aria-invalid', 'true');
+  await expect(view.getByText('There is no minute 75.')).toBeVisible();
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  await expect(view.getByRole('button', { name: 'Edit Mon at 21:07' })).toBeVisible();
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 21, minute: 7 }]);
 });
 
 test("today's appointment is moved", async ({ page, desk }) => {

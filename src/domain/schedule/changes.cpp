@@ -29,9 +29,10 @@ void ScheduleChange::settle() {
   for (const auto& id : due_ids(refresh_day(db_, today_, now_), today_)) {
     if (due_before_.contains(id)) continue;
     db_.run(R"sql(
-        UPDATE schedule_occurrences SET disposition = 'skipped', resolved_at = ?2, updated_at = ?2
+        UPDATE schedule_occurrences
+        SET disposition = 'skipped', session_ref = ?3, resolved_at = ?2, updated_at = ?2
         WHERE id = ?1)sql",
-            id, stamp);
+            id, stamp, let_go_ref);
   }
   write.commit();
 }

@@ -11,7 +11,7 @@ namespace reva::domain::schedule {
 
 /// A change of the study times or of the classes that meet. A time of today that had already
 /// passed when the learner made the change was never theirs to keep, so the appointment it brings
-/// is let go (skipped, in the instant it was made) rather than due at once, and is no skip of the
+/// is let go (skipped and marked as let go) rather than due at once, and is no skip of the
 /// learner's: the day's lists and counts leave it out. What was due before the change stays due.
 class ScheduleChange {
  public:

@@ -8,11 +8,14 @@ namespace {
 
 constexpr std::chrono::days make_up_window{14};
 
-/// An appointment that a schedule change let go as it was made: its time had passed before the
-/// study time existed, so it was never the learner's to keep, skip or count.
-constexpr std::string_view kept = R"sql(
-    NOT (disposition = 'skipped' AND session_ref IS NULL AND resolved_at = created_at
-         AND fires_at <= created_at))sql";
+/// An appointment that a schedule change let go: its time had passed before the learner set or
+/// moved it, so it was never theirs to keep, skip or count. Older rows carry no mark, only the
+/// instant at which a new study time made them and let them go at once.
+const std::string kept = fmt::format(R"sql(
+    NOT (disposition = 'skipped'
+         AND (session_ref IS '{}'
+              OR (session_ref IS NULL AND resolved_at = created_at AND fires_at <= created_at))))sql",
+                                     let_go_ref);
 
 std::string select(std::string_view which) {
   return fmt::format(R"sql(

@@ -33,7 +33,8 @@ struct Occurrence {
   std::string fires_at;
   std::int64_t duration_minutes = 0;
   Disposition disposition{};
-  /// What took it: "study:", "classroom:" or "language:" and that session's id.
+  /// What took it: "study:", "classroom:" or "language:" and that session's id, or
+  /// `let_go_ref` for a time that a schedule change let go.
   std::optional<std::string> session_ref;
   std::string created_at;
   std::string updated_at;
@@ -54,6 +55,9 @@ BOOST_DESCRIBE_STRUCT(Occurrence, (),
 
 /// The `session_ref` of a study session.
 std::string study_ref(std::string_view session_id);
+/// The `session_ref` of an appointment that a schedule change let go, since its hour had already
+/// passed when the learner made the change: no session took it, and it is no skip of theirs.
+inline constexpr std::string_view let_go_ref = "change:let-go";
 
 Occurrence get(Connection& db, std::string_view id);
 std::optional<Occurrence> today_for_rule(Connection& db, std::int64_t rule_id,

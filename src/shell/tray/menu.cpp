@@ -1,5 +1,6 @@
 #include "shell/tray/menu.hpp"
 
+#include <algorithm>
 #include <ranges>
 
 #include "base/lists.hpp"
@@ -71,9 +72,25 @@ std::string next_class(const MenuFacts& facts, const time::Zone& zone, Instant n
   return fmt::format("Next: {} · {}", next.label, when(next.next_fire_at, zone, now));
 }
 
-Menu today_section(const std::vector<classroom::AppointmentView>& appointments) {
+/// Lessons done at will keep no appointment, so the desk still rings at the next one: the heading
+/// says so rather than leave them to look like lessons still to come.
+std::string today_heading(const MenuFacts& facts) {
+  using domain::schedule::Disposition;
+  const auto in = [&](Disposition disposition) {
+    return std::ranges::count(facts.appointments, disposition,
+                              &classroom::AppointmentView::disposition);
+  };
+  const auto next = std::ranges::find(facts.appointments, Disposition::Scheduled,
+                                      &classroom::AppointmentView::disposition);
+  const auto early = facts.lessons_today - in(Disposition::Completed);
+  if (in(Disposition::Due) > 0 || next == facts.appointments.end() || early <= 0) return "Today";
+  return fmt::format("Today · {} done early · still rings {}", early, next->local_time);
+}
+
+Menu today_section(const MenuFacts& facts) {
+  const auto& appointments = facts.appointments;
   if (appointments.empty()) return {};
-  Menu menu{note("today", "Today")};
+  Menu menu{note("today", today_heading(facts))};
   for (const auto& one : appointments | std::views::take(max_appointments)) {
     menu.push_back(note("appt:" + one.id, fmt::format("  {} {} · {}", one.local_time, one.label,
                                                       enums::name(one.disposition))));
@@ -88,7 +105,7 @@ Menu build(const MenuFacts& facts, const time::Zone& zone, Instant now) {
   Menu menu = facts.alarm ? alarm_section(*facts.alarm, zone)
                           : Menu{note("next", next_class(facts, zone, now))};
   menu.push_back(separator);
-  lists::append(menu, today_section(facts.appointments));
+  lists::append(menu, today_section(facts));
   menu.push_back({"open", fmt::format("Open {}", product::name)});
   menu.push_back(facts.paused ? MenuEntry{"resume", "Resume appointments"}
                               : MenuEntry{"pause", "Pause appointments"});

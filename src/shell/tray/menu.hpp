@@ -18,6 +18,8 @@ struct MenuFacts {
   bool kiosk_engaged = false;
   std::vector<classroom::ClassroomSlotView> slots;
   std::vector<classroom::AppointmentView> appointments;
+  /// The lessons completed on the study day, with or without an appointment.
+  std::int64_t lessons_today = 0;
 };
 
 std::vector<platform::MenuEntry> build(const MenuFacts& facts, const time::Zone& zone, Instant now);

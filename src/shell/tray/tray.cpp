@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "classroom/progress/history.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "shell/tray/menu.hpp"
 #include "shell/tray/panel.hpp"
@@ -20,6 +21,8 @@ MenuFacts read_facts(AppState& state, std::optional<alarm::AlarmView> alarm) {
     facts.paused = domain::schedule::is_paused(db);
     facts.slots = classroom::slot_views(db, state.today(), state.debug_day, time::local_now());
     facts.appointments = classroom::refresh_appointments(db, state.today(), time::now());
+    const Date today = domain::schedule::parse_study_day(state.today());
+    facts.lessons_today = progress::total(progress::completions(db, today, today)[state.today()]);
   });
   return facts;
 }

@@ -1,4 +1,6 @@
+import type { ActiveClassroomSessionView } from '$lib/api/generated';
 import { clamp, dateFormat, plural, whenText, type NextClass } from '$lib/format';
+import { awaitsLesson } from '$lib/store/sessions';
 import type { Agenda } from './agenda';
 
 const DAY_MS = 86_400_000;
@@ -36,4 +38,18 @@ export function ringValue(next: NextClass | null, now: number): number {
   if (next.due) return 1;
   // In steps: a value that moved every second would keep the arc's easing running all day.
   return clamp(1 - Math.round(((next.at - now) / DAY_MS) * RING_STEPS) / RING_STEPS, 0, 1);
+}
+
+/**
+ * The hero's button for the first saved session. A lesson that the tutor is writing right now is
+ * neither retried nor resumed: it says so, as the preparation card above it does.
+ */
+export function continueCaption(
+  session: ActiveClassroomSessionView,
+  preparing: string | undefined,
+) {
+  if (!awaitsLesson(session)) return `Resume ${session.label}`;
+  return preparing === session.subject_id
+    ? `Preparing ${session.label}…`
+    : `Retry ${session.label}`;
 }

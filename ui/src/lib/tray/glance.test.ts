@@ -25,10 +25,22 @@ test.each([
 
 test('what was missed on an earlier day is no appointment of today', () => {
   const appointments = [
-    { local_date: '2026-03-09', disposition: 'missed' },
-    { local_date: '2026-03-10', disposition: 'completed' },
-    { local_date: '2026-03-10', disposition: 'scheduled' },
+    { local_date: '2026-03-09', local_time: '09:00', disposition: 'missed' },
+    { local_date: '2026-03-10', local_time: '09:00', disposition: 'completed' },
+    { local_date: '2026-03-10', local_time: '19:30', disposition: 'scheduled' },
   ];
   const today = appointmentsOn(stateWith({ appointments }), '2026-03-10');
   expect(todayTile(today)).toEqual({ value: '1', unit: '/2', detail: '1 ahead' });
+});
+
+test.each([
+  [0, '1 ahead'],
+  [1, '1 ahead'],
+  [3, '2 done early · still rings 19:30'],
+])('with %i lessons done today the Today tile reads %s', (lessons, detail) => {
+  const today = [
+    { local_time: '09:00', disposition: 'completed' },
+    { local_time: '19:30', disposition: 'scheduled' },
+  ];
+  expect(todayTile(today, lessons)).toEqual({ value: '1', unit: '/2', detail });
 });

@@ -79,16 +79,32 @@ export function nextClassTile(state: AppStateView, now: number): Tile {
   return { value: next.label, detail: `${whenText(next, now)} · ${countdownText(next, now)}` };
 }
 
-export function todayTile(appointments: { disposition: string }[]): Tile {
-  const count = (disposition: string) =>
-    appointments.filter((each) => each.disposition === disposition).length;
+/** The lessons completed on the study day, those of its appointments and those begun at will. */
+export function lessonsDoneToday(dashboard: DashboardView | null): number {
+  return dashboard?.activity.find((day) => day.date === dashboard.today)?.completed ?? 0;
+}
+
+/**
+ * Lessons done at will use up no appointment: the desk still rings at the next one, and says so
+ * rather than counting them as lessons still ahead.
+ */
+export function todayTile(
+  appointments: { disposition: string; local_time: string }[],
+  lessonsToday = 0,
+): Tile {
+  const inState = (disposition: string) =>
+    appointments.filter((each) => each.disposition === disposition);
+  const count = (disposition: string) => inState(disposition).length;
   const tile = (detail: string) => ({
     value: String(count('completed')),
     unit: `/${appointments.length}`,
     detail,
   });
+  const early = lessonsToday - count('completed');
   if (count('due') > 0) return tile(`${count('due')} due`);
-  if (count('scheduled') > 0) return tile(`${count('scheduled')} ahead`);
+  const next = inState('scheduled')[0];
+  if (next && early > 0) return tile(`${early} done early · still rings ${next.local_time}`);
+  if (next) return tile(`${count('scheduled')} ahead`);
   return tile(appointments.length > 0 ? 'all done' : 'nothing scheduled');
 }
 

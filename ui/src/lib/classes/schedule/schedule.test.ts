@@ -53,37 +53,46 @@ describe('a study time of an inactive class, 30 minutes long', () => {
   });
 });
 
-test.each<[Unit, string, number, boolean]>([
-  ['hour', '7', 7, true],
-  ['hour', '2', 2, false],
-  ['hour', '19', 19, true],
-  ['hour', '25', 5, true],
-  ['minute', '69', 9, false],
-  ['minute', '123', 23, false],
-])('typing into the %s: %s', (unit, digits, value, done) => {
-  let entry = { value: 0, typed: '', done: false };
+test.each<[Unit, string, number, boolean, string | null]>([
+  ['hour', '7', 7, true, null],
+  ['hour', '2', 2, false, null],
+  ['hour', '19', 19, true, null],
+  ['hour', '25', 2, false, '25'],
+  ['minute', '69', 6, false, '69'],
+  ['minute', '123', 23, false, null],
+])('typing into the %s: %s', (unit, digits, value, done, refused) => {
+  let entry: ReturnType<typeof typeDigit> = { value: 0, typed: '', done: false, refused: null };
   for (const digit of digits) entry = typeDigit(unit, entry.typed, digit);
-  expect(entry).toMatchObject({ value, done });
+  expect(entry).toMatchObject({ value, done, refused });
 });
 
-test.each<[Unit, string, string]>([
-  ['hour', '1930', '19:30'],
-  ['hour', '19:30', '19:30'],
-  ['hour', '2330', '23:30'],
-  ['hour', '0930', '09:30'],
-  ['hour', '930', '09:30'],
-  ['hour', '9:05', '09:05'],
-  ['hour', '1:30', '01:30'],
-  ['hour', '193', '19:03'],
-  ['hour', '19', '19:45'],
-  ['hour', '7', '07:45'],
-  ['minute', '30', '08:30'],
-  ['minute', '1930', '08:30'],
-])('a time typed from the %s as %s reads %s', (unit, keys, shown) => {
+test.each<[Unit, string, string, string[]]>([
+  ['hour', '1930', '19:30', []],
+  ['hour', '19:30', '19:30', []],
+  ['hour', '2330', '23:30', []],
+  ['hour', '0930', '09:30', []],
+  ['hour', '930', '09:30', []],
+  ['hour', '9:05', '09:05', []],
+  ['hour', '1:30', '01:30', []],
+  ['hour', '193', '19:03', []],
+  ['hour', '19', '19:45', []],
+  ['hour', '7', '07:45', []],
+  ['hour', '2400', '20:00', ['24']],
+  ['hour', '2430', '23:00', ['24']],
+  ['hour', '1975', '19:07', ['75']],
+  ['minute', '30', '08:30', []],
+  ['minute', '1930', '08:30', []],
+])('a time typed from the %s as %s reads %s', (unit, keys, shown, refused) => {
   let time = { hour: 8, minute: 45 };
   let entry: Entry = { unit, typed: '' };
-  for (const key of keys) ({ time, entry } = typeKey(time, entry, key)!);
+  const refusals: string[] = [];
+  for (const key of keys) {
+    const typed = typeKey(time, entry, key)!;
+    ({ time, entry } = typed);
+    if (typed.refused) refusals.push(typed.refused);
+  }
   expect(`${twoDigits(time.hour)}:${twoDigits(time.minute)}`).toBe(shown);
+  expect(refusals).toEqual(refused);
 });
 
 test('a key that is no part of a time is left to the page', () => {

@@ -16,13 +16,29 @@ export function stepped(unit: Unit, value: number, by: 1 | -1): number {
   return (value + by + count) % count;
 }
 
-/** Takes one more digit after those `typed` so far. `done` says that the hour is complete: the next digit begins it anew. */
+/**
+ * Takes one more digit after those `typed` so far. A digit that makes no hour or minute with the
+ * one digit before it is `refused` and changes nothing, so that "24" is never read as another hour.
+ * `done` says that the hour is complete: the next digit goes to the minutes.
+ */
 export function typeDigit(unit: Unit, typed: string, digit: string) {
   const lastTwo = (typed + digit).slice(-2);
-  const digits = Number(lastTwo) > HIGHEST[unit] ? digit : lastTwo;
+  const possible = Number(lastTwo) <= HIGHEST[unit];
+  if (typed.length === 1 && !possible) {
+    return { value: Number(typed), typed, done: false, refused: lastTwo };
+  }
+  // After two whole digits, one that makes no pair with the last begins the unit anew.
+  const digits = possible ? lastTwo : digit;
   const value = Number(digits);
   const done = unit === 'hour' && (digits.length === 2 || value > 2);
-  return { value, typed: done ? '' : digits, done };
+  return { value, typed: done ? '' : digits, done, refused: null };
+}
+
+/** What a key typed into a time did: the time, where the next digit goes, and the digits refused. */
+export interface Typed {
+  time: TimeOfDay;
+  entry: Entry;
+  refused: string | null;
 }
 
 /**
@@ -30,14 +46,16 @@ export function typeDigit(unit: Unit, typed: string, digit: string) {
  * hour is complete, or after a colon, the digits that follow are its minutes. Null for a key that
  * is no part of a time.
  */
-export function typeKey(
-  time: TimeOfDay,
-  entry: Entry,
-  key: string,
-): { time: TimeOfDay; entry: Entry } | null {
-  if (key === ':') return { time, entry: { unit: 'minute', typed: '' } };
+export function typeKey(time: TimeOfDay, entry: Entry, key: string): Typed | null {
+  if (key === ':') return { time, entry: { unit: 'minute', typed: '' }, refused: null };
   if (!/^\d$/.test(key)) return null;
-  const { value, typed, done } = typeDigit(entry.unit, entry.typed, key);
+  const { value, typed, done, refused } = typeDigit(entry.unit, entry.typed, key);
+  if (refused) return { time, entry, refused };
   const next: Entry = done ? { unit: 'minute', typed: '' } : { unit: entry.unit, typed };
-  return { time: { ...time, [entry.unit]: value }, entry: next };
+  return { time: { ...time, [entry.unit]: value }, entry: next, refused };
+}
+
+/** The sentence under a time whose digits were refused. */
+export function refusalText(unit: Unit, digits: string): string {
+  return `There is no ${unit} ${digits}.`;
 }
