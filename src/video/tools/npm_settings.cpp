@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/credentials.hpp"
 #include "base/text.hpp"
 
 namespace reva::video::tools {
@@ -217,7 +218,8 @@ std::optional<std::string> npm_setting_shown(const NpmSettings& settings, std::s
   }
   const auto value = value_of(settings, key);
   if (!value) return std::nullopt;
-  return fmt::format("{} = {} (from {})", key, json::write(*value), origin->second);
+  return fmt::format("{} = {} (from {})", key, json::write(mask_credentials(*value)),
+                     origin->second);
 }
 
 std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url,
