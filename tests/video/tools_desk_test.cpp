@@ -88,6 +88,13 @@ TEST(VideoToolsDesk, AProxyPasswordIsShownLoggedStoredAndExportedMasked) {
   for (const auto* name : {"video-tools:progress", "video-tools:steps", "gen:log"}) {
     for (const auto& payload : desk.take_events(name)) said += json::write(payload);
   }
+  // The log is written beside the reply; the archive is taken once it holds the failed step.
+  Json logged;
+  EXPECT_TRUE(test::eventually([&] {
+    logged = desk.call("get_execution_log", {{"runId", "video-tools:install"}});
+    return logged.size() >= 3;
+  }));
+  said += json::write(logged);
   const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
   EXPECT_EQ(desk.quit(), 0);
   EXPECT_THAT(said, HasSubstr("learner:***@"));
