@@ -79,6 +79,10 @@ TEST(Offline, EveryWayAPageNamesAnAddressOutsideItsFolderIsFound) {
   EXPECT_THAT(
       script_references("export const at = 'wss://a.example/live';\nfetch(\"./local.json\")"),
       ElementsAre("wss://a.example/live"));
+  // WebRTC's servers are written without slashes.
+  EXPECT_THAT(script_references(R"(new RTCPeerConnection({iceServers: [{urls: "stun:127.0.0.1:9"},
+      {urls: ["TURNS:relay.example?transport=tcp"]}]}); const note = "stun: a word";)"),
+              ElementsAre("stun:127.0.0.1:9", "TURNS:relay.example?transport=tcp"));
 }
 
 TEST(Offline, NoHyperframesRunStartsOnAPageThatNamesAnAddressOutside) {
