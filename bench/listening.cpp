@@ -1,6 +1,9 @@
 // How much of writing a lesson's audio is the desk's own work, beside the speech engine's.
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "audio/discovery.hpp"
 #include "base/error.hpp"
@@ -11,7 +14,6 @@
 #include "support/study.hpp"
 #include "support/tutor.hpp"
 #include "support/voices.hpp"
-#include "system/process.hpp"
 
 namespace reva::bench {
 namespace {
@@ -20,49 +22,43 @@ using test::Desk;
 
 constexpr int lessons = 8;
 
-/// A stand-in that notes how long each of its runs takes, in nanoseconds, from the moment its
-/// shell has started. What comes before that is measured apart (`measure_startup`).
+/// The processor time that the desk's own threads have taken so far, in milliseconds: its user
+/// and system time, which leave out every program it runs.
+double desk_cpu_ms(pid_t desk) {
+  const auto stat = files::read(fmt::format("/proc/{}/stat", desk));
+  // The fields after the program's name, which may hold spaces, start past its ')'.
+  const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 2));
+  const auto user = text::parse<std::int64_t>(fields.at(11));
+  const auto system = text::parse<std::int64_t>(fields.at(12));
+  if (!user || !system) throw Refusal("/proc/{}/stat reads {}", desk, stat);
+  return static_cast<double>(*user + *system) * 1000 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+/// A stand-in that notes, as each of its runs ends, the processor time that the run took: its
+/// shell from its start and the programs it ran. The engine's time and the desk's are both taken
+/// from the job they share, whatever else the machine does meanwhile.
 class Timed {
  public:
   Timed(std::string_view name, std::string_view body)
-      : notes_(notes()),
-        program_(test::install_script(name, fmt::format(R"(
-    start=$(date +%s%N)
-    {}
-    status=$?
-    echo $(($(date +%s%N) - start)) >>"{}"
-    exit $status)",
-                                                        body, notes_.string()))) {}
+      : notes_(notes()), program_(test::sandbox() / "bin" / name) {
+    files::write_whole(program_,
+                       fmt::format("#!/bin/bash\n{}\nstatus=$?\ntimes >>\"{}\"\nexit $status\n",
+                                   body, notes_.string()),
+                       files::executable);
+  }
 
-  /// The runs that were noted since the last call, and the time they took, with what each run
-  /// took before and after the part that it notes.
+  /// The runs that were noted since the last call, and the milliseconds of processor time that
+  /// they took.
   std::pair<int, double> taken() const {
-    const auto [runs, noted] = noted_milliseconds();
-    return {runs, noted + runs * startup_};
-  }
-
-  /// Measures what a run with these arguments takes before and after the part that it notes: its
-  /// shell starting, and the clock being read. That belongs to the stand-in's time, not to the
-  /// desk's. It varies with what else the machine does, so it is measured again before each use.
-  void measure_startup(const std::vector<std::string>& arguments) {
-    startup_arguments_ = arguments;
-    measure_startup();
-  }
-
-  void measure_startup() {
-    constexpr int runs = 20;
-    const process::Command run{program_.string(), startup_arguments_};
-    noted_milliseconds();
-    const double whole = milliseconds([&] {
-      for (int turn = 0; turn < runs; ++turn) {
-        try {
-          process::run(run, {.input = "A line."});
-        } catch (const std::exception&) {
-          // Only its time matters here.
-        }
-      }
-    });
-    startup_ = (whole - noted_milliseconds().second) / runs;
+    const auto noted = files::try_read(notes_).value_or("");
+    files::remove(notes_);
+    std::pair<int, double> runs{0, 0};
+    const auto lines = text::lines(noted);
+    for (const auto line : lines) {
+      for (const auto word : text::words(line)) runs.second += cpu_ms(word, noted);
+    }
+    runs.first = static_cast<int>(lines.size() / 2);
+    return runs;
   }
 
   const fs::path& program() const { return program_; }
@@ -70,26 +66,24 @@ class Timed {
  private:
   static fs::path notes() {
     static int made = 0;
-    return test::home() / fmt::format("stand-in-{}-ns", ++made);
+    return test::home() / fmt::format("stand-in-{}-cpu", ++made);
   }
 
-  std::pair<int, double> noted_milliseconds() const {
-    const auto noted = files::try_read(notes_).value_or("");
-    files::remove(notes_);
-    std::pair<int, double> runs{0, 0};
-    for (const auto word : text::words(noted)) {
-      const auto nanoseconds = text::parse<std::int64_t>(word);
-      if (!nanoseconds) throw Refusal("the stand-in noted {}", noted);
-      ++runs.first;
-      runs.second += static_cast<double>(*nanoseconds) / 1e6;
+  /// A time as the shell's `times` writes it: "0m0.012s".
+  static double cpu_ms(std::string_view word, std::string_view noted) {
+    const auto minutes_end = word.find('m');
+    if (minutes_end == std::string_view::npos || !word.ends_with('s')) {
+      throw Refusal("the stand-in noted {}", noted);
     }
-    return runs;
+    const auto minutes = text::parse<std::int64_t>(word.substr(0, minutes_end));
+    const auto seconds =
+        text::parse<double>(word.substr(minutes_end + 1, word.size() - minutes_end - 2));
+    if (!minutes || !seconds) throw Refusal("the stand-in noted {}", noted);
+    return (static_cast<double>(*minutes) * 60 + *seconds) * 1000;
   }
 
   fs::path notes_;
   fs::path program_;
-  std::vector<std::string> startup_arguments_;
-  double startup_ = 0;
 };
 
 /// The stand-in Piper, speaking through espeak-ng.
@@ -99,7 +93,6 @@ Timed timed_piper() {
       R"([ "$1" = --help ] && { echo "usage: piper -m MODEL --model MODEL -f FILE"; exit 0; }
     while [ $# -gt 0 ]; do case "$1" in -f) out=$2; shift ;; esac; shift; done
     /usr/bin/espeak-ng -w "$out" --stdin)"};
-  piper.measure_startup({"-m", "model", "-f", (test::sandbox() / "tmp/line.wav").string()});
   return piper;
 }
 
@@ -112,7 +105,6 @@ Timed timed_piper() {
 Timed timed_tutor(test::Tutor& scripted) {
   scripted.answer("narration", files::read(test::source_folder() / "bench/dialogue.md"));
   Timed tutor{"timed-tutor", fmt::format(R"('{}' "$@")", test::Tutor::program().string())};
-  tutor.measure_startup({"-p", "--output-format", "text", "a request of no known kind"});
   test::set_env("VELLACORD_CLAUDE_BIN", tutor.program());
   return tutor;
 }
@@ -129,7 +121,6 @@ Json new_lesson(Desk& desk) {
 
 TEST(Listening, BackEnd) {
   install(Profile::New);
-  test::allow_program("date");
   auto piper = timed_piper();
   test::Tutor scripted;
   auto tutor = timed_tutor(scripted);
@@ -141,24 +132,26 @@ TEST(Listening, BackEnd) {
       {"enabled", false}, {"engine", "piper"}, {"teacher_voice", ""}, {"student_voice", ""}};
   desk.call("set_class_audio", {{"courseId", measured_course}, {"preference", listening}});
 
-  Samples shares;
+  double desk_own = 0;
+  double engine = 0;
   for (int lesson = 0; lesson < lessons; ++lesson) {
     const Json opened = new_lesson(desk);
     const Json session{{"sessionId", opened.at("session_id")}};
-    piper.measure_startup();
-    tutor.measure_startup();
-    const double whole = milliseconds([&] {
-      desk.call("write_lesson_audio", session);
-      while (desk.next_event("audio:state")["status"] != "ready") continue;
-    });
-    const auto engine = piper.taken().second;
-    const auto [dialogues, writing] = tutor.taken();
-    if (dialogues != 1) throw Refusal("the tutor was asked {} times for one dialogue", dialogues);
-    shares.add(100 * (whole - engine - writing) / engine);
+    piper.taken();
+    tutor.taken();
+    const double before = desk_cpu_ms(desk.pid());
+    desk.call("write_lesson_audio", session);
+    while (desk.next_event("audio:state")["status"] != "ready") continue;
+    desk_own += desk_cpu_ms(desk.pid()) - before;
+    engine += piper.taken().second;
+    if (const auto dialogues = tutor.taken().first; dialogues != 1) {
+      throw Refusal("the tutor was asked {} times for one dialogue", dialogues);
+    }
     test::finish_lesson(desk, opened);
   }
-  const double share = shares.median();
-  report({"the desk's own share of writing a lesson's audio, beside the engine's time",
+  // The desk's counters go by clock ticks, so the share is taken over every lesson at once.
+  const double share = 100 * desk_own / engine;
+  report({"the desk's own share of writing a lesson's audio, by processor time beside the engine's",
           fmt::format("{:.1f}%", share), "", "under 5%", share < 5});
 }
 

@@ -23,3 +23,19 @@ net.Server.prototype.listen = function (...args) {
   });
   return listen.apply(this, args);
 };
+
+// WebRTC sends its own UDP, past any proxy and the page's policy, to the STUN and TURN servers a
+// page names, loopback included. A browser launched from here keeps WebRTC to the proxy.
+const childProcess = require("node:child_process");
+const { syncBuiltinESMExports } = require("node:module");
+const webrtcRule = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+const isBrowser = (args) =>
+  Array.isArray(args) && args.some((arg) => String(arg).startsWith("--remote-debugging-"));
+for (const name of ["spawn", "execFile"]) {
+  const original = childProcess[name];
+  childProcess[name] = function (file, args, ...rest) {
+    if (isBrowser(args) && !args.includes(webrtcRule)) args = [...args, webrtcRule];
+    return original.call(this, file, args, ...rest);
+  };
+}
+syncBuiltinESMExports();

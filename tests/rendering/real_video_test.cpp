@@ -2,7 +2,11 @@
 // package's Node with Debian's headless shell and the machine's FFmpeg. HyperFrames comes from
 // what the real install test keeps in the build folder.
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "base/files.hpp"
 #include "base/text.hpp"
@@ -367,6 +371,60 @@ TEST_F(RealVideo, AFramePageReachesOnlyTheTakesOwnServer) {
                         .output;
   ASSERT_FALSE(gray.empty());
   EXPECT_GT(std::ranges::count(gray, static_cast<char>(0xFF)), gray.size() * 9 / 10);
+}
+
+/// A UDP socket on loopback that counts what reaches it.
+struct UdpListener {
+  UdpListener() {
+    socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+  }
+  ~UdpListener() { ::close(socket); }
+  std::size_t received() const {
+    std::size_t count = 0;
+    char buffer[2048];
+    while (::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++count;
+    return count;
+  }
+  int socket = -1;
+  std::uint16_t port = 0;
+};
+
+TEST_F(RealVideo, AFramePageReachesNoLoopbackPortOverWebRtc) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const UdpListener stun;
+  const auto project = take / "project";
+  files::make_folders(project);
+  files::write_whole(project / "index.html",
+                     fmt::format(R"page(<!doctype html><html><head></head><body>
+<div id="root" data-composition-id="root" data-width="320" data-height="180" data-duration="1"
+  style="width: 320px; height: 180px; background: white"></div>
+<script>
+  const reach = new RTCPeerConnection({{iceServers: [{{urls: "stun:127.0.0.1:{0}"}},
+    {{urls: "turn:127.0.0.1:{0}?transport=udp", username: "a", credential: "b"}}]}});
+  reach.createDataChannel("notes");
+  reach.createOffer().then((offer) => reach.setLocalDescription(offer));
+</script></body></html>)page",
+                                 stun.port));
+  auto spec = tools::hyperframes_run(
+      *toolchain, "snapshot", {".", "--at", "0.5", "--output", (take / "shots").string()}, project);
+  spec.overall = run::Seconds{120};
+  EXPECT_THAT(
+      reva::test::error_of([&] { hyperframes::start(spec, signal.second, sink); }),
+      StartsWith(fmt::format("index.html of the video names stun:127.0.0.1:{}", stun.port)));
+
+  // Past the scan, the browser keeps WebRTC to the proxy, which leads nowhere.
+  frames::put_frame_policy(project);
+  const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
+  ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
+  EXPECT_EQ(stun.received(), 0);
 }
 
 /// A page of the kit's style sheet showing one line of code, in the headless shell.

@@ -99,6 +99,25 @@ TEST(NpmSettings, TheGlobalFileIsWhereTheBuiltInSettingsOfTheNpmInUseSayItIs) {
       "http://machine:3128");
 }
 
+TEST(NpmSettings, PrefixInTheEnvironmentMovesTheGlobalFileUnlessASettingNamesOne) {
+  const auto root = test::sandbox() / "root";
+  files::make_folders(root / "usr/bin");
+  files::make_folders(root / "usr/etc");
+  files::make_folders(root / "opt/etc");
+  files::write_whole(root / "usr/bin/node", "", files::executable);
+  files::write_whole(root / "usr/etc/npmrc", "https-proxy=http://beside-node:1\n");
+  files::write_whole(root / "opt/etc/npmrc", "https-proxy=http://under-prefix:3128\n");
+  const NpmFiles where{.home = std::nullopt, .node = root / "usr/bin/node"};
+  const std::string opt = (root / "opt").string();
+
+  EXPECT_EQ(npm_settings({}, where).https_proxy, "http://beside-node:1");
+  EXPECT_EQ(npm_settings({{"PREFIX", opt}}, where).https_proxy, "http://under-prefix:3128");
+  EXPECT_EQ(npm_settings({{"PREFIX", ""}}, where).https_proxy, "http://beside-node:1");
+  EXPECT_EQ(npm_settings({{"PREFIX", opt}, {"npm_config_prefix", (root / "usr").string()}}, where)
+                .https_proxy,
+            "http://beside-node:1");
+}
+
 TEST(NpmSettings, TheDesksNpmAndItsDownloadsTakeThem) {
   const NpmSettings settings{.registry = "https://npm.example/",
                              .proxy = "http://plain:1",

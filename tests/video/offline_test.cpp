@@ -79,6 +79,10 @@ TEST(Offline, EveryWayAPageNamesAnAddressOutsideItsFolderIsFound) {
   EXPECT_THAT(
       script_references("export const at = 'wss://a.example/live';\nfetch(\"./local.json\")"),
       ElementsAre("wss://a.example/live"));
+  // WebRTC's servers are written without slashes.
+  EXPECT_THAT(script_references(R"(new RTCPeerConnection({iceServers: [{urls: "stun:127.0.0.1:9"},
+      {urls: ["TURNS:relay.example?transport=tcp"]}]}); const note = "stun: a word";)"),
+              ElementsAre("stun:127.0.0.1:9", "TURNS:relay.example?transport=tcp"));
 }
 
 TEST(Offline, NoHyperframesRunStartsOnAPageThatNamesAnAddressOutside) {
@@ -122,6 +126,11 @@ TEST(Offline, EveryPageCarriesThePolicyBeforeAnythingOfItsOwn) {
        "<html>|<header><script src=//a.example/x.js></script>"},
       {"\xEF\xBB\xBF<img src=x>", "\xEF\xBB\xBF|<img src=x>"},
       {"<!-- never closed <!doctype html>", "|<!-- never closed <!doctype html>"},
+      // A `>` in a quoted value is not the tag's end.
+      {R"(<!doctype html><html lang="en" data-x="a>b"><head data-y='>'><link href=a.css>)",
+       R"(<!doctype html><html lang="en" data-x="a>b"><head data-y='>'>|<link href=a.css>)"},
+      {R"(<html a"b=c d = ">" e=f>g</html>)", R"(<html a"b=c d = ">" e=f>|g</html>)"},
+      {R"(<html lang="en><head>)", R"(|<html lang="en><head>)"},
   };
   for (const auto& [page, placed] : pages) {
     const auto expected = text::replace_all(placed, "|", policy);

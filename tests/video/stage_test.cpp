@@ -320,7 +320,7 @@ TEST_F(Stages, StartUpSweepsAStageTheLastRunLeftBehind) {
   EXPECT_EQ(swept.interrupted, 1);
   EXPECT_EQ(left.wait_for(5s), -1);
   EXPECT_EQ(row("status || '|' || stop_kind || '|' || stop_detail"),
-            "interrupted|quit|The desk quit while this video was being made.");
+            "interrupted|quit|The desk stopped unexpectedly while this video was being made.");
 }
 
 TEST_F(Stages, TheSweepSparesAGroupThatStartedAtAnotherTime) {

@@ -11,6 +11,7 @@
 #include "video/brief/settings.hpp"
 #include "video/flow/final.hpp"
 #include "video/flow/frame_change.hpp"
+#include "video/flow/view.hpp"
 #include "video/frames/board_frames.hpp"
 #include "video/frames/root.hpp"
 #include "video/scripted_claude.hpp"
@@ -310,6 +311,10 @@ TEST_F(TakeStages, AFailureThatAResumeWouldMeetAgainOffersNoResume) {
       AllOf(StartsWith("The frames couldn't be sketched. HyperFrames went to fetch a font ("),
             EndsWith("A video is made offline with the fonts Vellacord ships, so it stops "
                      "here.")));
+  // The take's view offers no retry of it, and a resume is refused.
+  settle(database.lock(), row.id, fetched);
+  EXPECT_EQ(column(row.id, "status"), "failed");
+  EXPECT_FALSE(job(desk, row.id).resumable);
 
   const take::Approval other{.approved_at = approval.approved_at, .words = "Other words."};
   const auto unapproved = assemble_stage(ctx, held, row, folder, plan, other, {});
@@ -325,6 +330,7 @@ TEST_F(TakeStages, AFailureThatAResumeWouldMeetAgainOffersNoResume) {
   EXPECT_THAT(failed.as<Halt::Failure>()->message,
               AllOf(StartsWith("The video couldn't be assembled."),
                     EndsWith(". Resume to try again, or start a new take.")));
+  EXPECT_TRUE(job(desk, row.id).resumable) << "a failure that a retry may get past offers one";
 }
 
 // The final render.

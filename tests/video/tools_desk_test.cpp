@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "base/files.hpp"
 #include "support/desk.hpp"
 #include "support/sandbox.hpp"
 #include "video/tools/layout.hpp"
@@ -68,6 +69,44 @@ TEST(VideoToolsDesk, ACancelledInstallLeavesNothingInstalledAndRemovalClearsIt) 
   EXPECT_EQ(desk.call("remove_video_tools"), nullptr);
   EXPECT_FALSE(fs::exists(tools_dir(test::Desk::data_folder())));
   EXPECT_EQ(desk.call("remove_video_tools"), nullptr);
+}
+
+TEST(VideoToolsDesk, AProxyPasswordIsShownLoggedStoredAndExportedMasked) {
+  constexpr std::string_view password = "S3cretPass";
+  files::write_whole(test::home() / ".npmrc",
+                     "registry=https://registry.invalid/\n"
+                     "https-proxy=http://learner:S3cretPass@127.0.0.1:9\n"
+                     "//registry.invalid/:_authToken=S3cretPass\n");
+  test::Desk desk;
+  const auto steps = desk.call("install_video_tools");
+  const auto failed = std::ranges::find_if(steps, [](const Json& step) { return !step["ok"]; });
+  ASSERT_NE(failed, steps.end()) << steps;
+  EXPECT_THAT((*failed)["output"].get<std::string>(),
+              HasSubstr("through the proxy of https-proxy = \"http://learner:***@127.0.0.1:9\""));
+
+  std::string said = json::write(steps);
+  for (const auto* name : {"video-tools:progress", "video-tools:steps", "gen:log"}) {
+    for (const auto& payload : desk.take_events(name)) said += json::write(payload);
+  }
+  // The log is written beside the reply; the archive is taken once it holds the failed step.
+  Json logged;
+  EXPECT_TRUE(test::eventually([&] {
+    logged = desk.call("get_execution_log", {{"runId", "video-tools:install"}});
+    return logged.size() >= 3;
+  }));
+  said += json::write(logged);
+  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+  EXPECT_EQ(desk.quit(), 0);
+  EXPECT_THAT(said, HasSubstr("learner:***@"));
+  EXPECT_THAT(said, Not(HasSubstr(password)));
+  EXPECT_THAT(archive, HasSubstr("learner:***@"));
+  EXPECT_FALSE(archive.contains(password)) << "the exported archive";
+  for (const auto& file :
+       {test::Desk::database_file(), fs::path{test::Desk::database_file()} += "-wal"}) {
+    if (fs::exists(file)) {
+      EXPECT_FALSE(files::read(file).contains(password)) << file;
+    }
+  }
 }
 
 }  // namespace

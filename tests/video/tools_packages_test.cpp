@@ -141,7 +141,8 @@ TEST_F(Packages, AChromeThatCannotBeDownloadedEndsAtOnceWithItsCause) {
 
 TEST_F(Packages, AStalledChromeDownloadEndsNamingItsProxyAndACancelEndsItAtOnce) {
   files::write_whole(test::sandbox() / "stalls", "");
-  const NpmSettings settings{.https_proxy = "http://127.0.0.1:9",
+  // The proxy's password shows in neither of the two places that name it.
+  const NpmSettings settings{.https_proxy = "http://learner:S3cretPass@127.0.0.1:9",
                              .origins = {{"https-proxy", "/home/a/.npmrc"}}};
   auto running = install();
   running.download_silence = std::chrono::seconds{1};
@@ -150,9 +151,9 @@ TEST_F(Packages, AStalledChromeDownloadEndsNamingItsProxyAndACancelEndsItAtOnce)
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{5});
   EXPECT_EQ(running.steps().back().output,
             "The headless Chrome download stalled: nothing came through the proxy "
-            "http://127.0.0.1:9 for 1 s. The proxy comes from https-proxy = \"http://127.0.0.1:9\" "
-            "(from /home/a/.npmrc); check that it passes downloads on, or correct that setting, "
-            "then install again.");
+            "http://learner:***@127.0.0.1:9 for 1 s. The proxy comes from https-proxy = "
+            "\"http://learner:***@127.0.0.1:9\" (from /home/a/.npmrc); check that it passes "
+            "downloads on, or correct that setting, then install again.");
 
   auto cancelled = install();
   std::jthread cancel{[this] {

@@ -68,7 +68,8 @@ Swept sweep_video_jobs(Connection& db) {
       "UPDATE lesson_video SET "
       "status='interrupted',stop_kind='quit',stop_detail=?1,pgid=NULL,process_started_at=NULL,"
       "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE status='running'",
-      "The desk quit while this video was being made.");
+      // A take that a quit reached is settled before the desk ends; one still running was cut off.
+      "The desk stopped unexpectedly while this video was being made.");
   return swept;
 }
 

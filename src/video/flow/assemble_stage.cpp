@@ -83,8 +83,8 @@ Halt assemble_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row, const take::
   } catch (const Failed& failed) {
     if (failed.stop == agents::StopKind::Quit) return Halt::Stopped{agents::StopKind::Quit};
     if (failed.stop) return Halt::AtGate{"assemble", std::string(stopped_assembly)};
-    return Halt::Failure{failed_stage("The video couldn't be assembled.", failed,
-                                      "Resume to try again, or start a new take.")};
+    return stage_failure(files, "The video couldn't be assembled.", failed,
+                         "Resume to try again, or start a new take.");
   }
 }
 

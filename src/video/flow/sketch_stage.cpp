@@ -68,8 +68,7 @@ Halt sketch_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row, const take::Fi
                           "You stopped the sketch. The words stay approved; resume to sketch the "
                           "frames."};
     }
-    return Halt::Failure{
-        failed_stage("The frames couldn't be sketched.", failed, "Resume to try again.")};
+    return stage_failure(files, "The frames couldn't be sketched.", failed, "Resume to try again.");
   }
 }
 

@@ -24,4 +24,12 @@ std::string failed_stage(std::string_view opening, const Failed& failed, std::st
   return sentence;
 }
 
+Halt stage_failure(const take::Files& files, std::string_view opening, const Failed& failed,
+                   std::string_view resume) {
+  auto progress = files.progress();
+  progress.lasting_failure = !failed.resumable;
+  files.write(".vellacord/progress.json", progress);
+  return Halt::Failure{failed_stage(opening, failed, resume)};
+}
+
 }  // namespace reva::video::flow

@@ -23,5 +23,9 @@ std::string closed(std::string_view message);
 /// The learner's sentence for a stage that failed: `opening`, the failure's own reason, and
 /// `resume`, the advice to resume, only where a resume can get past the failure.
 std::string failed_stage(std::string_view opening, const Failed& failed, std::string_view resume);
+/// The take's failure at a stage, with the sentence of `failed_stage`; the take's folder keeps
+/// whether running the stage again could get past it.
+Halt stage_failure(const take::Files& files, std::string_view opening, const Failed& failed,
+                   std::string_view resume);
 
 }  // namespace reva::video::flow

@@ -212,6 +212,9 @@ VideoJob resume(Ctx& ctx, const ResumeRequest& request) {
   if (progress.invalid) {
     throw Refusal("This take failed Vellacord's check for good. Start a new take.");
   }
+  if (row.status == "failed" && progress.lasting_failure) {
+    throw Refusal("Running the stage again would fail the same way. Start a new take.");
+  }
   if (!resumable(row, &files, covers)) throw Refusal("This take has nothing to resume.");
   if (desk.locked()) {
     throw Refusal(

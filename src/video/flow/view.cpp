@@ -39,6 +39,12 @@ bool covered(const std::optional<voice::Manifest>& manifest,
   return manifest && plan && voice::covers(*manifest, plan->script, files.folder());
 }
 
+/// A failure that running the stage again would meet word for word.
+bool failed_for_good(const take::Files& files) {
+  const auto progress = quietly([&] { return files.progress(); });
+  return progress && progress->lasting_failure;
+}
+
 bool progress_invalid(const take::Files& files) {
   const auto progress = quietly([&] { return files.progress(); });
   return progress && progress->invalid;
@@ -233,7 +239,7 @@ bool resumable(const Row& row, const take::Files* files, bool voiced_now) {
   const auto& status = row.status;
   const auto& stage = row.stage;
   if (status == "interrupted" || status == "paused") return true;
-  if (status == "failed") return files != nullptr;
+  if (status == "failed") return files != nullptr && !failed_for_good(*files);
   if (status != "awaiting") return false;
   if (stage == "voice") return true;
   if (stage == "script") return !voiced_now;

@@ -152,7 +152,8 @@ std::optional<double> month_left(Desk& desk, agents::RunnerId runner);
 double video_plan_percent(Connection& db, const fs::path& data_dir, std::string_view video_id);
 
 /// Whether resuming the take has something to do, by its status, stage and folder; `voiced`
-/// tells whether its voice covers its plan. A take marked invalid is never resumable either.
+/// tells whether its voice covers its plan. A take marked invalid is never resumable either, nor
+/// a failed one whose failure a resume would meet again.
 bool resumable(const Row& row, const take::Files* files, bool voiced);
 /// The draft shows the approved words and the frames as they are now.
 bool assembled(const take::Files& folder);

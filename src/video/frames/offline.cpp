@@ -100,10 +100,18 @@ std::string script_string(std::string_view code, std::size_t& at, char quote) {
   return value;
 }
 
+/// The schemes of the servers that WebRTC reaches, written without slashes: "stun:host:port".
+constexpr std::array<std::string_view, 4> ice_schemes{"stun:", "stuns:", "turn:", "turns:"};
+
 /// Whether a script's string is an address beyond the page: one with a scheme and two slashes
-/// ("https://", "ws://") or one that begins with two.
+/// ("https://", "ws://"), one that begins with two, or a STUN or TURN server.
 bool names_a_server(std::string_view value) {
   value = text::trim(value);
+  const auto lowered = text::ascii_lower(value.substr(0, 6));
+  for (const auto scheme : ice_schemes) {
+    if (lowered.starts_with(scheme) && value.size() > scheme.size() && !space(value[scheme.size()]))
+      return true;
+  }
   if (value.starts_with("//") || value.starts_with("\\\\") || value.starts_with("/\\")) {
     return value.size() > 2 && !space(value[2]) && value[2] != '/';
   }

@@ -18,9 +18,9 @@ namespace reva::video::frames {
 /// escapes counts as one.
 std::vector<std::string> remote_references(std::string_view markup);
 
-/// The strings of a script that name a server beyond the page ("https://…", "ws://…", "//…"),
-/// as the script reads them. A script that builds an address as it runs is not found here; the
-/// browser's rules hold it all the same.
+/// The strings of a script that name a server beyond the page ("https://…", "ws://…", "//…",
+/// "stun:…", "turn:…"), as the script reads them. A script that builds an address as it runs is not
+/// found here; the browser's rules hold it all the same.
 std::vector<std::string> script_references(std::string_view code);
 
 /// The first address that a page, style sheet, drawing or script in the folder names outside

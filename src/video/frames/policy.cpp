@@ -24,13 +24,49 @@ std::size_t past_comments(std::string_view page, std::size_t at) {
   }
 }
 
+/// Past the value of an attribute that starts at `at`: quoted, it ends at its closing quote
+/// whatever it holds, else at white space or the tag's end. `npos` when a quote never closes.
+std::size_t past_value(std::string_view page, std::size_t at) {
+  if (at < page.size() && (page[at] == '"' || page[at] == '\'')) {
+    const auto close = page.find(page[at], at + 1);
+    return close == std::string_view::npos ? close : close + 1;
+  }
+  while (at < page.size() && !space(page[at]) && page[at] != '>') ++at;
+  return at;
+}
+
+/// Where the start tag whose attributes begin at `at` ends, read as an HTML parser reads it: a
+/// `>` inside a quoted value doesn't end it. `npos` when it never ends.
+std::size_t tag_end(std::string_view page, std::size_t at) {
+  while (at < page.size()) {
+    const char c = page[at];
+    if (c == '>') return at;
+    if (space(c) || c == '/') {
+      ++at;
+      continue;
+    }
+    // An attribute's name runs to white space, a slash, the tag's end or its `=`; a quote in it
+    // is part of the name.
+    ++at;
+    while (at < page.size() && !space(page[at]) && page[at] != '/' && page[at] != '>' &&
+           page[at] != '=')
+      ++at;
+    while (at < page.size() && space(page[at])) ++at;
+    if (at >= page.size() || page[at] != '=') continue;
+    ++at;
+    while (at < page.size() && space(page[at])) ++at;
+    at = past_value(page, at);
+  }
+  return std::string_view::npos;
+}
+
 /// Past the start tag `name` at `at`, or `at` when none begins there.
 std::size_t past_tag(std::string_view page, std::size_t at, std::string_view name) {
   const auto opening = text::ascii_lower(page.substr(at, name.size() + 2));
   if (!opening.starts_with(fmt::format("<{}", name)) || opening.size() < name.size() + 2) return at;
   const char after = opening[name.size() + 1];
-  if (!space(after) && after != '>') return at;
-  const auto close = page.find('>', at);
+  if (!space(after) && after != '>' && after != '/') return at;
+  const auto close = tag_end(page, at + name.size() + 1);
   return close == std::string_view::npos ? at : close + 1;
 }
 

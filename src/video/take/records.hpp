@@ -76,11 +76,13 @@ struct Progress {
   bool invalid = false;
   std::uint64_t agent_ms = 0;
   double plan_percent = 0;
+  /// The take's last failure would come back word for word were its stage run again.
+  bool lasting_failure = false;
   static constexpr json::Rules json_rules{.defaulted = "*"};
 };
 BOOST_DESCRIBE_STRUCT(Progress, (),
                       (done, repair_of, repaired, revising, reached_script, invalid, agent_ms,
-                       plan_percent))
+                       plan_percent, lasting_failure))
 
 /// What an agent pass answered, as kept once it was checked.
 struct Answer {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <limits>
 
+#include "base/credentials.hpp"
 #include "base/text.hpp"
 #include "video/tools/layout.hpp"
 
@@ -51,13 +52,18 @@ bool Installs::installing() const {
   return current_.has_value();
 }
 
-void Install::begin(std::string_view step) const { sink_(InstallBegin{std::string{step}}); }
+// What an install says is shown, logged and kept, and a proxy or registry of the learner's
+// settings may carry a password.
+void Install::begin(std::string_view step) const { sink_(InstallBegin{mask_credentials(step)}); }
 
 void Install::end(std::string_view step, bool ok, std::string output) {
-  pyenv::Step recorded{.step = std::string{step}, .ok = ok, .output = std::move(output)};
+  pyenv::Step recorded{
+      .step = mask_credentials(step), .ok = ok, .output = mask_credentials(output)};
   sink_(InstallEnd{recorded});
   steps_.push_back(std::move(recorded));
 }
+
+void Install::say(std::string_view line) const { sink_(InstallLine{mask_credentials(line)}); }
 
 std::optional<InstallHalt> Install::stopped() const {
   if (const auto kind = stop.current()) return InstallHalt{kind};

@@ -174,7 +174,7 @@ class Install {
   std::optional<InstallHalt> chrome(const Found& found, const NodeFound& node,
                                     const NpmSettings& settings = {});
 
-  void say(std::string_view line) const { sink_(InstallLine{std::string{line}}); }
+  void say(std::string_view line) const;
   void progress(InstallDownload download) const { sink_(download); }
 
   const std::vector<pyenv::Step>& steps() const { return steps_; }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/credentials.hpp"
 #include "base/text.hpp"
 
 namespace reva::video::tools {
@@ -112,10 +113,15 @@ std::optional<fs::path> builtin_file(const NpmFiles& files) {
   return real.parent_path().parent_path() / "npmrc";
 }
 
-/// `layers` are the environment's and the user file's settings, then the built-in file's.
-std::optional<fs::path> global_file(const std::vector<Layer>& layers, const NpmFiles& files) {
+/// `layers` are the environment's and the user file's settings, then the built-in file's. Where
+/// none names a prefix, npm's own is `PREFIX`, else the folder above the Node's `bin`.
+std::optional<fs::path> global_file(const std::vector<Layer>& layers,
+                                    const agents::job::Environment& environment,
+                                    const NpmFiles& files) {
   if (const auto named = first(layers, "globalconfig")) return fs::path{named->value};
   if (const auto prefix = first(layers, "prefix")) return fs::path{prefix->value} / "etc" / "npmrc";
+  if (const auto* prefix = variable(environment, "PREFIX"); prefix && !prefix->empty())
+    return fs::path{*prefix} / "etc" / "npmrc";
   if (!files.node) return std::nullopt;
   std::error_code failure;
   const auto real = fs::canonical(*files.node, failure);
@@ -175,7 +181,7 @@ NpmSettings npm_settings(const agents::job::Environment& environment, const NpmF
   auto builtin = file_layer(builtin_file(files), environment);
   auto asked = layers;
   if (builtin) asked.push_back(*builtin);
-  if (auto values = file_layer(global_file(asked, files), environment))
+  if (auto values = file_layer(global_file(asked, environment, files), environment))
     layers.push_back(std::move(*values));
   if (builtin) layers.push_back(std::move(*builtin));
 
@@ -217,7 +223,8 @@ std::optional<std::string> npm_setting_shown(const NpmSettings& settings, std::s
   }
   const auto value = value_of(settings, key);
   if (!value) return std::nullopt;
-  return fmt::format("{} = {} (from {})", key, json::write(*value), origin->second);
+  return fmt::format("{} = {} (from {})", key, json::write(mask_credentials(*value)),
+                     origin->second);
 }
 
 std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url,

@@ -45,7 +45,8 @@ std::map<std::string, std::vector<std::string>> npmrc_values(
 /// Read as npm reads them: the environment's `npm_config_*` first, then the user's file
 /// (`npm_config_userconfig`, else `~/.npmrc`), then the global one, then npm's built-in one. The
 /// global file is the `globalconfig` that those before it or the built-in one name, else
-/// `etc/npmrc` under their `prefix`, else under the folder above the Node's `bin`.
+/// `etc/npmrc` under their `prefix`, else under `PREFIX`, else under the folder above the Node's
+/// `bin`.
 NpmSettings npm_settings(const agents::job::Environment& environment, const NpmFiles& files);
 
 /// A setting as npm lists it, with where it came from: `https-proxy = "http://proxy:3128" (from

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "agents/job/spec.hpp"
+#include "base/credentials.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "system/programs.hpp"
@@ -52,7 +53,8 @@ std::optional<std::pair<std::string, std::string>> download_proxy(
   if (given == env.end() || given->second.empty()) return std::nullopt;
   const auto* key = settings.https_proxy ? "https-proxy" : settings.proxy ? "proxy" : nullptr;
   const auto shown = key ? npm_setting_shown(settings, key) : std::nullopt;
-  return std::pair{given->second, shown.value_or("the environment variable " + given->first)};
+  return std::pair{mask_credentials(given->second),
+                   shown.value_or("the environment variable " + given->first)};
 }
 
 std::string chrome_stalled(const run::ToolSpec& ensure, const NpmSettings& settings) {
@@ -139,7 +141,7 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
   auto telemetry = install.hyperframes_says(node, {"telemetry", "disable"}, step);
   if (auto* halt = std::get_if<InstallHalt>(&telemetry)) return *halt;
   if (const auto& ran = std::get<run::ToolRun>(telemetry); !ran.succeeded()) {
-    log::warn("{}", ran.failure("hyperframes telemetry disable"));
+    log::warn("{}", mask_credentials(ran.failure("hyperframes telemetry disable")));
   }
 
   const HyperframesMarker record{.version = std::string{hyperframes_release},

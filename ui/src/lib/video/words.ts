@@ -120,7 +120,7 @@ export const words = {
   errorLocalHint:
     'What the desk said is below. Retry runs the step again on this machine, at no cost; a new take writes the plan again and repeats most of the cost.',
   errorNoRetry:
-    "What the desk said is below. This take's files are gone, so it can't be retried: make a new take, or discard the video.",
+    "What the desk said is below. This take can't be retried as it is: make a new take, or discard the video.",
   deskSaid: 'What the desk said',
   interruptedHeading: 'This take was interrupted',
   interruptedHint:
