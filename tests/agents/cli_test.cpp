@@ -20,6 +20,7 @@ class CommandLine : public WithRunner {
       test::install_script(name, fmt::format(R"(
 printf '%s|' "${{0##*/}}" "$@" > "$HOME/args"; cat > "$HOME/input"; pwd > "$HOME/folder"
 env > "$HOME/environment"
+[ -z "$CLAUDE_CODE_TMPDIR" ] || ls -ld "$CLAUDE_CODE_TMPDIR" | sed 's/ .*//' > "$HOME/sockets"
 {})",
                                              script));
     }
@@ -70,11 +71,20 @@ not an event
             "--disallowedTools|Bash,Edit,Write,NotebookEdit|");
   EXPECT_EQ(noted("input"), "Teach.");
   EXPECT_EQ(text::trim(noted("folder")), (runner.scratch / result.call_id).string());
-  const std::vector<std::string> isolating{
-      "DISABLE_TELEMETRY=1", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
-      "TMPDIR=" + (runner.scratch / result.call_id).string(),
-      "CLAUDE_CODE_TMPDIR=" + (runner.scratch / result.call_id).string()};
+  const std::vector<std::string> isolating{"DISABLE_TELEMETRY=1",
+                                           "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
+                                           "TMPDIR=" + (runner.scratch / result.call_id).string()};
   EXPECT_THAT(text::lines(noted("environment")), IsSupersetOf(isolating));
+  // Its sockets go in a folder of the call's own whose path is short enough for a socket's, or it
+  // would put them in the shared temporary folder; the folder goes with the call.
+  const auto environment = noted("environment");
+  const auto variable = text::split_once(environment, "\nCLAUDE_CODE_TMPDIR=");
+  ASSERT_TRUE(variable);
+  const fs::path sockets{std::string{text::split_once(variable->second, "\n")->first}};
+  EXPECT_EQ(sockets.parent_path(), fs::temp_directory_path());
+  EXPECT_LT(sockets.string().size(), 84);
+  EXPECT_EQ(noted("sockets"), "drwx------\n");
+  EXPECT_FALSE(fs::exists(sockets));
   EXPECT_EQ(json::write(result.json), R"({"a":1})");
   EXPECT_THAT(said.copy(), ElementsAre("Claude Code · opus · generation",
                                        "Claude Code · tool WebFetch", "Claude Code · drafting",
