@@ -201,6 +201,41 @@ sleep 600)",
   EXPECT_FALSE(last_call().metered) << "nothing ran, so nothing was billed";
 }
 
+// A custom tutor that is there but cannot be started says why, and what to do about it.
+TEST_F(CommandLine, ACustomTutorThatCannotStartSaysWhy) {
+  const auto file = [](std::string_view name, std::string_view text, fs::perms mode) {
+    const auto path = test::sandbox() / name;
+    files::write_whole(path, text);
+    fs::permissions(path, mode);
+    return path.string();
+  };
+  const auto plain = file("plain.py", "print('hi')\n", fs::perms::owner_read);
+  const auto orphan =
+      file("orphan.py", "#!/missing/python9 -u\nprint('hi')\n", fs::perms::owner_all);
+  const auto folder = (test::sandbox() / "tutors").string();
+  files::make_folders(folder);
+  const std::pair<std::string, std::string> cases[]{
+      {plain, fmt::format("{0} is not executable. Make it so with `chmod +x {0}`, or put its "
+                          "interpreter first in the command, as in `python3 {0}`.",
+                          plain)},
+      {orphan, fmt::format("{} starts with `#!/missing/python9 -u`, but /missing/python9 cannot "
+                           "be run. Install it, or correct the file's first line.",
+                           orphan)},
+      {folder,
+       fmt::format("{} is a folder. Give the path of the program in it in the command.", folder)},
+      {folder + "/gone",
+       fmt::format("{}/gone does not exist. Correct the path in the command.", folder)},
+      {"unheard-of",
+       "no program named \"unheard-of\" is on the search path. Give its full path "
+       "in the command."}};
+  for (const auto& [command, why] : cases) {
+    auto asked = request(CustomCli);
+    asked.route.custom_bin = command + " --ask";
+    EXPECT_EQ(failure_of(asked), "agent binary not found: " + why) << command;
+    EXPECT_EQ(last_call().error_kind, "executable-missing");
+  }
+}
+
 TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
   const std::string unusable = "provider returned an unusable response (m1): ";
   const std::tuple<RunnerId, std::string, std::string, std::string> cases[]{
@@ -365,7 +400,7 @@ printf 'Fine' > last-message.txt)");
 
 TEST_F(CommandLine, AMissingAgentIsNotFound) {
   for (const auto id : {ClaudeCli, CodexCli, CursorCli, GeminiCli, CustomCli}) {
-    EXPECT_EQ(failure_of(request(id)), "agent binary not found");
+    EXPECT_THAT(failure_of(request(id)), StartsWith("agent binary not found"));
     EXPECT_EQ(last_call().error_kind, "executable-missing");
   }
   install("true");
@@ -450,6 +485,15 @@ TEST(AgentOutput, AFailedConnectionTestGivesAdviceWhereThereIsSome) {
       {CodexCli, GenError::exited(1, "a cause"), "agent exited with status 1: a cause"}};
   for (const auto& [runner, error, advice] : cases) {
     EXPECT_THAT(connection_failure(runner, error), HasSubstr(advice));
+  }
+  // Only a model on this machine has to be loaded first.
+  EXPECT_THAT(connection_failure(OllamaApi, GenError::timed_out(120s)),
+              EndsWith("Local models may need time to load into memory."));
+  for (const auto runner : {ClaudeCli, CodexCli, GeminiCli}) {
+    EXPECT_EQ(connection_failure(runner, GenError::timed_out(45s)),
+              label(runner) +
+                  " did not finish the connection test in time. Check its authentication and "
+                  "model availability, then retry.");
   }
 }
 
