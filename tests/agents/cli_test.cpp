@@ -475,6 +475,18 @@ TEST_F(CommandLine, AStoppedCallEndsItsAgentAndItsRowAndTakesNoFallback) {
   EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
 }
 
+// A helper that the tutor left running holds the output open; the tutor's answer is taken all the
+// same, a few seconds after the tutor ended, and the helper goes with the call.
+TEST_F(CommandLine, AHelperThatKeepsTheOutputOpenDoesNotHoldBackTheAnswer) {
+  install(R"(sleep 600 & echo $! > "$HOME/child"; printf 'The answer')");
+  auto asked = request(CustomCli);
+  asked.timeout = 30s;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(asked).text, "The answer");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+  EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
 TEST(AgentOutput, AFailedConnectionTestGivesAdviceWhereThereIsSome) {
   const std::tuple<RunnerId, GenError, std::string> cases[]{
       {GeminiCli,
