@@ -18,7 +18,7 @@ namespace reva::process::handover {
 pid_t start(const std::string& program, const std::vector<std::string>& args);
 
 /// Its exit code once it has ended (-1 after a signal), or nothing when `patience` ran out or
-/// `stop` was asked first. One that is still running is reaped whenever it ends later.
+/// `stop` was asked first. One that is still running is reaped by a later start, once it ended.
 std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds patience, std::stop_token stop);
 
 }  // namespace reva::process::handover
