@@ -72,9 +72,12 @@ std::string connection_failure(RunnerId runner, const GenError& error) {
            "test again.";
   }
   if (error.variant() == GenError::Variant::TimedOut) {
+    const std::string loading =
+        kind(runner) == RunnerKind::Local ? " Local models may need time to load into memory." : "";
     return label(runner) +
            " did not finish the connection test in time. Check its authentication and model "
-           "availability, then retry. Local models may need time to load into memory.";
+           "availability, then retry." +
+           loading;
   }
   return error.what();
 }

@@ -19,6 +19,10 @@ GenError GenError::binary_not_found() {
   return {Variant::BinaryNotFound, "executable-missing", "", "agent binary not found"};
 }
 
+GenError GenError::binary_not_found(std::string_view why) {
+  return {Variant::BinaryNotFound, "executable-missing", "agent binary not found: ", why};
+}
+
 GenError GenError::command_left_out() {
   return {Variant::BinaryNotFound, "executable-missing", "",
           "this class's custom command was left out when its profile was imported; choose a "

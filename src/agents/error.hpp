@@ -59,6 +59,8 @@ class GenError : public std::runtime_error {
   };
 
   static GenError binary_not_found();
+  /// The same, with why the program could not be started and what to do about it.
+  static GenError binary_not_found(std::string_view why);
   /// A custom tutor without a command, as an import that leaves out an archive's commands leaves a
   /// class taught by one.
   static GenError command_left_out();

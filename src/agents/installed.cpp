@@ -1,5 +1,6 @@
 #include "agents/installed.hpp"
 
+#include "agents/cli/claude.hpp"
 #include "agents/cli/gemini.hpp"
 #include "base/env.hpp"
 #include "base/log.hpp"
@@ -49,6 +50,7 @@ Runner installed_runner(Connection& db, const fs::path& data_dir, execution_log:
 std::size_t sweep_scratch(const fs::path& data_dir) {
   // What Gemini CLI keeps of a call names the call's folder, so it goes first.
   std::size_t swept = adapters::forget_gemini_calls_in(scratch_folder(data_dir));
+  swept += adapters::forget_claude_sockets_of(scratch_folder(data_dir));
   std::error_code absent;
   for (const auto& entry : fs::directory_iterator{scratch_folder(data_dir), absent}) {
     files::remove(entry.path());

@@ -9,6 +9,8 @@ namespace reva::agents {
 namespace {
 
 constexpr std::size_t max_quoted_chars = 1200;
+/// As long as a video stage reads on once its agent has ended.
+constexpr std::chrono::milliseconds agent_linger = std::chrono::seconds{5};
 
 bool is_quote(char32_t character) { return character == '"' || character == '\''; }
 
@@ -84,8 +86,11 @@ std::vector<std::string> command_words(std::string_view line) {
 }
 
 process::Captured capture_output(process::Command command, const process::RunOptions& options) {
+  auto lingering = options;
+  // A helper that an agent leaves running must not keep back the answer of one that has ended.
+  lingering.linger = lingering.linger.value_or(agent_linger);
   try {
-    return process::run(process::with_search_path(std::move(command)), options);
+    return process::run(process::with_search_path(std::move(command)), lingering);
   } catch (const process::Error& error) {
     using enum process::Error::Kind;
     switch (error.kind()) {

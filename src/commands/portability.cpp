@@ -166,8 +166,8 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
           std::move(restored.left_out)};
 }
 
-void reveal_export(AppState& state, std::stop_token, const std::string& path) {
-  platform::reveal(made_export(state, path));
+void reveal_export(AppState& state, std::stop_token stop, const std::string& path) {
+  platform::reveal(made_export(state, path), std::move(stop));
 }
 
 lesson_export::LessonDocument get_lesson_document(AppState& state, const std::string& source,

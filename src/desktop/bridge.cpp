@@ -138,8 +138,8 @@ Bridge::Outcome Bridge::open_path(const json::Node& args) {
 /// Within the same scope as opening, or a page could learn which paths exist.
 Bridge::Outcome Bridge::reveal_item_in_dir(const json::Node& args) {
   // The opener is waited for a moment, which the window thread must not be.
-  return [file = openable(args)](const std::stop_token&) {
-    platform::reveal(file);
+  return [file = openable(args)](const std::stop_token& stop) {
+    platform::reveal(file, stop);
     return nothing;
   };
 }

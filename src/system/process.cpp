@@ -38,7 +38,7 @@ class Run {
   Captured finish() {
     const std::stop_callback wake{options_.stop, [this] { stop_.write.close(); }};
     if (options_.on_start) options_.on_start();
-    while (input_.write || output_.read || errors_.read) pump();
+    while ((input_.write || output_.read || errors_.read) && !lingered()) pump();
     for (;;) {
       if (const auto status = child_.wait_for(std::min(time_left(), 50ms))) {
         captured_.status = *status;
@@ -57,12 +57,20 @@ class Run {
                 fmt::format("timed out after {}s", duration<double>{options_.limit}.count()));
   }
 
+  /// Whether the child has ended long enough ago that what still holds its output open is left.
+  bool lingered() {
+    if (!options_.linger) return false;
+    if (!ended_at_ && child_.wait_for(0ms)) ended_at_ = steady_clock::now();
+    return ended_at_ && steady_clock::now() - *ended_at_ >= *options_.linger;
+  }
+
   void pump() {
     std::array<pollfd, 4> watched{{{input_.write.get(), POLLOUT, 0},
                                    {output_.read.get(), POLLIN, 0},
                                    {errors_.read.get(), POLLIN, 0},
                                    {stop_.read.get(), POLLIN, 0}}};
-    const auto patience = std::min<milliseconds>(time_left(), 1h);
+    // With a linger, the child's end is looked for between reads.
+    const auto patience = std::min<milliseconds>(time_left(), options_.linger ? 50ms : 1h);
     if (::poll(watched.data(), watched.size(), static_cast<int>(patience.count())) < 0) {
       return throw_unless_transient(errno);
     }
@@ -108,6 +116,7 @@ class Run {
   Captured captured_;
   std::size_t scanned_ = 0;
   std::size_t line_start_ = 0;
+  std::optional<steady_clock::time_point> ended_at_;
 };
 
 }  // namespace

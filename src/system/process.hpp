@@ -32,6 +32,10 @@ struct RunOptions {
   /// child starts. What it throws ends the run, and the child with it.
   std::function<void()> on_start;
   std::stop_token stop;
+  /// Once the child itself has ended, how long what is left of its output is still read, for a
+  /// helper that it left running with the output open; then its group is ended. None reads on to
+  /// the end of the output.
+  std::optional<std::chrono::milliseconds> linger;
 };
 
 /// Runs a child to its end. However this returns or throws (`Error`, `Stopped`), nothing is left

@@ -20,6 +20,7 @@ class CommandLine : public WithRunner {
       test::install_script(name, fmt::format(R"(
 printf '%s|' "${{0##*/}}" "$@" > "$HOME/args"; cat > "$HOME/input"; pwd > "$HOME/folder"
 env > "$HOME/environment"
+[ -z "$CLAUDE_CODE_TMPDIR" ] || ls -ld "$CLAUDE_CODE_TMPDIR" | sed 's/ .*//' > "$HOME/sockets"
 {})",
                                              script));
     }
@@ -70,11 +71,20 @@ not an event
             "--disallowedTools|Bash,Edit,Write,NotebookEdit|");
   EXPECT_EQ(noted("input"), "Teach.");
   EXPECT_EQ(text::trim(noted("folder")), (runner.scratch / result.call_id).string());
-  const std::vector<std::string> isolating{
-      "DISABLE_TELEMETRY=1", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
-      "TMPDIR=" + (runner.scratch / result.call_id).string(),
-      "CLAUDE_CODE_TMPDIR=" + (runner.scratch / result.call_id).string()};
+  const std::vector<std::string> isolating{"DISABLE_TELEMETRY=1",
+                                           "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
+                                           "TMPDIR=" + (runner.scratch / result.call_id).string()};
   EXPECT_THAT(text::lines(noted("environment")), IsSupersetOf(isolating));
+  // Its sockets go in a folder of the call's own whose path is short enough for a socket's, or it
+  // would put them in the shared temporary folder; the folder goes with the call.
+  const auto environment = noted("environment");
+  const auto variable = text::split_once(environment, "\nCLAUDE_CODE_TMPDIR=");
+  ASSERT_TRUE(variable);
+  const fs::path sockets{std::string{text::split_once(variable->second, "\n")->first}};
+  EXPECT_EQ(sockets.parent_path(), fs::temp_directory_path());
+  EXPECT_LT(sockets.string().size(), 84);
+  EXPECT_EQ(noted("sockets"), "drwx------\n");
+  EXPECT_FALSE(fs::exists(sockets));
   EXPECT_EQ(json::write(result.json), R"({"a":1})");
   EXPECT_THAT(said.copy(), ElementsAre("Claude Code · opus · generation",
                                        "Claude Code · tool WebFetch", "Claude Code · drafting",
@@ -189,6 +199,41 @@ sleep 600)",
   fs::remove(test::sandbox() / "bin/claude");
   EXPECT_EQ(failure_of(request(ClaudeCli)), "agent binary not found");
   EXPECT_FALSE(last_call().metered) << "nothing ran, so nothing was billed";
+}
+
+// A custom tutor that is there but cannot be started says why, and what to do about it.
+TEST_F(CommandLine, ACustomTutorThatCannotStartSaysWhy) {
+  const auto file = [](std::string_view name, std::string_view text, fs::perms mode) {
+    const auto path = test::sandbox() / name;
+    files::write_whole(path, text);
+    fs::permissions(path, mode);
+    return path.string();
+  };
+  const auto plain = file("plain.py", "print('hi')\n", fs::perms::owner_read);
+  const auto orphan =
+      file("orphan.py", "#!/missing/python9 -u\nprint('hi')\n", fs::perms::owner_all);
+  const auto folder = (test::sandbox() / "tutors").string();
+  files::make_folders(folder);
+  const std::pair<std::string, std::string> cases[]{
+      {plain, fmt::format("{0} is not executable. Make it so with `chmod +x {0}`, or put its "
+                          "interpreter first in the command, as in `python3 {0}`.",
+                          plain)},
+      {orphan, fmt::format("{} starts with `#!/missing/python9 -u`, but /missing/python9 cannot "
+                           "be run. Install it, or correct the file's first line.",
+                           orphan)},
+      {folder,
+       fmt::format("{} is a folder. Give the path of the program in it in the command.", folder)},
+      {folder + "/gone",
+       fmt::format("{}/gone does not exist. Correct the path in the command.", folder)},
+      {"unheard-of",
+       "no program named \"unheard-of\" is on the search path. Give its full path "
+       "in the command."}};
+  for (const auto& [command, why] : cases) {
+    auto asked = request(CustomCli);
+    asked.route.custom_bin = command + " --ask";
+    EXPECT_EQ(failure_of(asked), "agent binary not found: " + why) << command;
+    EXPECT_EQ(last_call().error_kind, "executable-missing");
+  }
 }
 
 TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
@@ -355,7 +400,7 @@ printf 'Fine' > last-message.txt)");
 
 TEST_F(CommandLine, AMissingAgentIsNotFound) {
   for (const auto id : {ClaudeCli, CodexCli, CursorCli, GeminiCli, CustomCli}) {
-    EXPECT_EQ(failure_of(request(id)), "agent binary not found");
+    EXPECT_THAT(failure_of(request(id)), StartsWith("agent binary not found"));
     EXPECT_EQ(last_call().error_kind, "executable-missing");
   }
   install("true");
@@ -430,6 +475,18 @@ TEST_F(CommandLine, AStoppedCallEndsItsAgentAndItsRowAndTakesNoFallback) {
   EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
 }
 
+// A helper that the tutor left running holds the output open; the tutor's answer is taken all the
+// same, a few seconds after the tutor ended, and the helper goes with the call.
+TEST_F(CommandLine, AHelperThatKeepsTheOutputOpenDoesNotHoldBackTheAnswer) {
+  install(R"(sleep 600 & echo $! > "$HOME/child"; printf 'The answer')");
+  auto asked = request(CustomCli);
+  asked.timeout = 30s;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(asked).text, "The answer");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+  EXPECT_TRUE(test::eventually([] { return !background_child_runs(); }));
+}
+
 TEST(AgentOutput, AFailedConnectionTestGivesAdviceWhereThereIsSome) {
   const std::tuple<RunnerId, GenError, std::string> cases[]{
       {GeminiCli,
@@ -440,6 +497,15 @@ TEST(AgentOutput, AFailedConnectionTestGivesAdviceWhereThereIsSome) {
       {CodexCli, GenError::exited(1, "a cause"), "agent exited with status 1: a cause"}};
   for (const auto& [runner, error, advice] : cases) {
     EXPECT_THAT(connection_failure(runner, error), HasSubstr(advice));
+  }
+  // Only a model on this machine has to be loaded first.
+  EXPECT_THAT(connection_failure(OllamaApi, GenError::timed_out(120s)),
+              EndsWith("Local models may need time to load into memory."));
+  for (const auto runner : {ClaudeCli, CodexCli, GeminiCli}) {
+    EXPECT_EQ(connection_failure(runner, GenError::timed_out(45s)),
+              label(runner) +
+                  " did not finish the connection test in time. Check its authentication and "
+                  "model availability, then retry.");
   }
 }
 

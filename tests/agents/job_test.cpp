@@ -188,6 +188,20 @@ TEST_F(Watching, ClaudeMetersEachMessageOnceAndStopsAtTheCap) {
   EXPECT_EQ(capped->words, "This video reached its cap: $2.00 was left for this stage.");
 }
 
+// As in a lesson, the learner sees that a stage waits out a rate limit, and for how long.
+TEST_F(Watching, ClaudeSaysWhenARateLimitHoldsItBack) {
+  Watch watch{ClaudeWatch{}};
+  EXPECT_FALSE(
+      feed(watch,
+           R"({"type":"system","subtype":"api_retry","error_status":429,"retry_delay_ms":19600})"));
+  EXPECT_FALSE(feed(watch, R"({"type":"system","subtype":"api_retry","error_status":529})"));
+  std::vector<std::string> notes;
+  for (const auto& event : events) {
+    if (const auto* note = std::get_if<Note>(&event)) notes.push_back(note->text);
+  }
+  EXPECT_THAT(notes, ElementsAre("Claude Code · held back by a rate limit; trying again in 20 s"));
+}
+
 TEST_F(Watching, ClaudeEndsOnWhatItsFinalReportSays) {
   {
     Watch watch{ClaudeWatch{}};

@@ -1,3 +1,4 @@
+#include "agents/cli/claude.hpp"
 #include "agents/installed.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
@@ -119,6 +120,17 @@ TEST_F(RunnerSettings, StartUpRemovesWhatGeminiKeptOfTheCallsACrashCutShort) {
               UnorderedElementsAre("mine", "beside"));
   EXPECT_THAT(files::names_in(test::home() / ".gemini/history"), IsEmpty());
   EXPECT_THAT(files::names_in(data / "scratch"), IsEmpty());
+}
+
+// A call cut short leaves its socket folder in the temporary folder; only this desk's go.
+TEST_F(RunnerSettings, StartUpRemovesTheSocketFoldersOfCallsACrashCutShort) {
+  const auto data = test::sandbox() / "data";
+  const auto ours = adapters::claude_sockets_folder(data / "scratch", "call-1");
+  const auto others = adapters::claude_sockets_folder(data / "scratch-other", "call-1");
+  for (const auto& folder : {ours, others}) files::make_folders(folder / "cc-socks-1000");
+  EXPECT_EQ(sweep_scratch(data), 1);
+  EXPECT_FALSE(fs::exists(ours));
+  EXPECT_TRUE(fs::exists(others));
 }
 
 TEST_F(RunnerSettings, NoProgramOfACallOutlivesAKilledDesk) {

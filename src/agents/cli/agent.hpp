@@ -18,6 +18,8 @@ struct CliCall {
   const RunRequest& request;
   /// The agent's working folder.
   const fs::path& folder;
+  /// A folder of the call's own with a path short enough for the agent's sockets.
+  const fs::path& sockets;
 
   void say(std::string_view news) const { runner.say(request.route.runner, news); }
   /// Tells the learner if a key from this source paid for the call, and returns whether one did.

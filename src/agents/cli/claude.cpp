@@ -2,6 +2,7 @@
 
 #include "agents/process.hpp"
 #include "agents/store/rate_limit.hpp"
+#include "base/crypto.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 
@@ -79,7 +80,7 @@ Invocation claude_invocation(const CliCall& call) {
           request.prompt,
           {{"DISABLE_TELEMETRY", "1"},
            {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
-           {"CLAUDE_CODE_TMPDIR", call.folder.string()}}};
+           {"CLAUDE_CODE_TMPDIR", call.sockets.string()}}};
 }
 
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run) {
@@ -212,6 +213,34 @@ std::optional<GenError> claude_refusal(const CliCall& call, const Json& event,
                   "next try would have come in {} s, after the call's time was up.",
                   std::chrono::ceil<std::chrono::seconds>(delay).count()),
       nothing);
+}
+
+namespace {
+
+/// What the socket folders of this desk's calls begin with: a digest of its scratch folder, so
+/// that no other desk's are ever taken for its own.
+std::string sockets_prefix(const fs::path& scratch) {
+  return fmt::format("vellacord-{}-", crypto::sha256_hex(scratch.string()).substr(0, 8));
+}
+
+}  // namespace
+
+fs::path claude_sockets_folder(const fs::path& scratch, std::string_view call_id) {
+  return fs::temp_directory_path() /
+         (sockets_prefix(scratch) + crypto::sha256_hex(call_id).substr(0, 12));
+}
+
+std::size_t forget_claude_sockets_of(const fs::path& scratch) {
+  const auto prefix = sockets_prefix(scratch);
+  std::size_t forgotten = 0;
+  std::error_code absent;
+  for (const auto& entry : fs::directory_iterator{fs::temp_directory_path(absent), absent}) {
+    if (!entry.path().filename().string().starts_with(prefix)) continue;
+    if (!fs::is_directory(fs::symlink_status(entry.path()))) continue;
+    files::remove(entry.path());
+    ++forgotten;
+  }
+  return forgotten;
 }
 
 }  // namespace reva::agents::adapters

@@ -12,6 +12,12 @@
 namespace reva::agents::adapters {
 
 Invocation claude_invocation(const CliCall& call);
+/// Where a call's sockets go: Claude Code moves them to the shared temporary folder when the path
+/// it is given is too long for a socket's, so each call has a short one in the desk's temporary
+/// folder, named after the scratch folder that `forget_claude_sockets_of` clears.
+fs::path claude_sockets_folder(const fs::path& scratch, std::string_view call_id);
+/// Removes the socket folders that calls cut short by a crash of the desk left behind.
+std::size_t forget_claude_sockets_of(const fs::path& scratch);
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run);
 /// The error to end the call with at once, when an event shows that retrying cannot help: the
 /// agent would go on retrying a refused sign-in for minutes, and a rate limit past the call's end.

@@ -2,6 +2,7 @@
 
 #include "agents/cli/claude.hpp"
 #include "agents/cli/codex.hpp"
+#include "agents/cli/custom.hpp"
 #include "agents/cli/gemini.hpp"
 #include "agents/process.hpp"
 #include "base/error.hpp"
@@ -13,24 +14,6 @@ namespace reva::agents::adapters {
 namespace {
 
 using enum RunnerId;
-
-/// The learner's command with its placeholders filled. Without "{prompt}", the prompt comes last.
-process::Command custom_command(const RunRequest& request) {
-  const auto words = command_words(request.route.custom_bin);
-  const auto program = process::resolve(words.front());
-  if (!program) throw GenError::binary_not_found();
-
-  process::Command command{*program};
-  const auto prompt = merged_prompt(request);
-  bool prompt_placed = false;
-  for (const auto& word : std::span{words}.subspan(1)) {
-    const auto with_model = text::replace_all(word, "{model}", request.route.model);
-    prompt_placed |= with_model.contains("{prompt}");
-    command.args.push_back(text::replace_all(with_model, "{prompt}", prompt));
-  }
-  if (!prompt_placed) command.args.push_back(prompt);
-  return command;
-}
 
 process::Command program(const CliCall& call) {
   const auto runner = call.request.route.runner;
@@ -121,6 +104,7 @@ process::Captured attempt(const CliCall& call, const Invocation& invocation,
     if (!verdict && (verdict = cut_short(call, event, time_left))) ending.request_stop();
     if (!verdict) report_progress(call, event);
   };
+  const auto started = command.program;
   try {
     return capture_output(std::move(command), {.input = invocation.input,
                                                .limit = call.request.timeout,
@@ -128,6 +112,13 @@ process::Captured attempt(const CliCall& call, const Invocation& invocation,
                                                .stop = ending.get_token()});
   } catch (const Stopped&) {
     if (verdict && !stop.stop_requested()) throw *verdict;
+    throw;
+  } catch (const GenError& failure) {
+    // The learner's program was found, so what is missing is what the system runs it with.
+    if (failure.variant() == GenError::Variant::BinaryNotFound &&
+        call.request.route.runner == CustomCli) {
+      throw interpreter_missing(started);
+    }
     throw;
   }
 }
@@ -137,7 +128,12 @@ process::Captured attempt(const CliCall& call, const Invocation& invocation,
 AdapterResult run_cli(const Runner& runner, const RunRequest& request, std::string_view call_id,
                       const std::stop_token& stop) {
   const files::Scratch scratch{runner.scratch, call_id};
-  const CliCall call{runner, request, scratch.path()};
+  std::optional<files::Scratch> sockets;
+  if (request.route.runner == ClaudeCli) {
+    const auto folder = claude_sockets_folder(runner.scratch, call_id);
+    sockets.emplace(folder.parent_path(), folder.filename().string());
+  }
+  const CliCall call{runner, request, scratch.path(), sockets ? sockets->path() : scratch.path()};
   const ScopeExit forget{[&] {
     if (request.route.runner == GeminiCli) forget_gemini_call(call.folder);
   }};

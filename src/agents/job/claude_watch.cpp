@@ -151,6 +151,10 @@ std::optional<StopRequest> ClaudeWatch::line(const Json& event, const JobSpec& s
     init_ = event;
     return stop;
   }
+  if (type == "system" && subtype == "api_retry") {
+    if (const auto news = adapters::claude_retry_news(event)) sink(Note{"Claude Code · " + *news});
+    return std::nullopt;
+  }
   if (type == "system" && subtype == "thinking_tokens") {
     const auto estimated = json::uint_at(event, "/estimated_tokens");
     if (!message_id_ || !estimated) return std::nullopt;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "agents/runner.hpp"
+#include "system/child.hpp"
+
+/// The learner's own command-line tutor.
+namespace reva::agents::adapters {
+
+/// The learner's command with its placeholders filled. Without "{prompt}", the prompt comes last.
+process::Command custom_command(const RunRequest& request);
+/// Why the command's program could not be started though it was found: the interpreter that its
+/// first line names is missing.
+GenError interpreter_missing(const std::string& program);
+
+}  // namespace reva::agents::adapters
