@@ -106,7 +106,7 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(draftOf(page)).not.toBeEditable();
 });
 
-test("the download button's tooltip leaves its own menu free, and the export's notice leaves the check's button free", async ({
+test("the download button has no tooltip to cover its own menu, and the export's notice leaves the check's button free", async ({
   page,
   desk,
 }) => {
@@ -117,14 +117,14 @@ test("the download button's tooltip leaves its own menu free, and the export's n
   await submit.evaluate((control) => control.scrollIntoView({ block: 'end' }));
   const download = button(page, 'download');
   await download.click();
-  // Its tooltip would cover the menu's first item.
+  // A tooltip would cover the menu's first item, and outstay the menu's opening.
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
   // The notice takes its room from the foot of the lesson, from which the button scrolls out.
   await submit.scrollIntoViewIfNeeded();
   await expect.poll(() => toastCovers(page, submit)).toBe('free');
-  await expect(download).toHaveAttribute('title', /\S/);
+  await expect(download).not.toHaveAttribute('title');
 });
 
 test('a paused lesson comes back at the same line, with its answers', async ({ page, desk }) => {

@@ -103,9 +103,7 @@ test("an export that works takes the last one's error away, and a closed toast g
 
   await download.click();
   await expect(page.getByRole('menu')).toBeVisible();
-  // The menu says where the file goes; no tooltip stands over it.
   await expect(lesson).toContainText("Saves the lesson in the desk's exports folder.");
-  await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: 'Questions as CSV' }).click();
   await expect(failure).toBeVisible();
   rmSync(join(lessons, 'JavaScript & Browser'));
