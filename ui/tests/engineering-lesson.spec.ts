@@ -127,25 +127,29 @@ test("the download button has no tooltip to cover its own menu, and the export's
   await expect(download).not.toHaveAttribute('title');
 });
 
-test("the check's button stays where it was as the last answer takes its hint away", async ({
-  page,
-  desk,
-}) => {
-  await page.setViewportSize(SMALLEST_WINDOW);
-  await openLesson(page, desk, COURSE);
-  await choose(page, RIGHT_CHOICES.slice(0, -1));
-  const submit = page.getByRole('button', { name: 'check and record evidence' });
-  // The learner has scrolled to the very foot of the lesson, and reaches for the button.
-  await submit.evaluate((control) => control.closest('main')?.scrollBy(0, 10_000));
-  await expect(page.getByText('Answer all 5 questions to record evidence.')).toBeVisible();
-  const before = await submit.boundingBox();
-  // Clicked where it stands, with no scrolling to it.
-  const last = questions(page).last().getByRole('radio').nth(RIGHT_CHOICES.at(-1)!);
-  await last.evaluate((radio: HTMLInputElement) => radio.click());
-  await expect(submit).toBeEnabled();
-  await expect(page.getByText('Answer all 5 questions to record evidence.')).toBeHidden();
-  expect(await submit.boundingBox()).toEqual(before);
-});
+for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+  test(`the check's button stays where it was as the last answer takes its hint away, at ${size.width} x ${size.height}`, async ({
+    page,
+    desk,
+  }) => {
+    await page.setViewportSize(size);
+    await openLesson(page, desk, COURSE);
+    await choose(page, RIGHT_CHOICES.slice(0, -1));
+    const submit = page.getByRole('button', { name: 'check and record evidence' });
+    // The learner has scrolled to the very foot of the lesson, and reaches for the button.
+    await submit.evaluate((control) => control.closest('main')?.scrollBy(0, 10_000));
+    const hint = page.getByText('Answer all 5 questions to record evidence.');
+    await expect(hint).toBeVisible();
+    const before = await submit.boundingBox();
+    // Clicked where it stands, with no scrolling to it.
+    const last = questions(page).last().getByRole('radio').nth(RIGHT_CHOICES.at(-1)!);
+    await last.evaluate((radio: HTMLInputElement) => radio.click());
+    await expect(submit).toBeEnabled();
+    await expect(hint).toBeHidden();
+    expect(await submit.boundingBox()).toEqual(before);
+    await page.screenshot({ path: test.info().outputPath('answered.png') });
+  });
+}
 
 test('a paused lesson comes back at the same line, with its answers', async ({ page, desk }) => {
   await page.setViewportSize(SMALLEST_WINDOW);
