@@ -215,6 +215,16 @@ TEST_F(Discovery, WithoutFfmpegTheToolchainStillRuns) {
   EXPECT_FALSE(chain.ffprobe);
 }
 
+TEST_F(Discovery, OnlyWhatAnInstallLeftCountsAsTheFolderInUse) {
+  // An install that failed at its first download leaves its prepared, empty folders.
+  for (const auto& folder :
+       {tools_home(data_dir), tools_dir(data_dir) / "state", downloads_dir(data_dir)})
+    files::make_folders(folder);
+  EXPECT_FALSE(summarize(data_dir, found()).dir_used);
+  write(downloads_dir(data_dir) / "node.tgz.part", "");
+  EXPECT_TRUE(summarize(data_dir, found()).dir_used);
+}
+
 TEST_F(Discovery, RemovingTakesEverythingTheDeskInstalled) {
   EXPECT_EQ(tools::remove(data_dir), std::nullopt);
   hyperframes_at(hyperframes_release, hyperframes_release);

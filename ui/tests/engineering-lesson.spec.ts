@@ -106,7 +106,7 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(draftOf(page)).not.toBeEditable();
 });
 
-test("the download button's tooltip leaves its own menu free, and the export's notice leaves the check's button free", async ({
+test("the download button has no tooltip to cover its own menu, and the export's notice leaves the check's button free", async ({
   page,
   desk,
 }) => {
@@ -117,15 +117,39 @@ test("the download button's tooltip leaves its own menu free, and the export's n
   await submit.evaluate((control) => control.scrollIntoView({ block: 'end' }));
   const download = button(page, 'download');
   await download.click();
-  // Its tooltip would cover the menu's first item.
+  // A tooltip would cover the menu's first item, and outstay the menu's opening.
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
   // The notice takes its room from the foot of the lesson, from which the button scrolls out.
   await submit.scrollIntoViewIfNeeded();
   await expect.poll(() => toastCovers(page, submit)).toBe('free');
-  await expect(download).toHaveAttribute('title', /\S/);
+  await expect(download).not.toHaveAttribute('title');
 });
+
+for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+  test(`the check's button stays where it was as the last answer takes its hint away, at ${size.width} x ${size.height}`, async ({
+    page,
+    desk,
+  }) => {
+    await page.setViewportSize(size);
+    await openLesson(page, desk, COURSE);
+    await choose(page, RIGHT_CHOICES.slice(0, -1));
+    const submit = page.getByRole('button', { name: 'check and record evidence' });
+    // The learner has scrolled to the very foot of the lesson, and reaches for the button.
+    await submit.evaluate((control) => control.closest('main')?.scrollBy(0, 10_000));
+    const hint = page.getByText('Answer all 5 questions to record evidence.');
+    await expect(hint).toBeVisible();
+    const before = await submit.boundingBox();
+    // Clicked where it stands, with no scrolling to it.
+    const last = questions(page).last().getByRole('radio').nth(RIGHT_CHOICES.at(-1)!);
+    await last.evaluate((radio: HTMLInputElement) => radio.click());
+    await expect(submit).toBeEnabled();
+    await expect(hint).toBeHidden();
+    expect(await submit.boundingBox()).toEqual(before);
+    await page.screenshot({ path: test.info().outputPath('answered.png') });
+  });
+}
 
 test('a paused lesson comes back at the same line, with its answers', async ({ page, desk }) => {
   await page.setViewportSize(SMALLEST_WINDOW);

@@ -22,12 +22,17 @@ test('a locked lesson comes back after a crash, and the phrase releases it', asy
   desk,
 }) => {
   await lockDesk(page, desk);
+  // On a slow machine the learner opens the hatch before the lesson has come back.
+  const resume = desk.hold('resume_classroom_session');
   await desk.restart({ crash: true });
   await hatch(page).click();
+  const phrase = page.getByRole('textbox', { name: 'Escape phrase' });
+  await expect(phrase).toBeFocused();
+  resume();
+  await expect(page.getByRole('button', { name: 'focused · finish the check' })).toBeDisabled();
   await expect(navigation(page)).toBeHidden();
   await expect(page.getByRole('img', { name: ESCAPE_PHRASE })).toBeVisible();
 
-  const phrase = page.getByRole('textbox', { name: 'Escape phrase' });
   const refused = await phrase.evaluate((input) =>
     [
       new ClipboardEvent('paste', { bubbles: true, cancelable: true }),

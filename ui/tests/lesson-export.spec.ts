@@ -1,4 +1,4 @@
-import { mkdirSync, readdirSync, statSync } from 'node:fs';
+import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, finishSetup, goTo, SMALLEST_WINDOW, test, type Desk } from './support';
 
@@ -78,4 +78,58 @@ test('a lesson goes to Documents for the learner alone, and its notice says wher
       '~/Documents/Vellacord Reva/lessons/JavaScript & Browser.',
   );
   await page.screenshot({ path: test.info().outputPath('no-file-manager.png') });
+});
+
+test("an export that works takes the last one's error away, and a closed toast gives the focus back", async ({
+  page,
+  desk,
+}) => {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  desk.sandbox.installProgram('xdg-open', '#!/bin/sh\nexit 3\n');
+  await finishSetup(desk);
+  addFinishedLesson(desk);
+  // A file stands where the class's folder goes.
+  const lessons = join(desk.sandbox.home, 'Documents/Vellacord Reva/lessons');
+  mkdirSync(lessons, { recursive: true });
+  writeFileSync(join(lessons, 'JavaScript & Browser'), '');
+  await page.clock.install();
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const lesson = page.getByRole('region', { name: 'Saved lesson' });
+  const download = lesson.getByRole('button', { name: 'download' });
+  const failure = page.getByRole('alert');
+  const notice = page.getByRole('status').filter({ hasText: 'Saved' });
+
+  await download.click();
+  await expect(page.getByRole('menu')).toBeVisible();
+  await expect(lesson).toContainText("Saves the lesson in the desk's exports folder.");
+  await page.getByRole('menuitem', { name: 'Questions as CSV' }).click();
+  await expect(failure).toBeVisible();
+  rmSync(join(lessons, 'JavaScript & Browser'));
+  await download.click();
+  await page.getByRole('menuitem', { name: 'Questions as CSV' }).click();
+  await expect(notice).toBeVisible();
+  await expect(failure).toHaveCount(0);
+
+  // Closed from the keyboard, the toast hands the focus back to where it came from.
+  await download.focus();
+  await notice.getByRole('button', { name: 'Dismiss' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(notice).toHaveCount(0);
+  await expect(download).toBeFocused();
+
+  // An error stays while the focus is in it, though the pointer has left, and goes once both have.
+  await download.click();
+  await page.getByRole('menuitem', { name: 'Questions as CSV' }).click();
+  await notice.getByRole('button', { name: 'Show file' }).click();
+  await expect(failure).toContainText('No file manager is there to show it.');
+  await failure.getByRole('button', { name: 'Dismiss' }).focus();
+  await failure.hover();
+  await page.mouse.move(5, 5);
+  await page.clock.fastForward('00:31');
+  await expect(failure).toBeVisible();
+  await download.focus();
+  await page.clock.fastForward('00:31');
+  await expect(failure).toHaveCount(0);
 });

@@ -96,6 +96,13 @@ test('a check finds the signed update, and only the signed program is installed'
   // A program that is not the one the key signed is refused, and nothing is installed.
   publisher.program = PROGRAM.replace('new', 'bad');
   const install = card.getByRole('button', { name: 'Update to 9.0.0 and relaunch' });
+  // It is drawn as a button, not as a line of text beside "check now".
+  const look = await install.evaluate((button) => {
+    const style = getComputedStyle(button);
+    const filled = style.backgroundImage !== 'none' || style.backgroundColor !== 'rgba(0, 0, 0, 0)';
+    return { filled, padded: parseFloat(style.paddingLeft) > 0 };
+  });
+  expect(look).toEqual({ filled: true, padded: true });
   await install.click();
   await expect(card.getByRole('alert')).toContainText("the update's signature does not match");
   await expect(card).toContainText('9.0.0 available');

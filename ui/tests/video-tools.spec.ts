@@ -48,11 +48,12 @@ test('the Voices tab says which video tools are missing, and an install stops on
     'Cancelled. Nothing half done is marked installed; install again to finish.',
   );
   await expect(jump).toContainText('4 of 4 missing');
-  await expect(panel.getByRole('button', { name: 'remove' })).toBeVisible();
+  // The download it stopped left nothing behind to remove.
+  await expect(panel.getByRole('button', { name: 'remove' })).toHaveCount(0);
   for (const response of held) response.destroy();
 });
 
-test('a download that cannot connect says so, and remove takes the folder away', async ({
+test('a download that cannot connect says so, and offers no remove for what it never installed', async ({
   page,
   desk,
 }) => {
@@ -71,13 +72,8 @@ test('a download that cannot connect says so, and remove takes the folder away',
   await expect(failure).toContainText("Couldn't connect to server");
   await expectAccessible(page);
 
-  await panel.getByRole('button', { name: 'remove' }).click();
-  await expect(page.getByRole('alertdialog')).toContainText(
-    'what an unfinished install left there. Video lessons can',
-  );
-  await page.getByRole('button', { name: 'Remove', exact: true }).click();
+  await expect(panel.getByRole('button', { name: /^Install video tools/ })).toBeVisible();
   await expect(panel.getByRole('button', { name: 'remove' })).toHaveCount(0);
-  await expect(panel.getByRole('alert')).toHaveCount(0);
   expect(await desk.call('get_video_tools')).toMatchObject({ dir_used: false });
 });
 

@@ -305,8 +305,12 @@ OrHalt<NodeFound> Install::node(const Found& found, const NodeSource& source) {
   if (!make_folder(install, step, downloads)) return InstallHalt::failed();
   for (const auto* package : {&node_package, &npm_package}) {
     auto checked = download(install, source, *package, step);
+    if (const auto* done = std::get_if<bool>(&checked); done && *done) continue;
+    // Downloads are never resumed, so what an unfinished one wrote is of no use.
+    std::error_code ignored;
+    fs::remove_all(downloads, ignored);
     if (auto* halt = std::get_if<InstallHalt>(&checked)) return *halt;
-    if (!std::get<bool>(checked)) return InstallHalt::failed();
+    return InstallHalt::failed();
   }
   install.end(step, true,
               fmt::format("{} and {} checked against the digests of the desk's pinned list",

@@ -121,10 +121,16 @@ Component ffmpeg_row(const Found& found) {
   return row;
 }
 
-bool lists_an_entry(const fs::path& folder) {
+/// Whether anything but empty folders lies in the folder: the ones an install prepares first
+/// are no sign that it left anything behind.
+bool holds_more_than_folders(const fs::path& folder) {
   std::error_code failure;
-  const fs::directory_iterator entries{folder, failure};
-  return !failure && entries != fs::directory_iterator{};
+  fs::recursive_directory_iterator entry{folder, failure};
+  for (const fs::recursive_directory_iterator end; !failure && entry != end;
+       entry.increment(failure)) {
+    if (!entry->is_directory(failure)) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> remove_path(const fs::path& folder) {
@@ -190,7 +196,7 @@ VideoTools summarize(const fs::path& data_dir, const Found& found) {
   tools.ready = std::ranges::all_of(tools.components, &Component::found);
   tools.dir = text_of(tools_dir(data_dir));
   tools.disk_free_bytes = free_bytes(tools_dir(data_dir));
-  tools.dir_used = lists_an_entry(tools_dir(data_dir));
+  tools.dir_used = holds_more_than_folders(tools_dir(data_dir));
   tools.hyperframes_version = hyperframes_release;
   tools.node_version = node_release;
   return tools;

@@ -14,6 +14,8 @@ export class Desk {
   log = '';
   /** The commands that the pages' calls of are refused here, as a failing desk would, and why. */
   readonly #refused = new Map<string, string>();
+  /** The commands whose calls from the pages wait, as on a slow machine, until let through. */
+  readonly #held = new Map<string, Promise<void>>();
   #backEnd: Promise<BackEnd> | null = null;
   #eventsDelivered: Promise<unknown> = Promise.resolve();
 
@@ -46,6 +48,16 @@ export class Desk {
   refuse(command: Command, error: string | null): void {
     if (error === null) this.#refused.delete(command);
     else this.#refused.set(command, error);
+  }
+
+  /** Holds the pages' calls of the command until the function it returns lets them through. */
+  hold(command: Command): () => void {
+    const { promise, resolve } = Promise.withResolvers<void>();
+    this.#held.set(command, promise);
+    return () => {
+      this.#held.delete(command);
+      resolve();
+    };
   }
 
   /** Ends the desk and starts it again on the same data and local storage. */
@@ -82,9 +94,10 @@ export class Desk {
     }));
   }
 
-  #fromPage(request: Request): Promise<Answer> {
+  async #fromPage(request: Request): Promise<Answer> {
+    await this.#held.get(request.command);
     const refused = this.#refused.get(request.command);
-    return refused === undefined ? this.#send(request) : Promise.resolve({ error: refused });
+    return refused === undefined ? this.#send(request) : { error: refused };
   }
 
   async #send(request: Request): Promise<Answer> {

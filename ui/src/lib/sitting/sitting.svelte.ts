@@ -17,6 +17,12 @@ export interface Subject<Outcome> {
   finalWork(): Work;
 }
 
+/** Whether the focus rests on something on the page, rather than on nothing. */
+function focusHeld(): boolean {
+  const focused = document.activeElement;
+  return focused !== null && focused !== document.body && focused.isConnected;
+}
+
 /** One lesson on screen, from finding the reading position to submitting or pausing. */
 export class Sitting<Outcome extends Marked = Marked> {
   readonly work: LessonWork;
@@ -69,7 +75,9 @@ export class Sitting<Outcome extends Marked = Marked> {
   begin(): () => void {
     const layout = this.layout;
     if (!layout) return () => {};
-    layout.focus({ preventScroll: true });
+    // The keys scroll the lesson, unless the learner has put the focus in what stays on screen,
+    // as the break-glass field, while the lesson was on its way.
+    if (!focusHeld()) layout.focus({ preventScroll: true });
     const giveUp = restoreOffset(layout, this.work.restoreOffset, () => {
       this.#placed = true;
       this.work.stage = this.work.stageAt(layout, this);

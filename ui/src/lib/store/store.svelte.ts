@@ -36,6 +36,8 @@ declare global {
 const NOTICE_MS = 10_000;
 /** An error line is read for longer than a notice, then goes of itself. */
 const ERROR_MS = 30_000;
+/** How often a toast that is due while the learner still reads it asks again. */
+const READ_AGAIN_MS = 1_000;
 const KEPT_LOG_LINES = 50;
 
 /** What the screens of the main window share. They meet here, and never call each other. */
@@ -77,8 +79,8 @@ export class Store {
   #errorTimer?: ReturnType<typeof setTimeout>;
   /** The error line waits for the learner to dismiss it. */
   #lasting = false;
-  /** While the learner points at a toast or has the focus in it, it stays. */
-  #held = false;
+  /** Whether the learner points at the toasts or has the focus in them, as the strip tells. */
+  #reading: () => boolean = () => false;
   #focusFollowed: string | null = null;
   #dockRequest: { sessionId: string; dock: LessonDock } | null = null;
   /** The class whose lesson the learner discarded while it was being prepared. */
@@ -112,24 +114,36 @@ export class Store {
     if (text && this.#error === text) this.error = '';
   }
 
-  /** Holds the toasts while the learner reads them, and lets them go after a while once not. */
-  holdToasts(held: boolean): void {
-    this.#held = held;
-    if (held) return;
+  /**
+   * Lets the strip say whether the learner reads it. A toast that is due stays while it does, and
+   * goes once it does not, however the pointer or the focus left it.
+   */
+  watchToasts(reading: () => boolean): () => void {
+    this.#reading = reading;
+    return () => {
+      if (this.#reading === reading) this.#reading = () => false;
+    };
+  }
+
+  /** The learner has stopped reading the toasts: they go after a while. */
+  releaseToasts(): void {
     if (this.#error && !this.#lasting) this.error = this.#error;
     if (this.notice) this.#armNotice();
   }
 
   #expireError(): void {
-    if (this.#held || this.screen === 'loading') this.#errorTimer = undefined;
+    if (this.screen === 'loading') this.#errorTimer = undefined;
+    else if (this.#reading())
+      this.#errorTimer = setTimeout(() => this.#expireError(), READ_AGAIN_MS);
     else this.error = '';
   }
 
-  #armNotice(): void {
+  #armNotice(wait = NOTICE_MS): void {
     clearTimeout(this.#noticeTimer);
     this.#noticeTimer = setTimeout(() => {
-      if (!this.#held) this.notice = null;
-    }, NOTICE_MS);
+      if (this.#reading()) this.#armNotice(READ_AGAIN_MS);
+      else this.notice = null;
+    }, wait);
   }
 
   get locked(): boolean {

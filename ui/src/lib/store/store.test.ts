@@ -156,13 +156,15 @@ test('an error line goes after a while unless it is being read, and when its cau
   vi.advanceTimersByTime(30_000);
   expect(store.error).toBe('');
 
+  let reading = true;
+  store.watchToasts(() => reading);
   store.error = 'the disk is full';
-  store.holdToasts(true);
   vi.advanceTimersByTime(60_000);
   expect(store.error).toBe('the disk is full');
-  store.holdToasts(false);
+  store.releaseToasts();
   vi.advanceTimersByTime(29_000);
   expect(store.error).toBe('the disk is full');
+  reading = false;
   vi.advanceTimersByTime(1000);
   expect(store.error).toBe('');
 
@@ -182,14 +184,35 @@ test('an error line goes after a while unless it is being read, and when its cau
   // Work that is not saved is said until the learner dismisses it, read or not.
   store.screen = 'idle';
   store.lastingError('The last edit was not saved');
-  store.holdToasts(true);
-  store.holdToasts(false);
+  const stopWatching = store.watchToasts(() => true);
+  stopWatching();
+  store.releaseToasts();
   vi.advanceTimersByTime(120_000);
   expect(store.error).toBe('The last edit was not saved');
   store.error = '';
   store.error = 'a passing failure';
   vi.advanceTimersByTime(30_000);
   expect(store.error).toBe('');
+});
+
+test('toasts the learner stopped reading go, though the strip heard no leave', ({
+  onTestFinished,
+}) => {
+  vi.useFakeTimers();
+  onTestFinished(() => void vi.useRealTimers());
+  const store = new Store();
+  store.screen = 'idle';
+  let reading = true;
+  store.watchToasts(() => reading);
+  store.error = 'the disk is full';
+  store.notify('Saved');
+
+  vi.advanceTimersByTime(90_000);
+  expect([store.error, store.notice?.message]).toEqual(['the disk is full', 'Saved']);
+  // The pointer or the focus went with a button that was removed, and no event said so.
+  reading = false;
+  vi.advanceTimersByTime(1000);
+  expect([store.error, store.notice]).toEqual(['', null]);
 });
 
 test('the studio goes back where it came from, unless that lesson has closed', async () => {
