@@ -63,7 +63,7 @@ TEST_F(HandMadeImport, ThePreviewSaysWhatTheImportDoesAndTheDeskStillWorks) {
       {"a key holding a NUL", nul_keyed_command(payload), "enrollment_drafts"},
       {"a tutor budget of a million",
        [](Archive& archive) { set_setting(archive, "agent_budget_monthly_usd", "1000000"); }, "",
-       "spending", "1000000"},
+       "spending", "$1,000,000.00"},
   };
   for (const auto& hand_made : cases) {
     SCOPED_TRACE(hand_made.name);
