@@ -44,7 +44,7 @@ inline constexpr SteeringSetting steering_settings[] = {
 std::string shown(const SteeringSetting& setting, const std::optional<std::string>& value);
 
 /// The custom runner's setup, whose models come with the archive and whose command is a program.
-inline constexpr std::string_view setup_command_name = "the command saved with the custom runner";
+inline constexpr std::string_view setup_command_name = "the Custom CLI’s command";
 
 /// Names a class as the class list does: one of the learner's own by its label, a built-in one as
 /// the catalogue names it, and any other by its id.

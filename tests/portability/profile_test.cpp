@@ -233,10 +233,10 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
   custom::create(db, brief, "manual");
   const auto restored = restore(db, exported.text, now, [] {});
   EXPECT_THAT(restored.left_out,
-              testing::ElementsAre(
-                  "the tutor's custom command", "the Codex path",
-                  "the command saved with the custom runner", "the custom command of “German”",
-                  "the custom command of “JavaScript & Browser”", "the custom command of “Rust”"));
+              testing::ElementsAre("the tutor's custom command", "the Codex path",
+                                   "the Custom CLI’s command", "the custom command of “German”",
+                                   "the custom command of “JavaScript & Browser”",
+                                   "the custom command of “Rust”"));
   EXPECT_EQ(db::get_config(db, "custom_agent_bin"), "own-agent --quiet");
   EXPECT_EQ(db::get_config(db, "codex_bin"), std::nullopt);
   EXPECT_EQ(json::parse(db::get_config(db, "runner_setup_custom-cli").value()),
@@ -252,12 +252,11 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
   // Read the ordinary way, on a desk that has none of them.
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
   const auto pretty = json::pretty(json::parse(exported.text));
-  EXPECT_THAT(
-      restore(fresh, pretty, now, [] {}).left_out,
-      testing::IsSupersetOf(
-          {"the tutor's custom command", "the Codex path",
-           "the command saved with the custom runner", "the custom command of “German”",
-           "the custom command of “JavaScript & Browser”", "the custom command of “Rust”"}));
+  EXPECT_THAT(restore(fresh, pretty, now, [] {}).left_out,
+              testing::IsSupersetOf({"the tutor's custom command", "the Codex path",
+                                     "the Custom CLI’s command", "the custom command of “German”",
+                                     "the custom command of “JavaScript & Browser”",
+                                     "the custom command of “Rust”"}));
   EXPECT_EQ(fresh.one<std::int64_t>(
                 "SELECT COUNT(*) FROM config WHERE key IN ('custom_agent_bin', 'codex_bin')"),
             0);
