@@ -133,11 +133,12 @@ void keep_tutor_cells(Connection& db, const TutorColumn& where,
                       const std::map<std::string, std::string, std::less<>>& kept, bool taken,
                       const DeskTutors& tutors, const ClassNames& names, LeftOut& left_out) {
   for (const auto& [id, text, course] : tutor_rows(db, where)) {
-    auto cell = RecordCell::read(where, id, text);
     const auto desk_text = kept.find(id);
     const auto* own = desk_text == kept.end() ? nullptr : &desk_text->second;
-    // A cell just as this desk has it holds this desk's tutors already.
-    if (!taken && (own == nullptr || *own != text)) {
+    // A cell just as this desk has it holds this desk's tutors already, as the desk wrote them.
+    if (own != nullptr && *own == text) continue;
+    auto cell = RecordCell::read(where, id, text);
+    if (!taken) {
       const auto desk = desk_tutors(where, own);
       const auto named = (course ? course : cell.course()).value_or("");
       for (const auto& [place, brought] : cell.tutors()) {

@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "custom/publish.hpp"
+#include "portability/beside.hpp"
 #include "portability/escaped.hpp"
 #include "portability/identifiers.hpp"
 #include "portability/own_ids.hpp"
@@ -342,7 +343,7 @@ Restored restore(Connection& db, std::string_view text, Instant now, const Taken
     Inserting inserting{db, ending, taken};
     std::optional<Archive> archive;
     try {
-      archive = read_rows(text, inserting);
+      archive = read_rows_beside(text, inserting);
     } catch (...) {
       // Any refusal met on the way is the ordinary reading's to give, which may find an earlier
       // one: the transaction is rolled back, and the text read again below.
