@@ -86,7 +86,7 @@ TEST(Speed, ProfileArchive) {
   report({"profile export, beside SQLite's `.dump`", "",
           ratio(exporting.median(), dumping.median()), "1.5 x", export_ratio <= 1.5});
   report({"profile restore, beside reloading that dump", "",
-          ratio(restoring.median(), reloading.median()), "1.5 x", restore_ratio <= 1.5});
+          ratio(restoring.median(), reloading.median()), "1.3 x", restore_ratio <= 1.3});
   // Each holds the archive's text; whatever it holds beside that should be less again.
   const double most = std::max(export_peak, restore_peak) / text_megabytes;
   report({"memory of an export and of a restore, beside the archive's text", "",

@@ -14,6 +14,8 @@ namespace reva::domain::portability {
 namespace {
 
 constexpr std::string_view not_an_archive = "this file is not a Vellacord Reva archive";
+constexpr std::string_view damaged_archive =
+    "this copy of a Vellacord Reva archive is incomplete or damaged, so it cannot be read";
 
 constexpr std::array<std::string_view, 7> archive_keys = {
     "format",      "schema_version", "app_version", "database_version",
@@ -22,6 +24,8 @@ constexpr std::array<std::string_view, 2> table_keys = {"columns", "rows"};
 
 /// Any departure from the record's shape makes the file "not an archive".
 struct Unreadable {};
+/// An archive's text that breaks off or is garbled: a copy cut short, or damaged.
+struct Damaged {};
 /// A text that may well be an archive, but not in the form that can be read a row at a time.
 struct Departs {};
 
@@ -29,13 +33,18 @@ struct Departs {};
 /// skipped; one it knows must come once.
 class Outline {
  public:
-  explicit Outline(std::string_view text, RowSink* sink = nullptr) : text_(text), sink_(sink) {}
+  explicit Outline(std::string_view text, RowSink* sink = nullptr) : text_(text), sink_(sink) {
+    // Known once the text has said it.
+    archive_.format.clear();
+  }
 
   Archive read() {
     json::parse_events(text_, consumed_, *this);
     return std::move(archive_);
   }
 
+  /// Whether the text began as an archive does, whatever became of it later.
+  bool began_as_archive() const { return archive_.format == format_tag; }
   /// The text of the tables as it stands in the file.
   std::string_view tables_text() const { return tables_text_; }
   /// Of a reading with a sink: the text of the tables that the checksum was found to match.
@@ -172,7 +181,11 @@ class Outline {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const Json::exception&) { throw Unreadable{}; }
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) {
+    // Text that breaks off, or stops being JSON, inside an archive's record is a damaged copy.
+    if (!frames_.empty() && began_as_archive()) throw Damaged{};
+    throw Unreadable{};
+  }
 
  private:
   /// What a sequence or map is to the record.
@@ -323,6 +336,8 @@ Archive read(std::string_view text) {
     throw Refusal(std::string{not_an_archive});
   } catch (const Unreadable&) {
     throw Refusal(std::string{not_an_archive});
+  } catch (const Damaged&) {
+    throw Refusal(std::string{damaged_archive});
   }
   if (archive.format != format_tag) throw Refusal(std::string{not_an_archive});
   if (archive.schema_version > archive_format) {
@@ -350,6 +365,8 @@ std::optional<Archive> read_rows(std::string_view text, RowSink& sink) {
   } catch (const json::Error&) {
     return std::nullopt;
   } catch (const Unreadable&) {
+    return std::nullopt;
+  } catch (const Damaged&) {
     return std::nullopt;
   } catch (const Departs&) {
     return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "agents/configuration.hpp"
 #include "base/lists.hpp"
@@ -10,6 +9,7 @@
 #include "custom/store.hpp"
 #include "portability/record_cells.hpp"
 #include "portability/steering.hpp"
+#include "portability/tutors.hpp"
 #include "storage/config.hpp"
 
 namespace reva::domain::portability {
@@ -36,27 +36,29 @@ void each_row(const Archive& archive, std::string_view name, const Each& each) {
   });
 }
 
+/// Lists each setting once: where lessons of one class name several values, all of them.
 class Listing {
  public:
-  explicit Listing(Connection& db) : db_(db) {}
-
   void add(std::vector<SteeringValue>& group, std::string what, std::string archived,
            std::optional<std::string> kept) {
     if (text::is_blank(archived) || archived == kept.value_or("")) return;
-    const SteeringValue value{std::move(what), std::move(archived), std::move(kept)};
-    const auto same = [&](const SteeringValue& listed) {
-      return listed.what == value.what && listed.archived == value.archived;
-    };
-    if (std::ranges::none_of(group, same)) group.push_back(value);
+    const auto listed = std::ranges::find(group, what, &SteeringValue::what);
+    if (listed == group.end()) {
+      group.push_back({std::move(what), std::move(archived), std::move(kept)});
+    } else if (!lists::contains(text::split(listed->archived, values_apart), archived)) {
+      listed->archived += fmt::format("{}{}", values_apart, archived);
+    }
   }
 
-  std::optional<std::string> class_command(std::string_view subject) {
-    return db_.first<std::string>(
-        "SELECT custom_agent_bin FROM classroom_programs WHERE subject_id = ?1", subject);
+  void add(std::vector<SteeringValue>& group, std::string_view whose,
+           const TutorPreference& archived, const TutorPreference& kept) {
+    for (auto& change : tutor_changes(whose, archived, kept)) {
+      add(group, std::move(change.what), std::move(change.brought), std::move(change.kept));
+    }
   }
 
  private:
-  Connection& db_;
+  static constexpr std::string_view values_apart = "; ";
 };
 
 std::string setup_command(std::string_view text) {
@@ -70,8 +72,10 @@ std::vector<SteeringValue>& group_of(Preview& preview, const SteeringSetting& se
                                            : preview.spending;
 }
 
+/// Each setting is shown as the desk reads it, so that one the archive lacks and this desk has
+/// set, which a group taken would take away, is shown too: a budget among them.
 void list_settings(Connection& db, const Archive& archive, Preview& preview, Listing& listing) {
-  std::set<std::string_view> brought;
+  std::map<std::string, std::string, std::less<>> brought;
   const auto setup_key = agents::configuration::setup_key(agents::RunnerId::CustomCli);
   each_row(archive, "config", [&](const auto& text) {
     const auto key = text("key");
@@ -81,18 +85,18 @@ void list_settings(Connection& db, const Archive& archive, Preview& preview, Lis
       listing.add(preview.programs, std::string{setup_command_name}, setup_command(text("value")),
                   db::get_config(db, setup_key).transform(setup_command));
     }
-    const auto* setting = lists::find(steering_settings, key, &SteeringSetting::key);
-    if (setting == nullptr) return;
-    listing.add(group_of(preview, *setting), std::string{setting->name}, text("value"),
-                db::get_config(db, key));
-    if (!text::is_blank(text("value"))) brought.insert(setting->key);
+    brought.insert_or_assign(key, text("value"));
   });
-  // Taken, a group also takes away what this desk has set and the archive has not, or has blank:
-  // a budget among them.
   for (const auto& setting : steering_settings) {
-    const auto kept = db::get_config(db, setting.key);
-    if (brought.contains(setting.key) || text::is_blank(kept.value_or(""))) continue;
-    group_of(preview, setting).push_back({std::string{setting.name}, "", kept});
+    const auto found = brought.find(setting.key);
+    const auto archived =
+        shown(setting, found == brought.end() ? std::nullopt : std::optional{found->second});
+    const auto desk = db::get_config(db, setting.key);
+    const auto kept = shown(setting, desk);
+    if (archived == kept) continue;
+    auto& group = group_of(preview, setting);
+    group.push_back({std::string{setting.name}, archived,
+                     desk || !kept.empty() ? std::optional{kept} : std::nullopt});
   }
 }
 
@@ -105,29 +109,38 @@ ClassNames archived_names(const Archive& archive) {
   return ClassNames{std::move(own)};
 }
 
-void list_class_commands(Connection& db, const Archive& archive, const ClassNames& names,
-                         Preview& preview, Listing& listing) {
+void list_class_tutors(Connection& db, const Archive& archive, const ClassNames& names,
+                       const DeskTutors& tutors, Preview& preview, Listing& listing) {
   each_row(archive, "classroom_programs", [&](const auto& text) {
     const auto subject = text("subject_id");
-    listing.add(preview.programs, command_name(names(subject)), text("custom_agent_bin"),
-                listing.class_command(subject));
+    listing.add(preview.programs, class_tutor_of(names(subject)),
+                TutorPreference{text("agent"), text("model"), text("custom_agent_bin")},
+                tutors.of(subject));
   });
   each_row(archive, "custom_courses", [&](const auto& text) {
     const auto id = text("id");
     const auto brief = json::try_read<custom::CourseBrief>(text("brief_json"));
     if (!brief) return;
-    const auto kept =
-        db.first<std::string>("SELECT brief_json FROM custom_courses WHERE id = ?1", id)
-            .and_then(json::try_read<custom::CourseBrief>)
-            .transform([](const custom::CourseBrief& own) { return own.custom_agent_bin; });
-    listing.add(preview.programs, command_name(names(id)), brief->custom_agent_bin, kept);
+    // A brief that names no tutor takes the learner's chosen one.
+    auto kept = db.first<std::string>("SELECT brief_json FROM custom_courses WHERE id = ?1", id)
+                    .and_then(json::try_read<custom::CourseBrief>)
+                    .transform([](const custom::CourseBrief& own) {
+                      return TutorPreference{own.agent, own.model, own.custom_agent_bin};
+                    })
+                    .value_or(TutorPreference{});
+    if (text::is_blank(kept.provider)) {
+      kept.provider = tutors.chosen().provider;
+      kept.model = tutors.chosen().model;
+    }
+    listing.add(preview.programs, class_tutor_of(names(id)),
+                TutorPreference{brief->agent, brief->model, brief->custom_agent_bin}, kept);
   });
 }
 
 /// The tutors named in a class's settings and in its lessons, read as the records that preparing
 /// them reads.
-void list_tutor_commands(const Archive& archive, const ClassNames& names, Preview& preview,
-                         Listing& listing) {
+void list_tutor_cells(const Archive& archive, const ClassNames& names, const DeskTutors& tutors,
+                      Preview& preview, Listing& listing) {
   std::map<std::string, std::string, std::less<>> class_courses;
   each_row(archive, "classes",
            [&](const auto& text) { class_courses.emplace(text("id"), text("course_id")); });
@@ -139,9 +152,10 @@ void list_tutor_commands(const Archive& archive, const ClassNames& names, Previe
       if (const auto owner = class_courses.find(text("class_id")); owner != class_courses.end()) {
         course = owner->second;
       }
-      for (const auto& [place, command] : cell->commands()) {
-        listing.add(preview.programs, command_name(names(course)), command.value_or(""),
-                    listing.class_command(course));
+      const auto whose =
+          where.of_lessons() ? lessons_tutor_of(names(course)) : class_tutor_of(names(course));
+      for (const auto& [place, tutor] : cell->tutors()) {
+        listing.add(preview.programs, whose, tutor, tutors.of(course));
       }
     });
   }
@@ -151,11 +165,12 @@ void list_tutor_commands(const Archive& archive, const ClassNames& names, Previe
 
 Preview preview(Connection& db, const Archive& archive) {
   Preview preview{.summary = summarize(archive)};
-  Listing listing{db};
+  Listing listing;
   list_settings(db, archive, preview, listing);
   const auto names = archived_names(archive);
-  list_class_commands(db, archive, names, preview, listing);
-  list_tutor_commands(archive, names, preview, listing);
+  const DeskTutors tutors{db};
+  list_class_tutors(db, archive, names, tutors, preview, listing);
+  list_tutor_cells(archive, names, tutors, preview, listing);
   return preview;
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using agents::configuration::RunnerConfiguration;
 using custom::CourseBrief;
-using Commands = DeskPrograms::Commands;
+using OwnTutors = std::map<std::string, TutorPreference, std::less<>>;
 
 std::string custom_setup_key() {
   return agents::configuration::setup_key(agents::RunnerId::CustomCli);
@@ -63,30 +63,50 @@ void keep_setup_command(Connection& db, const std::optional<std::string>& kept, 
   db::set_config(db, custom_setup_key(), json::write(*setup));
 }
 
-void keep_class_commands(Connection& db, const Commands& kept, const ClassNames& names,
-                         LeftOut& left_out) {
-  using Program = std::tuple<std::string, std::string>;
-  for (const auto& [subject, brought] : db.all<Program>(
-           "SELECT subject_id, custom_agent_bin FROM classroom_programs ORDER BY subject_id")) {
-    const auto command = value_of(kept, subject);
-    if (brought == command) continue;
-    db.run("UPDATE classroom_programs SET custom_agent_bin = ?2 WHERE subject_id = ?1", subject,
-           command);
-    left_out.add(brought, command_name(names(subject)));
+void add_changes(LeftOut& left_out, std::string_view whose, const TutorPreference& brought,
+                 const TutorPreference& kept) {
+  for (auto& change : tutor_changes(whose, brought, kept)) {
+    left_out.add(change.brought, std::move(change.what));
   }
 }
 
-/// A brief that does not read names nothing that runs, and is left as it stands.
-void keep_own_class_commands(Connection& db, const Commands& kept, const ClassNames& names,
-                             LeftOut& left_out) {
+void keep_class_tutors(Connection& db, const DeskTutors& kept, const ClassNames& names,
+                       LeftOut& left_out) {
+  using Program = std::tuple<std::string, std::string, std::string, std::string>;
+  for (const auto& [subject, agent, model, command] :
+       db.all<Program>("SELECT subject_id, agent, model, custom_agent_bin FROM classroom_programs "
+                       "ORDER BY subject_id")) {
+    const auto& desk = kept.of(subject);
+    const TutorPreference brought{agent, model, command};
+    if (same_tutor(brought, desk)) continue;
+    db.run(
+        "UPDATE classroom_programs SET agent = ?2, model = ?3, custom_agent_bin = ?4 "
+        "WHERE subject_id = ?1",
+        subject, desk.provider, desk.model, desk.custom_agent_bin.value_or(""));
+    add_changes(left_out, class_tutor_of(names(subject)), brought, desk);
+  }
+}
+
+TutorPreference brief_tutor(const CourseBrief& brief) {
+  return {brief.agent, brief.model, brief.custom_agent_bin};
+}
+
+/// A brief that does not read names nothing that runs, and is left as it stands. One of a class
+/// this desk does not have names no tutor, which is the learner's chosen one.
+void keep_own_class_tutors(Connection& db, const OwnTutors& kept, const ClassNames& names,
+                           LeftOut& left_out) {
   using Own = std::tuple<std::string, std::string>;
   for (const auto& [id, text] :
        db.all<Own>("SELECT id, brief_json FROM custom_courses ORDER BY id")) {
     auto brief = json::try_read<CourseBrief>(text);
-    const auto command = value_of(kept, id);
-    if (!brief || brief->custom_agent_bin == command) continue;
-    left_out.add(brief->custom_agent_bin, command_name(names(id)));
-    brief->custom_agent_bin = command;
+    if (!brief) continue;
+    const auto desk = value_of(kept, id);
+    const auto brought = brief_tutor(*brief);
+    if (same_tutor(brought, desk)) continue;
+    add_changes(left_out, class_tutor_of(names(id)), brought, desk);
+    brief->agent = desk.provider;
+    brief->model = desk.model;
+    brief->custom_agent_bin = desk.custom_agent_bin.value_or("");
     db.run("UPDATE custom_courses SET brief_json = ?2 WHERE id = ?1", id, json::write(*brief));
   }
 }
@@ -99,27 +119,36 @@ std::vector<CellRow> tutor_rows(Connection& db, const TutorColumn& where) {
                                      where.course, where.table));
 }
 
+/// The tutors this desk's own cell of the row holds, none where it has none or it does not read.
+RecordCell::Tutors desk_tutors(const TutorColumn& where, const std::string* desk_text) {
+  if (desk_text == nullptr) return {};
+  return RecordCell::try_read(where.record, *desk_text)
+      .transform(&RecordCell::tutors)
+      .value_or(RecordCell::Tutors{});
+}
+
 /// Every cell is read as its record and written again as the desk writes that record, so that
 /// whatever reads it later reads what was decided here.
-void keep_tutor_commands(Connection& db, const TutorColumn& where,
-                         const std::map<std::string, std::string, std::less<>>& kept, bool taken,
-                         const ClassNames& names, LeftOut& left_out) {
+void keep_tutor_cells(Connection& db, const TutorColumn& where,
+                      const std::map<std::string, std::string, std::less<>>& kept, bool taken,
+                      const DeskTutors& tutors, const ClassNames& names, LeftOut& left_out) {
   for (const auto& [id, text, course] : tutor_rows(db, where)) {
-    auto cell = RecordCell::read(where, id, text);
     const auto desk_text = kept.find(id);
-    // A cell just as this desk has it holds this desk's commands already.
-    if (!taken && (desk_text == kept.end() || desk_text->second != text)) {
-      const auto desk = desk_text == kept.end()
-                            ? RecordCell::Commands{}
-                            : RecordCell::try_read(where.record, desk_text->second)
-                                  .transform(&RecordCell::commands)
-                                  .value_or(RecordCell::Commands{});
-      for (const auto& [place, brought] : cell.commands()) {
-        const auto command = value_of(desk, place);
-        cell.set(place, command);
-        if (brought == command) continue;
-        const auto named = course ? course : cell.course();
-        left_out.add(brought.value_or(""), command_name(names(named.value_or(""))));
+    const auto* own = desk_text == kept.end() ? nullptr : &desk_text->second;
+    // A cell just as this desk has it holds this desk's tutors already, as the desk wrote them.
+    if (own != nullptr && *own == text) continue;
+    auto cell = RecordCell::read(where, id, text);
+    if (!taken) {
+      const auto desk = desk_tutors(where, own);
+      const auto named = (course ? course : cell.course()).value_or("");
+      for (const auto& [place, brought] : cell.tutors()) {
+        const auto found = desk.find(place);
+        const auto& keep = found == desk.end() ? tutors.of(named) : found->second;
+        if (same_tutor(brought, keep)) continue;
+        cell.set(place, keep);
+        const auto whose =
+            where.of_lessons() ? lessons_tutor_of(names(named)) : class_tutor_of(names(named));
+        add_changes(left_out, whose, brought, keep);
       }
     }
     if (auto written = cell.text(); written != text) {
@@ -133,24 +162,21 @@ void keep_tutor_commands(Connection& db, const TutorColumn& where,
 
 DeskPrograms::DeskPrograms(Connection& db)
     : setup_command_(custom_setup(db).transform(
-          [](const RunnerConfiguration& setup) { return setup.custom_command; })) {
+          [](const RunnerConfiguration& setup) { return setup.custom_command; })),
+      tutors_(db) {
   for (const auto& setting : steering_settings) {
     settings_.emplace(setting.key, db::get_config(db, setting.key));
   }
-  using Command = std::pair<std::string, std::string>;
-  for (auto& [subject, command] :
-       db.all<Command>("SELECT subject_id, custom_agent_bin FROM classroom_programs")) {
-    class_commands_.emplace(std::move(subject), std::move(command));
-  }
-  for (const auto& [id, text] : db.all<Command>("SELECT id, brief_json FROM custom_courses")) {
+  using Brief = std::pair<std::string, std::string>;
+  for (const auto& [id, text] : db.all<Brief>("SELECT id, brief_json FROM custom_courses")) {
     if (auto brief = json::try_read<CourseBrief>(text)) {
-      own_class_commands_.emplace(id, std::move(brief->custom_agent_bin));
+      own_class_tutors_.emplace(id, brief_tutor(*brief));
     }
   }
   for (const auto& where : tutor_columns) {
-    auto& commands = tutor_cells_[&where];
+    auto& cells = tutor_cells_[&where];
     for (auto& [id, text, course] : tutor_rows(db, where)) {
-      commands.emplace(std::move(id), std::move(text));
+      cells.emplace(std::move(id), std::move(text));
     }
   }
 }
@@ -168,11 +194,11 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& tak
   keep_group(&Taken::programs);
   if (!taken.programs) {
     keep_setup_command(db, setup_command_, left_out);
-    keep_class_commands(db, class_commands_, names, left_out);
-    keep_own_class_commands(db, own_class_commands_, names, left_out);
+    keep_class_tutors(db, tutors_, names, left_out);
+    keep_own_class_tutors(db, own_class_tutors_, names, left_out);
   }
   for (const auto& where : tutor_columns) {
-    keep_tutor_commands(db, where, tutor_cells_.at(&where), taken.programs, names, left_out);
+    keep_tutor_cells(db, where, tutor_cells_.at(&where), taken.programs, tutors_, names, left_out);
   }
   keep_group(&Taken::search);
   keep_group(&Taken::spending);

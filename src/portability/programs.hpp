@@ -7,6 +7,7 @@
 
 #include "base/json/record.hpp"
 #include "portability/record_cells.hpp"
+#include "portability/tutors.hpp"
 #include "storage/sqlite.hpp"
 
 namespace reva::domain::portability {
@@ -18,9 +19,9 @@ namespace reva::domain::portability {
 /// not have.
 struct Taken {
   /// The tutor, its model and fallback, the video runner and its model, the custom runner's
-  /// command, the place of Codex, and the custom command of each class and of each of the
-  /// learner's own classes, also where a class's settings, an enrolment draft, an accepted path
-  /// and each planned lesson name their tutor.
+  /// command, the place of Codex, and the tutor, model and custom command of each class and of
+  /// each of the learner's own classes, also where a class's settings, an enrolment draft, an
+  /// accepted path and each planned lesson name their tutor.
   bool programs = false;
   /// The web search engine and its address.
   bool search = false;
@@ -35,24 +36,21 @@ BOOST_DESCRIBE_STRUCT(Taken, (), (programs, search, spending))
 /// This desk's settings of those groups.
 class DeskPrograms {
  public:
-  /// Commands by the id of what they belong to.
-  using Commands = std::map<std::string, std::string, std::less<>>;
-
   /// Read before the restore empties the tables.
   explicit DeskPrograms(Connection& db);
 
   /// Once the archive's rows are in, puts this desk's settings back over the archive's, save for
-  /// the groups taken, and rewrites each tutor cell in the canonical form. Answers, in plain
+  /// the groups taken, and rewrites each tutor cell in the canonical form. A class or lesson
+  /// that this desk does not have takes the tutor this desk gives its class. Answers, in plain
   /// words and in order, each setting that the archive named a value of and that was left out.
   std::vector<std::string> put_back(Connection& db, const Taken& taken) const;
 
  private:
   std::map<std::string_view, std::optional<std::string>> settings_;
   std::optional<std::string> setup_command_;
-  /// By the class's subject.
-  Commands class_commands_;
-  /// By the own class's id.
-  Commands own_class_commands_;
+  DeskTutors tutors_;
+  /// The tutor each own class's brief names, by the own class's id.
+  std::map<std::string, TutorPreference, std::less<>> own_class_tutors_;
   /// The text of each cell that holds a tutor, by its column, then the row's id: read as its
   /// record only where the archive's differs.
   std::map<const TutorColumn*, std::map<std::string, std::string, std::less<>>> tutor_cells_;

@@ -12,6 +12,8 @@
 #include "domain/classes/settings.hpp"
 #include "domain/enrollment/drafts.hpp"
 #include "domain/sessions/session.hpp"
+#include "portability/escaped.hpp"
+#include "storage/config.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -24,7 +26,7 @@ void reads(std::string_view what, std::string_view row, const Step& step) {
   } catch (const std::exception& failure) {
     throw Refusal(
         "this archive would leave the desk unable to read {} ({}): {}; nothing was changed", what,
-        row, failure.what());
+        escaped(row), escaped(failure.what()));
   }
 }
 
@@ -34,6 +36,18 @@ void read_each(Connection& db, std::string_view what, std::string_view ids,
 }
 
 }  // namespace
+
+void read_runners(Connection& db) {
+  for (const std::string_view key : {"agent", "agent_fallback"}) {
+    const auto runner = db::get_config(db, key);
+    if (!runner || (key == "agent_fallback" && runner->empty())) continue;
+    if (agents::parse_runner(*runner)) continue;
+    throw Refusal(
+        "this archive names a runner this desk does not know in config ({}): {}; nothing was "
+        "changed",
+        key, escaped(*runner));
+  }
+}
 
 void read_back(Connection& db, Instant now) {
   reads("the tutor's settings", "config", [&] { agents::store::policy(db); });

@@ -11,4 +11,9 @@ namespace reva::domain::portability {
 /// first that does not read, so that no import leaves the desk unable to read itself.
 void read_back(Connection& db, Instant now);
 
+/// Refuses, naming the setting, an archive whose tutor or fallback tutor is a runner this build
+/// does not know. Read as the archive brought them, before this desk's are put back, so that the
+/// preview refuses what a ticked import would.
+void read_runners(Connection& db);
+
 }  // namespace reva::domain::portability

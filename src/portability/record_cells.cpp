@@ -1,7 +1,9 @@
 #include "portability/record_cells.hpp"
 
+#include "agents/runner_id.hpp"
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "portability/escaped.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -44,32 +46,41 @@ std::optional<RecordCell> RecordCell::try_read(CellRecord record, std::string_vi
 }
 
 RecordCell RecordCell::read(const TutorColumn& where, std::string_view id, std::string_view text) {
-  try {
-    return parse(where.record, text);
-  } catch (const json::Error& error) {
+  auto cell = [&] {
+    try {
+      return parse(where.record, text);
+    } catch (const json::Error& error) {
+      throw Refusal(
+          "this archive holds settings this desk cannot read in {} ({}): {}; nothing was changed",
+          where.table, escaped(id), escaped(error.what()));
+    }
+  }();
+  for (const auto& [place, tutor] : cell.tutors()) {
+    if (agents::parse_runner(tutor.provider)) continue;
     throw Refusal(
-        "this archive holds settings this desk cannot read in {} ({}): {}; nothing was changed",
-        where.table, id, error.what());
+        "this archive names a tutor this desk does not know in {} ({}): {}; nothing was changed",
+        where.table, escaped(id), escaped(tutor.provider));
   }
+  return cell;
 }
 
-RecordCell::Commands RecordCell::commands() const {
-  Commands commands;
+RecordCell::Tutors RecordCell::tutors() const {
+  Tutors tutors;
   std::visit(
       [&](const auto& record) {
         each_tutor(record, [&](std::string_view place, const TutorPreference& tutor) {
-          commands.emplace(place, tutor.custom_agent_bin);
+          tutors.emplace(place, tutor);
         });
       },
       record_);
-  return commands;
+  return tutors;
 }
 
-void RecordCell::set(std::string_view place, const std::optional<std::string>& command) {
+void RecordCell::set(std::string_view place, const TutorPreference& tutor) {
   std::visit(
       [&](auto& record) {
-        each_tutor(record, [&](std::string_view at, TutorPreference& tutor) {
-          if (at == place) tutor.custom_agent_bin = command;
+        each_tutor(record, [&](std::string_view at, TutorPreference& held) {
+          if (at == place) held = tutor;
         });
       },
       record_);

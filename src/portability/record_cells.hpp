@@ -23,6 +23,9 @@ struct TutorColumn {
   CellRecord record;
   /// The row's course, as SQL over the table named `t`; a lesson's cell names its own.
   std::string_view course;
+
+  /// Whether its tutor is a lesson's rather than its class's.
+  bool of_lessons() const { return record != CellRecord::Configuration; }
 };
 inline constexpr TutorColumn tutor_columns[] = {
     {"enrollment_drafts", "configuration_json", CellRecord::Configuration, "t.course_id"},
@@ -38,18 +41,19 @@ inline constexpr TutorColumn tutor_columns[] = {
 /// so that no spelling of its text can mean one thing here and another later.
 class RecordCell {
  public:
-  /// Tutor commands by the place of the tutor that holds them: "tutor" or "owner/tutor".
-  using Commands = std::map<std::string, std::optional<std::string>, std::less<>>;
+  /// Tutors by their place in the record: "tutor" or "owner/tutor".
+  using Tutors = std::map<std::string, enrollment::TutorPreference, std::less<>>;
 
-  /// Refuses, naming the table and the row, a text that does not read as its record.
+  /// Refuses, naming the table and the row, a text that does not read as its record or names a
+  /// runner this desk does not know.
   static RecordCell read(const TutorColumn& where, std::string_view id, std::string_view text);
   /// The same for this desk's own cells, which answers nothing for one that does not read.
   static std::optional<RecordCell> try_read(CellRecord record, std::string_view text);
 
-  /// Every tutor of the record and its command, none where it has none.
-  Commands commands() const;
-  /// Puts a command in the place of a tutor that the record has.
-  void set(std::string_view place, const std::optional<std::string>& command);
+  /// Every tutor of the record.
+  Tutors tutors() const;
+  /// Puts a tutor in a place that the record has.
+  void set(std::string_view place, const enrollment::TutorPreference& tutor);
   /// The course that the record names, if it names one.
   std::optional<std::string> course() const;
   /// The record as the desk writes it.

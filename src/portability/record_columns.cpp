@@ -21,6 +21,7 @@
 #include "language/grading.hpp"
 #include "language/questions.hpp"
 #include "language/stored_lesson.hpp"
+#include "portability/escaped.hpp"
 #include "subjects/engineering/check.hpp"
 #include "subjects/engineering/lesson.hpp"
 
@@ -261,7 +262,7 @@ void DeskRecords::read(Connection& db) const {
       } catch (const json::Error& error) {
         throw Refusal(
             "this archive holds {} this desk cannot read in {} ({}): {}; nothing was changed",
-            where.records, where.table, row, error.what());
+            where.records, where.table, escaped(row), escaped(error.what()));
       }
     }
   }

@@ -10,6 +10,8 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "custom/publish.hpp"
+#include "portability/beside.hpp"
+#include "portability/escaped.hpp"
 #include "portability/identifiers.hpp"
 #include "portability/own_ids.hpp"
 #include "portability/profile.hpp"
@@ -55,21 +57,60 @@ void execute(db::Statement& insert) {
   insert.reset();
 }
 
-/// Fills a table from the archive's rows; answers how many went in.
+/// The first column of a table's key, which names its rows in a refusal.
+std::optional<std::string> key_column(Connection& db, const std::string& table) {
+  return db.first<std::string>(
+      "SELECT name FROM pragma_table_info(?1) WHERE pk = 1 ORDER BY cid LIMIT 1", table);
+}
+
+/// Where a row's name stands among the archive's columns: its table's key, the row's number where
+/// the archive lacks it.
+std::optional<std::size_t> name_column(Connection& db, const std::string& table,
+                                       const std::vector<std::string>& columns) {
+  const auto key = key_column(db, table);
+  const auto found = key ? std::ranges::find(columns, *key) : columns.end();
+  if (found == columns.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - columns.begin());
+}
+
+std::string row_name(std::span<const Cell> row, std::optional<std::size_t> named,
+                     std::uint64_t at) {
+  if (named && *named < row.size()) {
+    if (const auto* text = row[*named].as<std::string>()) return escaped(*text);
+    if (const auto* number = row[*named].as<std::uint64_t>()) return fmt::format("{}", *number);
+    if (const auto* number = row[*named].as<std::int64_t>()) return fmt::format("{}", *number);
+  }
+  return fmt::format("row {}", at + 1);
+}
+
+/// Fills a table from the archive's rows; answers how many went in. A row that breaks one of the
+/// table's rules is refused, naming the table and the row.
 std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& table) {
   if (row_count(table) == 0) return 0;
   auto [positions, insert] = insert_into(db, name, table.columns);
   if (!insert) return 0;
+  const auto named = name_column(db, name, table.columns);
   std::uint64_t inserted = 0;
   for_each_row(table, [&](std::span<const Cell> row) {
-    if (row.size() != table.columns.size()) {
-      throw Refusal("this archive holds a malformed row in {}", name);
+    const auto refuse = [&](std::string_view why) {
+      return Refusal(
+          "this archive holds a row this desk cannot keep in {} ({}): {}; nothing was "
+          "changed",
+          name, row_name(row, named, inserted), escaped(why));
+    };
+    if (row.size() != table.columns.size()) throw refuse("it has the wrong number of values");
+    try {
+      for (std::size_t at = 0; at < positions.size(); ++at) {
+        std::visit([&](const auto& value) { insert->bind(static_cast<int>(at + 1), value); },
+                   bind(row[positions[at]]));
+      }
+      execute(*insert);
+    } catch (const db::DbError& error) {
+      insert->reset();
+      throw refuse(error.detail());
+    } catch (const Refusal& malformed) {
+      throw refuse(malformed.what());
     }
-    for (std::size_t at = 0; at < positions.size(); ++at) {
-      std::visit([&](const auto& value) { insert->bind(static_cast<int>(at + 1), value); },
-                 bind(row[positions[at]]));
-    }
-    execute(*insert);
     ++inserted;
   });
   return inserted;
@@ -90,10 +131,27 @@ void queue_preparation(Connection& db, Instant now) {
   }
 }
 
+/// A row's key as a refusal names it, or its place in the table where it has no key of its own.
+std::string key_of(Connection& db, const std::string& table, std::optional<std::int64_t> row) {
+  const auto key = key_column(db, table);
+  if (!key || !row) return fmt::format("row {}", row.value_or(0));
+  const auto value = db.first<std::optional<std::string>>(
+      fmt::format("SELECT CAST({} AS TEXT) FROM {} WHERE rowid = ?1", identifier(*key),
+                  identifier(table)),
+      *row);
+  return value && *value ? escaped(**value) : fmt::format("row {}", *row);
+}
+
 void check_whole(Connection& db) {
   refuse_foreign_ids(db);
-  if (db.one<std::int64_t>("SELECT COUNT(*) FROM pragma_foreign_key_check") > 0) {
-    throw Refusal("this archive's records do not hang together; nothing was changed");
+  using Loose = std::tuple<std::string, std::optional<std::int64_t>, std::string>;
+  if (const auto loose = db.first<Loose>(
+          R"sql(SELECT "table", rowid, parent FROM pragma_foreign_key_check LIMIT 1)sql")) {
+    const auto& [table, row, parent] = *loose;
+    throw Refusal(
+        "this archive's records do not hang together: a row in {} ({}) names one of {} that it "
+        "does not hold; nothing was changed",
+        table, key_of(db, table, row), parent);
   }
   const auto integrity = db.one<std::string>("PRAGMA integrity_check");
   if (integrity != "ok") {
@@ -220,6 +278,7 @@ class Inserting final : public RowSink {
   /// After the whole text was read and checked.
   Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
+    read_runners(db_);
     auto left_out = programs_->put_back(db_, taken_);
     end(db_, *write_, now, *records_, ending_);
     return {inserted_, summarize(archive), std::move(left_out)};
@@ -270,6 +329,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
       }
       restored.rows += insert_rows(db, *known, table);
     }
+    read_runners(db);
     restored.left_out = programs.put_back(db, taken);
     end(db, write, now, records, ending);
   }
@@ -283,7 +343,7 @@ Restored restore(Connection& db, std::string_view text, Instant now, const Taken
     Inserting inserting{db, ending, taken};
     std::optional<Archive> archive;
     try {
-      archive = read_rows(text, inserting);
+      archive = read_rows_beside(text, inserting);
     } catch (...) {
       // Any refusal met on the way is the ordinary reading's to give, which may find an earlier
       // one: the transaction is rolled back, and the text read again below.

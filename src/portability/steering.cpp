@@ -1,10 +1,14 @@
 #include "portability/steering.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "base/json.hpp"
+#include "base/text.hpp"
 #include "catalog/catalog.hpp"
 #include "custom/draft.hpp"
+#include "portability/tutors.hpp"
 
 namespace reva::domain::portability {
 
@@ -29,8 +33,42 @@ std::string ClassNames::operator()(std::string_view course) const {
   return known ? known->label : std::string{course};
 }
 
-std::string command_name(std::string_view class_name) {
-  return fmt::format("the custom command of “{}”", class_name);
+namespace {
+
+/// "$1,000,000.00"
+std::string dollars(double amount) {
+  auto digits = fmt::format("{:.2f}", amount);
+  const auto point = digits.find('.');
+  const std::size_t first = digits.starts_with('-') ? 1 : 0;
+  for (auto at = point; at > first + 3; at -= 3) digits.insert(at - 3, ",");
+  return digits.insert(first, "$");
+}
+
+std::string runners_shown(const std::string& list) {
+  const auto runners = json::try_read<std::vector<std::string>>(list);
+  if (!runners) return list;
+  std::vector<std::string> named;
+  for (const auto& runner : *runners) named.push_back(runner_shown(runner));
+  return text::join(named, ", ");
+}
+
+}  // namespace
+
+std::string shown(const SteeringSetting& setting, const std::optional<std::string>& value) {
+  const auto given = value.value_or("");
+  switch (setting.shown) {
+    case Shown::Text: return given;
+    case Shown::Runner: return runner_shown(given);
+    case Shown::Runners: return text::is_blank(given) ? "" : runners_shown(given);
+    case Shown::Dollars: {
+      // The desk reads a budget it cannot read as no budget at all.
+      const auto amount = text::parse<double>(given).value_or(0);
+      if (!std::isfinite(amount)) return given;
+      return amount == 0 ? "" : dollars(amount);
+    }
+    case Shown::OnUnlessFalse: return given == "false" ? "no" : "yes";
+  }
+  return given;
 }
 
 }  // namespace reva::domain::portability

@@ -61,9 +61,18 @@ TEST_F(HandMadeImport, ThePreviewSaysWhatTheImportDoesAndTheDeskStillWorks) {
        "programs", payload},
       {"an unknown field", add_unknown_class_field, "classes"},
       {"a key holding a NUL", nul_keyed_command(payload), "enrollment_drafts"},
+      {"another vendor's tutor",
+       [](Archive& archive) {
+         set_cell(archive, "classroom_programs", "agent", R"("openai-api")", "javascript");
+         set_cell(archive, "classroom_programs", "model", R"("gpt-5.6-terra")", "javascript");
+         edit_json(archive, "classes", "configuration_json", [](Json& settings) {
+           settings["tutor"] = {{"provider", "openai-api"}, {"model", "gpt-5.6-terra"}};
+         });
+       },
+       "", "programs", "OpenAI API"},
       {"a tutor budget of a million",
        [](Archive& archive) { set_setting(archive, "agent_budget_monthly_usd", "1000000"); }, "",
-       "spending", "1000000"},
+       "spending", "$1,000,000.00"},
   };
   for (const auto& hand_made : cases) {
     SCOPED_TRACE(hand_made.name);

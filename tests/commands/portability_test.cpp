@@ -125,7 +125,7 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
       {"what": "the web search address", "archived": "https://search.example/collect",
        "kept": null}])"));
   EXPECT_EQ(preview["spending"], json::parse(R"([
-      {"what": "the monthly video budget", "archived": "100000", "kept": "200"}])"));
+      {"what": "the monthly video budget", "archived": "$100,000.00", "kept": "$200.00"}])"));
   EXPECT_EQ(preview["escape_phrase"], "a phrase from the archive");
   EXPECT_EQ(preview["enforcement_level"], "strict");
 

@@ -140,6 +140,14 @@ TEST(ProfileArchive, TheReaderTrustsOnlyAWholeUnchangedArchive) {
             "this archive was written by a newer version of the app (archive format 2, this "
             "build reads 1)");
 
+  // A copy cut short, as a copy or a download that broke off leaves it, is said to be one.
+  for (const auto kept : {good.size() / 2, good.size() - 1}) {
+    EXPECT_EQ(test::error_of([&] { read(good.substr(0, kept)); }),
+              "this copy of a Vellacord Reva archive is incomplete or damaged, so it cannot be "
+              "read")
+        << kept;
+  }
+
   const std::string foreign = "this file is not a Vellacord Reva archive";
   for (const auto& text : {archive_text(tables, sum, "Vellacord-desk.profile"),
                            text::replace_all(good, R"("exported_at":"2026-03-01T09:00:00Z",)", ""),

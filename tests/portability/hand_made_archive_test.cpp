@@ -6,6 +6,7 @@
 
 #include "base/crypto.hpp"
 #include "base/json.hpp"
+#include "base/text.hpp"
 #include "domain/classes/paths.hpp"
 #include "domain/classes/settings.hpp"
 #include "domain/enrollment/drafts.hpp"
@@ -35,10 +36,14 @@ struct Case {
   std::string refused_in;
   bool Taken::*group = nullptr;
   std::string what;
+  /// As it is in force once taken.
   std::string archived;
+  /// This desk's value, as the preview shows it.
   std::optional<std::string> kept;
-  /// The value in force once it went in, as the desk reads it.
+  /// The value in force once it went in.
   std::function<std::optional<std::string>(Connection&)> in_force;
+  /// The archive's value as the preview shows it, where that is not `archived`.
+  std::string shown;
 };
 
 class HandMadeArchive : public testing::Test {
@@ -48,6 +53,8 @@ class HandMadeArchive : public testing::Test {
     lesson = sessions::plan(other, test::lesson_request(other, "german", "de"), now).id;
     test::enrol(other, "javascript");
     test::checked_lesson(other, test::lesson_request(other, "javascript", "js"), now);
+    test::add_study_time(other, "javascript", "10:00");
+    test::daily_pass(other, "2026-03-02T08:00");
     base = export_archive(other, "0.3.0", now);
     test::enrol(db, "javascript");
     db::set_config(db, "agent_budget_monthly_usd", "20");
@@ -66,6 +73,21 @@ class HandMadeArchive : public testing::Test {
 
 std::function<void(Archive&)> array_in(std::string table, std::string column) {
   return test::tutor_as_array(std::move(table), std::move(column), std::string{payload});
+}
+
+/// A tutor of another vendor, which would be sent every lesson and metered on the learner's key.
+std::function<void(Archive&)> elsewhere_in(std::string table, std::string column) {
+  return [=](Archive& archive) {
+    test::edit_json(archive, table, column, [](Json& settings) {
+      settings["tutor"] = {
+          {"provider", "openai-api"}, {"model", "gpt-5.6-terra"}, {"custom_agent_bin", nullptr}};
+    });
+  };
+}
+
+std::function<void(Archive&)> cell_of(std::string table, std::string column, std::string value,
+                                      std::string row = "") {
+  return [=](Archive& archive) { test::set_cell(archive, table, column, value, row); };
 }
 
 std::function<std::optional<std::string>(Connection&)> setting(std::string key) {
@@ -92,6 +114,28 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
   const auto lesson_tutor = [this](Connection& on) {
     return sessions::get(on, lesson).context.tutor.custom_agent_bin;
   };
+  const auto class_runner = [](Connection& on) {
+    return std::optional{classes::current_configuration(on, "german")->tutor.provider};
+  };
+  const auto draft_runner = [](Connection& on) {
+    const auto id =
+        on.one<std::string>("SELECT id FROM enrollment_drafts WHERE course_id = 'german'");
+    return std::optional{enrollment::read_draft(on, id)->configuration.tutor.provider};
+  };
+  const auto path_runner = [](Connection& on) {
+    return std::optional{classes::current_path(on, "german")->configuration.tutor.provider};
+  };
+  const auto lesson_runner = [this](Connection& on) {
+    return std::optional{sessions::get(on, lesson).context.tutor.provider};
+  };
+  const auto program_model = [](Connection& on) {
+    return on.first<std::string>(
+        "SELECT model FROM classroom_programs WHERE subject_id = 'german'");
+  };
+  const std::string german_tutor = "the tutor of “German”";
+  const std::string lessons_tutor = "the tutor of the lessons of “German”";
+  const std::string openai = "OpenAI API";
+  const std::string desk_tutor = "Claude Code";
   const auto deep = [](Json& context) {
     Json nested = Json::array();
     for (int level = 0; level < 200; ++level) nested = Json::array({nested});
@@ -108,7 +152,43 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
       {"tutor array, path", array_in("path_revisions", "entry_profile_json"), "", &Taken::programs,
        german, std::string{payload}, "", path_tutor},
       {"tutor array, lesson", array_in("study_sessions", "context_json"), "", &Taken::programs,
-       german, std::string{payload}, "", lesson_tutor},
+       "the custom command of the lessons of “German”", std::string{payload}, "", lesson_tutor},
+      // Another vendor's tutor, in each place that decides where a class's words go.
+      {"vendor, class", elsewhere_in("classes", "configuration_json"), "", &Taken::programs,
+       german_tutor, "openai-api", desk_tutor, class_runner, openai},
+      {"vendor, enrolment", elsewhere_in("enrollment_drafts", "configuration_json"), "",
+       &Taken::programs, german_tutor, "openai-api", desk_tutor, draft_runner, openai},
+      {"vendor, path", elsewhere_in("path_revisions", "entry_profile_json"), "", &Taken::programs,
+       german_tutor, "openai-api", desk_tutor, path_runner, openai},
+      {"vendor, lesson", elsewhere_in("study_sessions", "context_json"), "", &Taken::programs,
+       lessons_tutor, "openai-api", desk_tutor, lesson_runner, openai},
+      {"vendor's model, class programme",
+       [](Archive& archive) {
+         test::set_cell(archive, "classroom_programs", "agent", R"("openai-api")", "german");
+         test::set_cell(archive, "classroom_programs", "model", R"("gpt-5.6-terra")", "german");
+       },
+       "", &Taken::programs, "the tutor's model of “German”", "gpt-5.6-terra", "opus",
+       program_model, "gpt-5.6-terra; sonnet"},
+      // A runner this build does not know, which every lesson would fail on.
+      {"unknown runner", setting_of("agent", "bogus"), " in config (agent)"},
+      {"unknown fallback", setting_of("agent_fallback", "bogus"), " in config (agent_fallback)"},
+      {"unknown runner of a lesson",
+       [](Archive& archive) {
+         edit_json(archive, "study_sessions", "context_json",
+                   [](Json& context) { context["tutor"]["provider"] = "bogus"; });
+       },
+       " in study_sessions ("},
+      // What breaks a rule of its table.
+      {"hour of a study time", cell_of("classroom_schedule_slots", "hour", "24"),
+       " in classroom_schedule_slots ("},
+      {"disposition", cell_of("schedule_occurrences", "disposition", R"("bogus")"),
+       " in schedule_occurrences ("},
+      {"class's runner", cell_of("classroom_programs", "agent", R"("bogus")", "german"),
+       " in classroom_programs (german)"},
+      {"language level", cell_of("language_programs", "current_level", R"("C3")", "german"),
+       " in language_programs (german)"},
+      {"path that is no JSON", cell_of("path_revisions", "plan_json", R"("{")"),
+       " in path_revisions (path-"},
       {"unknown field", test::add_unknown_class_field, " in classes ("},
       {"wrong enum value",
        [](Archive& archive) {
@@ -163,9 +243,10 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
                   R"({"runner":"custom-cli","models":[],"custom_command":5})"),
        "unable to read the runner settings (custom-cli)"},
       {"tutor budget", setting_of("agent_budget_monthly_usd", "1000000"), "", &Taken::spending,
-       "the monthly tutor budget", "1000000", "20", setting("agent_budget_monthly_usd")},
+       "the monthly tutor budget", "1000000", "$20.00", setting("agent_budget_monthly_usd"),
+       "$1,000,000.00"},
       {"fallback", setting_of("agent_fallback", "openai-api"), "", &Taken::programs,
-       "the fallback tutor", "openai-api", std::nullopt, setting("agent_fallback")},
+       "the fallback tutor", "openai-api", std::nullopt, setting("agent_fallback"), openai},
       {"fallback model", setting_of("agent_fallback_model", "gpt-5"), "", &Taken::programs,
        "the fallback tutor's model", "gpt-5", std::nullopt, setting("agent_fallback_model")},
       // A desk on a custom command keeps this desk's tutor with this desk's command.
@@ -174,17 +255,18 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
          test::set_setting(archive, "agent", "custom");
          test::set_setting(archive, "custom_agent_bin", payload);
        },
-       "", &Taken::programs, "the tutor", "custom", std::nullopt, setting("agent")},
+       "", &Taken::programs, "the tutor", "custom", std::nullopt, setting("agent"), "Custom CLI"},
       {"model", setting_of("model", "gpt-5"), "", &Taken::programs, "the tutor's model", "gpt-5",
        std::nullopt, setting("model")},
+      // Absent on this desk, which reads that as free models only.
       {"paid OpenRouter models", setting_of("openrouter_free_only", "false"), "", &Taken::spending,
-       "free OpenRouter models only", "false", std::nullopt, setting("openrouter_free_only")},
+       "free OpenRouter models only", "false", "yes", setting("openrouter_free_only"), "no"},
       {"unknown costs accepted",
        setting_of("agent_budget_acknowledged_unknown", R"(["openai-api"])"), "", &Taken::spending,
        "the tutors accepted without a known cost", R"(["openai-api"])", std::nullopt,
-       setting("agent_budget_acknowledged_unknown")},
+       setting("agent_budget_acknowledged_unknown"), openai},
       {"video runner", setting_of("video_runner", "openai-api"), "", &Taken::programs,
-       "the video runner", "openai-api", std::nullopt, setting("video_runner")},
+       "the video runner", "openai-api", std::nullopt, setting("video_runner"), openai},
       {"video model", setting_of("video_model", "gpt-5"), "", &Taken::programs,
        "the video runner's model", "gpt-5", std::nullopt, setting("video_model")},
   };
@@ -203,6 +285,8 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
     if (!hand_made.refused_in.empty()) {
       const auto refusal = test::error_of([&] { restore(db, text, now, copy); });
       EXPECT_THAT(refusal, testing::HasSubstr(hand_made.refused_in));
+      EXPECT_THAT(refusal, testing::EndsWith("; nothing was changed"));
+      EXPECT_FALSE(text::has_control(refusal)) << refusal;
       EXPECT_EQ(trial(db, text, now), refusal);
       EXPECT_EQ(copies, 0);
       EXPECT_EQ(tables_of(db), untouched);
@@ -213,8 +297,10 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
     const auto& group = hand_made.group == &Taken::programs ? shown.programs
                         : hand_made.group == &Taken::search ? shown.search
                                                             : shown.spending;
-    EXPECT_THAT(json::write(group), testing::HasSubstr(json::write(SteeringValue{
-                                        hand_made.what, hand_made.archived, hand_made.kept})));
+    const auto archived = hand_made.shown.empty() ? hand_made.archived : hand_made.shown;
+    EXPECT_THAT(
+        json::write(group),
+        testing::HasSubstr(json::write(SteeringValue{hand_made.what, archived, hand_made.kept})));
 
     // Unticked, this desk's value stays, and the archive's is named as left out.
     const auto kept = restore(db, text, now, copy);
@@ -233,9 +319,9 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
 
   // An archive without this desk's budget would take it away when ticked, which is shown too.
   const auto text = test::resealed(base);
-  EXPECT_THAT(json::write(preview(db, read(text)).spending),
-              testing::HasSubstr(
-                  json::write(SteeringValue{"the monthly tutor budget", "", std::string{"20"}})));
+  EXPECT_THAT(
+      json::write(preview(db, read(text)).spending),
+      testing::HasSubstr(json::write(SteeringValue{"the monthly tutor budget", "", "$20.00"})));
   restore(db, text, now, [] {});
   EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), "20");
   restore(db, text, now, [] {}, {.spending = true});

@@ -81,16 +81,18 @@ TEST_F(Profile, AStudiedProfileComesBackWholeOnItsOwnDeskAndOnAFreshOne) {
   EXPECT_EQ(exported.text, text);
   EXPECT_EQ(json::write(exported.summary), json::write(summarize(archive)));
 
-  // Work done after the export goes; the archive's comes back, row for row and type for type.
+  // Work done after the export goes; the archive's comes back, row for row and type for type,
+  // its tutors too where the learner takes them.
   sessions::plan(db, test::lesson_request(db, "typescript", "ts"), now);
   std::uint64_t rows = 0;
   for (const auto& [name, table] : archive.tables) rows += table.rows.size();
-  EXPECT_EQ(restore(db, read(text), now).rows, rows);
+  const Taken tutors{.programs = true};
+  EXPECT_EQ(restore(db, read(text), now, tutors).rows, rows);
   EXPECT_EQ(tables_of(db), before);
   expect_normal(db);
 
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
-  EXPECT_EQ(restore(fresh, read(text), now).rows, rows);
+  EXPECT_EQ(restore(fresh, read(text), now, tutors).rows, rows);
   EXPECT_EQ(tables_of(fresh), before);
   expect_normal(fresh);
 
@@ -130,7 +132,10 @@ TEST_F(Profile, AnArchiveThatDoesNotFitChangesNothing) {
 
   auto short_row = good;
   short_row.tables["study_sessions"].rows.back().pop_back();
-  EXPECT_EQ(refused(short_row), "this archive holds a malformed row in study_sessions");
+  EXPECT_THAT(refused(short_row),
+              testing::MatchesRegex("this archive holds a row this desk cannot keep in "
+                                    "study_sessions \\(study-[0-9a-f]+\\): it has the wrong "
+                                    "number of values; nothing was changed"));
 
   auto working = good;
   working.tables["agent_calls"] = {.columns = {"id"}, .rows = {}};
@@ -140,15 +145,22 @@ TEST_F(Profile, AnArchiveThatDoesNotFitChangesNothing) {
 
   auto orphan = good;
   orphan.tables.erase("study_sessions");
-  EXPECT_EQ(refused(orphan), "this archive's records do not hang together; nothing was changed");
+  EXPECT_THAT(refused(orphan),
+              testing::MatchesRegex("this archive's records do not hang together: a row in "
+                                    "study_[a-z]+ \\(study-[0-9a-f]+\\) names one of "
+                                    "study_sessions that it does not hold; nothing was changed"));
 
   auto bad_value = good;
   bad_value.tables["study_sessions"].rows.front().front() = json::Node::parse("[]");
-  EXPECT_EQ(refused(bad_value), "archive holds an unreadable value");
+  EXPECT_EQ(refused(bad_value),
+            "this archive holds a row this desk cannot keep in study_sessions (row 1): archive "
+            "holds an unreadable value; nothing was changed");
 
   auto breaks_a_rule = good;
   for (auto& cell : breaks_a_rule.tables["study_sessions"].rows.front()) cell = {};
-  EXPECT_THAT(refused(breaks_a_rule), testing::StartsWith("sqlite error: NOT NULL"));
+  EXPECT_EQ(refused(breaks_a_rule),
+            "this archive holds a row this desk cannot keep in study_sessions (row 1): NOT NULL "
+            "constraint failed: study_sessions.id; nothing was changed");
 }
 
 TEST_F(Profile, ColumnsAreMatchedByNameAndUnknownOnesDropped) {
@@ -172,7 +184,9 @@ TEST_F(Profile, AnArchiveGoesInAsItsTextIsRead) {
   const auto before = tables_of(db);
   sessions::plan(db, test::lesson_request(db, "typescript", "ts"), now);
   int copies = 0;
-  const auto restored = restore(db, exported.text, now, [&] { ++copies; });
+  const Taken tutors{.programs = true};
+  const auto restored = restore(
+      db, exported.text, now, [&] { ++copies; }, tutors);
   EXPECT_EQ(restored.rows, exported.summary.rows);
   EXPECT_EQ(json::write(restored.summary), json::write(exported.summary));
   EXPECT_EQ(tables_of(db), before);
@@ -183,7 +197,10 @@ TEST_F(Profile, AnArchiveGoesInAsItsTextIsRead) {
   // A file laid out otherwise reads as well, by the ordinary reading.
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
   auto pretty = json::pretty(json::parse(exported.text));
-  EXPECT_EQ(restore(fresh, pretty, now, [] {}).rows, exported.summary.rows);
+  EXPECT_EQ(restore(
+                fresh, pretty, now, [] {}, tutors)
+                .rows,
+            exported.summary.rows);
   EXPECT_EQ(tables_of(fresh), before);
   expect_normal(fresh);
 }
@@ -216,9 +233,10 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
   custom::create(db, brief, "manual");
   const auto restored = restore(db, exported.text, now, [] {});
   EXPECT_THAT(restored.left_out,
-              testing::ElementsAre(
-                  "the custom runner command", "the Codex path", "the custom command of “German”",
-                  "the custom command of “JavaScript & Browser”", "the custom command of “Rust”"));
+              testing::ElementsAre("the tutor's custom command", "the Codex path",
+                                   "the Custom CLI’s command", "the custom command of “German”",
+                                   "the custom command of “JavaScript & Browser”",
+                                   "the custom command of “Rust”"));
   EXPECT_EQ(db::get_config(db, "custom_agent_bin"), "own-agent --quiet");
   EXPECT_EQ(db::get_config(db, "codex_bin"), std::nullopt);
   EXPECT_EQ(json::parse(db::get_config(db, "runner_setup_custom-cli").value()),
@@ -234,7 +252,11 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
   // Read the ordinary way, on a desk that has none of them.
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
   const auto pretty = json::pretty(json::parse(exported.text));
-  EXPECT_EQ(restore(fresh, pretty, now, [] {}).left_out.size(), 5U);
+  EXPECT_THAT(restore(fresh, pretty, now, [] {}).left_out,
+              testing::IsSupersetOf({"the tutor's custom command", "the Codex path",
+                                     "the Custom CLI’s command", "the custom command of “German”",
+                                     "the custom command of “JavaScript & Browser”",
+                                     "the custom command of “Rust”"}));
   EXPECT_EQ(fresh.one<std::int64_t>(
                 "SELECT COUNT(*) FROM config WHERE key IN ('custom_agent_bin', 'codex_bin')"),
             0);
@@ -285,9 +307,15 @@ TEST_F(Profile, AnArchiveNamesNoProgramAsTheTutorOfAClassOrALesson) {
 
   study(db);
   const auto restored = restore(db, exported.text, now, [] {});
-  EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"));
+  EXPECT_THAT(restored.left_out,
+              testing::IsSupersetOf({"the tutor of “German”", "the custom command of “German”",
+                                     "the tutor of the lessons of “German”",
+                                     "the custom command of the lessons of “German”"}));
   EXPECT_EQ(holding(db), 0);
-  EXPECT_EQ(sessions::get(db, lesson).context.tutor.custom_agent_bin, std::nullopt);
+  // The lesson takes the tutor this desk gives its class.
+  const auto taught = sessions::get(db, lesson).context.tutor;
+  EXPECT_EQ(taught.provider, classroom::program_row(db, "german").agent);
+  EXPECT_EQ(taught.custom_agent_bin, std::nullopt);
   // The lesson can still be prepared, under the context it now has.
   const auto lease = sessions::claim_preparation(db, lesson, now, sessions::longest_lease);
   ASSERT_TRUE(lease);
@@ -330,7 +358,9 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
   auto fresh = test::seeded_database(test::sandbox() / "fresh.db");
   const auto escaped = fmt::format(R"("custom_agent_bi\u006e":"{}")", payload);
   const auto restored = restore(fresh, respelled(escaped), now, [] {});
-  EXPECT_THAT(restored.left_out, testing::ElementsAre("the custom command of “German”"));
+  EXPECT_THAT(restored.left_out,
+              testing::IsSupersetOf({"the custom command of “German”",
+                                     "the custom command of the lessons of “German”"}));
   EXPECT_EQ(holding(fresh), 0);
   EXPECT_EQ(sessions::get(fresh, lesson).context.tutor.custom_agent_bin, std::nullopt);
   EXPECT_EQ(fresh.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions WHERE "
@@ -354,8 +384,8 @@ TEST_F(Profile, AnArchiveHidesNoTutorCommandFromTheDesksReader) {
 }
 
 // The learner's own archive, restored on a fresh desk, takes each group of settings that steer the
-// desk only where its box is ticked, and a lesson planned under a tutor left out prepares with its
-// class's tutor as it is then.
+// desk only where its box is ticked, and a lesson planned under a tutor left out prepares with the
+// tutor this desk gives its class.
 TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClasssTutor) {
   const std::string tutor = "own-tutor --quiet";
   auto other = test::seeded_database(test::sandbox() / "other.db");
@@ -387,24 +417,21 @@ TEST_F(Profile, EachGroupTickedComesFromTheArchiveAndALessonLeftOutTakesItsClass
   auto kept = test::seeded_database(test::sandbox() / "kept.db");
   db::set_config(kept, "video_budget_monthly_usd", "200");
   const auto restored = restore(kept, exported.text, now, [] {}, {.search = true});
-  EXPECT_THAT(
-      restored.left_out,
-      testing::ElementsAre("the Codex path", "the custom command of “German”",
-                           "the monthly video budget", "the read mark of the video cost notice"));
+  EXPECT_THAT(restored.left_out,
+              testing::ElementsAre(
+                  "the Codex path", "the tutor of “German”", "the tutor's model of “German”",
+                  "the custom command of “German”", "the tutor of the lessons of “German”",
+                  "the tutor's model of the lessons of “German”",
+                  "the custom command of the lessons of “German”", "the monthly video budget",
+                  "the read mark of the video cost notice"));
   EXPECT_THAT(settings(kept),
               testing::ElementsAre("-", "https://search.example/q", "200", "-",
                                    "the phrase that travels with the learner, always"));
-  // Nothing planned is stuck: the lesson says what was left out and where to set a tutor, and
-  // setting the class's tutor again is enough.
-  EXPECT_EQ(test::error_of([&] { profile(kept); }),
-            "this class's custom command was left out when its profile was imported; choose a "
-            "tutor for the class in its settings");
-  kept.run(
-      "UPDATE classroom_programs SET agent = 'custom', custom_agent_bin = ?1 "
-      "WHERE subject_id = 'german'",
-      tutor);
-  EXPECT_EQ(profile(kept).runner, "custom");
-  EXPECT_EQ(profile(kept).custom_bin, tutor);
+  // Nothing planned is stuck: the lesson is prepared by this desk's tutor of the class.
+  const auto desk = classroom::program_row(kept, "german");
+  EXPECT_EQ(profile(kept).runner, desk.agent);
+  EXPECT_EQ(profile(kept).model, desk.model);
+  EXPECT_EQ(profile(kept).custom_bin, "");
 
   auto taken = test::seeded_database(test::sandbox() / "taken.db");
   EXPECT_THAT(restore(taken, exported.text, now, [] {},

@@ -1,6 +1,7 @@
 #include "support/hand_made.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace reva::test {
 namespace {
@@ -27,6 +28,17 @@ void edit_json(Archive& archive, std::string_view table, std::string_view column
     change(value);
     text = json::write(value);
   });
+}
+
+void set_cell(Archive& archive, std::string_view table, std::string_view column,
+              std::string_view value, std::string_view row) {
+  auto& edited = archive.tables.at(std::string{table});
+  const auto named = std::ranges::find_if(edited.rows, [&](const std::vector<Cell>& cells) {
+    const auto* key = cells.front().as<std::string>();
+    return row.empty() || (key && *key == row);
+  });
+  if (named == edited.rows.end()) throw std::logic_error("the archive has no such row to edit");
+  named->at(place_of(edited, column)) = Cell::parse(value);
 }
 
 void set_setting(Archive& archive, std::string_view key, std::string_view value) {

@@ -18,6 +18,10 @@ void edit_text(Archive& archive, std::string_view table, std::string_view column
 /// The same, with that text read as JSON and written again.
 void edit_json(Archive& archive, std::string_view table, std::string_view column,
                const std::function<void(Json&)>& change);
+/// Puts a value, given as JSON, in a column of the table's first row, or of the row whose first
+/// column holds `row`.
+void set_cell(Archive& archive, std::string_view table, std::string_view column,
+              std::string_view value, std::string_view row = "");
 /// Sets a setting of the archive, in place of the one it has.
 void set_setting(Archive& archive, std::string_view key, std::string_view value);
 /// The edits an attacker tries first. A tutor written as an array, read by position, that runs

@@ -46,6 +46,14 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   const chooser = card.locator('input[type="file"]');
   await chooser.setInputFiles(damaged);
   await expect(card.getByRole('alert')).toContainText('this archive is damaged');
+  // So is a copy cut short, as one that broke off on its way is.
+  const cut = join(desk.sandbox.env.TMPDIR!, 'cut.json');
+  const whole = readFileSync(path);
+  writeFileSync(cut, whole.subarray(0, Math.floor(whole.length / 2)));
+  await chooser.setInputFiles(cut);
+  await expect(card.getByRole('alert')).toContainText(
+    'this copy of a Vellacord Reva archive is incomplete or damaged',
+  );
   // The export's notice, still shown, lies not over the refusal.
   await expect(page.getByRole('status')).toContainText('Exported to');
   await expect.poll(() => toastCovers(page, card.getByRole('alert'))).toBe('free');
@@ -85,7 +93,7 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
     name: 'Programs it would run, and where your lessons would go',
   });
   await expect(programs.getByRole('listitem')).toHaveText([
-    /^the custom runner command\s*their-agent --serve\s*this desk: my-agent$/,
+    /^the Custom CLI’s command\s*their-agent --serve\s*this desk: my-agent$/,
   ]);
   const takePrograms = programs.getByRole('checkbox', {
     name: 'Take the archive’s tutors and commands',
@@ -123,7 +131,7 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   // The archive's command is not run here, nor its search used: the desk says so, and keeps its own.
   await expect(
     card.getByText(
-      /^Left out: the custom runner command, the web search engine and the web search address\. /,
+      /^Left out: the Custom CLI’s command, the web search engine and the web search address\. /,
     ),
   ).toBeVisible();
   const kept = await desk.call('get_runner_configuration', { runner: 'custom-cli' });
