@@ -36,16 +36,25 @@ const DraftTopic* find(const CourseDraft& draft, std::string_view slug) {
   return found == draft.topics.end() ? nullptr : &*found;
 }
 
-/// The order of `first`, with each topic of `second` that `first` does not name placed after the
-/// topic before it in `second`, so that a topic one side added or renamed keeps its place.
-std::vector<std::string> merged_order(const CourseDraft& first, const CourseDraft& second) {
+/// The order of `first` with the topics of `second` that it lacks. One that `second` added since
+/// `read` keeps its place after the topic before it there; one that `first` dropped and `second`
+/// kept goes last.
+std::vector<std::string> merged_order(const CourseDraft& first, const CourseDraft& second,
+                                      const CourseDraft& read) {
   std::vector<std::string> order;
+  std::vector<std::string> last;
   for (const auto& topic : first.topics) order.push_back(topic.slug);
   auto at = order.begin();
   for (const auto& topic : second.topics) {
-    if (!find(first, topic.slug)) at = order.insert(at, topic.slug);
-    at = std::next(std::ranges::find(order, topic.slug));
+    if (find(first, topic.slug)) {
+      at = std::next(std::ranges::find(order, topic.slug));
+    } else if (!find(read, topic.slug)) {
+      at = std::next(order.insert(at, topic.slug));
+    } else {
+      last.push_back(topic.slug);
+    }
   }
+  order.insert(order.end(), last.begin(), last.end());
   return order;
 }
 
@@ -73,8 +82,8 @@ CourseDraft drafted_over(const CourseDraft& read, const CourseDraft& drafted,
                          const CourseDraft& stored) {
   if (stored == read) return drafted;
   DraftPatch patch{.header = header_of(read, drafted, stored),
-                   .order = reordered(read, stored) ? merged_order(stored, drafted)
-                                                    : merged_order(drafted, stored)};
+                   .order = reordered(read, stored) ? merged_order(stored, drafted, read)
+                                                    : merged_order(drafted, stored, read)};
   for (const auto& topic : drafted.topics) {
     const auto* before = find(read, topic.slug);
     if (touched(read, stored, topic.slug) || (before && *before == topic)) continue;

@@ -49,9 +49,9 @@ TEST_F(Redrafting, WhatTheLearnerChangedMeanwhileStaysTheirs) {
   // changes, a removal included, and a topic the learner removed stays removed.
   EXPECT_EQ(result.topics.at(0).title, "Ownership, by the tutor");
   EXPECT_THAT(slugs(result),
-              ElementsAre("ownership", "borrowing", "lifetimes", "traits", "async-io"));
-  EXPECT_EQ(result.topics.at(1).title, "Borrowing, as I see it");
-  EXPECT_EQ(result.topics.at(2).title, "Lifetimes, as I see it");
+              ElementsAre("ownership", "lifetimes", "traits", "async-io", "borrowing"));
+  EXPECT_EQ(result.topics.at(1).title, "Lifetimes, as I see it");
+  EXPECT_EQ(result.topics.at(4).title, "Borrowing, as I see it");
 }
 
 TEST_F(Redrafting, TheLearnersReorderStandsAndTheTutorsNewTopicFollowsItsNeighbour) {
