@@ -19,18 +19,6 @@ const DraftTopic* find(const CourseDraft& draft, std::string_view slug) {
   return found == draft.topics.end() ? nullptr : &*found;
 }
 
-/// Whether the topics that both drafts hold come in another order in `after`.
-bool reordered(const CourseDraft& before, const CourseDraft& after) {
-  const auto shared = [](const CourseDraft& draft, const CourseDraft& other) {
-    std::vector<std::string> slugs;
-    for (const auto& topic : draft.topics) {
-      if (find(other, topic.slug)) slugs.push_back(topic.slug);
-    }
-    return slugs;
-  };
-  return shared(before, after) != shared(after, before);
-}
-
 class Sorting {
  public:
   Sorting(const CourseDraft& read, const CourseDraft& stored) : read_(read), stored_(stored) {}

@@ -36,7 +36,40 @@ const DraftTopic* find(const CourseDraft& draft, std::string_view slug) {
   return found == draft.topics.end() ? nullptr : &*found;
 }
 
+/// The order of `first` with the topics of `second` that it lacks. One that `second` added since
+/// `read` keeps its place after the topic before it there; one that `first` dropped and `second`
+/// kept goes last.
+std::vector<std::string> merged_order(const CourseDraft& first, const CourseDraft& second,
+                                      const CourseDraft& read) {
+  std::vector<std::string> order;
+  std::vector<std::string> last;
+  for (const auto& topic : first.topics) order.push_back(topic.slug);
+  auto at = order.begin();
+  for (const auto& topic : second.topics) {
+    if (find(first, topic.slug)) {
+      at = std::next(std::ranges::find(order, topic.slug));
+    } else if (!find(read, topic.slug)) {
+      at = std::next(order.insert(at, topic.slug));
+    } else {
+      last.push_back(topic.slug);
+    }
+  }
+  order.insert(order.end(), last.begin(), last.end());
+  return order;
+}
+
 }  // namespace
+
+bool reordered(const CourseDraft& before, const CourseDraft& after) {
+  const auto shared = [](const CourseDraft& draft, const CourseDraft& other) {
+    std::vector<std::string> slugs;
+    for (const auto& topic : draft.topics) {
+      if (find(other, topic.slug)) slugs.push_back(topic.slug);
+    }
+    return slugs;
+  };
+  return shared(before, after) != shared(after, before);
+}
 
 bool touched(const CourseDraft& read, const CourseDraft& stored, std::string_view slug) {
   const auto* before = find(read, slug);
@@ -48,9 +81,10 @@ bool touched(const CourseDraft& read, const CourseDraft& stored, std::string_vie
 CourseDraft drafted_over(const CourseDraft& read, const CourseDraft& drafted,
                          const CourseDraft& stored) {
   if (stored == read) return drafted;
-  DraftPatch patch{.header = header_of(read, drafted, stored)};
+  DraftPatch patch{.header = header_of(read, drafted, stored),
+                   .order = reordered(read, stored) ? merged_order(stored, drafted, read)
+                                                    : merged_order(drafted, stored, read)};
   for (const auto& topic : drafted.topics) {
-    patch.order.push_back(topic.slug);
     const auto* before = find(read, topic.slug);
     if (touched(read, stored, topic.slug) || (before && *before == topic)) continue;
     patch.topics.push_back(topic);

@@ -1,5 +1,6 @@
 #include "classroom/program_settings.hpp"
 
+#include "agents/cli/custom.hpp"
 #include "agents/process.hpp"
 #include "agents/runner_id.hpp"
 #include "base/text.hpp"
@@ -10,7 +11,6 @@
 #include "domain/programs/conflicts.hpp"
 #include "domain/programs/lesson_history.hpp"
 #include "domain/programs/slot_rows.hpp"
-#include "system/programs.hpp"
 
 namespace reva::classroom {
 namespace {
@@ -23,7 +23,9 @@ void check_tutor(const ConfigureClassroomInput& input) {
   const auto command = text::trim(input.custom_agent_bin);
   if (command.empty()) throw Refusal("custom class agent needs a binary command");
   const std::string program = agents::command_words(command).front();
-  if (!process::resolve(program)) throw Refusal("custom class agent binary not found: {}", program);
+  if (const auto why = agents::adapters::unstartable(program)) {
+    throw Refusal("custom class agent binary not found: {}", why->detail());
+  }
 }
 
 bool lesson_in_progress(Connection& db, std::string_view subject_id) {

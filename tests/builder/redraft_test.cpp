@@ -1,5 +1,7 @@
 #include "builder/redraft.hpp"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 #include "custom/normalize.hpp"
@@ -50,6 +52,25 @@ TEST_F(Redrafting, WhatTheLearnerChangedMeanwhileStaysTheirs) {
               ElementsAre("ownership", "lifetimes", "traits", "async-io", "borrowing"));
   EXPECT_EQ(result.topics.at(1).title, "Lifetimes, as I see it");
   EXPECT_EQ(result.topics.at(4).title, "Borrowing, as I see it");
+}
+
+TEST_F(Redrafting, TheLearnersReorderStandsAndTheTutorsNewTopicFollowsItsNeighbour) {
+  auto stored = read;
+  std::rotate(stored.topics.begin(), stored.topics.begin() + 3, stored.topics.begin() + 4);
+  auto testing = drafted.topics.at(2);
+  testing.slug = "testing";
+  drafted.topics.insert(drafted.topics.begin() + 3, testing);
+
+  EXPECT_THAT(slugs(drafted_over(read, drafted, stored)),
+              ElementsAre("traits", "testing", "ownership", "lifetimes", "async-io", "macros"));
+}
+
+TEST_F(Redrafting, ATopicTheLearnerRenamedKeepsItsPlace) {
+  auto stored = read;
+  stored.topics.at(2).slug = "lifetime-rules";
+
+  EXPECT_THAT(slugs(drafted_over(read, drafted, stored)),
+              ElementsAre("ownership", "lifetime-rules", "traits", "async-io", "macros"));
 }
 
 }  // namespace

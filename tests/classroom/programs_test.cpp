@@ -1,5 +1,7 @@
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
+#include "base/files.hpp"
 #include "classroom/initialize.hpp"
 #include "classroom/program_settings.hpp"
 #include "classroom/study_times.hpp"
@@ -89,7 +91,8 @@ TEST_F(ProgramSettings, ARefusalChangesNothing) {
       {R"({"agent": "custom", "custom_agent_bin": " "})",
        "custom class agent needs a binary command"},
       {R"({"agent": "custom", "custom_agent_bin": "'no such' -x"})",
-       "custom class agent binary not found: no such"},
+       "custom class agent binary not found: no program named \"no such\" is on the search path. "
+       "Give its full path in the command."},
       {R"({"session_minutes": 481})", "class session length must be between 10 and 480 minutes"},
       {R"({"enabled": false})", "finish the active class session before disabling it"},
       {R"({"weekly_minutes": 60})",
@@ -98,6 +101,32 @@ TEST_F(ProgramSettings, ARefusalChangesNothing) {
        "language level must be A1, A2, B1, or B2"}};
   for (const auto& [changes, refusal] : cases) EXPECT_EQ(configure(changes), refusal);
   EXPECT_EQ(programs(), before);
+}
+
+TEST_F(ProgramSettings, ACustomCommandThatCannotStartSaysWhy) {
+  test::add_study_time(db, "javascript", "07:00");
+  const auto file = [](std::string_view name, std::string_view text, fs::perms mode) {
+    const auto path = test::sandbox() / name;
+    files::write_whole(path, text);
+    fs::permissions(path, mode);
+    return path.string();
+  };
+  const auto plain = file("plain.py", "print('hi')\n", fs::perms::owner_read);
+  const auto orphan = file("orphan.py", "#!/missing/python9\nprint('hi')\n", fs::perms::owner_all);
+  const auto folder = test::sandbox().string();
+  const std::pair<std::string, std::string> cases[]{
+      {plain, fmt::format("{0} is not executable. Make it so with `chmod +x {0}`, or put its "
+                          "interpreter first in the command, as in `python3 {0}`.",
+                          plain)},
+      {orphan, fmt::format("{} starts with `#!/missing/python9`, but /missing/python9 cannot be "
+                           "run. Install it, or correct the file's first line.",
+                           orphan)},
+      {folder,
+       fmt::format("{} is a folder. Give the path of the program in it in the command.", folder)}};
+  for (const auto& [command, why] : cases) {
+    const auto changes = json::write(Json{{"agent", "custom"}, {"custom_agent_bin", command}});
+    EXPECT_EQ(configure(changes), "custom class agent binary not found: " + why) << command;
+  }
 }
 
 TEST_F(ProgramSettings, AProgrammeCannotBeSwitchedOnOrLengthenedIntoAnother) {

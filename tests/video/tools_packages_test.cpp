@@ -1,8 +1,10 @@
 #include <thread>
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "base/crypto.hpp"
+#include "base/scope_exit.hpp"
 #include "support/sandbox.hpp"
 #include "video/tools/installs.hpp"
 #include "video/tools/layout.hpp"
@@ -56,6 +58,14 @@ esac
     files::write_whole(pin_dir / "package-lock.json", "the lock");
   }
 
+  /// A machine whose Node, found on its search path, has npm beside it; HyperFrames fetches its
+  /// shell.
+  void whole_machine() {
+    files::write_whole(test::sandbox() / "ensure", "");
+    files::make_folders(test::sandbox() / "node/lib/node_modules/npm/bin");
+    files::write_whole(test::sandbox() / "node/lib/node_modules/npm/bin/npm-cli.js", "");
+  }
+
   Install install() {
     return {data_dir, signal.second,
             [this](const InstallEvent& happened) { events.push_back(happened); },
@@ -63,6 +73,7 @@ esac
   }
 
   const fs::path data_dir = test::sandbox() / "data";
+  const Machine machine{.search_dirs = {test::sandbox() / "node/bin"}, .home = std::nullopt};
   const fs::path pin_dir = test::sandbox() / "resources/video-tools";
   const NodeFound node{.node = test::sandbox() / "node/bin/node",
                        .version = "24.21.0",
@@ -170,11 +181,8 @@ TEST_F(Packages, AStalledChromeDownloadEndsNamingItsProxyAndACancelEndsItAtOnce)
 }
 
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {
-  files::write_whole(test::sandbox() / "ensure", "");
+  whole_machine();
   auto running = install();
-  const Machine machine{.search_dirs = {test::sandbox() / "node/bin"}, .home = std::nullopt};
-  files::make_folders(test::sandbox() / "node/lib/node_modules/npm/bin");
-  files::write_whole(test::sandbox() / "node/lib/node_modules/npm/bin/npm-cli.js", "");
   EXPECT_EQ(running.all(machine, Pin{pin_dir}, {}), std::nullopt);
   std::vector<std::string> names;
   for (const auto& step : running.steps()) names.push_back(step.step + (step.ok ? "" : " failed"));
@@ -188,6 +196,26 @@ TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {
   const auto found = discover(data_dir, machine, Pin{pin_dir});
   EXPECT_TRUE(std::holds_alternative<hyperframes::Installed>(found.hyperframes));
   EXPECT_TRUE(found.chrome);
+}
+
+TEST_F(Packages, WhatAnInstallLeavesIsTheLearnersAloneAndItsProgramsStayRunnable) {
+  whole_machine();
+  // As a learner's umask usually is, so that the tools make what others may read.
+  const auto umask_was = ::umask(022);
+  const ScopeExit restore{[&] { ::umask(umask_was); }};
+  ASSERT_EQ(install().all(machine, Pin{pin_dir}, {}), std::nullopt);
+
+  std::vector<std::string> open_to_others;
+  for (const auto& entry : fs::recursive_directory_iterator{data_dir}) {
+    const auto rights = entry.status().permissions();
+    if ((rights & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+      open_to_others.push_back(fs::relative(entry.path(), data_dir).string());
+    }
+  }
+  EXPECT_THAT(open_to_others, IsEmpty());
+  const auto shell = chrome_places(desk_chrome_cache(data_dir), chrome_build())[0];
+  EXPECT_EQ(fs::status(shell).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(marker(data_dir, "chrome")).permissions(), files::owner_only_file);
 }
 
 }  // namespace

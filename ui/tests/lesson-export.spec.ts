@@ -132,4 +132,11 @@ test("an export that works takes the last one's error away, and a closed toast g
   await download.focus();
   await page.clock.fastForward('00:31');
   await expect(failure).toHaveCount(0);
+
+  // Chosen from the keyboard, an item that goes with its menu hands the focus back to the button.
+  await page.keyboard.press('Enter');
+  await page.getByRole('menuitem', { name: 'Questions as CSV' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('menu')).toHaveCount(0);
+  await expect(download).toBeFocused();
 });

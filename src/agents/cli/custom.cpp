@@ -32,6 +32,30 @@ GenError not_startable(const std::string& name) {
       name, name, name));
 }
 
+/// A script's `#!` line and the interpreter it names first.
+struct FirstLine {
+  std::string line;
+  std::string interpreter;
+};
+
+std::optional<FirstLine> first_line(const std::string& program) {
+  std::string start(256, '\0');
+  std::ifstream file{program, std::ios::binary};
+  file.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(file.gcount()));
+  if (!start.starts_with("#!")) return std::nullopt;
+  const auto line = text::trim(std::string_view{start}.substr(0, start.find('\n')));
+  const auto interpreter = text::words(line.substr(2));
+  if (interpreter.empty()) return std::nullopt;
+  return FirstLine{std::string{line}, std::string{interpreter.front()}};
+}
+
+GenError interpreter_not_runnable(const std::string& program, const FirstLine& start) {
+  return GenError::binary_not_found(fmt::format(
+      "{} starts with `{}`, but {} cannot be run. Install it, or correct the file's first line.",
+      program, start.line, start.interpreter));
+}
+
 }  // namespace
 
 process::Command custom_command(const RunRequest& request) {
@@ -52,17 +76,19 @@ process::Command custom_command(const RunRequest& request) {
 }
 
 GenError interpreter_missing(const std::string& program) {
-  std::string start(256, '\0');
-  std::ifstream file{program, std::ios::binary};
-  file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(file.gcount()));
-  if (!start.starts_with("#!")) return GenError::binary_not_found();
-  const auto first_line = text::trim(std::string_view{start}.substr(0, start.find('\n')));
-  const auto interpreter = text::words(first_line.substr(2));
-  if (interpreter.empty()) return GenError::binary_not_found();
-  return GenError::binary_not_found(fmt::format(
-      "{} starts with `{}`, but {} cannot be run. Install it, or correct the file's first line.",
-      program, first_line, interpreter.front()));
+  const auto start = first_line(program);
+  if (!start) return GenError::binary_not_found();
+  return interpreter_not_runnable(program, *start);
+}
+
+std::optional<GenError> unstartable(const std::string& name) {
+  const auto program = process::resolve(name);
+  if (!program) return not_startable(name);
+  const auto start = first_line(*program);
+  if (start && !process::executable(start->interpreter)) {
+    return interpreter_not_runnable(*program, *start);
+  }
+  return std::nullopt;
 }
 
 }  // namespace reva::agents::adapters

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "agents/runner.hpp"
 #include "system/child.hpp"
 
@@ -11,5 +14,8 @@ process::Command custom_command(const RunRequest& request);
 /// Why the command's program could not be started though it was found: the interpreter that its
 /// first line names is missing.
 GenError interpreter_missing(const std::string& program);
+/// Why the program that a command's first word names cannot be started, and what to do; nothing
+/// when it can be.
+std::optional<GenError> unstartable(const std::string& name);
 
 }  // namespace reva::agents::adapters

@@ -102,7 +102,7 @@ std::optional<std::string> write_any(const fs::path& file, const Record& record)
   auto partial = file;
   partial.replace_extension(unfinished_marker);
   try {
-    files::write_whole(partial, json::pretty(record));
+    files::write_whole(partial, json::pretty(record), files::owner_only);
     files::rename(partial, file);
     return std::nullopt;
   } catch (const std::exception& failure) {

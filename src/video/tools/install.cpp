@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/scope_exit.hpp"
 #include "video/tools/layout.hpp"
 #include "video/tools/summary.hpp"
 
@@ -14,15 +17,32 @@ bool prepared(Install& install) {
   const auto& profile = install.profile;
   for (const auto& folder :
        {tools_dir(profile), tools_home(profile), tools_dir(profile) / "state"}) {
-    std::error_code failure;
-    fs::create_directories(folder, failure);
-    if (failure) {
-      install.end("Preparing the desk's folder", false,
-                  fmt::format("Could not create {}: {}", folder.string(), failure.message()));
+    try {
+      files::make_private_folder(folder);
+    } catch (const OsError& failure) {
+      install.end(
+          "Preparing the desk's folder", false,
+          fmt::format("Could not create {}: {}", folder.string(), failure.code().message()));
       return false;
     }
   }
   return true;
+}
+
+/// Takes from everyone but the learner the rights to what the tools unpacked and wrote in the
+/// folder, which come as the archives and the learner's umask have them. Programs keep their
+/// execute bit, for the owner alone.
+void keep_private(const fs::path& folder) {
+  std::error_code failure;
+  std::error_code ignored;
+  for (fs::recursive_directory_iterator
+           entry{folder, fs::directory_options::skip_permission_denied, failure},
+       end;
+       !failure && entry != end; entry.increment(failure)) {
+    if (entry->is_symlink(ignored)) continue;
+    fs::permissions(entry->path(), fs::perms::group_all | fs::perms::others_all,
+                    fs::perm_options::remove, ignored);
+  }
 }
 
 bool room_for(Install& install, const VideoTools& summary) {
@@ -44,6 +64,7 @@ std::optional<InstallHalt> Install::all(const Machine& machine, const std::optio
                                         const NodeSource& source) {
   auto& install = *this;
   if (!prepared(install)) return InstallHalt::failed();
+  const ScopeExit narrowed{[&] { keep_private(tools_dir(install.profile)); }};
   std::error_code ignored;
   fs::remove_all(downloads_dir(install.profile), ignored);
 

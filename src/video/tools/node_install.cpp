@@ -70,7 +70,8 @@ OrHalt<std::string> fetch(Install& install, const NodeSource& source, const std:
                           const fs::path& target, std::string_view step) {
   if (auto halt = install.stopped()) return *halt;
   install.say(fmt::format("fetching {}", url));
-  const int file = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int file =
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, files::owner_only);
   if (file < 0) {
     install.end(
         step, false,
@@ -163,11 +164,13 @@ std::optional<std::string> place_node(const fs::path& unpacked, const fs::path& 
 fs::path tar_program() { return process::resolve("tar").value_or("tar"); }
 
 bool make_folder(Install& install, std::string_view step, const fs::path& folder) {
-  std::error_code failure;
-  fs::create_directories(folder, failure);
-  if (!failure) return true;
-  install.end(step, false, failure.message());
-  return false;
+  try {
+    files::make_private_folder(folder);
+    return true;
+  } catch (const OsError& failure) {
+    install.end(step, false, failure.code().message());
+    return false;
+  }
 }
 
 struct LockedPackage {
@@ -232,8 +235,12 @@ std::optional<std::string> place_npm(const fs::path& npm, const fs::path& node) 
     return fmt::format("The npm package didn't hold npm where expected ({}).",
                        (npm / "bin" / "npm-cli.js").string());
   }
-  fs::create_directories(target.parent_path(), failure);
-  if (!failure) fs::rename(npm, target, failure);
+  try {
+    files::make_private_folder(target.parent_path());
+  } catch (const OsError& refused) {
+    return fmt::format("Could not put npm beside Node: {}", refused.code().message());
+  }
+  fs::rename(npm, target, failure);
   if (failure) return fmt::format("Could not put npm beside Node: {}", failure.message());
   return std::nullopt;
 }
@@ -319,6 +326,7 @@ OrHalt<NodeFound> Install::node(const Found& found, const NodeSource& source) {
   step = fmt::format("Unpacking Node {}", node_release);
   install.begin(step);
   const auto unpacked = downloads / "unpacked";
+  if (!make_folder(install, step, unpacked)) return InstallHalt::failed();
   for (const auto* package : {&node_package, &npm_package}) {
     auto done = unpack(install, *package, unpacked / package->name, step);
     if (auto* halt = std::get_if<InstallHalt>(&done)) return *halt;

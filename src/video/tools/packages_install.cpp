@@ -6,6 +6,8 @@
 
 #include "agents/job/spec.hpp"
 #include "base/credentials.hpp"
+#include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "system/programs.hpp"
@@ -104,11 +106,12 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
   install.begin(step);
   forget(marker(profile, "hyperframes"));
   for (const char* name : {"package.json", "package-lock.json"}) {
-    std::error_code failure;
-    fs::copy_file(pin->dir / name, tools_dir(profile) / name, fs::copy_options::overwrite_existing,
-                  failure);
-    if (failure) {
-      install.end(step, false, fmt::format("Could not copy {}: {}", name, failure.message()));
+    try {
+      files::write_whole(tools_dir(profile) / name, files::read(pin->dir / name),
+                         files::owner_only);
+    } catch (const OsError& failure) {
+      install.end(step, false,
+                  fmt::format("Could not copy {}: {}", name, failure.code().message()));
       return InstallHalt::failed();
     }
   }

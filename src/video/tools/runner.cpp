@@ -18,8 +18,8 @@ std::string own_servers_option(const fs::path& home) {
   const auto script = home / "own-servers.cjs";
   const auto content = embedded::file("resources/offline/own-servers.cjs");
   if (files::try_read(script) != content) {
-    files::make_folders(home);
-    files::write_whole(script, content);
+    files::make_private_folder(home);
+    files::write_whole(script, content, files::owner_only);
   }
   std::string quoted;
   for (const char c : script.string()) {
