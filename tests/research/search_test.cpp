@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include "base/crypto.hpp"
+#include "base/text.hpp"
 #include "research/search_settings.hpp"
 #include "storage/config.hpp"
+#include "support/bus.hpp"
 #include "support/database.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
@@ -102,6 +105,63 @@ TEST_F(Search, SettingsAreCheckedTriedAndKept) {
   EXPECT_EQ(desk.call("test_search", {{"query", "q"}}).size(), 1);
   reply.replace({404});
   EXPECT_EQ(desk.call("get_search_settings")["available"], false);
+}
+
+TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
+  const test::Keyring keyring;
+  testing::internal::CaptureStderr();
+  std::optional<test::Desk> desk{std::in_place};
+  const std::string password = "S3cretPass";
+  const auto at = [](std::string_view origin, std::string_view secret) {
+    return text::replace_all(origin, "http://", fmt::format("http://learner:{}@", secret));
+  };
+  const auto choose = [](std::string address) {
+    return Json{{"provider", "searxng"}, {"searxngUrl", address}};
+  };
+  std::map<std::string, std::string> seen;
+  const auto see = [&](std::string_view command, const Json& answer) {
+    seen[std::string{command}] += json::write(answer);
+  };
+
+  reply.replace({.body = R"({"results":[{"url":"u"}]})"});
+  const Json chosen = desk->call("set_search_settings", choose(at(server.origin(), password)));
+  see("set_search_settings", chosen);
+  EXPECT_EQ(chosen["searxng_url"], at(server.origin(), "***"));
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), "learner:" + password);
+  const auto search_sent = [&](std::string_view secret) {
+    see("test_search", desk->call("test_search", {{"query", "q"}}));
+    return server.requests().back().headers["authorization"] ==
+           "Basic " + crypto::base64(fmt::format("learner:{}", secret));
+  };
+  desk->restart();
+  EXPECT_TRUE(search_sent(password));
+  // Saved again as the settings showed it, masked, the address keeps its password; another
+  // address written with the mask does not take it along.
+  see("set_search_settings",
+      desk->call("set_search_settings", choose(chosen["searxng_url"].get<std::string>())));
+  EXPECT_TRUE(search_sent(password));
+  see("searxng_status", desk->call("searxng_status"));
+  const auto other_name = text::replace_all(server.origin(), "127.0.0.1", "localhost");
+  desk->call("set_search_settings", choose(at(other_name, "***")));
+  EXPECT_TRUE(search_sent("***"));
+
+  desk->call("set_search_settings", choose(at("http://127.0.0.1:9", password)));
+  seen["a failed search"] = desk->rejection("test_search", {{"query", "q"}});
+  EXPECT_THAT(seen["a failed search"],
+              StartsWith("SearXNG could not be reached at http://learner:***@127.0.0.1:9: "));
+  seen["the archive"] = files::read(desk->call("export_profile")["path"].get<std::string>());
+  desk.reset();
+  seen["the log"] = testing::internal::GetCapturedStderr();
+  for (const auto* suffix : {"", "-wal"}) {
+    const auto file = test::Desk::database_file().concat(suffix);
+    if (fs::exists(file)) seen["the database"] += files::read(file);
+  }
+
+  std::vector<std::string> showing;
+  for (const auto& [where, text] : seen) {
+    if (text.contains(password)) showing.push_back(where);
+  }
+  EXPECT_THAT(showing, testing::IsEmpty());
 }
 
 TEST_F(Search, ASaveThatFailsHalfWayStoresNothing) {
