@@ -8,6 +8,7 @@
 #include "storage/config.hpp"
 #include "support/bus.hpp"
 #include "support/database.hpp"
+#include "support/leaks.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 
@@ -118,7 +119,7 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   const auto choose = [](std::string address) {
     return Json{{"provider", "searxng"}, {"searxngUrl", address}};
   };
-  std::map<std::string, std::string> seen;
+  test::Places seen;
   const auto see = [&](std::string_view command, const Json& answer) {
     seen[std::string{command}] += json::write(answer);
   };
@@ -152,16 +153,8 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   seen["the archive"] = files::read(desk->call("export_profile")["path"].get<std::string>());
   desk.reset();
   seen["the log"] = testing::internal::GetCapturedStderr();
-  for (const auto* suffix : {"", "-wal"}) {
-    const auto file = test::Desk::database_file().concat(suffix);
-    if (fs::exists(file)) seen["the database"] += files::read(file);
-  }
-
-  std::vector<std::string> showing;
-  for (const auto& [where, text] : seen) {
-    if (text.contains(password)) showing.push_back(where);
-  }
-  EXPECT_THAT(showing, testing::IsEmpty());
+  seen["the database"] = test::database_bytes();
+  EXPECT_THAT(test::places_holding(seen, password), testing::IsEmpty());
 }
 
 TEST_F(Search, ASaveThatFailsHalfWayStoresNothing) {
