@@ -2,6 +2,7 @@
 
 #include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/keychain.hpp"
 #include "research/addresses.hpp"
@@ -74,6 +75,28 @@ SearchConfig with_keys(SearchConfig config) {
   return config;
 }
 
+/// Whether the user part of an address stored with one, by an earlier desk or from an archive,
+/// is now in the keyring; where no keyring takes it, it stays where it was.
+bool moved_to_keyring(const std::string& stored) {
+  const auto user = split_user(stored).second;
+  if (!user) return false;
+  try {
+    keychain::set_secret(searxng_account, *user);
+    return true;
+  } catch (const std::exception& failure) {
+    log::warn("the web search address keeps its password in the study data: {}", failure.what());
+    return false;
+  }
+}
+
+void forget_user_part(Connection& db, const std::string& stored) {
+  Transaction write{db};
+  if (normalize_base(setting(db, address_setting)) == stored) {
+    db::set_config(db, address_setting, split_user(stored).first);
+  }
+  write.commit();
+}
+
 /// Any answer of the health page settles it; the front page is tried only when none comes.
 bool is_answering(const std::string& base, const std::stop_token& stop) {
   const auto healthy = research::probe(base + "/healthz", probe_timeout, stop);
@@ -90,10 +113,15 @@ std::optional<Provider> parse_provider(std::string_view name) {
 SearchConfig load(db::Database& database) {
   // Let go of the database before the keyring is asked.
   auto stored = settings(database.lock());
+  if (moved_to_keyring(stored.searxng_url)) forget_user_part(database.lock(), stored.searxng_url);
   return with_keys(std::move(stored));
 }
 
-SearchConfig load(Connection& db) { return with_keys(settings(db)); }
+SearchConfig load(Connection& db) {
+  auto stored = settings(db);
+  if (moved_to_keyring(stored.searxng_url)) forget_user_part(db, stored.searxng_url);
+  return with_keys(std::move(stored));
+}
 
 std::string keep_credentials(std::string_view searxng_url, std::string_view current_url) {
   auto [address, user] = checked(searxng_url);

@@ -14,7 +14,8 @@ namespace reva::search {
 std::optional<Provider> parse_provider(std::string_view name);
 
 /// The settings in force. Whatever is missing or unreadable takes its default. It takes the
-/// database unlocked, so as not to hold it while the keyring answers.
+/// database unlocked, so as not to hold it while the keyring answers. A password stored in the
+/// SearXNG address, as an earlier desk or an archive stored it, moves to the keyring.
 SearchConfig load(db::Database& database);
 /// The same, for a caller that has the database to itself.
 SearchConfig load(Connection& db);

@@ -157,6 +157,26 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   EXPECT_THAT(test::places_holding(seen, password), testing::IsEmpty());
 }
 
+TEST_F(Search, AnAddressStoredWithItsPasswordHasItMovedToTheKeyring) {
+  const test::Keyring keyring;
+  std::optional<test::Desk> desk{std::in_place};
+  desk.reset();
+  const auto address = text::replace_all(server.origin(), "http://", "http://learner:S3cretPass@");
+  {
+    Connection db{test::Desk::database_file()};
+    db::set_config(db, "search_provider", "searxng");
+    db::set_config(db, "searxng_url", address);
+  }
+  desk.emplace();
+  reply.replace({.body = R"({"results":[{"url":"u"}]})"});
+  EXPECT_EQ(desk->call("test_search", {{"query", "q"}}).size(), 1);
+  EXPECT_EQ(server.requests().back().headers["authorization"],
+            "Basic " + crypto::base64("learner:S3cretPass"));
+  desk.reset();
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), "learner:S3cretPass");
+  EXPECT_THAT(test::database_bytes(), testing::Not(testing::HasSubstr("S3cretPass")));
+}
+
 TEST_F(Search, ASaveThatFailsHalfWayStoresNothing) {
   auto db = test::seeded_database();
   db.run_script(
