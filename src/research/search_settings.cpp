@@ -16,7 +16,8 @@ constexpr std::string_view provider_setting = "search_provider";
 constexpr std::string_view address_setting = "searxng_url";
 constexpr std::string_view brave_account = "brave_api_key";
 constexpr std::string_view tavily_account = "tavily_api_key";
-/// The user part of the SearXNG address (`user:password`), kept out of the study database.
+/// The SearXNG address with its user part (`user:password@`), which the study database keeps
+/// without it.
 constexpr std::string_view searxng_account = "searxng_login";
 constexpr std::size_t max_key_bytes = 4096;
 constexpr std::chrono::seconds probe_timeout{3};
@@ -65,10 +66,10 @@ SearchConfig settings(Connection& db) {
 }
 
 SearchConfig with_keys(SearchConfig config) {
-  // An address stored with its user part, by an earlier desk or an archive, keeps it.
-  if (const auto user = keychain::get_secret(searxng_account);
-      user && !split_user(config.searxng_url).second) {
-    config.searxng_url = with_user(std::move(config.searxng_url), *user);
+  // The login goes only with the address it was given for, never to one an archive brought.
+  if (auto login = keychain::get_secret(searxng_account);
+      login && split_user(*login).first == config.searxng_url) {
+    config.searxng_url = std::move(*login);
   }
   config.brave_key = keychain::get_secret(brave_account);
   config.tavily_key = keychain::get_secret(tavily_account);
@@ -78,10 +79,9 @@ SearchConfig with_keys(SearchConfig config) {
 /// Whether the user part of an address stored with one, by an earlier desk or from an archive,
 /// is now in the keyring; where no keyring takes it, it stays where it was.
 bool moved_to_keyring(const std::string& stored) {
-  const auto user = split_user(stored).second;
-  if (!user) return false;
+  if (!split_user(stored).second) return false;
   try {
-    keychain::set_secret(searxng_account, *user);
+    keychain::set_secret(searxng_account, stored);
     return true;
   } catch (const std::exception& failure) {
     log::warn("the web search address keeps its password in the study data: {}", failure.what());
@@ -131,7 +131,7 @@ std::string keep_credentials(std::string_view searxng_url, std::string_view curr
     user = split_user(std::string{current_url}).second;
   }
   if (user) {
-    keychain::set_secret(searxng_account, *user);
+    keychain::set_secret(searxng_account, with_user(address, *user));
   } else if (keychain::get_secret(searxng_account)) {
     keychain::set_secret(searxng_account, "");
   }

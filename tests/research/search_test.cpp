@@ -128,7 +128,7 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   const Json chosen = desk->call("set_search_settings", choose(at(server.origin(), password)));
   see("set_search_settings", chosen);
   EXPECT_EQ(chosen["searxng_url"], at(server.origin(), "***"));
-  EXPECT_EQ(keyring.find("searxng_login_api_key"), "learner:" + password);
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), at(server.origin(), password));
   const auto search_sent = [&](std::string_view secret) {
     see("test_search", desk->call("test_search", {{"query", "q"}}));
     return server.requests().back().headers["authorization"] ==
@@ -157,24 +157,31 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   EXPECT_THAT(test::places_holding(seen, password), testing::IsEmpty());
 }
 
-TEST_F(Search, AnAddressStoredWithItsPasswordHasItMovedToTheKeyring) {
+TEST_F(Search, AnAddressStoredWithItsPasswordHasItMovedToTheKeyringAndKeptToThatAddress) {
   const test::Keyring keyring;
   std::optional<test::Desk> desk{std::in_place};
-  desk.reset();
-  const auto address = text::replace_all(server.origin(), "http://", "http://learner:S3cretPass@");
-  {
+  const auto store = [&](const std::string& address) {
+    desk.reset();
     Connection db{test::Desk::database_file()};
     db::set_config(db, "search_provider", "searxng");
     db::set_config(db, "searxng_url", address);
-  }
-  desk.emplace();
+  };
+  const auto authorization = [&] {
+    desk.emplace();
+    EXPECT_EQ(desk->call("test_search", {{"query", "q"}}).size(), 1);
+    return server.requests().back().headers["authorization"];
+  };
+  const auto address = text::replace_all(server.origin(), "http://", "http://learner:S3cretPass@");
   reply.replace({.body = R"({"results":[{"url":"u"}]})"});
-  EXPECT_EQ(desk->call("test_search", {{"query", "q"}}).size(), 1);
-  EXPECT_EQ(server.requests().back().headers["authorization"],
-            "Basic " + crypto::base64("learner:S3cretPass"));
+
+  store(address);
+  EXPECT_EQ(authorization(), "Basic " + crypto::base64("learner:S3cretPass"));
   desk.reset();
-  EXPECT_EQ(keyring.find("searxng_login_api_key"), "learner:S3cretPass");
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), address);
   EXPECT_THAT(test::database_bytes(), testing::Not(testing::HasSubstr("S3cretPass")));
+  // Another address, as an archive brings it, is not given the login.
+  store(text::replace_all(server.origin(), "127.0.0.1", "localhost"));
+  EXPECT_EQ(authorization(), "");
 }
 
 TEST_F(Search, ASaveThatFailsHalfWayStoresNothing) {
