@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "base/credentials.hpp"
+
 namespace reva::generator {
 
 using namespace std::chrono;
@@ -9,7 +11,9 @@ using agents::Spent;
 
 GenError::GenError(Variant variant, std::string_view kind, std::string_view prefix,
                    std::string_view detail, std::shared_ptr<const Spent> spent)
-    : runtime_error(fmt::format("{}{}", prefix, detail)),
+    // A tutor's output may name its proxy or an address with a password in it, and the message
+    // is shown, logged and kept.
+    : runtime_error(fmt::format("{}{}", prefix, mask_credentials(detail))),
       variant_(variant),
       kind_(kind),
       prefix_bytes_(prefix.size()),

@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "base/credentials.hpp"
 #include "base/env.hpp"
 #include "base/text.hpp"
 
@@ -73,7 +74,9 @@ Level level_for(std::string_view filter, std::string_view target) {
 void write(Level level, std::string_view file, std::string_view form, fmt::format_args values) {
   const auto target = target_of(file);
   if (level > level_for(output().filter, target)) return;
-  output().logger.log(severity(level), "{}] {}", target, fmt::vformat(form, values));
+  // A line may quote an address or a setting, which can carry a password.
+  output().logger.log(severity(level), "{}] {}", target,
+                      mask_credentials(fmt::vformat(form, values)));
 }
 
 }  // namespace reva::log

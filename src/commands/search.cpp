@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "commands/areas.hpp"
@@ -42,7 +43,7 @@ SearchSettingsView get_search_settings(AppState& state, std::stop_token stop) {
   const auto config = state.researcher.search_config();
   auto [available, why] = search::availability(config, stop);
   return {.provider = config.provider,
-          .searxng_url = config.searxng_url,
+          .searxng_url = mask_credentials(config.searxng_url),
           .default_searxng_url = std::string{search::default_searxng_url},
           .brave_key_set = config.brave_key.has_value(),
           .tavily_key_set = config.tavily_key.has_value(),
@@ -52,7 +53,10 @@ SearchSettingsView get_search_settings(AppState& state, std::stop_token stop) {
 
 SearchSettingsView set_search_settings(AppState& state, std::stop_token stop,
                                        const std::string& provider, const std::string& address) {
-  search::save(state.db.lock(), provider_named(provider), address);
+  const auto chosen = provider_named(provider);
+  // The keyring is asked before the database is locked.
+  const auto kept = search::keep_credentials(address, state.researcher.search_config().searxng_url);
+  search::save(state.db.lock(), chosen, kept);
   state.researcher.set_search(search::load(state.db));
   return get_search_settings(state, stop);
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
 #include "shell/state.hpp"
@@ -65,7 +66,8 @@ Answer Table::Entry::answer(AppState& state, const Call& call, std::stop_token s
     Arguments arguments{state, call, keys, std::move(stop)};
     return run(arguments);
   } catch (const std::exception& failure) {
-    return std::unexpected(failure.what());
+    // Whatever a refusal quotes (an address, a proxy, a setting) reaches the learner masked.
+    return std::unexpected(mask_credentials(failure.what()));
   }
 }
 

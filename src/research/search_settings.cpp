@@ -1,6 +1,8 @@
 #include "research/search_settings.hpp"
 
+#include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/keychain.hpp"
 #include "research/addresses.hpp"
@@ -14,12 +16,39 @@ constexpr std::string_view provider_setting = "search_provider";
 constexpr std::string_view address_setting = "searxng_url";
 constexpr std::string_view brave_account = "brave_api_key";
 constexpr std::string_view tavily_account = "tavily_api_key";
+/// The SearXNG address with its user part (`user:password@`), which the study database keeps
+/// without it.
+constexpr std::string_view searxng_account = "searxng_login";
 constexpr std::size_t max_key_bytes = 4096;
 constexpr std::chrono::seconds probe_timeout{3};
 
 std::string normalize_base(std::string_view address) {
   const auto base = research::without_trailing_slashes(text::trim(address));
   return std::string{base.empty() ? default_searxng_url : base};
+}
+
+/// The address without its user part (`user:password@`), and that part.
+std::pair<std::string, std::optional<std::string>> split_user(std::string address) {
+  const auto scheme_end = address.find("://");
+  if (scheme_end == std::string::npos) return {std::move(address), std::nullopt};
+  const auto start = scheme_end + 3;
+  const auto authority = address.substr(start, address.find_first_of("/?#", start) - start);
+  const auto at = authority.rfind('@');
+  if (at == std::string::npos) return {std::move(address), std::nullopt};
+  auto user = authority.substr(0, at);
+  return {address.erase(start, at + 1), std::move(user)};
+}
+
+std::pair<std::string, std::optional<std::string>> checked(std::string_view searxng_url) {
+  auto address = normalize_base(searxng_url);
+  if (!research::is_web_address(address)) {
+    throw Refusal("The SearXNG address must start with http:// or https://.");
+  }
+  return split_user(std::move(address));
+}
+
+std::string with_user(std::string address, std::string_view user) {
+  return address.insert(address.find("://") + 3, std::string{user} + "@");
 }
 
 std::string setting(Connection& db, std::string_view key) {
@@ -37,9 +66,35 @@ SearchConfig settings(Connection& db) {
 }
 
 SearchConfig with_keys(SearchConfig config) {
+  // The login goes only with the address it was given for, never to one an archive brought.
+  if (auto login = keychain::get_secret(searxng_account);
+      login && split_user(*login).first == config.searxng_url) {
+    config.searxng_url = std::move(*login);
+  }
   config.brave_key = keychain::get_secret(brave_account);
   config.tavily_key = keychain::get_secret(tavily_account);
   return config;
+}
+
+/// Whether the user part of an address stored with one, by an earlier desk or from an archive,
+/// is now in the keyring; where no keyring takes it, it stays where it was.
+bool moved_to_keyring(const std::string& stored) {
+  if (!split_user(stored).second) return false;
+  try {
+    keychain::set_secret(searxng_account, stored);
+    return true;
+  } catch (const std::exception& failure) {
+    log::warn("the web search address keeps its password in the study data: {}", failure.what());
+    return false;
+  }
+}
+
+void forget_user_part(Connection& db, const std::string& stored) {
+  Transaction write{db};
+  if (normalize_base(setting(db, address_setting)) == stored) {
+    db::set_config(db, address_setting, split_user(stored).first);
+  }
+  write.commit();
 }
 
 /// Any answer of the health page settles it; the front page is tried only when none comes.
@@ -58,16 +113,33 @@ std::optional<Provider> parse_provider(std::string_view name) {
 SearchConfig load(db::Database& database) {
   // Let go of the database before the keyring is asked.
   auto stored = settings(database.lock());
+  if (moved_to_keyring(stored.searxng_url)) forget_user_part(database.lock(), stored.searxng_url);
   return with_keys(std::move(stored));
 }
 
-SearchConfig load(Connection& db) { return with_keys(settings(db)); }
+SearchConfig load(Connection& db) {
+  auto stored = settings(db);
+  if (moved_to_keyring(stored.searxng_url)) forget_user_part(db, stored.searxng_url);
+  return with_keys(std::move(stored));
+}
+
+std::string keep_credentials(std::string_view searxng_url, std::string_view current_url) {
+  auto [address, user] = checked(searxng_url);
+  // The address given back as the settings showed it, its password masked, keeps that password;
+  // another address does not take it along.
+  if (user && normalize_base(searxng_url) == mask_credentials(current_url)) {
+    user = split_user(std::string{current_url}).second;
+  }
+  if (user) {
+    keychain::set_secret(searxng_account, with_user(address, *user));
+  } else if (keychain::get_secret(searxng_account)) {
+    keychain::set_secret(searxng_account, "");
+  }
+  return address;
+}
 
 void save(Connection& db, Provider provider, std::string_view searxng_url) {
-  const auto address = normalize_base(searxng_url);
-  if (!research::is_web_address(address)) {
-    throw Refusal("The SearXNG address must start with http:// or https://.");
-  }
+  const auto address = checked(searxng_url).first;
   Transaction write{db};
   db::set_config(db, provider_setting, enums::name(provider));
   db::set_config(db, address_setting, address);
@@ -96,13 +168,13 @@ Availability availability(const SearchConfig& config, const std::stop_token& sto
       return {true, "Tavily key is set."};
     case Provider::Searxng:
       if (is_answering(config.searxng_url, stop)) {
-        return {true, "SearXNG is answering at " + config.searxng_url};
+        return {true, "SearXNG is answering at " + mask_credentials(config.searxng_url)};
       }
       return {
           false,
           fmt::format(
               "SearXNG is not answering at {}. Start it, or point the desk at a running instance.",
-              config.searxng_url)};
+              mask_credentials(config.searxng_url))};
   }
   std::unreachable();
 }

@@ -14,10 +14,16 @@ namespace reva::search {
 std::optional<Provider> parse_provider(std::string_view name);
 
 /// The settings in force. Whatever is missing or unreadable takes its default. It takes the
-/// database unlocked, so as not to hold it while the keyring answers.
+/// database unlocked, so as not to hold it while the keyring answers. A password stored in the
+/// SearXNG address, as an earlier desk or an archive stored it, moves to the keyring.
 SearchConfig load(db::Database& database);
 /// The same, for a caller that has the database to itself.
 SearchConfig load(Connection& db);
+/// The SearXNG address to save, checked, with its user part moved to the keyring (or the stored
+/// one removed when it has none). The address in use, given back as the settings show it with
+/// its password masked, keeps its password.
+std::string keep_credentials(std::string_view searxng_url, std::string_view current_url);
+/// Stores the address without any user part in it.
 void save(Connection& db, Provider provider, std::string_view searxng_url);
 /// A blank key removes the stored one.
 void set_key(Provider provider, std::string_view key);

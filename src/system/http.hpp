@@ -11,19 +11,24 @@
 #include <utility>
 #include <vector>
 
+#include "base/credentials.hpp"
 #include "system/url.hpp"
 
 namespace reva::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-/// No answer came. An answer with a bad status is a `Response` like any other.
+/// No answer came. An answer with a bad status is a `Response` like any other. The message names
+/// the address with any password in it masked, as it may be shown, logged or stored.
 class Error : public std::runtime_error {
  public:
   enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer, Refused };
   Error(Kind kind, const std::string& message) : Error(kind, message, message) {}
   Error(Kind kind, const std::string& message, std::string cause, int status = 0)
-      : runtime_error(message), kind_(kind), cause_(std::move(cause)), status_(status) {}
+      : runtime_error(mask_credentials(message)),
+        kind_(kind),
+        cause_(mask_credentials(cause)),
+        status_(status) {}
 
   Kind kind() const { return kind_; }
   /// What went wrong, without the address.

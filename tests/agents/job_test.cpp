@@ -130,6 +130,9 @@ TEST(ClaudeTallies, PriceWhatAMessageUsed) {
   Ending ending{.stderr_tail = std::string(5000, 'e'), .exit_code = 1};
   EXPECT_EQ(ending.words("Codex").size(),
             std::string{"Codex exited with status 1: "}.size() + 1200);
+  ending.stderr_tail = "no answer through http://learner:S3cretPass@127.0.0.1:9\n";
+  EXPECT_EQ(ending.words("Codex"),
+            "Codex exited with status 1: no answer through http://learner:***@127.0.0.1:9\n");
 }
 
 }  // namespace

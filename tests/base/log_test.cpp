@@ -13,5 +13,12 @@ TEST(Log, TheLongestMatchingTargetDecides) {
   EXPECT_EQ(log::level_for(filter, "focus::alarm"), log::Level::Trace);
 }
 
+TEST(Log, ALineNamesAnAddressWithoutItsPassword) {
+  testing::internal::CaptureStderr();
+  log::warn("no answer through {}", "http://learner:S3cretPass@proxy:3128");
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::EndsWith("no answer through http://learner:***@proxy:3128\n"));
+}
+
 }  // namespace
 }  // namespace reva

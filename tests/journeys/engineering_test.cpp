@@ -3,6 +3,7 @@
 #include "domain/mastery/mastery.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
+#include "support/leaks.hpp"
 #include "support/processes.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
@@ -110,6 +111,30 @@ TEST_F(EngineeringJourney, ALessonThatFailedAheadIsWrittenWhenTheLearnerStarts) 
 
   tutor.release("lesson");
   EXPECT_EQ(start({{"occurrenceId", notice["occurrence_id"]}})["session_id"], notice["session_id"]);
+}
+
+TEST_F(EngineeringJourney, AProxyPasswordThatTheTutorNamesIsShownLoggedAndKeptNowhere) {
+  const std::string password = "S3cretPass";
+  const auto proxy = fmt::format("http://learner:{}@127.0.0.1:9", password);
+  set_env("https_proxy", proxy);
+  tutor.fail("lesson", fmt::format("no answer came through the proxy {} ({})", proxy,
+                                   "learner:" + password + "@127.0.0.1:9"));
+  testing::internal::CaptureStderr();
+  desk.restart();
+  join();
+
+  Places seen;
+  seen["the refusal"] = desk.rejection("start_classroom_session", the_class);
+  EXPECT_THAT(seen["the refusal"], HasSubstr("the proxy http://learner:***@127.0.0.1:9"));
+  for (const auto* event : {"gen:log", "classroom:state", "preparation:state"}) {
+    seen[event] = json::write(desk.take_events(event));
+  }
+  seen["the runs"] = json::write(desk.call("get_recent_execution_log", {{"limit", 500}}));
+  seen["the archive"] = files::read(desk.call("export_profile")["path"].get<std::string>());
+  desk.quit();
+  seen["the log"] = testing::internal::GetCapturedStderr();
+  seen["the database"] = database_bytes();
+  EXPECT_THAT(places_holding(seen, password), testing::IsEmpty());
 }
 
 TEST_F(EngineeringJourney, TheTutorIsToldAboutTheLearnerAndTheirLastMistakes) {

@@ -26,9 +26,11 @@ std::string shell(const std::string& script) {
   return text::trimmed(run.output);
 }
 
-/// A Python that makes environments of itself, and fails at whatever `FAIL_AT` names.
+/// A Python that makes environments of itself, and fails at whatever `FAIL_AT` names. Like pip,
+/// it says which package index it uses.
 void install_python(std::string_view name, int minor) {
   test::install_script(name, fmt::format(R"(
+    case "$*" in *version_info*) ;; *) echo "Looking in indexes: ${{PIP_INDEX_URL-none}}" ;; esac
     case "$*" in
       *version_info*) echo 3 {} ;;
       *"${{FAIL_AT-nothing}}"*) echo broken >&2; exit 1 ;;
@@ -137,6 +139,17 @@ TEST_F(Install, AReinstallThatFailsAtAnyStepIsNoInstall) {
     EXPECT_THAT(run_install().back(), EndsWith(" failed")) << step;
     EXPECT_FALSE(home.is_installed()) << step;
   }
+}
+
+TEST_F(Install, AStepsOutputShowsNoPasswordOfAPackageIndex) {
+  publish_archive();
+  test::set_env("PIP_INDEX_URL", "https://learner:S3cretPass@pypi.example/simple");
+  pyenv::Installer installer{{}, {}};
+  install(installer, 8899, pins);
+  const auto outputs = lists::map(installer.steps(), &pyenv::Step::output);
+  EXPECT_THAT(outputs, testing::Contains(testing::HasSubstr(
+                           "Looking in indexes: https://learner:***@pypi.example/simple")));
+  EXPECT_THAT(outputs, testing::Each(testing::Not(testing::HasSubstr("S3cretPass"))));
 }
 
 TEST_F(Install, GitChecksOutThePinnedCommitAndNoOther) {

@@ -12,7 +12,8 @@ namespace {
 
 using test::Loopback;
 
-/// An install whose "server" only shows that it lives; a loopback server answers in its name.
+/// An install whose "server" only shows that it lives, and names its proxy as a server may; a
+/// loopback server answers in its name.
 void pretend_installed(const Home& home) {
   files::make_folders(home.environment() / "bin");
   files::make_folders(home.source() / "searx");
@@ -20,7 +21,7 @@ void pretend_installed(const Home& home) {
   files::write_whole(home.marker(), "");
   files::write_whole(home.environment() / "bin/python", R"(#!/bin/sh
     trap 'rm "$HOME/alive"; exit' TERM
-    echo "serving on $SEARXNG_PORT"; touch "$HOME/alive"
+    echo "serving on $SEARXNG_PORT${https_proxy:+ through $https_proxy}"; touch "$HOME/alive"
     while [ -e "$HOME/alive" ]; do sleep 0.1; done)",
                      files::executable);
 }
@@ -29,6 +30,7 @@ bool is_alive() { return files::exists(test::home() / "alive"); }
 
 TEST(Searxng, OutlivesTheDeskAndIsStoppedByTheNext) {
   const Loopback server{[](auto&) { return Loopback::Reply{is_alive() ? 200 : 503}; }};
+  test::set_env("https_proxy", "http://learner:S3cretPass@127.0.0.1:9");
   test::Desk desk;
   const auto point_at = [&](const std::string& address) {
     desk.call("set_search_settings", {{"provider", "none"}, {"searxngUrl", address}});
@@ -43,7 +45,8 @@ TEST(Searxng, OutlivesTheDeskAndIsStoppedByTheNext) {
   const auto started = json::from_value<Status>(desk.call("searxng_start"));
   EXPECT_TRUE(started.running && started.shared_with_orvane && started.json_enabled);
   EXPECT_EQ(started.version, "2026.1+a");
-  EXPECT_EQ(started.log_tail, fmt::format("serving on {}", server.port()));
+  EXPECT_EQ(started.log_tail,
+            fmt::format("serving on {} through http://learner:***@127.0.0.1:9", server.port()));
 
   desk.restart();
   EXPECT_EQ(desk.call("searxng_status")["pid"], started.pid.value());

@@ -2,9 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include "base/crypto.hpp"
+#include "base/text.hpp"
 #include "research/search_settings.hpp"
 #include "storage/config.hpp"
+#include "support/bus.hpp"
 #include "support/database.hpp"
+#include "support/leaks.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 
@@ -102,6 +106,82 @@ TEST_F(Search, SettingsAreCheckedTriedAndKept) {
   EXPECT_EQ(desk.call("test_search", {{"query", "q"}}).size(), 1);
   reply.replace({404});
   EXPECT_EQ(desk.call("get_search_settings")["available"], false);
+}
+
+TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
+  const test::Keyring keyring;
+  testing::internal::CaptureStderr();
+  std::optional<test::Desk> desk{std::in_place};
+  const std::string password = "S3cretPass";
+  const auto at = [](std::string_view origin, std::string_view secret) {
+    return text::replace_all(origin, "http://", fmt::format("http://learner:{}@", secret));
+  };
+  const auto choose = [](std::string address) {
+    return Json{{"provider", "searxng"}, {"searxngUrl", address}};
+  };
+  test::Places seen;
+  const auto see = [&](std::string_view command, const Json& answer) {
+    seen[std::string{command}] += json::write(answer);
+  };
+
+  reply.replace({.body = R"({"results":[{"url":"u"}]})"});
+  const Json chosen = desk->call("set_search_settings", choose(at(server.origin(), password)));
+  see("set_search_settings", chosen);
+  EXPECT_EQ(chosen["searxng_url"], at(server.origin(), "***"));
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), at(server.origin(), password));
+  const auto search_sent = [&](std::string_view secret) {
+    see("test_search", desk->call("test_search", {{"query", "q"}}));
+    return server.requests().back().headers["authorization"] ==
+           "Basic " + crypto::base64(fmt::format("learner:{}", secret));
+  };
+  desk->restart();
+  EXPECT_TRUE(search_sent(password));
+  // Saved again as the settings showed it, masked, the address keeps its password; another
+  // address written with the mask does not take it along.
+  see("set_search_settings",
+      desk->call("set_search_settings", choose(chosen["searxng_url"].get<std::string>())));
+  EXPECT_TRUE(search_sent(password));
+  see("searxng_status", desk->call("searxng_status"));
+  const auto other_name = text::replace_all(server.origin(), "127.0.0.1", "localhost");
+  desk->call("set_search_settings", choose(at(other_name, "***")));
+  EXPECT_TRUE(search_sent("***"));
+
+  desk->call("set_search_settings", choose(at("http://127.0.0.1:9", password)));
+  seen["a failed search"] = desk->rejection("test_search", {{"query", "q"}});
+  EXPECT_THAT(seen["a failed search"],
+              StartsWith("SearXNG could not be reached at http://learner:***@127.0.0.1:9: "));
+  seen["the archive"] = files::read(desk->call("export_profile")["path"].get<std::string>());
+  desk.reset();
+  seen["the log"] = testing::internal::GetCapturedStderr();
+  seen["the database"] = test::database_bytes();
+  EXPECT_THAT(test::places_holding(seen, password), testing::IsEmpty());
+}
+
+TEST_F(Search, AnAddressStoredWithItsPasswordHasItMovedToTheKeyringAndKeptToThatAddress) {
+  const test::Keyring keyring;
+  std::optional<test::Desk> desk{std::in_place};
+  const auto store = [&](const std::string& address) {
+    desk.reset();
+    Connection db{test::Desk::database_file()};
+    db::set_config(db, "search_provider", "searxng");
+    db::set_config(db, "searxng_url", address);
+  };
+  const auto authorization = [&] {
+    desk.emplace();
+    EXPECT_EQ(desk->call("test_search", {{"query", "q"}}).size(), 1);
+    return server.requests().back().headers["authorization"];
+  };
+  const auto address = text::replace_all(server.origin(), "http://", "http://learner:S3cretPass@");
+  reply.replace({.body = R"({"results":[{"url":"u"}]})"});
+
+  store(address);
+  EXPECT_EQ(authorization(), "Basic " + crypto::base64("learner:S3cretPass"));
+  desk.reset();
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), address);
+  EXPECT_THAT(test::database_bytes(), testing::Not(testing::HasSubstr("S3cretPass")));
+  // Another address, as an archive brings it, is not given the login.
+  store(text::replace_all(server.origin(), "127.0.0.1", "localhost"));
+  EXPECT_EQ(authorization(), "");
 }
 
 TEST_F(Search, ASaveThatFailsHalfWayStoresNothing) {

@@ -36,9 +36,10 @@ TEST(Feed, ALineBelongsToTheRunThatIsOpenWhenItIsSaid) {
     const auto second = copy.begin("bank:b", "b");
     feed.say("broken \xff");
     first.reset();
-    feed.say("after");
+    feed.say("after, through http://learner:S3cretPass@proxy:3128");
   }
-  EXPECT_THAT(heard, ElementsAre("draft:a|  fetched", "bank:b|broken \uFFFD", "|after"));
+  EXPECT_THAT(heard, ElementsAre("draft:a|  fetched", "bank:b|broken \uFFFD",
+                                 "|after, through http://learner:***@proxy:3128"));
   Feed{}.say("to nobody");
 }
 

@@ -7,6 +7,7 @@
 #include "agents/cli/claude.hpp"
 #include "agents/eligibility.hpp"
 #include "agents/job/watch.hpp"
+#include "base/credentials.hpp"
 #include "base/text.hpp"
 
 namespace reva::agents::job {
@@ -55,8 +56,9 @@ bool overage_in_use(const store::RateLimitSummary& summary) {
 std::string Ending::words(std::string_view label) const {
   if (read_error) return fmt::format("Vellacord couldn't read {}'s output: {}", label, *read_error);
   if (stderr_tail.empty()) return fmt::format("{} exited with status {}.", label, exit_code);
+  // The program's output may name its proxy, password and all.
   return fmt::format("{} exited with status {}: {}", label, exit_code,
-                     text::last_chars(stderr_tail, 1200));
+                     mask_credentials(text::last_chars(stderr_tail, 1200)));
 }
 
 void Tally::raise(const Json& usage) {

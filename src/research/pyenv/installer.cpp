@@ -1,6 +1,7 @@
 #include "research/pyenv/installer.hpp"
 
 #include "agents/process.hpp"
+#include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "system/http.hpp"
@@ -38,6 +39,8 @@ bool Installer::attempt(std::string_view name, const std::function<std::string()
 }
 
 bool Installer::push(std::string_view name, bool ok, std::string output) {
+  // pip and uv name the package index and the proxy they use, which may hold a password.
+  output = mask_credentials(output);
   feed_.say(ok ? fmt::format("{}: done", name) : fmt::format("{}: failed\n{}", name, output));
   steps_.push_back({std::string{name}, ok, std::move(output)});
   return ok;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
@@ -101,7 +102,7 @@ Status status(const std::string& address, const std::stop_token& stop) {
   const bool installed = home.is_installed();
   Status status{.installed = installed,
                 .running = running(address, stop),
-                .url = address,
+                .url = mask_credentials(address),
                 .local = local_port(address).has_value(),
                 .home = home.path,
                 .shared_with_orvane = installed && home.path.native().contains(".orvane"),
@@ -110,7 +111,7 @@ Status status(const std::string& address, const std::stop_token& stop) {
                 .has_uv = process::resolve("uv").has_value(),
                 .has_git = process::resolve("git").has_value(),
                 .version = installed ? home.read_version() : std::nullopt,
-                .log_tail = home.log_tail(status_log_lines)};
+                .log_tail = mask_credentials(home.log_tail(status_log_lines))};
   describe_python(status, stop);
   return status;
 }
