@@ -134,6 +134,35 @@ test('the digits of a time go where the focus shows, and none makes an hour that
   expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 21, minute: 7 }]);
 });
 
+test('a click on a part of the time after refused digits begins that part anew', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+  const hour = view.getByRole('spinbutton', { name: 'Hour' });
+  const minute = view.getByRole('spinbutton', { name: 'Minute', exact: true });
+
+  await hour.click();
+  await page.keyboard.type('24');
+  await expect(hour).toBeFocused();
+  await hour.click();
+  await page.keyboard.type('19');
+  await expect(hour).toHaveText('19');
+  await expect(minute).toBeFocused();
+
+  await page.keyboard.type('75');
+  await expect(minute).toBeFocused();
+  await minute.click();
+  await page.keyboard.type('30');
+  await expect(minute).toHaveText('30');
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  await expect(view.getByRole('button', { name: 'Edit Mon at 19:30' })).toBeVisible();
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 19, minute: 30 }]);
+});
+
 test("today's appointment is moved", async ({ page, desk }) => {
   await arrangeClass(desk, 'german');
   await desk.open();
