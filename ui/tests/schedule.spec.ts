@@ -208,6 +208,36 @@ test('a week is planned, and saved only as it was previewed', async ({ page, des
   await expect(saved.last()).toContainText(/20:00.*Sun.*Manual/s);
 });
 
+test("a refused digit in a window's time is said within the window, clear of its own error", async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german');
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('tab', { name: 'Plan a week' }).click();
+  const hour = view.getByLabel('Window 1 end time').getByRole('spinbutton', { name: 'Hour' });
+  const refusal = view.getByText('There is no hour 29.');
+  const error = view.getByText('End time must be later than start time.');
+
+  for (const size of [
+    { width: 1100, height: 760 },
+    { width: 640, height: 540 },
+  ]) {
+    await page.setViewportSize(size);
+    await hour.click();
+    // The 2 is taken as the hour until its pair is refused, which ends the window too early.
+    await page.keyboard.type('29');
+    await expect(refusal).toBeVisible();
+    await expect(error).toBeVisible();
+    const [over, under] = [(await refusal.boundingBox())!, (await error.boundingBox())!];
+    const window = (await error.locator('..').boundingBox())!;
+    expect(over.y + over.height, `at ${size.width}px`).toBeLessThanOrEqual(under.y);
+    expect(over.x + over.width, `at ${size.width}px`).toBeLessThanOrEqual(window.x + window.width);
+    await page.keyboard.type('0');
+  }
+});
+
 test('without a systemd user session a class still activates, and rings while the desk runs', async ({
   page,
   desk,
