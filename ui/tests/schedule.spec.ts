@@ -134,6 +134,27 @@ test('the digits of a time go where the focus shows, and none makes an hour that
   expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 21, minute: 7 }]);
 });
 
+test('a Tab after the hour that moved the focus keeps it on the minutes', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+  await view.getByRole('spinbutton', { name: 'Hour' }).click();
+
+  await page.keyboard.type('19');
+  await page.keyboard.press('Tab');
+  await expect(view.getByRole('spinbutton', { name: 'Minute', exact: true })).toBeFocused();
+  await page.keyboard.type('05');
+  // Once the minutes are typed, Tab leaves the time as usual.
+  await page.keyboard.press('Tab');
+  await expect(view.getByRole('button', { name: 'Mon', exact: true })).toBeFocused();
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 19, minute: 5 }]);
+});
+
 test('a click on a part of the time after refused digits begins that part anew', async ({
   page,
   desk,
