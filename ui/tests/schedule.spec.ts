@@ -134,6 +134,56 @@ test('the digits of a time go where the focus shows, and none makes an hour that
   expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 21, minute: 7 }]);
 });
 
+test('a Tab after the hour that moved the focus keeps it on the minutes', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+  await view.getByRole('spinbutton', { name: 'Hour' }).click();
+
+  await page.keyboard.type('19');
+  await page.keyboard.press('Tab');
+  await expect(view.getByRole('spinbutton', { name: 'Minute', exact: true })).toBeFocused();
+  await page.keyboard.type('05');
+  // Once the minutes are typed, Tab leaves the time as usual.
+  await page.keyboard.press('Tab');
+  await expect(view.getByRole('button', { name: 'Mon', exact: true })).toBeFocused();
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 19, minute: 5 }]);
+});
+
+test('a click on a part of the time after refused digits begins that part anew', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+  const hour = view.getByRole('spinbutton', { name: 'Hour' });
+  const minute = view.getByRole('spinbutton', { name: 'Minute', exact: true });
+
+  await hour.click();
+  await page.keyboard.type('24');
+  await expect(hour).toBeFocused();
+  await hour.click();
+  await page.keyboard.type('19');
+  await expect(hour).toHaveText('19');
+  await expect(minute).toBeFocused();
+
+  await page.keyboard.type('75');
+  await expect(minute).toBeFocused();
+  await minute.click();
+  await page.keyboard.type('30');
+  await expect(minute).toHaveText('30');
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  await expect(view.getByRole('button', { name: 'Edit Mon at 19:30' })).toBeVisible();
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 19, minute: 30 }]);
+});
+
 test("today's appointment is moved", async ({ page, desk }) => {
   await arrangeClass(desk, 'german');
   await desk.open();
@@ -177,6 +227,36 @@ test('a week is planned, and saved only as it was previewed', async ({ page, des
   const saved = view.getByRole('list', { name: 'Study times' }).getByRole('listitem');
   await expect(saved.first()).toContainText(/07:00.*Weekdays.*Planned/s);
   await expect(saved.last()).toContainText(/20:00.*Sun.*Manual/s);
+});
+
+test("a refused digit in a window's time is said within the window, clear of its own error", async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german');
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('tab', { name: 'Plan a week' }).click();
+  const hour = view.getByLabel('Window 1 end time').getByRole('spinbutton', { name: 'Hour' });
+  const refusal = view.getByText('There is no hour 29.');
+  const error = view.getByText('End time must be later than start time.');
+
+  for (const size of [
+    { width: 1100, height: 760 },
+    { width: 640, height: 540 },
+  ]) {
+    await page.setViewportSize(size);
+    await hour.click();
+    // The 2 is taken as the hour until its pair is refused, which ends the window too early.
+    await page.keyboard.type('29');
+    await expect(refusal).toBeVisible();
+    await expect(error).toBeVisible();
+    const [over, under] = [(await refusal.boundingBox())!, (await error.boundingBox())!];
+    const window = (await error.locator('..').boundingBox())!;
+    expect(over.y + over.height, `at ${size.width}px`).toBeLessThanOrEqual(under.y);
+    expect(over.x + over.width, `at ${size.width}px`).toBeLessThanOrEqual(window.x + window.width);
+    await page.keyboard.type('0');
+  }
 });
 
 test('without a systemd user session a class still activates, and rings while the desk runs', async ({
