@@ -265,6 +265,11 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
        setting_of("agent_budget_acknowledged_unknown", R"(["openai-api"])"), "", &Taken::spending,
        "the tutors accepted without a known cost", R"(["openai-api"])", std::nullopt,
        setting("agent_budget_acknowledged_unknown"), openai},
+      // A search address's login is shown masked, and taken whole when ticked.
+      {"search address with a login",
+       setting_of("searxng_url", "http://learner:S3cretPass@search.example:8080"), "",
+       &Taken::search, "the web search address", "http://learner:S3cretPass@search.example:8080",
+       std::nullopt, setting("searxng_url"), "http://learner:***@search.example:8080"},
       {"video runner", setting_of("video_runner", "openai-api"), "", &Taken::programs,
        "the video runner", "openai-api", std::nullopt, setting("video_runner"), openai},
       {"video model", setting_of("video_model", "gpt-5"), "", &Taken::programs,
