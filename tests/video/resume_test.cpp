@@ -103,8 +103,8 @@ TEST_F(Resuming, ATakeWhoseDeskWasKilledMidStageIsInterruptedAndResumesToItsScri
   const auto stage = working();
   ASSERT_TRUE(stage);
   desk->kill();
-  // The stage outlived the desk; the next start ends it.
-  EXPECT_EQ(::kill(*stage, 0), 0);
+  // The desk's minders end the stage as the desk dies, and the next start ends what they missed;
+  // how far either got by now is a race, so only the end is checked.
   test::claude_answers();
   desk.emplace();
   EXPECT_EQ(settled(id), "interrupted@plan quit");
