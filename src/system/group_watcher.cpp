@@ -210,9 +210,9 @@ void tell(const Watching& state, pid_t group, bool running) {
 
 void replace_ended_watcher();
 
-/// Forks the watcher, tells it of every group that runs, and has the keeper notice its end.
-void start_watcher(Watching& state) {
-  Pipe pipe;
+/// Forks the watcher, tells it of every group that runs, and has the keeper notice its end. The
+/// pipe is made before `watching_mutex` is taken, as a child's start takes the two in that order.
+void start_watcher(Watching& state, Pipe pipe) {
   const int limit = open_max();
   const pid_t watcher = ::fork();
   if (watcher < 0) throw OsError(errno);
@@ -228,11 +228,12 @@ void start_watcher(Watching& state) {
 
 void replace_ended_watcher() {
   log::on_failure(log::Level::Error, "could not start another watcher of the desk's programs", [] {
+    Pipe pipe;
     std::lock_guard lock{watching_mutex};
     while (::waitpid(watching.watcher, nullptr, 0) < 0 && errno == EINTR) continue;
     log::warn("the watcher of the desk's programs ended; starting another for {} group(s)",
               watching.groups.size());
-    start_watcher(watching);
+    start_watcher(watching, std::move(pipe));
   });
 }
 
@@ -255,8 +256,9 @@ void watch_groups(std::string_view mark) {
     arguments_size = shown_arguments_size();
     // Started from the keeper's thread, as each child is, so that the two never fork at once.
     keeper::run([] {
+      Pipe pipe;
       std::lock_guard lock{watching_mutex};
-      start_watcher(watching);
+      start_watcher(watching, std::move(pipe));
     });
   });
 }
