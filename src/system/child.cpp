@@ -7,12 +7,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef __linux__
-#include <poll.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 #endif
 
 #include "base/error.hpp"
@@ -133,12 +133,15 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   if (started.failure != 0) {
     if (started.pid > 0) {
       forget_group(started.pid);
+      // A minder waits until it is killed.
+      if (started.minder > 0) ::kill(started.minder, SIGKILL);
       while (::waitpid(waited, nullptr, 0) < 0 && errno == EINTR) continue;
     }
     throw os_failure(started.failure);
   }
   pid_ = started.pid;
   waited_ = waited;
+  told_ = std::move(started.ended);
 }
 
 Child::~Child() {
@@ -146,7 +149,7 @@ Child::~Child() {
   // The unreaped child, or its minder in the group, keeps the group's id taken, so the signals
   // cannot reach a stranger's group.
   try {
-    if (!wait_for(0ms) || has_members_besides(pid_, pid_)) {
+    if (!wait_for(0ms) || has_members_besides(pid_, {pid_, waited_})) {
       signal_group(SIGTERM);
       wait_for_group(ending_grace);
     }
@@ -163,7 +166,8 @@ Child::~Child() {
 void Child::wait_for_group(std::chrono::milliseconds patience) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   if (!wait_for(patience)) return;
-  for (auto pause = 1ms; has_members_besides(pid_, pid_); pause = std::min(pause * 2, 20ms)) {
+  for (auto pause = 1ms; has_members_besides(pid_, {pid_, waited_});
+       pause = std::min(pause * 2, 20ms)) {
     if (std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(pause);
   }
@@ -173,37 +177,50 @@ void Child::signal_group(int signal) const {
   if (pid_ > 1) ::kill(-pid_, signal);
 }
 
+std::optional<int> Child::ended_status() const {
+  if (status_) return status_;
+  if (told_) {
+    int status = 0;
+    pollfd ready{told_.get(), POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return std::nullopt;
+    const auto got = ::read(told_.get(), &status, sizeof status);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
+    // A minder that is killed tells nothing; its program is sent the end it was sent.
+    if (got != sizeof status) return status_ = -1;
+    return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  siginfo_t ended{};
+  if (::waitid(P_PID, waited_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
+    throw os_failure(errno);
+  }
+  if (ended.si_pid == 0) return std::nullopt;
+  return status_ = ended.si_code == CLD_EXITED ? ended.si_status : -1;
+}
+
 std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  const auto ended_status = [this]() -> std::optional<int> {
-    siginfo_t ended{};
-    if (::waitid(P_PID, waited_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
-      throw os_failure(errno);
-    }
-    if (ended.si_pid == 0) return std::nullopt;
-    return ended.si_code == CLD_EXITED ? ended.si_status : -1;
-  };
+  // What wakes the wait the moment the child ends, where pauses would add to each: the minder's
+  // word, or a descriptor of the child.
+  Descriptor opened;
 #ifdef __linux__
-  // A descriptor of the child wakes the wait the moment it ends, where pauses would add to each.
-  if (const Descriptor child{static_cast<int>(::syscall(SYS_pidfd_open, waited_, 0))}) {
-    for (;;) {
-      if (const auto status = ended_status()) return status;
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return std::nullopt;
-      pollfd watched{child.get(), POLLIN, 0};
-      if (::poll(&watched, 1,
-                 static_cast<int>(std::min<std::chrono::milliseconds>(left, 1h).count())) < 0 &&
-          errno != EINTR) {
-        throw os_failure(errno);
-      }
-    }
-  }
+  if (!told_) opened = Descriptor{static_cast<int>(::syscall(SYS_pidfd_open, waited_, 0))};
 #endif
+  const int wakes = told_ ? told_.get() : opened.get();
   for (auto pause = 100us;; pause = std::min<std::chrono::microseconds>(pause * 2, 20ms)) {
     if (const auto status = ended_status()) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(pause);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return std::nullopt;
+    if (wakes < 0) {
+      std::this_thread::sleep_for(std::min<std::chrono::microseconds>(pause, left));
+      continue;
+    }
+    pollfd watched{wakes, POLLIN, 0};
+    if (::poll(&watched, 1,
+               static_cast<int>(std::min<std::chrono::milliseconds>(left, 1h).count())) < 0 &&
+        errno != EINTR) {
+      throw os_failure(errno);
+    }
   }
 }
 

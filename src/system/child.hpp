@@ -75,12 +75,17 @@ class Child {
   friend pid_t start_detached(const Command& command, const std::optional<fs::path>& log);
   /// One that may outlive the desk has neither its mark nor a parent-death signal.
   Child(const Command& command, Streams streams, bool outlives_desk);
-  /// Waits for the whole group, its first process left unreaped.
+  /// Waits for the whole group, its id kept by the minder or by the unreaped first process.
   void wait_for_group(std::chrono::milliseconds patience) const;
+  /// The status, once it is known, without waiting.
+  std::optional<int> ended_status() const;
 
   pid_t pid_ = 0;
-  /// The process that ends with the child's status and is reaped: `pid_`, or its minder.
+  /// The process that is reaped when the child is dropped: `pid_`, or its minder.
   pid_t waited_ = 0;
+  /// Where a minder tells how the program ended; none when `waited_` is the program.
+  Descriptor told_;
+  mutable std::optional<int> status_;
 };
 
 /// Starts a service that may outlive the desk, with its output appended to `log` if one is given.

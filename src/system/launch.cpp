@@ -1,7 +1,9 @@
 #include "system/launch.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -54,13 +56,19 @@ void close_range_of(int from, int to) {
   for (int descriptor = from; descriptor <= to; ++descriptor) ::close(descriptor);
 }
 
-/// Not every library marks its descriptors close-on-exec; only the two kept here stay open.
+/// Not every library marks its descriptors close-on-exec; only the streams and those kept here,
+/// in rising order, stay open.
+void close_all_but(std::initializer_list<int> kept, int limit) {
+  int from = STDERR_FILENO + 1;
+  for (const int descriptor : kept) {
+    close_range_of(from, descriptor - 1);
+    from = descriptor + 1;
+  }
+  close_range_of(from, limit);
+}
+
 void close_all_but(int one, int other, int limit) {
-  const int low = one < other ? one : other;
-  const int high = one < other ? other : one;
-  close_range_of(STDERR_FILENO + 1, low - 1);
-  close_range_of(low + 1, high - 1);
-  close_range_of(high + 1, limit);
+  close_all_but({std::min(one, other), std::max(one, other)}, limit);
 }
 
 void connect(const Launch& launch, int report, void (*failed)(int report, int number)) {
@@ -117,7 +125,8 @@ void tell(int report, const Begun& begun) {
 }
 
 /// The new process stays as the program's minder, in the program's group, and forks the program.
-[[noreturn]] void begin_minded(const Launch& launch, int gate, int report, pid_t desk, int limit) {
+[[noreturn]] void begin_minded(const Launch& launch, int gate, int report, int ended, pid_t desk,
+                               int limit) {
   // Its memory is the desk's, secrets and all: no one reads it, and it leaves no core behind.
   ::prctl(PR_SET_DUMPABLE, 0);
   ::prctl(PR_SET_NAME, minder_name);
@@ -129,7 +138,9 @@ void tell(int report, const Begun& begun) {
   // A desk that died before the signal was asked for sends none.
   if (::getppid() != desk) ::_exit(127);
   connect(launch, report, fail_to_begin);
-  close_all_but(gate, report, limit);
+  int kept[] = {gate, report, ended};
+  std::sort(std::begin(kept), std::end(kept));
+  close_all_but({kept[0], kept[1], kept[2]}, limit);
   if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail_to_begin(report, errno);
   const pid_t minder = ::getpid();
   const pid_t program = ::fork();
@@ -139,6 +150,7 @@ void tell(int report, const Begun& begun) {
     // Asked politely, as the watcher would ask it, since some programs clean up only then.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != minder) ::_exit(127);
+    ::close(ended);
     wait_for_gate(gate);
     run(launch, report);
   }
@@ -154,13 +166,14 @@ void tell(int report, const Begun& begun) {
   for (const int kept : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, gate}) ::close(kept);
   tell(report, {program, 0});
   ::close(report);
-  mind(program, desk, launch.mark);
+  mind(program, desk, launch.mark, ended);
 }
 #endif
 
-[[noreturn]] void become(const Launch& launch, int gate, int report, pid_t desk, int limit) {
+[[noreturn]] void become(const Launch& launch, int gate, int report, int ended, pid_t desk,
+                         int limit) {
 #ifdef __linux__
-  if (launch.dies_with_desk) begin_minded(launch, gate, report, desk, limit);
+  if (launch.dies_with_desk) begin_minded(launch, gate, report, ended, desk, limit);
 #endif
   ::setpgid(0, 0);
   restore_signals();
@@ -171,7 +184,9 @@ void tell(int report, const Begun& begun) {
   run(launch, report);
 }
 
+/// One that has not run its program is killed, as a minder would wait for ever.
 void reap(pid_t pid) {
+  ::kill(pid, SIGKILL);
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
@@ -180,14 +195,16 @@ void reap(pid_t pid) {
 Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
   auto gate = private_pipe();
   auto report = private_pipe();
+  auto ended = private_pipe();
   const int limit = open_max();
   const pid_t desk = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) return {0, errno};
-  if (pid == 0) become(launch, gate.read.get(), report.write.get(), desk, limit);
+  if (pid == 0) become(launch, gate.read.get(), report.write.get(), ended.write.get(), desk, limit);
   gate.read.close();
   report.write.close();
-  Launched launched{pid, 0, 0};
+  ended.write.close();
+  Launched launched{pid, 0, 0, {}};
 #ifdef __linux__
   if (launch.dies_with_desk) {
     Begun begun;
@@ -197,7 +214,7 @@ Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
       reap(pid);
       return {0, got == sizeof begun && begun.failure != 0 ? begun.failure : EIO};
     }
-    launched = {begun.program, 0, pid};
+    launched = {begun.program, 0, pid, std::move(ended.read)};
   }
 #endif
   try {

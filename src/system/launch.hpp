@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include "base/descriptor.hpp"
 #include "base/files.hpp"
 
 /// How a program of the desk's comes to run: in a group of its own, with none of the desk's
@@ -30,9 +31,11 @@ struct Launch {
 struct Launched {
   pid_t pid = 0;
   int failure = 0;
-  /// The process to wait for, when it is not `pid` itself: the program's minder, which ends with
-  /// the program's status.
+  /// The process to reap, when it is not `pid` itself: the program's minder, which stays in the
+  /// program's group until it is killed, so that the group's id stays the desk's.
   pid_t minder = 0;
+  /// Where the minder writes the program's wait status once it has reaped it.
+  Descriptor ended;
 };
 
 /// Starts `launch`, and lets its program run only once `admit` has returned. A process whose desk

@@ -69,37 +69,32 @@ bool strays_left() {
   ::_exit(0);
 }
 
-/// Ends as the program ended, so that whoever waits for the minder learns what the program did.
-[[noreturn]] void end_as(int status) {
-  if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
-  const int number = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  ::sigaction(number, &standard, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  ::kill(::getpid(), number);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::kill(::getpid(), SIGKILL);
-  ::_exit(128 + number);
+/// Tells the desk how the program ended, in one write that a pipe never splits.
+void tell_ended(int ended, int status) {
+  while (::write(ended, &status, sizeof status) < 0 && errno == EINTR) continue;
+  ::close(ended);
 }
 
 }  // namespace
 
-void mind(pid_t program, pid_t desk, const char* mark) {
+void mind(pid_t program, pid_t desk, const char* mark, int ended) {
   sigset_t awaited;
   sigemptyset(&awaited);
   sigaddset(&awaited, SIGCHLD);
   sigaddset(&awaited, SIGTERM);
   // Each check of the desk also follows a pause, should its death ever send no signal.
   const timespec tick{1, 0};
+  bool reaped = false;
   for (;;) {
     int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(program, &status, WNOHANG)) < 0 && errno == EINTR) continue;
-    if (ended == program) end_as(status);
-    if (ended < 0) ::_exit(127);
+    pid_t gone = 0;
+    while (!reaped && (gone = ::waitpid(program, &status, WNOHANG)) < 0 && errno == EINTR) continue;
+    // Reaped at once, and kept in the group until the desk is done with it: it keeps the group's
+    // id from passing on to a stranger, where the program's zombie would have.
+    if (gone == program || gone < 0) {
+      reaped = true;
+      tell_ended(ended, gone == program ? status : W_EXITCODE(127, 0));
+    }
     if (::getppid() != desk) end_everything(program, mark);
     siginfo_t received{};
     ::sigtimedwait(&awaited, &received, &tick);

@@ -173,6 +173,29 @@ TEST(Process, AChildIsItsProgramAndEndsAsItDid) {
   EXPECT_EQ(::getpgid(running.pid()), running.pid()) << "it does not lead its group";
 }
 
+/// The processes of this test's that have ended and wait to be reaped.
+std::vector<std::string> zombies() {
+  std::vector<std::string> found;
+  for (const auto& name : files::names_in("/proc")) {
+    const auto stat = files::try_read(fmt::format("/proc/{}/stat", name)).value_or("");
+    if (!stat.contains(')')) continue;
+    const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
+    if (fields.size() > 1 && fields[0] == "Z" && fields[1] == std::to_string(::getpid())) {
+      found.push_back(stat);
+    }
+  }
+  return found;
+}
+
+TEST(Process, AChildKeptAfterItsProgramEndedLeavesNothingUnreaped) {
+  const Child child{shell("sleep 600 >/dev/null 2>&1 & exit 7"), {}};
+  ASSERT_EQ(child.wait_for(5s), 7);
+  EXPECT_TRUE(test::eventually([] { return zombies().empty(); }, 2s))
+      << text::join(zombies(), "\n");
+  EXPECT_EQ(child.wait_for(0ms), 7) << "the status was lost once it was reaped";
+  EXPECT_EQ(::getpgid(child.pid()), -1) << "the program itself was left unreaped";
+}
+
 TEST(Programs, NodeVersionsSortByNumberOrByName) {
   const auto versions = test::home() / ".nvm/versions/node";
   for (const auto* name : {"v18.20.1", "v22.12.0", "v22.9.1", "current"}) {
