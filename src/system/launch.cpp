@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,7 @@ void wait_for_gate(int gate) {
 }
 
 [[noreturn]] void run(const Launch& launch, int report) {
+  complete_child_mark(launch, ::getpid());
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -142,10 +144,25 @@ void tell(int report, const Begun& begun) {
   std::sort(std::begin(kept), std::end(kept));
   close_all_but({kept[0], kept[1], kept[2]}, limit);
   if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail_to_begin(report, errno);
+  Relays relays;
+  int written[relayed_streams] = {-1, -1};
+  for (int at = 0; at < relayed_streams; ++at) {
+    const int stream = STDOUT_FILENO + at;
+    struct stat seen {};
+    if (::fstat(stream, &seen) != 0 || !(S_ISFIFO(seen.st_mode) || S_ISSOCK(seen.st_mode)))
+      continue;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) fail_to_begin(report, errno);
+    relays[at] = {ends[0], ::fcntl(stream, F_DUPFD_CLOEXEC, 0)};
+    written[at] = ends[1];
+  }
   const pid_t minder = ::getpid();
   const pid_t program = ::fork();
   if (program < 0) fail_to_begin(report, errno);
   if (program == 0) {
+    for (int at = 0; at < relayed_streams; ++at) {
+      if (written[at] >= 0) ::dup2(written[at], STDOUT_FILENO + at);
+    }
     ::setpgid(0, 0);
     // Asked politely, as the watcher would ask it, since some programs clean up only then.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -161,12 +178,14 @@ void tell(int report, const Begun& begun) {
     ::kill(program, SIGKILL);
     fail_to_begin(report, errno);
   }
-  // Only the program's copies of the streams and the gate stay open, so that the desk's ends see
-  // them close just when the program's do.
+  // Only the program's copies of the streams and the gate stay open, and the relays, so that the
+  // desk's ends see them close just when the program's do.
   for (const int kept : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, gate}) ::close(kept);
+  for (const int end : written) ::close(end);
   tell(report, {program, 0});
   ::close(report);
-  mind(program, desk, launch.mark, ended);
+  complete_child_mark(launch, program);
+  mind(program, desk, launch.child_mark, ended, relays);
 }
 #endif
 
@@ -192,7 +211,21 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
+void complete_child_mark(const Launch& launch, pid_t group) {
+  if (launch.child_mark == nullptr) return;
+  char* const digits = launch.child_mark + std::strlen(launch.child_mark) - launch.group_digits;
+  char reversed[16];
+  std::size_t count = 0;
+  for (auto rest = static_cast<unsigned long>(group); rest > 0 || count == 0; rest /= 10) {
+    reversed[count++] = static_cast<char>('0' + rest % 10);
+  }
+  for (std::size_t at = 0; at < count && at < launch.group_digits; ++at) {
+    digits[at] = reversed[count - 1 - at];
+  }
+  digits[std::min(count, launch.group_digits)] = '\0';
+}
+
+Launched launch(const Launch& launch, const std::function<void(pid_t, pid_t)>& admit) {
   auto gate = private_pipe();
   auto report = private_pipe();
   auto ended = private_pipe();
@@ -218,7 +251,7 @@ Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
   }
 #endif
   try {
-    admit(launched.pid);
+    admit(launched.pid, launched.minder);
   } catch (...) {
     gate.write.close();
     reap(pid);

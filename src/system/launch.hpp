@@ -25,7 +25,14 @@ struct Launch {
   /// The environment entry that the desk's programs carry, for the minder of one that dies with
   /// the desk to find whatever it started; null when there is none.
   const char* mark = nullptr;
+  /// The environment entry that marks what this child starts, whose last `group_digits` bytes the
+  /// program's group id takes once it is known; null when there is none.
+  char* child_mark = nullptr;
+  std::size_t group_digits = 0;
 };
+
+/// Completes `launch`'s child mark with `group`. Safe in a forked child.
+void complete_child_mark(const Launch& launch, pid_t group);
 
 /// The new process, and the error number of what kept its program from running, or 0.
 struct Launched {
@@ -38,8 +45,9 @@ struct Launched {
   Descriptor ended;
 };
 
-/// Starts `launch`, and lets its program run only once `admit` has returned. A process whose desk
+/// Starts `launch`, and lets its program run only once `admit`, given the program and its minder
+/// or 0, has returned. A process whose desk
 /// has died in between, or whose `admit` threw, ends without running it. Called by `Child` alone.
-Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit);
+Launched launch(const Launch& launch, const std::function<void(pid_t, pid_t)>& admit);
 
 }  // namespace reva::process

@@ -13,9 +13,19 @@ namespace reva::process {
 /// The name that a minder goes by, so that whatever ends the desk by its name leaves it be.
 inline constexpr char minder_name[] = "vellacord-mind";
 
+/// What the program writes to a pipe of the desk's goes through the minder, which outlives the
+/// desk's end by the grace.
+struct Relay {
+  /// What the program writes to, and where it goes; -1 once it has closed.
+  int source = -1;
+  int sink = -1;
+};
+inline constexpr int relayed_streams = 2;
+using Relays = Relay[relayed_streams];
+
 /// Minds `program`, a child of this process in its group, for the `desk` that forked this process.
-/// `mark` is the environment entry that the desk's programs carry, or null; `ended` is where the
-/// program's wait status is written.
-[[noreturn]] void mind(pid_t program, pid_t desk, const char* mark, int ended);
+/// `mark` is the environment entry that what the child starts carries, or null; `ended` is where
+/// the program's wait status is written.
+[[noreturn]] void mind(pid_t program, pid_t desk, const char* mark, int ended, Relays& relays);
 
 }  // namespace reva::process

@@ -105,6 +105,23 @@ TEST(Process, EveryProcessOfTheGroupHasTheGrace) {
   EXPECT_FALSE(files::exists(secret)) << "a helper left alone was killed before it had cleaned up";
 }
 
+TEST(Process, WhatLeftTheGroupEndsWithTheChild) {
+  test::allow_program("setsid");
+  const auto said = test::sandbox() / "helper";
+  const auto leaves = shell(fmt::format(
+      "setsid sh -c 'echo $$ >\"{}\"; exec sleep 600' >/dev/null 2>&1 & sleep 600", said.string()));
+  std::string helper;
+  {
+    const Child child{leaves, {}};
+    ASSERT_TRUE(test::eventually([&] {
+      helper = files::try_read(said).value_or("");
+      return helper.ends_with('\n');
+    }));
+    ASSERT_NE(::getpgid(std::stoi(helper)), child.pid()) << "the helper did not leave the group";
+  }
+  EXPECT_TRUE(has_ended(helper)) << "the helper outlived its child";
+}
+
 TEST(Process, WorkBesideTheChildRunsOnceWhileItRuns) {
   // The child can only end after the work beside it has run.
   const auto mark = test::sandbox() / "started";
