@@ -46,7 +46,8 @@ TEST_F(DeskChildren, ATutorHasItsWholeGraceAfterACrashEvenWhereItWritesToItsOutp
     desk.kill();
     ASSERT_TRUE(test::eventually([&] { return left_running().empty(); }, 3s))
         << text::join(left_running(), "\n");
-    const auto log = text::lines(files::try_read(test::home() / "log").value_or(""));
+    const auto written = files::try_read(test::home() / "log").value_or("");
+    const auto log = text::lines(written);
     ASSERT_EQ(log.size(), 2u) << "the clean-up was cut short";
     EXPECT_EQ(log.back(), "done");
   }
