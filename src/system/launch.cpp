@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include "base/descriptor.hpp"
 #include "base/error.hpp"
 #include "system/minder.hpp"
+#include "system/minder_program.hpp"
 
 namespace reva::process {
 namespace {
@@ -126,6 +128,8 @@ void tell(int report, const Begun& begun) {
   ::_exit(127);
 }
 
+}  // namespace
+
 /// The new process stays as the program's minder, in the program's group, and forks the program.
 [[noreturn]] void begin_minded(const Launch& launch, int gate, int report, int ended, pid_t desk,
                                int limit) {
@@ -187,6 +191,8 @@ void tell(int report, const Begun& begun) {
   complete_child_mark(launch, program);
   mind(program, desk, launch.child_mark, ended, relays);
 }
+
+namespace {
 #endif
 
 [[noreturn]] void become(const Launch& launch, int gate, int report, int ended, pid_t desk,
@@ -231,7 +237,17 @@ Launched launch(const Launch& launch, const std::function<void(pid_t, pid_t)>& a
   auto ended = private_pipe();
   const int limit = open_max();
   const pid_t desk = ::getpid();
-  const pid_t pid = ::fork();
+  int spawn_failure = 0;
+  std::optional<pid_t> spawned;
+#ifdef __linux__
+  if (launch.dies_with_desk) {
+    spawned =
+        spawn_minder(launch, gate.read.get(), report.write.get(), ended.write.get(), spawn_failure);
+  }
+#endif
+  if (spawn_failure != 0) return {0, spawn_failure};
+  // Where the minder's program is missing, the minder is a fork of the desk.
+  const pid_t pid = spawned ? *spawned : ::fork();
   if (pid < 0) return {0, errno};
   if (pid == 0) become(launch, gate.read.get(), report.write.get(), ended.write.get(), desk, limit);
   gate.read.close();

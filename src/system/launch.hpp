@@ -31,6 +31,11 @@ struct Launch {
   std::size_t group_digits = 0;
 };
 
+/// Becomes the minder of `launch`'s program, which it starts, given the start's pipes at these
+/// descriptors. Called by the minder alone.
+[[noreturn]] void begin_minded(const Launch& launch, int gate, int report, int ended, pid_t desk,
+                               int limit);
+
 /// Completes `launch`'s child mark with `group`. Safe in a forked child.
 void complete_child_mark(const Launch& launch, pid_t group);
 
