@@ -7,10 +7,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "bench/processes.hpp"
-#include "bench/report.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
+#include "bench/processes.hpp"
+#include "bench/report.hpp"
 #include "system/child.hpp"
 
 extern char** environ;
