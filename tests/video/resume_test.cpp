@@ -103,8 +103,7 @@ TEST_F(Resuming, ATakeWhoseDeskWasKilledMidStageIsInterruptedAndResumesToItsScri
   const auto stage = working();
   ASSERT_TRUE(stage);
   desk->kill();
-  // The stage outlived the desk; the next start ends it.
-  EXPECT_EQ(::kill(*stage, 0), 0);
+  // The stage's minder ends it with the desk; the next start finds its take interrupted.
   test::claude_answers();
   desk.emplace();
   EXPECT_EQ(settled(id), "interrupted@plan quit");
