@@ -257,6 +257,8 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
 }
 
 pid_t Child::release() {
+  // A minder waits to be killed, unless it is told to end with its program.
+  if (told_) ::kill(waited_, SIGUSR1);
   forget_group(pid_);
   reap_detached();
   detached.lock()->push_back(waited_);

@@ -132,6 +132,9 @@ void mind(pid_t program, pid_t desk, const char* mark, int ended, Relays& relays
   sigemptyset(&awaited);
   sigaddset(&awaited, SIGCHLD);
   sigaddset(&awaited, SIGTERM);
+  // The desk lets the program go: the minder then ends with it, as nothing will kill it.
+  sigaddset(&awaited, SIGUSR1);
+  bool released = false;
   int woken = -1;
 #ifdef __linux__
   woken = ::signalfd(-1, &awaited, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -147,11 +150,16 @@ void mind(pid_t program, pid_t desk, const char* mark, int ended, Relays& relays
       reaped = true;
       tell_ended(ended, gone == program ? status : W_EXITCODE(127, 0));
     }
+    if (reaped && released) ::_exit(0);
     if (::getppid() != desk) end_everything(program, mark, relays);
     // Each check of the desk also follows a pause, should its death ever send no signal.
     relay_for(relays, woken, 1000);
     signalfd_siginfo received[8];
-    while (woken >= 0 && ::read(woken, received, sizeof received) > 0) continue;
+    for (ssize_t got = 0; woken >= 0 && (got = ::read(woken, received, sizeof received)) > 0;) {
+      for (std::size_t at = 0; at < static_cast<std::size_t>(got) / sizeof received[0]; ++at) {
+        if (received[at].ssi_signo == SIGUSR1) released = true;
+      }
+    }
   }
 }
 

@@ -213,6 +213,24 @@ TEST(Process, AChildKeptAfterItsProgramEndedLeavesNothingUnreaped) {
   EXPECT_EQ(::getpgid(child.pid()), -1) << "the program itself was left unreaped";
 }
 
+TEST(Process, AReleasedChildLeavesNothingOnceItsProgramEnds) {
+  Child child{shell("sleep 0.2"), {}};
+  const pid_t pid = child.release();
+  const auto children = [] {
+    std::vector<std::string> found;
+    for (const auto& name : files::names_in("/proc")) {
+      const auto stat = files::try_read(fmt::format("/proc/{}/stat", name)).value_or("");
+      if (!stat.contains(')')) continue;
+      const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
+      if (fields.size() > 1 && fields[1] == std::to_string(::getpid())) found.push_back(stat);
+    }
+    return found;
+  };
+  // Each look reaps what of it has ended.
+  EXPECT_TRUE(test::eventually([&] { return !is_running(pid) && children().empty(); }, 5s))
+      << text::join(children(), "\n");
+}
+
 TEST(Programs, NodeVersionsSortByNumberOrByName) {
   const auto versions = test::home() / ".nvm/versions/node";
   for (const auto* name : {"v18.20.1", "v22.12.0", "v22.9.1", "current"}) {
