@@ -44,6 +44,11 @@ double anonymous_megabytes(pid_t process) {
   return megabytes_in(folder_of(process) / "smaps_rollup", "\nAnonymous:");
 }
 
+double private_megabytes(pid_t process) {
+  const auto rollup = folder_of(process) / "smaps_rollup";
+  return megabytes_in(rollup, "\nPrivate_Clean:") + megabytes_in(rollup, "\nPrivate_Dirty:");
+}
+
 double group_anonymous_megabytes(pid_t group) { return sum_over_group(group, anonymous_megabytes); }
 
 std::int64_t times_run(pid_t process) {

@@ -25,5 +25,7 @@ double group_anonymous_megabytes(pid_t group);
 
 /// How often any thread of the process has been given a processor.
 std::int64_t times_run(pid_t process);
+/// What of a process's memory no other process shares.
+double private_megabytes(pid_t process);
 
 }  // namespace reva::bench

@@ -8,7 +8,8 @@ set(below reva_common)
 foreach(layer IN LISTS layers)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
   # What needs the window toolkit is built by Desktop.cmake.
-  list(FILTER sources EXCLUDE REGEX "/src/(app/(main|run)\\.cpp$|desktop/wx/)")
+  list(FILTER sources EXCLUDE REGEX
+    "/src/(app/(main|run)\\.cpp$|desktop/wx/|system/minder_main\\.cpp$)")
   if(APPLE)
     list(FILTER sources EXCLUDE REGEX "/secret_service\\.cpp$")
   endif()
@@ -23,6 +24,11 @@ endforeach()
 
 target_link_libraries(reva_base PRIVATE ${CCTZ} ICU::uc OpenSSL::Crypto spdlog::spdlog)
 target_link_libraries(reva_system PRIVATE CURL::libcurl)
+# The minder of each program that dies with the desk, a small program of its own beside the desk's,
+# made of what it runs alone, so that it starts without loading the desk's libraries.
+add_executable(vellacord-mind src/system/minder_main.cpp src/system/minder_program.cpp
+  src/system/launch.cpp src/system/minder.cpp src/system/marked.cpp)
+target_link_libraries(vellacord-mind PRIVATE reva_common)
 if(NOT APPLE)
   pkg_check_modules(SECRET REQUIRED libsecret-1)
   target_include_directories(reva_platform SYSTEM PRIVATE ${SECRET_INCLUDE_DIRS})

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef __linux__
-#include <poll.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 #endif
 
 #include "base/error.hpp"
@@ -34,6 +34,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Environment = std::map<std::string, std::string>;
+
+/// Enough for any process id.
+constexpr std::size_t group_digits = 10;
 
 /// POSIX makes a pipe and marks it close-on-exec in two steps; no child may start between them.
 /// A library that starts programs of its own still might, which each child's start closes again.
@@ -103,8 +106,12 @@ Child::Child(const Command& command, Streams streams) : Child(command, streams, 
 Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   auto environment = environment_of(command);
   environment.erase(std::string{mark_variable});
+  environment.erase(std::string{child_mark_variable});
   const auto mark = outlives_desk ? std::nullopt : desk_mark();
   if (mark) environment.emplace(*text::split_once(*mark, "="));
+  // Room for the group's id, which the new process writes in once it has one.
+  const std::string child_mark = child_mark_start() + std::string(group_digits, '0');
+  if (!outlives_desk) environment.emplace(*text::split_once(child_mark, "="));
   const auto program = locate(command.program, environment);
   std::vector<std::string> words{command.program};
   lists::append(words, command.args);
@@ -112,6 +119,7 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
       environment, [](const auto& variable) { return variable.first + '=' + variable.second; });
   const auto argv = c_array(words);
   const auto envp = c_array(assignments);
+  const auto marked_child = std::ranges::find(assignments, child_mark);
   const Launch plan{
       .program = program.c_str(),
       .argv = argv.data(),
@@ -120,25 +128,46 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
       .streams = {streams.input, streams.output, streams.errors},
       .dies_with_desk = !outlives_desk,
       .mark = mark ? mark->c_str() : nullptr,
+      .child_mark = marked_child == assignments.end() ? nullptr : marked_child->data(),
+      .group_digits = group_digits,
   };
   Launched started;
   keeper::run([&] {
     std::lock_guard lock{descriptors_mutex};
     // Written down and watched before it runs, so that no kill of the desk can leave it unknown.
-    started = launch(plan, [&](pid_t pid) {
-      if (!outlives_desk) record_group(pid);
+    started = launch(plan, [&](pid_t pid, pid_t minder) {
+      if (!outlives_desk) record_group(pid, minder);
     });
   });
   const pid_t waited = started.minder > 0 ? started.minder : started.pid;
   if (started.failure != 0) {
     if (started.pid > 0) {
       forget_group(started.pid);
+      // A minder waits until it is killed.
+      if (started.minder > 0) ::kill(started.minder, SIGKILL);
       while (::waitpid(waited, nullptr, 0) < 0 && errno == EINTR) continue;
     }
     throw os_failure(started.failure);
   }
   pid_ = started.pid;
   waited_ = waited;
+  told_ = std::move(started.ended);
+  if (!outlives_desk) child_mark_ = child_mark_start() + std::to_string(pid_);
+}
+
+std::vector<pid_t> Child::left_group() const {
+  std::vector<pid_t> found;
+  if (child_mark_.empty()) return found;
+  std::vector<char> environment(1 << 20);
+  for_each_marked(child_mark_, environment, [&](pid_t pid, std::string_view rest) {
+    if (rest.empty() && ::getpgid(pid) != pid_ && !has_ended(pid)) found.push_back(pid);
+  });
+  return found;
+}
+
+void Child::signal_all(int signal, const std::vector<pid_t>& strays) const {
+  signal_group(signal);
+  for (const pid_t stray : strays) ::kill(stray, signal);
 }
 
 Child::~Child() {
@@ -146,24 +175,31 @@ Child::~Child() {
   // The unreaped child, or its minder in the group, keeps the group's id taken, so the signals
   // cannot reach a stranger's group.
   try {
-    if (!wait_for(0ms) || has_members_besides(pid_, pid_)) {
-      signal_group(SIGTERM);
-      wait_for_group(ending_grace);
+    const auto strays = left_group();
+    if (!wait_for(0ms) || has_members_besides(pid_, {pid_, waited_}) || !strays.empty()) {
+      signal_all(SIGTERM, strays);
+      wait_for_group(ending_grace, strays);
     }
   } catch (const Error&) {
     // It can no longer be waited for; it is killed all the same.
   }
-  signal_group(SIGKILL);
+  // Whatever they started during the grace carries the mark too.
+  signal_all(SIGKILL, left_group());
   ::kill(pid_, SIGKILL);
   ::kill(waited_, SIGKILL);
   forget_group(pid_);
   while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
-void Child::wait_for_group(std::chrono::milliseconds patience) const {
+void Child::wait_for_group(std::chrono::milliseconds patience,
+                           const std::vector<pid_t>& strays) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   if (!wait_for(patience)) return;
-  for (auto pause = 1ms; has_members_besides(pid_, pid_); pause = std::min(pause * 2, 20ms)) {
+  const auto left = [&] {
+    return has_members_besides(pid_, {pid_, waited_}) ||
+           std::ranges::any_of(strays, [](pid_t stray) { return !has_ended(stray); });
+  };
+  for (auto pause = 1ms; left(); pause = std::min(pause * 2, 20ms)) {
     if (std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(pause);
   }
@@ -173,41 +209,56 @@ void Child::signal_group(int signal) const {
   if (pid_ > 1) ::kill(-pid_, signal);
 }
 
+std::optional<int> Child::ended_status() const {
+  if (status_) return status_;
+  if (told_) {
+    int status = 0;
+    pollfd ready{told_.get(), POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return std::nullopt;
+    const auto got = ::read(told_.get(), &status, sizeof status);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
+    // A minder that is killed tells nothing; its program is sent the end it was sent.
+    if (got != sizeof status) return status_ = -1;
+    return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  siginfo_t ended{};
+  if (::waitid(P_PID, waited_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
+    throw os_failure(errno);
+  }
+  if (ended.si_pid == 0) return std::nullopt;
+  return status_ = ended.si_code == CLD_EXITED ? ended.si_status : -1;
+}
+
 std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  const auto ended_status = [this]() -> std::optional<int> {
-    siginfo_t ended{};
-    if (::waitid(P_PID, waited_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
-      throw os_failure(errno);
-    }
-    if (ended.si_pid == 0) return std::nullopt;
-    return ended.si_code == CLD_EXITED ? ended.si_status : -1;
-  };
+  // What wakes the wait the moment the child ends, where pauses would add to each: the minder's
+  // word, or a descriptor of the child.
+  Descriptor opened;
 #ifdef __linux__
-  // A descriptor of the child wakes the wait the moment it ends, where pauses would add to each.
-  if (const Descriptor child{static_cast<int>(::syscall(SYS_pidfd_open, waited_, 0))}) {
-    for (;;) {
-      if (const auto status = ended_status()) return status;
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return std::nullopt;
-      pollfd watched{child.get(), POLLIN, 0};
-      if (::poll(&watched, 1,
-                 static_cast<int>(std::min<std::chrono::milliseconds>(left, 1h).count())) < 0 &&
-          errno != EINTR) {
-        throw os_failure(errno);
-      }
-    }
-  }
+  if (!told_) opened = Descriptor{static_cast<int>(::syscall(SYS_pidfd_open, waited_, 0))};
 #endif
+  const int wakes = told_ ? told_.get() : opened.get();
   for (auto pause = 100us;; pause = std::min<std::chrono::microseconds>(pause * 2, 20ms)) {
     if (const auto status = ended_status()) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(pause);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return std::nullopt;
+    if (wakes < 0) {
+      std::this_thread::sleep_for(std::min<std::chrono::microseconds>(pause, left));
+      continue;
+    }
+    pollfd watched{wakes, POLLIN, 0};
+    if (::poll(&watched, 1,
+               static_cast<int>(std::min<std::chrono::milliseconds>(left, 1h).count())) < 0 &&
+        errno != EINTR) {
+      throw os_failure(errno);
+    }
   }
 }
 
 pid_t Child::release() {
+  // A minder waits to be killed, unless it is told to end with its program.
+  if (told_) ::kill(waited_, SIGUSR1);
   forget_group(pid_);
   reap_detached();
   detached.lock()->push_back(waited_);

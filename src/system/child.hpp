@@ -75,12 +75,24 @@ class Child {
   friend pid_t start_detached(const Command& command, const std::optional<fs::path>& log);
   /// One that may outlive the desk has neither its mark nor a parent-death signal.
   Child(const Command& command, Streams streams, bool outlives_desk);
-  /// Waits for the whole group, its first process left unreaped.
-  void wait_for_group(std::chrono::milliseconds patience) const;
+  /// Waits for the whole group and `strays`, the group's id kept by the minder or by the unreaped
+  /// first process.
+  void wait_for_group(std::chrono::milliseconds patience, const std::vector<pid_t>& strays) const;
+  /// What carries this child's mark and has left its group, as a helper started by `setsid` has.
+  std::vector<pid_t> left_group() const;
+  void signal_all(int signal, const std::vector<pid_t>& strays) const;
+  /// The status, once it is known, without waiting.
+  std::optional<int> ended_status() const;
 
   pid_t pid_ = 0;
-  /// The process that ends with the child's status and is reaped: `pid_`, or its minder.
+  /// The process that is reaped when the child is dropped: `pid_`, or its minder.
   pid_t waited_ = 0;
+  /// Where a minder tells how the program ended; none when `waited_` is the program.
+  Descriptor told_;
+  mutable std::optional<int> status_;
+  /// The environment entry that what this child started carries; none for one that outlives the
+  /// desk.
+  std::string child_mark_;
 };
 
 /// Starts a service that may outlive the desk, with its output appended to `log` if one is given.

@@ -1,5 +1,6 @@
 #include "system/group_members.hpp"
 
+#include <algorithm>
 #include <csignal>
 
 #include <fmt/core.h>
@@ -18,12 +19,12 @@ std::vector<std::string_view> status_fields(const std::string& stat) {
 
 }  // namespace
 
-bool has_members_besides(pid_t group, pid_t leader) {
+bool has_members_besides(pid_t group, std::initializer_list<pid_t> known) {
 #ifdef __linux__
   std::error_code unreadable;
   for (const auto& entry : fs::directory_iterator{"/proc", unreadable}) {
     const auto pid = text::parse<pid_t>(entry.path().filename().string());
-    if (!pid || *pid == leader) continue;
+    if (!pid || std::ranges::find(known, *pid) != known.end()) continue;
     const auto stat = files::try_read(entry.path() / "stat").value_or("");
     const auto fields = status_fields(stat);
     if (fields.size() > 2 && fields[0] != "Z" && text::parse<pid_t>(fields[2]) == group) {
@@ -31,7 +32,7 @@ bool has_members_besides(pid_t group, pid_t leader) {
     }
   }
 #else
-  (void)group, (void)leader;
+  (void)group, (void)known;
 #endif
   return false;
 }

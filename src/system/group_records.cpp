@@ -130,13 +130,17 @@ void record_groups_in(const fs::path& folder) {
   records_folder.replace(folder);
   const auto entry = mark_start(folder) + desk_identity();
   mark.replace(entry);
-  watch_groups(entry);
+  watch_groups(child_mark_start());
 }
 
 std::optional<std::string> desk_mark() { return mark.copy(); }
 
-void record_group(pid_t group) {
-  watch_group(group);
+std::string child_mark_start() {
+  return fmt::format("{}={} ", child_mark_variable, desk_identity());
+}
+
+void record_group(pid_t group, pid_t minder) {
+  watch_group(group, minder);
   const auto folder = records_folder.copy();
   if (!folder) return;
   const auto child = identity_of(group);

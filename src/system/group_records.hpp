@@ -22,8 +22,10 @@ std::optional<std::string> start_stamp(pid_t pid);
 void record_groups_in(const fs::path& folder);
 /// The environment entry that marks a program of this desk's, once groups are recorded.
 std::optional<std::string> desk_mark();
+/// The start of the entry that marks a child of this desk's, which its group's id completes.
+std::string child_mark_start();
 /// Called by `Child` alone.
-void record_group(pid_t group);
+void record_group(pid_t group, pid_t minder);
 void forget_group(pid_t group);
 
 /// What a start found that a desk no longer running left behind.

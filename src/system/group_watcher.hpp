@@ -13,11 +13,12 @@ namespace reva::process {
 /// The name that the watcher goes by, which is not the desk's.
 inline constexpr std::string_view watcher_name = "vellacord-watch";
 
-/// Starts the watcher, once; groups started before it are not watched. `mark` is the environment
-/// entry that the desk's programs carry.
+/// Starts the watcher, once; groups started before it are not watched. `mark` is the start of the
+/// environment entry that marks each child's programs, which the child's group completes.
 void watch_groups(std::string_view mark);
-/// Called by the group records alone.
-void watch_group(pid_t group);
+/// Called by the group records alone. `minder` is the process that ends `group` when the desk
+/// dies, or 0.
+void watch_group(pid_t group, pid_t minder);
 void unwatch_group(pid_t group);
 
 }  // namespace reva::process

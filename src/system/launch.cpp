@@ -1,10 +1,14 @@
 #include "system/launch.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +20,7 @@
 #include "base/descriptor.hpp"
 #include "base/error.hpp"
 #include "system/minder.hpp"
+#include "system/minder_program.hpp"
 
 namespace reva::process {
 namespace {
@@ -54,13 +59,19 @@ void close_range_of(int from, int to) {
   for (int descriptor = from; descriptor <= to; ++descriptor) ::close(descriptor);
 }
 
-/// Not every library marks its descriptors close-on-exec; only the two kept here stay open.
+/// Not every library marks its descriptors close-on-exec; only the streams and those kept here,
+/// in rising order, stay open.
+void close_all_but(std::initializer_list<int> kept, int limit) {
+  int from = STDERR_FILENO + 1;
+  for (const int descriptor : kept) {
+    close_range_of(from, descriptor - 1);
+    from = descriptor + 1;
+  }
+  close_range_of(from, limit);
+}
+
 void close_all_but(int one, int other, int limit) {
-  const int low = one < other ? one : other;
-  const int high = one < other ? other : one;
-  close_range_of(STDERR_FILENO + 1, low - 1);
-  close_range_of(low + 1, high - 1);
-  close_range_of(high + 1, limit);
+  close_all_but({std::min(one, other), std::max(one, other)}, limit);
 }
 
 void connect(const Launch& launch, int report, void (*failed)(int report, int number)) {
@@ -93,6 +104,7 @@ void wait_for_gate(int gate) {
 }
 
 [[noreturn]] void run(const Launch& launch, int report) {
+  complete_child_mark(launch, ::getpid());
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -116,8 +128,11 @@ void tell(int report, const Begun& begun) {
   ::_exit(127);
 }
 
+}  // namespace
+
 /// The new process stays as the program's minder, in the program's group, and forks the program.
-[[noreturn]] void begin_minded(const Launch& launch, int gate, int report, pid_t desk, int limit) {
+[[noreturn]] void begin_minded(const Launch& launch, int gate, int report, int ended, pid_t desk,
+                               int limit) {
   // Its memory is the desk's, secrets and all: no one reads it, and it leaves no core behind.
   ::prctl(PR_SET_DUMPABLE, 0);
   ::prctl(PR_SET_NAME, minder_name);
@@ -129,16 +144,34 @@ void tell(int report, const Begun& begun) {
   // A desk that died before the signal was asked for sends none.
   if (::getppid() != desk) ::_exit(127);
   connect(launch, report, fail_to_begin);
-  close_all_but(gate, report, limit);
+  int kept[] = {gate, report, ended};
+  std::sort(std::begin(kept), std::end(kept));
+  close_all_but({kept[0], kept[1], kept[2]}, limit);
   if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail_to_begin(report, errno);
+  Relays relays;
+  int written[relayed_streams] = {-1, -1};
+  for (int at = 0; at < relayed_streams; ++at) {
+    const int stream = STDOUT_FILENO + at;
+    struct stat seen {};
+    if (::fstat(stream, &seen) != 0 || !(S_ISFIFO(seen.st_mode) || S_ISSOCK(seen.st_mode)))
+      continue;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) fail_to_begin(report, errno);
+    relays[at] = {ends[0], ::fcntl(stream, F_DUPFD_CLOEXEC, 0)};
+    written[at] = ends[1];
+  }
   const pid_t minder = ::getpid();
   const pid_t program = ::fork();
   if (program < 0) fail_to_begin(report, errno);
   if (program == 0) {
+    for (int at = 0; at < relayed_streams; ++at) {
+      if (written[at] >= 0) ::dup2(written[at], STDOUT_FILENO + at);
+    }
     ::setpgid(0, 0);
     // Asked politely, as the watcher would ask it, since some programs clean up only then.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != minder) ::_exit(127);
+    ::close(ended);
     wait_for_gate(gate);
     run(launch, report);
   }
@@ -149,18 +182,23 @@ void tell(int report, const Begun& begun) {
     ::kill(program, SIGKILL);
     fail_to_begin(report, errno);
   }
-  // Only the program's copies of the streams and the gate stay open, so that the desk's ends see
-  // them close just when the program's do.
+  // Only the program's copies of the streams and the gate stay open, and the relays, so that the
+  // desk's ends see them close just when the program's do.
   for (const int kept : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, gate}) ::close(kept);
+  for (const int end : written) ::close(end);
   tell(report, {program, 0});
   ::close(report);
-  mind(program, desk, launch.mark);
+  complete_child_mark(launch, program);
+  mind(program, desk, launch.child_mark, ended, relays);
 }
+
+namespace {
 #endif
 
-[[noreturn]] void become(const Launch& launch, int gate, int report, pid_t desk, int limit) {
+[[noreturn]] void become(const Launch& launch, int gate, int report, int ended, pid_t desk,
+                         int limit) {
 #ifdef __linux__
-  if (launch.dies_with_desk) begin_minded(launch, gate, report, desk, limit);
+  if (launch.dies_with_desk) begin_minded(launch, gate, report, ended, desk, limit);
 #endif
   ::setpgid(0, 0);
   restore_signals();
@@ -171,23 +209,51 @@ void tell(int report, const Begun& begun) {
   run(launch, report);
 }
 
+/// One that has not run its program is killed, as a minder would wait for ever.
 void reap(pid_t pid) {
+  ::kill(pid, SIGKILL);
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
 }  // namespace
 
-Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
+void complete_child_mark(const Launch& launch, pid_t group) {
+  if (launch.child_mark == nullptr) return;
+  char* const digits = launch.child_mark + std::strlen(launch.child_mark) - launch.group_digits;
+  char reversed[16];
+  std::size_t count = 0;
+  for (auto rest = static_cast<unsigned long>(group); rest > 0 || count == 0; rest /= 10) {
+    reversed[count++] = static_cast<char>('0' + rest % 10);
+  }
+  for (std::size_t at = 0; at < count && at < launch.group_digits; ++at) {
+    digits[at] = reversed[count - 1 - at];
+  }
+  digits[std::min(count, launch.group_digits)] = '\0';
+}
+
+Launched launch(const Launch& launch, const std::function<void(pid_t, pid_t)>& admit) {
   auto gate = private_pipe();
   auto report = private_pipe();
+  auto ended = private_pipe();
   const int limit = open_max();
   const pid_t desk = ::getpid();
-  const pid_t pid = ::fork();
+  int spawn_failure = 0;
+  std::optional<pid_t> spawned;
+#ifdef __linux__
+  if (launch.dies_with_desk) {
+    spawned =
+        spawn_minder(launch, gate.read.get(), report.write.get(), ended.write.get(), spawn_failure);
+  }
+#endif
+  if (spawn_failure != 0) return {0, spawn_failure};
+  // Where the minder's program is missing, the minder is a fork of the desk.
+  const pid_t pid = spawned ? *spawned : ::fork();
   if (pid < 0) return {0, errno};
-  if (pid == 0) become(launch, gate.read.get(), report.write.get(), desk, limit);
+  if (pid == 0) become(launch, gate.read.get(), report.write.get(), ended.write.get(), desk, limit);
   gate.read.close();
   report.write.close();
-  Launched launched{pid, 0, 0};
+  ended.write.close();
+  Launched launched{pid, 0, 0, {}};
 #ifdef __linux__
   if (launch.dies_with_desk) {
     Begun begun;
@@ -197,11 +263,11 @@ Launched launch(const Launch& launch, const std::function<void(pid_t)>& admit) {
       reap(pid);
       return {0, got == sizeof begun && begun.failure != 0 ? begun.failure : EIO};
     }
-    launched = {begun.program, 0, pid};
+    launched = {begun.program, 0, pid, std::move(ended.read)};
   }
 #endif
   try {
-    admit(launched.pid);
+    admit(launched.pid, launched.minder);
   } catch (...) {
     gate.write.close();
     reap(pid);

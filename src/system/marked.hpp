@@ -12,6 +12,9 @@ namespace reva::process {
 
 /// The variable that holds the mark.
 inline constexpr std::string_view mark_variable = "VELLACORD_DESK";
+/// The variable that marks what one child started, however it regrouped: the desk's identity and
+/// the child's group.
+inline constexpr std::string_view child_mark_variable = "VELLACORD_CHILD";
 
 using MarkFound = void (*)(void* context, pid_t pid, std::string_view rest);
 

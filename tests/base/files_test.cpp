@@ -76,7 +76,11 @@ class OnAMemoryStick : public testing::Test {
     ASSERT_TRUE(run("truncate -s 16M stick.img && mkfs.exfat stick.img"));
     loop = text::trimmed(run("losetup -f --show stick.img").value_or(""));
     if (loop.empty()) GTEST_SKIP() << "no loop device can be had here";
-    if (!run(fmt::format("mount.exfat-fuse {} stick", loop))) GTEST_SKIP() << "FUSE cannot mount";
+    // The file system's daemon is to outlive the command that mounts it, so it goes without the
+    // mark by which a child's end ends what it started.
+    if (!run(fmt::format("env -u VELLACORD_CHILD mount.exfat-fuse {} stick", loop))) {
+      GTEST_SKIP() << "FUSE cannot mount";
+    }
   }
   void TearDown() override {
     if (loop.empty()) return;

@@ -105,6 +105,23 @@ TEST(Process, EveryProcessOfTheGroupHasTheGrace) {
   EXPECT_FALSE(files::exists(secret)) << "a helper left alone was killed before it had cleaned up";
 }
 
+TEST(Process, WhatLeftTheGroupEndsWithTheChild) {
+  test::allow_program("setsid");
+  const auto said = test::sandbox() / "helper";
+  const auto leaves = shell(fmt::format(
+      "setsid sh -c 'echo $$ >\"{}\"; exec sleep 600' >/dev/null 2>&1 & sleep 600", said.string()));
+  std::string helper;
+  {
+    const Child child{leaves, {}};
+    ASSERT_TRUE(test::eventually([&] {
+      helper = files::try_read(said).value_or("");
+      return helper.ends_with('\n');
+    }));
+    ASSERT_NE(::getpgid(std::stoi(helper)), child.pid()) << "the helper did not leave the group";
+  }
+  EXPECT_TRUE(has_ended(helper)) << "the helper outlived its child";
+}
+
 TEST(Process, WorkBesideTheChildRunsOnceWhileItRuns) {
   // The child can only end after the work beside it has run.
   const auto mark = test::sandbox() / "started";
@@ -171,6 +188,47 @@ TEST(Process, AChildIsItsProgramAndEndsAsItDid) {
   }
   const Child running{{"sleep", {"5"}}, {}};
   EXPECT_EQ(::getpgid(running.pid()), running.pid()) << "it does not lead its group";
+}
+
+/// The processes of this test's that have ended and wait to be reaped.
+std::vector<std::string> zombies() {
+  std::vector<std::string> found;
+  for (const auto& name : files::names_in("/proc")) {
+    const auto stat = files::try_read(fmt::format("/proc/{}/stat", name)).value_or("");
+    if (!stat.contains(')')) continue;
+    const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
+    if (fields.size() > 1 && fields[0] == "Z" && fields[1] == std::to_string(::getpid())) {
+      found.push_back(stat);
+    }
+  }
+  return found;
+}
+
+TEST(Process, AChildKeptAfterItsProgramEndedLeavesNothingUnreaped) {
+  const Child child{shell("sleep 600 >/dev/null 2>&1 & exit 7"), {}};
+  ASSERT_EQ(child.wait_for(5s), 7);
+  EXPECT_TRUE(test::eventually([] { return zombies().empty(); }, 2s))
+      << text::join(zombies(), "\n");
+  EXPECT_EQ(child.wait_for(0ms), 7) << "the status was lost once it was reaped";
+  EXPECT_EQ(::getpgid(child.pid()), -1) << "the program itself was left unreaped";
+}
+
+TEST(Process, AReleasedChildLeavesNothingOnceItsProgramEnds) {
+  Child child{shell("sleep 0.2"), {}};
+  const pid_t pid = child.release();
+  const auto children = [] {
+    std::vector<std::string> found;
+    for (const auto& name : files::names_in("/proc")) {
+      const auto stat = files::try_read(fmt::format("/proc/{}/stat", name)).value_or("");
+      if (!stat.contains(')')) continue;
+      const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
+      if (fields.size() > 1 && fields[1] == std::to_string(::getpid())) found.push_back(stat);
+    }
+    return found;
+  };
+  // Each look reaps what of it has ended.
+  EXPECT_TRUE(test::eventually([&] { return !is_running(pid) && children().empty(); }, 5s))
+      << text::join(children(), "\n");
 }
 
 TEST(Programs, NodeVersionsSortByNumberOrByName) {

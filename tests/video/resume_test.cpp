@@ -103,8 +103,7 @@ TEST_F(Resuming, ATakeWhoseDeskWasKilledMidStageIsInterruptedAndResumesToItsScri
   const auto stage = working();
   ASSERT_TRUE(stage);
   desk->kill();
-  // The desk's minders end the stage as the desk dies, and the next start ends what they missed;
-  // how far either got by now is a race, so only the end is checked.
+  // The stage's minder ends it with the desk; the next start finds its take interrupted.
   test::claude_answers();
   desk.emplace();
   EXPECT_EQ(settled(id), "interrupted@plan quit");

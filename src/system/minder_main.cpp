@@ -1,0 +1,3 @@
+#include "system/minder_program.hpp"
+
+int main() { reva::process::run_minder_program(); }

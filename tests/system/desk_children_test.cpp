@@ -1,0 +1,57 @@
+#include <csignal>
+
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+
+#include "base/files.hpp"
+#include "base/lists.hpp"
+#include "base/text.hpp"
+#include "support/database.hpp"
+#include "support/processes.hpp"
+#include "support/sandbox.hpp"
+
+namespace reva::process {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DeskChildren : public test::WithDatabase {
+ protected:
+  /// Starts a connection test whose tutor runs `script`, and waits until it has said "ready" to
+  /// the file `ready`.
+  static void start_a_call(test::Desk& desk, std::string_view script) {
+    for (const auto* program : {"sleep", "date"}) test::allow_program(program);
+    test::install_script("claude", script);
+    fs::remove(test::home() / "ready");
+    desk.send("test_agent_connection");
+    ASSERT_TRUE(test::eventually([] { return files::exists(test::home() / "ready"); }));
+  }
+
+  static std::vector<std::string> left_running() {
+    return lists::map(test::processes_of_this_test(), &test::Running::command_line);
+  }
+};
+
+TEST_F(DeskChildren, ATutorHasItsWholeGraceAfterACrashEvenWhereItWritesToItsOutput) {
+  // Its clean-up writes to the output that the desk no longer reads, and takes a while.
+  constexpr auto tutor = R"(log="$HOME/log"
+    trap 'date >> "$log"; echo cleaning; echo cleaning >&2; sleep 0.3; echo done >> "$log"; exit' TERM
+    touch "$HOME/ready"
+    while :; do sleep 0.05; done)";
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(fmt::format("run {}", run));
+    fs::remove(test::home() / "log");
+    test::Desk desk;
+    start_a_call(desk, tutor);
+    desk.kill();
+    ASSERT_TRUE(test::eventually([&] { return left_running().empty(); }, 3s))
+        << text::join(left_running(), "\n");
+    const auto written = files::try_read(test::home() / "log").value_or("");
+    const auto log = text::lines(written);
+    ASSERT_EQ(log.size(), 2u) << "the clean-up was cut short";
+    EXPECT_EQ(log.back(), "done");
+  }
+}
+
+}  // namespace
+}  // namespace reva::process
