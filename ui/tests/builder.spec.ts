@@ -321,6 +321,52 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   expect((await desk.call('get_custom_course', { id })).status).toBe('draft');
 });
 
+test('closing a new class on its brief asks before dropping what was typed, and only then', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  const ask = page.getByRole('alertdialog', { name: 'Close without saving?' });
+  const close = builder.getByRole('button', { name: 'Close' });
+  const start = () => page.getByRole('button', { name: 'New class' }).click();
+
+  // Nothing typed: nothing to lose.
+  await start();
+  await close.click();
+  await expect(builder).toBeHidden();
+  await expect(ask).toBeHidden();
+
+  await start();
+  await builder.getByLabel('Title').fill('Python scripting');
+  await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+  await builder.getByPlaceholder('doc.rust-lang.org').fill('docs.python.org');
+  await close.click();
+  await expect(ask).toBeVisible();
+  // The question starts on keeping the brief, so one Enter cannot drop it.
+  await page.keyboard.press('Enter');
+  await expect(ask).toBeHidden();
+  await expect(builder.getByLabel('Title')).toHaveValue('Python scripting');
+  await expect(builder.getByLabel('The outcome')).toHaveValue(
+    'write and ship small tools in Python',
+  );
+  await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
+
+  await close.click();
+  await ask.getByRole('button', { name: 'Close without saving' }).click();
+  await expect(builder).toBeHidden();
+  await expect(page.getByRole('button', { name: /^Python scripting/ })).toHaveCount(0);
+
+  // A host alone is something typed too.
+  await start();
+  await builder.getByPlaceholder('doc.rust-lang.org').fill('docs.python.org');
+  await close.click();
+  await expect(ask).toBeVisible();
+});
+
 test('adding a documentation host leaves Continue where the pointer found it', async ({
   page,
   desk,
