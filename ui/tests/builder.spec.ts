@@ -8,6 +8,7 @@ import {
   goTo,
   openClass,
   test,
+  SMALLEST_WINDOW,
   Tutor,
 } from './support';
 import { button, choose, openLesson } from './support/lesson';
@@ -367,25 +368,37 @@ test('closing a new class on its brief asks before dropping what was typed, and 
   await expect(ask).toBeVisible();
 });
 
-test('adding a documentation host leaves Continue where the pointer found it', async ({
+test('adding documentation hosts leaves Continue where the pointer found it', async ({
   page,
   desk,
 }) => {
   new Tutor(desk);
   await finishSetup(desk);
   await desk.open();
-  await goTo(page, 'Classes');
-  await page.getByRole('button', { name: 'New class' }).click();
   const builder = page.getByRole('region', { name: 'Class builder' });
-  await builder.getByLabel('Title').fill('Python scripting');
-  await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
   const hosts = builder.getByPlaceholder('doc.rust-lang.org');
-  await hosts.fill('docs.python.org');
   const next = builder.getByRole('button', { name: 'Continue' });
-  const before = await next.boundingBox();
-  await hosts.press('Enter');
-  await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
-  expect(await next.boundingBox()).toEqual(before);
+  const added = ['docs.python.org', 'pypi.org', 'peps.python.org', 'realpython.com'];
+  added.push('packaging.python.org', 'typing.readthedocs.io', 'pytest.org');
+  for (const size of [SMALLEST_WINDOW, { width: 1100, height: 760 }]) {
+    await page.setViewportSize(size);
+    await goTo(page, 'Classes');
+    await page.getByRole('button', { name: 'New class' }).click();
+    await builder.getByLabel('Title').fill('Python scripting');
+    await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+    // Where the learner sees the field and Continue together.
+    await next.scrollIntoViewIfNeeded();
+    const before = await next.boundingBox();
+    for (const host of added) {
+      await hosts.fill(host);
+      await hosts.press('Enter');
+      const chip = builder.getByRole('button', { name: `Remove ${host}` });
+      await expect(chip).toBeVisible();
+      expect(await next.boundingBox(), `${size.width}x${size.height}, ${host}`).toEqual(before);
+    }
+    await builder.getByRole('button', { name: 'Close' }).click();
+    await page.getByRole('button', { name: 'Close without saving' }).click();
+  }
 });
 
 test("a tutor's fix keeps the topic the learner retitled meanwhile, and says so", async ({
