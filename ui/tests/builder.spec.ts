@@ -8,6 +8,7 @@ import {
   goTo,
   openClass,
   test,
+  SMALLEST_WINDOW,
   Tutor,
 } from './support';
 import { button, choose, openLesson } from './support/lesson';
@@ -321,7 +322,7 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   expect((await desk.call('get_custom_course', { id })).status).toBe('draft');
 });
 
-test('adding a documentation host leaves Continue where the pointer found it', async ({
+test('closing a new class on its brief asks before dropping what was typed, and only then', async ({
   page,
   desk,
 }) => {
@@ -329,17 +330,75 @@ test('adding a documentation host leaves Continue where the pointer found it', a
   await finishSetup(desk);
   await desk.open();
   await goTo(page, 'Classes');
-  await page.getByRole('button', { name: 'New class' }).click();
   const builder = page.getByRole('region', { name: 'Class builder' });
+  const ask = page.getByRole('alertdialog', { name: 'Close without saving?' });
+  const close = builder.getByRole('button', { name: 'Close' });
+  const start = () => page.getByRole('button', { name: 'New class' }).click();
+
+  // Nothing typed: nothing to lose.
+  await start();
+  await close.click();
+  await expect(builder).toBeHidden();
+  await expect(ask).toBeHidden();
+
+  await start();
   await builder.getByLabel('Title').fill('Python scripting');
   await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
-  const hosts = builder.getByPlaceholder('doc.rust-lang.org');
-  await hosts.fill('docs.python.org');
-  const next = builder.getByRole('button', { name: 'Continue' });
-  const before = await next.boundingBox();
-  await hosts.press('Enter');
+  await builder.getByPlaceholder('doc.rust-lang.org').fill('docs.python.org');
+  await close.click();
+  await expect(ask).toBeVisible();
+  // The question starts on keeping the brief, so one Enter cannot drop it.
+  await page.keyboard.press('Enter');
+  await expect(ask).toBeHidden();
+  await expect(builder.getByLabel('Title')).toHaveValue('Python scripting');
+  await expect(builder.getByLabel('The outcome')).toHaveValue(
+    'write and ship small tools in Python',
+  );
   await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
-  expect(await next.boundingBox()).toEqual(before);
+
+  await close.click();
+  await ask.getByRole('button', { name: 'Close without saving' }).click();
+  await expect(builder).toBeHidden();
+  await expect(page.getByRole('button', { name: /^Python scripting/ })).toHaveCount(0);
+
+  // A host alone is something typed too.
+  await start();
+  await builder.getByPlaceholder('doc.rust-lang.org').fill('docs.python.org');
+  await close.click();
+  await expect(ask).toBeVisible();
+});
+
+test('adding documentation hosts leaves Continue where the pointer found it', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  await desk.open();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  const hosts = builder.getByPlaceholder('doc.rust-lang.org');
+  const next = builder.getByRole('button', { name: 'Continue' });
+  const added = ['docs.python.org', 'pypi.org', 'peps.python.org', 'realpython.com'];
+  added.push('packaging.python.org', 'typing.readthedocs.io', 'pytest.org');
+  for (const size of [SMALLEST_WINDOW, { width: 1100, height: 760 }]) {
+    await page.setViewportSize(size);
+    await goTo(page, 'Classes');
+    await page.getByRole('button', { name: 'New class' }).click();
+    await builder.getByLabel('Title').fill('Python scripting');
+    await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+    // Where the learner sees the field and Continue together.
+    await next.scrollIntoViewIfNeeded();
+    const before = await next.boundingBox();
+    for (const host of added) {
+      await hosts.fill(host);
+      await hosts.press('Enter');
+      const chip = builder.getByRole('button', { name: `Remove ${host}` });
+      await expect(chip).toBeVisible();
+      expect(await next.boundingBox(), `${size.width}x${size.height}, ${host}`).toEqual(before);
+    }
+    await builder.getByRole('button', { name: 'Close' }).click();
+    await page.getByRole('button', { name: 'Close without saving' }).click();
+  }
 });
 
 test("a tutor's fix keeps the topic the learner retitled meanwhile, and says so", async ({

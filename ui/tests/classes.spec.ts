@@ -146,6 +146,41 @@ test('a lesson being prepared is discarded from its class or from Today, with no
   await expect(page.getByRole('alert')).toHaveCount(0);
 });
 
+test('the card of a lesson being prepared moves no control as it comes and goes', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk).hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const card = page.getByRole('region', { name: 'Lesson preparation' });
+  const top = async (control: Locator) => (await control.boundingBox())?.y;
+  /** Starts a preparation with `start`, ends it from the card: `steady` stays where it was. */
+  async function comesAndGoes(where: string, start: Locator, steady: Locator) {
+    const before = await top(steady);
+    await start.click();
+    await expect(card).toBeVisible();
+    await expect.poll(() => top(steady), `${where}, as it comes`).toBe(before);
+    await card.getByRole('button', { name: 'Discard lesson' }).click();
+    await expect(card).toBeHidden();
+    await expect.poll(() => top(steady), `${where}, as it goes`).toBe(before);
+  }
+
+  for (const size of [SMALLEST_WINDOW, { width: 1100, height: 760 }]) {
+    await page.setViewportSize(size);
+    const view = await openClass(page, 'System Design');
+    const learn = view.getByRole('button', { name: /^(Learn now|Opening…)$/ });
+    await comesAndGoes(`a class at ${size.width}×${size.height}`, learn, learn);
+  }
+  // Today offers its start once: the appointment is taken with it.
+  await goTo(page, 'Today');
+  await comesAndGoes(
+    'Today',
+    page.getByRole('button', { name: 'Start System Design' }),
+    page.getByRole('button', { name: 'Progress ledger' }),
+  );
+});
+
 test('a toast covers nothing on any screen and moves none of it', async ({ page, desk }) => {
   await arrangeClass(desk, 'system-design');
   await desk.open();

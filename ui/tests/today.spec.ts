@@ -38,7 +38,7 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   await expect(preparation).toContainText(/\d\d:\d\d:\d\d {2}\S/);
   await expect(page.getByRole('button', { name: 'Retry', exact: true })).toBeDisabled();
   await expect(page.getByText('preparation did not finish')).toBeHidden();
-  // The hero says what the card above it says: the lesson is being written, not to be retried.
+  // The hero says what the card says: the lesson is being written, not to be retried.
   await expect(page.getByRole('button', { name: 'Preparing System Design…' })).toBeDisabled();
   await expect(page.getByRole('button', { name: 'Retry System Design' })).toBeHidden();
   await expectAccessible(page);

@@ -46,6 +46,16 @@ export function withHost(hosts: readonly string[], typed: string): string[] {
   return host === '' || hosts.includes(host) ? [...hosts] : [...hosts, host];
 }
 
+/** Whether the learner wrote anything in the brief that `saved` does not hold. */
+export function briefChanged(brief: CourseBrief, saved: CourseBrief): boolean {
+  return (
+    brief.title.trim() !== saved.title.trim() ||
+    brief.outcome.trim() !== saved.outcome.trim() ||
+    brief.background.trim() !== saved.background.trim() ||
+    brief.trusted_hosts.join(' ') !== saved.trusted_hosts.join(' ')
+  );
+}
+
 export function briefReady(title: string, outcome: string): boolean {
   return title.trim() !== '' && outcome.trim().split(/\s+/).filter(Boolean).length >= 5;
 }

@@ -2,7 +2,7 @@ import type { CourseBrief, CourseDraft, CustomCourseView, RunnerInfo } from '$li
 import { call, errorText } from '$lib/api';
 import { store } from '$lib/store';
 
-import { isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
+import { briefChanged, isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
 import { foundLine, pendingSources } from './checks';
 import { jobRunId } from './job-feed.svelte';
 import { keepUnsaved, takeUnsaved, type UnsavedEdit } from './unsaved';
@@ -71,6 +71,11 @@ export class BuilderSession {
   /** The execution-log run of the job under way, named as the desk names it. */
   get runId(): string | null {
     return this.view && jobKinds.includes(this.busy) ? jobRunId(this.busy, this.view.id) : null;
+  }
+
+  /** The brief holds words the desk has not been given: it takes them only on Continue. */
+  get briefEdited(): boolean {
+    return briefChanged(this.brief, this.view?.brief ?? blankBrief());
   }
 
   get savePending(): boolean {
