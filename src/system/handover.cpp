@@ -35,13 +35,17 @@ Error spawn_failure(int number) {
   return {number == ENOENT ? Error::Kind::NotFound : Error::Kind::Io, message};
 }
 
-/// The desk's environment without the mark, so that nothing of the desk's counts it as its own.
+bool sets(std::string_view entry, std::string_view variable) {
+  return entry.starts_with(variable) && entry.substr(variable.size()).starts_with('=');
+}
+
+/// The desk's environment without the marks, the desk's and any a child of a desk carries, so
+/// that nothing of this desk's or another's counts it as its own.
 std::vector<char*> unmarked_environment() {
   std::vector<char*> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text{*entry};
-    if (!(text.starts_with(mark_variable) && text.substr(mark_variable.size()).starts_with('=')))
-      entries.push_back(*entry);
+    if (!sets(text, mark_variable) && !sets(text, child_mark_variable)) entries.push_back(*entry);
   }
   entries.push_back(nullptr);
   return entries;
