@@ -1,10 +1,14 @@
 #include "window/window_desk.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "support/sandbox.hpp"
+#include "system/minder.hpp"
 #include "window/screen.hpp"
 
 namespace reva::test {
@@ -42,8 +46,13 @@ std::optional<int> WindowDesk::stop(int signal) {
 std::optional<int> WindowDesk::wait_for_exit() const {
   const auto code = process_->child().wait_for(patience);
   // The web view's processes still write local storage out after the desk has gone.
+  // The minder keeps the group's id until the child is dropped, so it does not count.
   const auto all_ended = [&] {
-    return run_tool("pgrep", {"--runstates", "R,S,D", "--pgroup", std::to_string(pid())}).empty();
+    const auto listed = run_tool(
+        "pgrep", {"--list-name", "--runstates", "R,S,D", "--pgroup", std::to_string(pid())});
+    return std::ranges::all_of(text::lines(listed), [](std::string_view line) {
+      return text::is_blank(line) || line.ends_with(fmt::format(" {}", process::minder_name));
+    });
   };
   return eventually(all_ended, patience) ? code : std::nullopt;
 }
