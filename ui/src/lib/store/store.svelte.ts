@@ -83,8 +83,8 @@ export class Store {
   #reading: () => boolean = () => false;
   #focusFollowed: string | null = null;
   #dockRequest: { sessionId: string; dock: LessonDock } | null = null;
-  /** The class whose lesson the learner discarded while it was being prepared. */
-  #discarded: string | null = null;
+  /** The preparation whose lesson the learner discarded while it was being written. */
+  #discarded: Preparation | null = null;
 
   /**
    * The window's one error line. It goes when it is cleared or replaced, when its cause is mended
@@ -279,18 +279,18 @@ export class Store {
     occurrenceId: string | null = null,
   ): Promise<void> {
     if (this.preparingClass) return;
-    this.#markPreparing(subjectId);
+    const preparation = this.#markPreparing(subjectId);
     this.error = '';
-    this.#discarded = null;
     const starting = call('start_classroom_session', { subjectId, slotId, revisit, occurrenceId });
     // The learner who discarded the lesson has been told already, by the lesson going away.
     await this.#open(
       starting.catch((failure) => {
-        if (this.#discarded === subjectId) return null;
+        if (this.#discarded === preparation) return null;
         throw failure;
       }),
     );
-    this.preparingClass = null;
+    // A discarded call may end after the learner started the class again: that one stays shown.
+    if (this.preparingClass === preparation) this.preparingClass = null;
   }
 
   /** The class's unprepared session, which a preparation may be writing a lesson for now. */
@@ -302,9 +302,10 @@ export class Store {
 
   /** Skips the class's unprepared session, which ends its preparation and its tutor's call. */
   async discardLesson(subjectId: string, sessionId: string): Promise<void> {
-    this.#discarded = subjectId;
+    const preparation = this.preparingClass?.subjectId === subjectId ? this.preparingClass : null;
+    this.#discarded = preparation;
     await call('skip_class_lesson', { sessionId });
-    if (this.preparingClass?.subjectId === subjectId) this.preparingClass = null;
+    if (preparation && this.preparingClass === preparation) this.preparingClass = null;
     await this.refresh();
   }
 
@@ -428,10 +429,12 @@ export class Store {
     void this.refresh();
   }
 
-  #markPreparing(subjectId: string): void {
+  #markPreparing(subjectId: string): Preparation {
     const { label = subjectId, agent = '', model = '' } = this.program(subjectId) ?? {};
-    this.preparingClass = { subjectId, label, agent, model, startedAt: Date.now() };
+    const preparation = { subjectId, label, agent, model, startedAt: Date.now() };
+    this.preparingClass = preparation;
     this.genLog = [];
+    return preparation;
   }
 
   #log(line: string): void {

@@ -265,3 +265,27 @@ test('a lesson opened to watch its video finds the dock asked for, once, and onl
     null,
   ]);
 });
+
+test('a discarded preparation that ends late leaves the class started again shown', async () => {
+  let endDiscarded = () => {};
+  let starts = 0;
+  const { store } = await started({
+    start_classroom_session: () => {
+      starts += 1;
+      if (starts > 1) return new Promise(() => {});
+      return new Promise((_, reject) => {
+        endDiscarded = () => reject(new Error('The lesson was discarded.'));
+      });
+    },
+  });
+  const discarded = store.startClass('german');
+  await store.discardLesson('german', 'study-1');
+  expect(store.preparingClass).toBeNull();
+  void store.startClass('german');
+  const again = store.preparingClass;
+
+  endDiscarded();
+  await discarded;
+  expect(store.preparingClass).toBe(again);
+  expect(store.error).toBe('');
+});
