@@ -1,3 +1,4 @@
+import type { Page } from '@playwright/test';
 import {
   addStudyTime,
   arrangeClass,
@@ -15,6 +16,17 @@ test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 async function studyTimes(desk: Desk, courseId: string) {
   const { classroom_slots } = await desk.call('get_app_state');
   return classroom_slots.filter((slot) => slot.subject_id === courseId);
+}
+
+/** Opens German's Monday study time for editing, with the parts of its time. */
+async function editMondayTime(page: Page, desk: Desk) {
+  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+  await desk.open();
+  const view = await openClass(page, 'German', 'Schedule');
+  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+  const hour = view.getByRole('spinbutton', { name: 'Hour' });
+  const minute = view.getByRole('spinbutton', { name: 'Minute', exact: true });
+  return { view, hour, minute };
 }
 
 test('a study time is booked around another class, and activates its own', async ({
@@ -108,12 +120,7 @@ test('the digits of a time go where the focus shows, and none makes an hour that
   page,
   desk,
 }) => {
-  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
-  await desk.open();
-  const view = await openClass(page, 'German', 'Schedule');
-  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
-  const hour = view.getByRole('spinbutton', { name: 'Hour' });
-  const minute = view.getByRole('spinbutton', { name: 'Minute', exact: true });
+  const { view, hour, minute } = await editMondayTime(page, desk);
   await hour.click();
 
   await page.keyboard.type('24');
@@ -138,15 +145,12 @@ test('a Tab after the hour that moved the focus keeps it on the minutes', async 
   page,
   desk,
 }) => {
-  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
-  await desk.open();
-  const view = await openClass(page, 'German', 'Schedule');
-  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
-  await view.getByRole('spinbutton', { name: 'Hour' }).click();
+  const { view, hour, minute } = await editMondayTime(page, desk);
+  await hour.click();
 
   await page.keyboard.type('19');
   await page.keyboard.press('Tab');
-  await expect(view.getByRole('spinbutton', { name: 'Minute', exact: true })).toBeFocused();
+  await expect(minute).toBeFocused();
   await page.keyboard.type('05');
   // Once the minutes are typed, Tab leaves the time as usual.
   await page.keyboard.press('Tab');
@@ -159,12 +163,7 @@ test('a click on a part of the time after refused digits begins that part anew',
   page,
   desk,
 }) => {
-  await arrangeClass(desk, 'german', {}, { weekdays: [1] });
-  await desk.open();
-  const view = await openClass(page, 'German', 'Schedule');
-  await view.getByRole('button', { name: /^Edit Mon at/ }).click();
-  const hour = view.getByRole('spinbutton', { name: 'Hour' });
-  const minute = view.getByRole('spinbutton', { name: 'Minute', exact: true });
+  const { view, hour, minute } = await editMondayTime(page, desk);
 
   await hour.click();
   await page.keyboard.type('24');
