@@ -203,15 +203,9 @@ sleep 600)",
 
 // A custom tutor that is there but cannot be started says why, and what to do about it.
 TEST_F(CommandLine, ACustomTutorThatCannotStartSaysWhy) {
-  const auto file = [](std::string_view name, std::string_view text, fs::perms mode) {
-    const auto path = test::sandbox() / name;
-    files::write_whole(path, text);
-    fs::permissions(path, mode);
-    return path.string();
-  };
-  const auto plain = file("plain.py", "print('hi')\n", fs::perms::owner_read);
+  const auto plain = test::sandbox_file("plain.py", "print('hi')\n", fs::perms::owner_read);
   const auto orphan =
-      file("orphan.py", "#!/missing/python9 -u\nprint('hi')\n", fs::perms::owner_all);
+      test::sandbox_file("orphan.py", "#!/missing/python9 -u\nprint('hi')\n", fs::perms::owner_all);
   const auto folder = (test::sandbox() / "tutors").string();
   files::make_folders(folder);
   const std::pair<std::string, std::string> cases[]{

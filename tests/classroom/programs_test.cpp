@@ -105,14 +105,9 @@ TEST_F(ProgramSettings, ARefusalChangesNothing) {
 
 TEST_F(ProgramSettings, ACustomCommandThatCannotStartSaysWhy) {
   test::add_study_time(db, "javascript", "07:00");
-  const auto file = [](std::string_view name, std::string_view text, fs::perms mode) {
-    const auto path = test::sandbox() / name;
-    files::write_whole(path, text);
-    fs::permissions(path, mode);
-    return path.string();
-  };
-  const auto plain = file("plain.py", "print('hi')\n", fs::perms::owner_read);
-  const auto orphan = file("orphan.py", "#!/missing/python9\nprint('hi')\n", fs::perms::owner_all);
+  const auto plain = test::sandbox_file("plain.py", "print('hi')\n", fs::perms::owner_read);
+  const auto orphan =
+      test::sandbox_file("orphan.py", "#!/missing/python9\nprint('hi')\n", fs::perms::owner_all);
   const auto folder = test::sandbox().string();
   const std::pair<std::string, std::string> cases[]{
       {plain, fmt::format("{0} is not executable. Make it so with `chmod +x {0}`, or put its "

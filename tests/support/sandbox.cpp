@@ -87,6 +87,13 @@ fs::path install_script(std::string_view name, std::string_view body) {
   return script;
 }
 
+std::string sandbox_file(std::string_view name, std::string_view text, fs::perms mode) {
+  const auto path = sandbox() / name;
+  files::write_whole(path, text);
+  fs::permissions(path, mode);
+  return path.string();
+}
+
 void allow_program(std::string_view name) {
   for (const fs::path system_folder : {"/usr/bin", "/bin", "/opt/homebrew/bin"}) {
     if (!files::exists(system_folder / name)) continue;

@@ -25,6 +25,8 @@ void unset_env(const std::string& name);
 
 /// Puts a shell script on the sandbox's `PATH` and returns where.
 fs::path install_script(std::string_view name, std::string_view body);
+/// Writes `text` to `name` in the sandbox with the permissions `mode`, and returns its path.
+std::string sandbox_file(std::string_view name, std::string_view text, fs::perms mode);
 /// Puts one of the machine's own programs on the sandbox's `PATH`.
 void allow_program(std::string_view name);
 
