@@ -59,7 +59,7 @@ else()
 endif()
 
 add_executable(vellacord-desk src/app/main.cpp)
-add_dependencies(vellacord-desk vellacord-mind)
+add_dependencies(vellacord-desk vellacord-mind vellacord-watch)
 # At every start the loader looks up each symbol in the libraries in the order that the program
 # names them, and the web engine's libraries ask for tens of thousands of the toolkit's. Named
 # first, those are found before the desk's own libraries are searched: about 5 ms sooner.

@@ -9,7 +9,7 @@ foreach(layer IN LISTS layers)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
   # What needs the window toolkit is built by Desktop.cmake.
   list(FILTER sources EXCLUDE REGEX
-    "/src/(app/(main|run)\\.cpp$|desktop/wx/|system/minder_main\\.cpp$)")
+    "/src/(app/(main|run)\\.cpp$|desktop/wx/|system/(minder|watcher)_main\\.cpp$)")
   if(APPLE)
     list(FILTER sources EXCLUDE REGEX "/secret_service\\.cpp$")
   endif()
@@ -24,11 +24,21 @@ endforeach()
 
 target_link_libraries(reva_base PRIVATE ${CCTZ} ICU::uc OpenSSL::Crypto spdlog::spdlog)
 target_link_libraries(reva_system PRIVATE CURL::libcurl)
-# The minder of each program that dies with the desk, a small program of its own beside the desk's,
-# made of what it runs alone, so that it starts without loading the desk's libraries.
+# The minder of each program that dies with the desk, and the watcher that ends them when the desk
+# is killed: small programs of their own beside the desk's, made of what they run alone, so that
+# they start without loading the desk's libraries. Linked whole where the system allows it, which
+# the sanitizers do not.
+set(small_program_sources src/system/marked.cpp src/system/own_programs.cpp)
 add_executable(vellacord-mind src/system/minder_main.cpp src/system/minder_program.cpp
-  src/system/launch.cpp src/system/minder.cpp src/system/marked.cpp)
-target_link_libraries(vellacord-mind PRIVATE reva_common)
+  src/system/minder.cpp src/system/new_process.cpp ${small_program_sources})
+add_executable(vellacord-watch src/system/watcher_main.cpp src/system/watcher_program.cpp
+  ${small_program_sources})
+foreach(program vellacord-mind vellacord-watch)
+  target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  if(NOT APPLE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(${program} PRIVATE -static)
+  endif()
+endforeach()
 if(NOT APPLE)
   pkg_check_modules(SECRET REQUIRED libsecret-1)
   target_include_directories(reva_platform SYSTEM PRIVATE ${SECRET_INCLUDE_DIRS})

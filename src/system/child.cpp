@@ -127,7 +127,6 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
       .folder = command.folder ? command.folder->c_str() : nullptr,
       .streams = {streams.input, streams.output, streams.errors},
       .dies_with_desk = !outlives_desk,
-      .mark = mark ? mark->c_str() : nullptr,
       .child_mark = marked_child == assignments.end() ? nullptr : marked_child->data(),
       .group_digits = group_digits,
   };
@@ -143,7 +142,7 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   if (started.failure != 0) {
     if (started.pid > 0) {
       forget_group(started.pid);
-      // A minder waits until it is killed.
+      // Its minder need not wait for the desk's word.
       if (started.minder > 0) ::kill(started.minder, SIGKILL);
       while (::waitpid(waited, nullptr, 0) < 0 && errno == EINTR) continue;
     }
@@ -152,57 +151,62 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   pid_ = started.pid;
   waited_ = waited;
   told_ = std::move(started.ended);
-  if (!outlives_desk) child_mark_ = child_mark_start() + std::to_string(pid_);
-}
-
-std::vector<pid_t> Child::left_group() const {
-  std::vector<pid_t> found;
-  if (child_mark_.empty()) return found;
-  std::vector<char> environment(1 << 20);
-  for_each_marked(child_mark_, environment, [&](pid_t pid, std::string_view rest) {
-    if (rest.empty() && ::getpgid(pid) != pid_ && !has_ended(pid)) found.push_back(pid);
-  });
-  return found;
-}
-
-void Child::signal_all(int signal, const std::vector<pid_t>& strays) const {
-  signal_group(signal);
-  for (const pid_t stray : strays) ::kill(stray, signal);
+  hold_ = std::move(started.hold);
 }
 
 Child::~Child() {
   if (pid_ == 0) return;
-  // The unreaped child, or its minder in the group, keeps the group's id taken, so the signals
-  // cannot reach a stranger's group.
+  if (hold_) {
+    end_through_minder();
+  } else {
+    end_here();
+  }
+  forget_group(pid_);
+}
+
+void Child::end_through_minder() {
+  hold_.close();
+  // The minder's own grace, with room to look for what is left before and after it.
+  const auto patience = 3 * ending_grace;
+  bool timed_out = false;
+#ifdef __linux__
+  const Descriptor minder{static_cast<int>(::syscall(SYS_pidfd_open, waited_, 0))};
+  pollfd exited{minder.get(), POLLIN, 0};
+  int ready = 0;
+  while (minder && (ready = ::poll(&exited, 1, static_cast<int>(patience.count()))) < 0 &&
+         errno == EINTR)
+    continue;
+  timed_out = minder && ready == 0;
+#endif
+  if (timed_out) ::kill(waited_, SIGKILL);
+  siginfo_t end{};
+  while (::waitid(P_PID, waited_, &end, WEXITED | WNOWAIT) < 0 && errno == EINTR) continue;
+  // A minder that was killed did not end the group. Its unreaped process, if it had not yet left
+  // the group, keeps the group's id taken while the group is killed and its end awaited, as a
+  // program killed in the middle of a write may still finish it.
+  if (end.si_code != CLD_EXITED && ::getpgid(waited_) == pid_) {
+    signal_group(SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + ending_grace;
+    for (auto pause = 1ms; has_members_besides(pid_, {waited_});
+         pause = std::min(pause * 2, 20ms)) {
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(pause);
+    }
+  }
+  while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
+}
+
+void Child::end_here() const {
   try {
-    const auto strays = left_group();
-    if (!wait_for(0ms) || has_members_besides(pid_, {pid_, waited_}) || !strays.empty()) {
-      signal_all(SIGTERM, strays);
-      wait_for_group(ending_grace, strays);
+    if (!wait_for(0ms)) {
+      signal_group(SIGTERM);
+      wait_for(ending_grace);
     }
   } catch (const Error&) {
     // It can no longer be waited for; it is killed all the same.
   }
-  // Whatever they started during the grace carries the mark too.
-  signal_all(SIGKILL, left_group());
-  ::kill(pid_, SIGKILL);
-  ::kill(waited_, SIGKILL);
-  forget_group(pid_);
+  signal_group(SIGKILL);
   while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
-}
-
-void Child::wait_for_group(std::chrono::milliseconds patience,
-                           const std::vector<pid_t>& strays) const {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  if (!wait_for(patience)) return;
-  const auto left = [&] {
-    return has_members_besides(pid_, {pid_, waited_}) ||
-           std::ranges::any_of(strays, [](pid_t stray) { return !has_ended(stray); });
-  };
-  for (auto pause = 1ms; left(); pause = std::min(pause * 2, 20ms)) {
-    if (std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(pause);
-  }
 }
 
 void Child::signal_group(int signal) const {
@@ -257,8 +261,12 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds patience) const {
 }
 
 pid_t Child::release() {
-  // A minder waits to be killed, unless it is told to end with its program.
-  if (told_) ::kill(waited_, SIGUSR1);
+  // A minder waits for the desk's word, and ends with its program once it is let go.
+  if (hold_) {
+    const char let_go = 1;
+    while (::write(hold_.get(), &let_go, 1) < 0 && errno == EINTR) continue;
+    hold_.close();
+  }
   forget_group(pid_);
   reap_detached();
   detached.lock()->push_back(waited_);

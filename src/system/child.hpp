@@ -54,9 +54,10 @@ struct Streams {
 /// How long a child that is being ended has to clean up before its group is killed.
 inline constexpr std::chrono::milliseconds ending_grace{1000};
 
-/// A running child in a process group of its own. Dropping it ends the whole group: SIGTERM, as
-/// some programs remove their secrets only then, and SIGKILL once `ending_grace` has passed or
-/// every process of the group has ended. It carries the desk's mark, and dies with the desk.
+/// A running child in a process group of its own. Dropping it ends the whole group, and whatever
+/// left the group carrying the child's mark: SIGTERM, as some programs remove their secrets only
+/// then, and SIGKILL once `ending_grace` has passed or every one of them has ended. It carries the
+/// desk's mark, and dies with the desk.
 class Child {
  public:
   Child(const Command& command, Streams streams);
@@ -75,12 +76,10 @@ class Child {
   friend pid_t start_detached(const Command& command, const std::optional<fs::path>& log);
   /// One that may outlive the desk has neither its mark nor a parent-death signal.
   Child(const Command& command, Streams streams, bool outlives_desk);
-  /// Waits for the whole group and `strays`, the group's id kept by the minder or by the unreaped
-  /// first process.
-  void wait_for_group(std::chrono::milliseconds patience, const std::vector<pid_t>& strays) const;
-  /// What carries this child's mark and has left its group, as a helper started by `setsid` has.
-  std::vector<pid_t> left_group() const;
-  void signal_all(int signal, const std::vector<pid_t>& strays) const;
+  /// Has the minder end what is left of the child, and waits until it has.
+  void end_through_minder();
+  /// Ends the group where there is no minder; the unreaped program keeps the group's id.
+  void end_here() const;
   /// The status, once it is known, without waiting.
   std::optional<int> ended_status() const;
 
@@ -89,10 +88,9 @@ class Child {
   pid_t waited_ = 0;
   /// Where a minder tells how the program ended; none when `waited_` is the program.
   Descriptor told_;
+  /// Closed to tell the minder that the desk is done with the child.
+  Descriptor hold_;
   mutable std::optional<int> status_;
-  /// The environment entry that what this child started carries; none for one that outlives the
-  /// desk.
-  std::string child_mark_;
 };
 
 /// Starts a service that may outlive the desk, with its output appended to `log` if one is given.

@@ -4,14 +4,11 @@
 
 #include <sys/types.h>
 
-/// A desk that is killed cannot end its children, so a watcher of its own does: a process that
+/// A desk that is killed cannot end its children, so a watcher of its own does: a program that
 /// learns of each child's group as it starts and ends, and the moment the desk is gone, by whatever
-/// death, ends the groups still running and every process that carries the desk's mark, as the
+/// death, ends the groups still running and every process that carries a child's mark, as the
 /// desk would have. A watcher that dies first is replaced, and told of every group that runs.
 namespace reva::process {
-
-/// The name that the watcher goes by, which is not the desk's.
-inline constexpr std::string_view watcher_name = "vellacord-watch";
 
 /// Starts the watcher, once; groups started before it are not watched. `mark` is the start of the
 /// environment entry that marks each child's programs, which the child's group completes.

@@ -1,13 +1,18 @@
 #include "system/minder.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef __linux__
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #endif
 
@@ -15,18 +20,64 @@
 #include "system/marked.hpp"
 
 namespace reva::process {
+#ifdef __linux__
 namespace {
 
 constexpr int pause_ms = 50;
 constexpr std::size_t max_strays = 4096;
 
-/// The minder's own memory after the fork: the desk's copy of it is never touched.
+/// The minder's own memory; in a fork of the desk, the desk's copy of it is never touched.
 char environment[1 << 20];
 char passed[1 << 16];
 pid_t strays[max_strays];
 std::size_t stray_count = 0;
 
+/// What the program writes to a pipe of the desk's goes through the minder, which outlives the
+/// desk's end by the grace.
+struct Relay {
+  /// What the program writes to, and where it goes; -1 once it has closed.
+  int source = -1;
+  int sink = -1;
+};
+constexpr int relayed_streams = 2;
+
+struct Minded {
+  pid_t program = 0;
+  pid_t desk = 0;
+  /// The environment entry that what the program starts carries, or null.
+  const char* mark = nullptr;
+  int ended = -1;
+  /// -1 once the desk has let the program go.
+  int hold = -1;
+  /// Readable when a child has ended.
+  int woken = -1;
+  bool reaped = false;
+  Relay relays[relayed_streams];
+};
+
 bool has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+/// Tells the desk how the program ended, in one write that a pipe never splits.
+void tell_ended(Minded& minded, int status) {
+  while (::write(minded.ended, &status, sizeof status) < 0 && errno == EINTR) continue;
+  ::close(minded.ended);
+  minded.ended = -1;
+  minded.reaped = true;
+}
+
+/// Reaps the program and whatever of its own it left to the minder; gives whether any is left.
+bool reap_children(Minded& minded) {
+  for (;;) {
+    int status = 0;
+    const pid_t gone = ::waitpid(-1, &status, WNOHANG);
+    if (gone < 0 && errno == EINTR) continue;
+    if (gone == minded.program) tell_ended(minded, status);
+    if (gone > 0) continue;
+    // With no child at all, the program cannot be among them.
+    if (gone < 0 && !minded.reaped) tell_ended(minded, W_EXITCODE(127, 0));
+    return gone == 0;
+  }
+}
 
 /// What carries the child's own mark and left its group; the group's signal reaches the rest.
 void find_strays(pid_t group, const char* mark) {
@@ -45,10 +96,7 @@ void signal_all(pid_t group, int number) {
 }
 
 bool strays_left() {
-  for (std::size_t at = 0; at < stray_count; ++at) {
-    if (!has_ended(strays[at])) return true;
-  }
-  return false;
+  return std::any_of(strays, strays + stray_count, [](pid_t stray) { return !has_ended(stray); });
 }
 
 /// Passes what the program writes on to the desk. Once the desk is gone, it is read and dropped,
@@ -75,92 +123,181 @@ void pass_on(Relay& relay) {
   }
 }
 
-/// Waits up to `patience_ms` for the program's output or, where `woken` is one, a signal, and
-/// passes on what came.
-void relay_for(Relays& relays, int woken, int patience_ms) {
-  pollfd ready[relayed_streams + 1];
-  int count = 0;
-  if (woken >= 0) ready[count++] = {woken, POLLIN, 0};
-  for (const auto& relay : relays) {
+/// What woke the minder.
+struct Woken {
+  bool children = false;
+  bool hold = false;
+};
+
+/// Waits up to `patience_ms` for a child's end, the desk's word or the program's output, and
+/// passes on the output.
+Woken wait_for_news(Minded& minded, int patience_ms) {
+  pollfd ready[relayed_streams + 2];
+  nfds_t count = 0;
+  for (const int descriptor : {minded.woken, minded.hold}) {
+    if (descriptor >= 0) ready[count++] = {descriptor, POLLIN, 0};
+  }
+  for (const auto& relay : minded.relays) {
     if (relay.source >= 0) ready[count++] = {relay.source, POLLIN, 0};
   }
-  if (count == 0) {
-    ::poll(nullptr, 0, patience_ms);
-    return;
-  }
-  if (::poll(ready, static_cast<nfds_t>(count), patience_ms) <= 0) return;
-  for (auto& relay : relays) {
-    for (int at = 0; at < count; ++at) {
-      if (relay.source >= 0 && ready[at].fd == relay.source && ready[at].revents != 0) {
-        pass_on(relay);
+  Woken woken;
+  if (::poll(ready, count, patience_ms) <= 0) return woken;
+  for (nfds_t at = 0; at < count; ++at) {
+    if (ready[at].revents == 0) continue;
+    if (ready[at].fd == minded.woken) {
+      signalfd_siginfo received[8];
+      while (::read(minded.woken, received, sizeof received) > 0) continue;
+      woken.children = true;
+    } else if (ready[at].fd == minded.hold) {
+      woken.hold = true;
+    } else {
+      for (auto& relay : minded.relays) {
+        if (relay.source == ready[at].fd) pass_on(relay);
       }
     }
   }
+  return woken;
 }
 
-/// The desk has died: its group and every process that carries the child's mark, however it
-/// regrouped, are given the grace that the desk would have given them, and then killed.
-[[noreturn]] void end_everything(pid_t program, const char* mark, Relays& relays) {
-  // Out of the group first, so that neither the firm end nor the count of who is left includes it.
+/// The desk has died, or is done with the program: its group and every process that carries the
+/// child's mark, however it regrouped, are given the grace that the desk would give them, and then
+/// killed.
+[[noreturn]] void end_everything(Minded& minded) {
+  // The desk has nothing more to say, and a closed end would end each pause at once.
+  if (minded.hold >= 0) ::close(minded.hold);
+  minded.hold = -1;
+  // A program that ended and left nothing behind is the common end, and needs nothing more.
+  if (!reap_children(minded)) ::_exit(0);
+  const pid_t group = minded.program;
+  find_strays(group, minded.mark);
+  // Asked while the minder is still in the group, so that its id cannot have passed on.
+  signal_all(group, SIGTERM);
+  // Then out of it, so that neither the count of who is left nor the firm end includes it.
   ::setpgid(0, 0);
-  find_strays(program, mark);
-  signal_all(program, SIGTERM);
-  const auto deadline = ending_grace.count() / pause_ms;
-  for (long pause = 0; pause < deadline; ++pause) {
-    // The program's own end leaves it waiting to be reaped here, which would keep its group.
-    ::waitpid(program, nullptr, WNOHANG);
-    if (has_ended(-program) && !strays_left()) break;
-    relay_for(relays, -1, pause_ms);
+  const auto all_ended = [&] { return has_ended(-group) && !strays_left(); };
+  const auto deadline = std::chrono::steady_clock::now() + ending_grace;
+  for (;;) {
+    const bool adopted = reap_children(minded);
+    if (all_ended()) {
+      // What they started and left behind comes to the minder, so with no child left it is all.
+      if (!adopted) ::_exit(0);
+      break;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    wait_for_news(minded, static_cast<int>(std::min<long>(left.count(), pause_ms)));
   }
   // Whatever they started during the grace carries the mark too.
-  find_strays(program, mark);
-  signal_all(program, SIGKILL);
-  ::waitpid(program, nullptr, 0);
+  find_strays(group, minded.mark);
+  if (!has_ended(-group)) ::kill(-group, SIGKILL);
+  for (std::size_t at = 0; at < stray_count; ++at) ::kill(strays[at], SIGKILL);
+  // Killed, they may still finish the write they are in; the desk goes on once they have.
+  for (int waited = 0; waited < ending_grace.count() && !all_ended(); waited += 5) {
+    reap_children(minded);
+    ::poll(nullptr, 0, 5);
+  }
   ::_exit(0);
 }
 
-/// Tells the desk how the program ended, in one write that a pipe never splits.
-void tell_ended(int ended, int status) {
-  while (::write(ended, &status, sizeof status) < 0 && errno == EINTR) continue;
-  ::close(ended);
+[[noreturn]] void mind(Minded& minded) {
+  bool released = false;
+  for (;;) {
+    reap_children(minded);
+    if (minded.reaped && released) ::_exit(0);
+    if (::getppid() != minded.desk) end_everything(minded);
+    // Each check of the desk also follows a pause, should its end ever close nothing.
+    const auto woken = wait_for_news(minded, 1000);
+    if (!woken.hold) continue;
+    char word = 0;
+    const auto got = ::read(minded.hold, &word, 1);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // The desk has closed its end, by choice or by dying.
+    if (got <= 0) end_everything(minded);
+    // The desk lets the program go: the minder then ends with it, as nothing will end it.
+    released = true;
+    ::close(minded.hold);
+    minded.hold = -1;
+  }
+}
+
+[[noreturn]] void fail_to_begin(int report, int number) {
+  const Begun begun{0, number};
+  while (::write(report, &begun, sizeof begun) < 0 && errno == EINTR) continue;
+  ::_exit(127);
 }
 
 }  // namespace
 
-void mind(pid_t program, pid_t desk, const char* mark, int ended, Relays& relays) {
-  sigset_t awaited;
-  sigemptyset(&awaited);
-  sigaddset(&awaited, SIGCHLD);
-  sigaddset(&awaited, SIGTERM);
-  // The desk lets the program go: the minder then ends with it, as nothing will kill it.
-  sigaddset(&awaited, SIGUSR1);
-  bool released = false;
-  int woken = -1;
-#ifdef __linux__
-  woken = ::signalfd(-1, &awaited, SFD_NONBLOCK | SFD_CLOEXEC);
-#endif
-  bool reaped = false;
-  for (;;) {
-    int status = 0;
-    pid_t gone = 0;
-    while (!reaped && (gone = ::waitpid(program, &status, WNOHANG)) < 0 && errno == EINTR) continue;
-    // Reaped at once, and kept in the group until the desk is done with it: it keeps the group's
-    // id from passing on to a stranger, where the program's zombie would have.
-    if (gone == program || gone < 0) {
-      reaped = true;
-      tell_ended(ended, gone == program ? status : W_EXITCODE(127, 0));
-    }
-    if (reaped && released) ::_exit(0);
-    if (::getppid() != desk) end_everything(program, mark, relays);
-    // Each check of the desk also follows a pause, should its death ever send no signal.
-    relay_for(relays, woken, 1000);
-    signalfd_siginfo received[8];
-    for (ssize_t got = 0; woken >= 0 && (got = ::read(woken, received, sizeof received)) > 0;) {
-      for (std::size_t at = 0; at < static_cast<std::size_t>(got) / sizeof received[0]; ++at) {
-        if (received[at].ssi_signo == SIGUSR1) released = true;
-      }
-    }
+void begin_minded(const Launch& launch, const StartPipes& pipes, pid_t desk, int limit) {
+  // Its memory holds the program's environment, secrets and all: no one reads it, and it leaves no
+  // core behind.
+  ::prctl(PR_SET_DUMPABLE, 0);
+  ::prctl(PR_SET_NAME, minder_name);
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, nullptr);
+  restore_signals();
+  // A desk that died before this started closed the hold all the same; this is only sooner.
+  if (::getppid() != desk) ::_exit(127);
+  // Whatever the program leaves behind comes to the minder, which then knows when none of it is
+  // left without looking through every process.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  connect(launch, pipes.report, fail_to_begin);
+  int kept[] = {pipes.gate, pipes.report, pipes.ended, pipes.hold};
+  std::sort(std::begin(kept), std::end(kept));
+  close_all_but({kept[0], kept[1], kept[2], kept[3]}, limit);
+  if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail_to_begin(pipes.report, errno);
+  Minded minded{.desk = desk, .mark = launch.child_mark, .ended = pipes.ended, .hold = pipes.hold};
+  int written[relayed_streams] = {-1, -1};
+  for (int at = 0; at < relayed_streams; ++at) {
+    const int stream = STDOUT_FILENO + at;
+    struct stat seen {};
+    if (::fstat(stream, &seen) != 0 || !(S_ISFIFO(seen.st_mode) || S_ISSOCK(seen.st_mode)))
+      continue;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) fail_to_begin(pipes.report, errno);
+    minded.relays[at] = {ends[0], ::fcntl(stream, F_DUPFD_CLOEXEC, 0)};
+    written[at] = ends[1];
   }
+  sigset_t children;
+  sigemptyset(&children);
+  sigaddset(&children, SIGCHLD);
+  minded.woken = ::signalfd(-1, &children, SFD_NONBLOCK | SFD_CLOEXEC);
+  const pid_t minder = ::getpid();
+  const pid_t program = ::fork();
+  if (program < 0) fail_to_begin(pipes.report, errno);
+  if (program == 0) {
+    for (int at = 0; at < relayed_streams; ++at) {
+      if (written[at] >= 0) ::dup2(written[at], STDOUT_FILENO + at);
+    }
+    ::setpgid(0, 0);
+    // Asked politely, as the watcher would ask it, since some programs clean up only then.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != minder) ::_exit(127);
+    ::close(pipes.ended);
+    ::close(pipes.hold);
+    wait_for_gate(pipes.gate);
+    run(launch, pipes.report);
+  }
+  minded.program = program;
+  // The program leads the group, as it would alone; the minder joins it, so that the signals that
+  // the desk sends the group reach the minder too, which takes them without dying of them.
+  ::setpgid(program, program);
+  if (::setpgid(0, program) != 0) {
+    ::kill(program, SIGKILL);
+    fail_to_begin(pipes.report, errno);
+  }
+  // Only the program's copies of the streams and the gate stay open, and the relays, so that the
+  // desk's ends see them close just when the program's do.
+  for (const int kept : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, pipes.gate}) ::close(kept);
+  for (const int end : written) ::close(end);
+  const Begun begun{program, 0};
+  while (::write(pipes.report, &begun, sizeof begun) < 0 && errno == EINTR) continue;
+  ::close(pipes.report);
+  complete_child_mark(launch, program);
+  mind(minded);
 }
+#endif
 
 }  // namespace reva::process

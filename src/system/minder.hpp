@@ -2,30 +2,43 @@
 
 #include <sys/types.h>
 
-/// A program that dies with the desk runs under a minder: a small process, a fork of the desk's, in
-/// the program's group. The program's parent-death signal reaches the program alone, so whatever
-/// it started would run on once the desk and its watcher were killed together; the minder sees the
-/// desk die and ends all of it, politely, then firmly. While the desk lives, the minder reaps the
-/// program, tells the desk its status, and waits to be killed. Safe in a forked child, as it
-/// allocates nothing.
+#include "system/new_process.hpp"
+
+/// A program that dies with the desk runs under a minder: a small process in the program's group,
+/// which starts the program, reaps it, and tells the desk how it ended. The program's parent-death
+/// signal reaches the program alone, so whatever it started would run on once the desk and its
+/// watcher were killed together; so the minder ends it all when the desk dies, and when the desk
+/// is done with the program, politely, then firmly. It adopts whatever the program leaves behind,
+/// so that it knows at once when nothing is left. Safe in a fork of the desk, as it allocates
+/// nothing.
 namespace reva::process {
 
 /// The name that a minder goes by, so that whatever ends the desk by its name leaves it be.
 inline constexpr char minder_name[] = "vellacord-mind";
 
-/// What the program writes to a pipe of the desk's goes through the minder, which outlives the
-/// desk's end by the grace.
-struct Relay {
-  /// What the program writes to, and where it goes; -1 once it has closed.
-  int source = -1;
-  int sink = -1;
+/// The minder's ends of the pipes of one start.
+struct StartPipes {
+  /// Where the desk lets the program run, once it has written it down.
+  int gate = -1;
+  /// Where the minder tells the desk the program's id, as a `Begun`, and where a failure to run it
+  /// is written; it closes when the program runs.
+  int report = -1;
+  /// Where the minder writes the program's wait status once it has reaped it.
+  int ended = -1;
+  /// What the desk closes once it is done with the program, or writes a byte to when it lets the
+  /// program go.
+  int hold = -1;
 };
-inline constexpr int relayed_streams = 2;
-using Relays = Relay[relayed_streams];
 
-/// Minds `program`, a child of this process in its group, for the `desk` that forked this process.
-/// `mark` is the environment entry that what the child starts carries, or null; `ended` is where
-/// the program's wait status is written.
-[[noreturn]] void mind(pid_t program, pid_t desk, const char* mark, int ended, Relays& relays);
+/// What the minder tells the desk first, in one write: the program's id, or why there is none.
+struct Begun {
+  pid_t program = 0;
+  int failure = 0;
+};
+
+/// Becomes the minder of `launch`'s program, and starts it. Called by the minder alone, with the
+/// limit of descriptors to close.
+[[noreturn]] void begin_minded(const Launch& launch, const StartPipes& pipes, pid_t desk,
+                               int limit);
 
 }  // namespace reva::process

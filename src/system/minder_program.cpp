@@ -10,25 +10,15 @@
 #include <unistd.h>
 
 #include "base/descriptor.hpp"
-#include "base/files.hpp"
+#include "system/own_programs.hpp"
+
+extern char** environ;
 
 namespace reva::process {
 namespace {
 
 /// Where the minder finds the start's pipes, and what the desk hands it.
-enum Place : int { gate_at = 3, report_at = 4, ended_at = 5, plan_at = 6 };
-
-const std::optional<std::string>& minder_program() {
-  static const auto found = []() -> std::optional<std::string> {
-    std::error_code failure;
-    const auto desk = fs::read_symlink("/proc/self/exe", failure);
-    if (failure) return std::nullopt;
-    const auto program = desk.parent_path() / minder_program_name;
-    if (::access(program.c_str(), X_OK) != 0) return std::nullopt;
-    return program.string();
-  }();
-  return found;
-}
+enum Place : int { gate_at = 3, report_at = 4, ended_at = 5, hold_at = 6, plan_at = 7 };
 
 void add_text(std::string& plan, std::string_view text) {
   plan.append(text);
@@ -76,12 +66,14 @@ void write_all(int to, std::string_view text) {
 
 }  // namespace
 
-std::optional<pid_t> spawn_minder(const Launch& launch, int gate, int report, int ended,
-                                  int& failure) {
-  const auto& program = minder_program();
+std::optional<pid_t> spawn_minder(const Launch& launch, const StartPipes& pipes, int& failure) {
+  const auto& program = own_program(minder_program_name);
   if (!program) return std::nullopt;
   int plan_ends[2];
-  if (::pipe2(plan_ends, O_CLOEXEC) != 0) return failure = errno, 0;
+  if (::pipe2(plan_ends, O_CLOEXEC) != 0) {
+    failure = errno;
+    return 0;
+  }
   Descriptor plan_read{plan_ends[0]};
   Descriptor plan_write{plan_ends[1]};
   std::vector<Descriptor> copies;
@@ -95,9 +87,10 @@ std::optional<pid_t> spawn_minder(const Launch& launch, int gate, int report, in
       posix_spawn_file_actions_adddup2(&actions, copies.back().get(), stream);
     }
   }
-  for (const auto& [descriptor, place] : {std::pair{gate, gate_at},
-                                          {report, report_at},
-                                          {ended, ended_at},
+  for (const auto& [descriptor, place] : {std::pair{pipes.gate, gate_at},
+                                          {pipes.report, report_at},
+                                          {pipes.ended, ended_at},
+                                          {pipes.hold, hold_at},
                                           {plan_read.get(), plan_at}}) {
     copies.push_back(above_places(descriptor));
     posix_spawn_file_actions_adddup2(&actions, copies.back().get(), place);
@@ -112,9 +105,9 @@ std::optional<pid_t> spawn_minder(const Launch& launch, int gate, int report, in
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string name{minder_program_name};
   char* const argv[] = {name.data(), nullptr};
-  char* const envp[] = {nullptr};
   pid_t minder = 0;
-  failure = ::posix_spawn(&minder, program->c_str(), &actions, &attributes, argv, envp);
+  // Its own environment is the desk's; the program's comes with the plan.
+  failure = ::posix_spawn(&minder, program->c_str(), &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failure != 0) return 0;
@@ -125,7 +118,7 @@ std::optional<pid_t> spawn_minder(const Launch& launch, int gate, int report, in
 
 void run_minder_program() {
   // None of them may reach the program: the report's end closes as it runs.
-  for (const int place : {gate_at, report_at, ended_at, plan_at})
+  for (const int place : {gate_at, report_at, ended_at, hold_at, plan_at})
     ::fcntl(place, F_SETFD, FD_CLOEXEC);
   std::string plan;
   char chunk[1 << 16];
@@ -158,7 +151,8 @@ void run_minder_program() {
       .child_mark = marked < variables ? envp[marked] : nullptr,
       .group_digits = static_cast<std::size_t>(number(2)),
   };
-  begin_minded(launch, gate_at, report_at, ended_at, static_cast<pid_t>(number(0)), 1 << 16);
+  begin_minded(launch, {gate_at, report_at, ended_at, hold_at}, static_cast<pid_t>(number(0)),
+               1 << 16);
 }
 
 }  // namespace reva::process

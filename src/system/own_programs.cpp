@@ -1,0 +1,24 @@
+#include "system/own_programs.hpp"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace reva::process {
+
+const std::optional<std::string>& own_program(std::string_view name) {
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<std::string>, std::less<>> found;
+  std::lock_guard lock{mutex};
+  if (const auto known = found.find(name); known != found.end()) return known->second;
+  std::error_code failure;
+  const auto desk = std::filesystem::read_symlink("/proc/self/exe", failure);
+  const auto program = desk.parent_path() / name;
+  std::optional<std::string> path;
+  if (!failure && ::access(program.c_str(), X_OK) == 0) path = program.string();
+  return found.emplace(std::string{name}, std::move(path)).first->second;
+}
+
+}  // namespace reva::process

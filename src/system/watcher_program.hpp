@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <sys/types.h>
+
+/// The watcher: a small program of the desk's own, which the desk spawns, that learns of each
+/// child's group as it starts and ends, and the moment the desk is gone, by whatever death, ends
+/// the groups still running and every process that carries a child's mark, as the desk would have.
+namespace reva::process {
+
+/// The name of the watcher's program, which lies beside the desk's and is not the desk's name, so
+/// that whatever ends the desk by its name leaves its watcher be.
+inline constexpr char watcher_program_name[] = "vellacord-watch";
+
+/// One change, written whole: a pipe never splits a write this small.
+struct Notice {
+  pid_t group = 0;
+  /// The process that ends the group in the desk's stead, or 0.
+  pid_t minder = 0;
+  bool running = false;
+};
+
+/// Spawns the watcher, which reads notices from the pipe whose ends these are, and hands it `mark`,
+/// the start of the environment entry that marks each child's programs, which the child's group
+/// completes. Nothing when there is no such program beside the desk's; the error number in
+/// `failure` when it could not be spawned.
+std::optional<pid_t> spawn_watcher(int notices_read, int notices_write, std::string_view mark,
+                                   int& failure);
+
+/// The watcher program's own start.
+[[noreturn]] void run_watcher_program();
+
+}  // namespace reva::process
