@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "system/keeper.hpp"
 #include "system/launch.hpp"
 #include "system/marked.hpp"
+#include "system/minder.hpp"
 #include "system/programs.hpp"
 
 extern char** environ;
@@ -38,8 +40,8 @@ using Environment = std::map<std::string, std::string>;
 /// Enough for any process id.
 constexpr std::size_t group_digits = 10;
 
-/// POSIX makes a pipe and marks it close-on-exec in two steps; no child may start between them.
-/// A library that starts programs of its own still might, which each child's start closes again.
+/// Where a pipe is made and marked close-on-exec in two steps, no child may start between them. A
+/// library that starts programs of its own still might, which each child's start closes again.
 std::mutex descriptors_mutex;
 
 Guarded<std::vector<pid_t>> detached;
@@ -49,6 +51,21 @@ Error os_failure(int number) {
   if (number == ENOENT) return {Error::Kind::NotFound, message};
   if (number == E2BIG) return {Error::Kind::ArgumentsTooLong, message};
   return {Error::Kind::Io, message};
+}
+
+/// Reaps `pid` once it has ended, on the keeper's thread, so that nobody waits for it.
+void reap_once_ended(pid_t pid) {
+#ifdef __linux__
+  const auto ended =
+      std::make_shared<Descriptor>(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (*ended) {
+    keeper::watch(ended->get(), [pid, ended] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) continue;
+    });
+    return;
+  }
+#endif
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
 void reap_detached() {
@@ -93,10 +110,14 @@ std::vector<char*> c_array(std::vector<std::string>& texts) {
 Pipe::Pipe() {
   // A reader that has gone must give its writer an error, not end the desk.
   std::signal(SIGPIPE, SIG_IGN);
-  std::lock_guard lock{descriptors_mutex};
   int ends[2];
+#ifdef __linux__
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw os_failure(errno);
+#else
+  std::lock_guard lock{descriptors_mutex};
   if (::pipe(ends) != 0) throw os_failure(errno);
   for (const int end : ends) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+#endif
   read = Descriptor{ends[0]};
   write = Descriptor{ends[1]};
 }
@@ -156,12 +177,24 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
 
 Child::~Child() {
   if (pid_ == 0) return;
-  if (hold_) {
-    end_through_minder();
-  } else {
+  if (!hold_) {
     end_here();
+  } else if (nothing_left()) {
+    // Its minder ends the moment it is let go, and is reaped once it has, unawaited.
+    hold_.close();
+    reap_once_ended(waited_);
+  } else {
+    end_through_minder();
   }
   forget_group(pid_);
+}
+
+bool Child::nothing_left() const {
+  try {
+    return ended_status() && alone_;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 void Child::end_through_minder() {
@@ -216,14 +249,15 @@ void Child::signal_group(int signal) const {
 std::optional<int> Child::ended_status() const {
   if (status_) return status_;
   if (told_) {
-    int status = 0;
+    Ended ended;
     pollfd ready{told_.get(), POLLIN, 0};
     if (::poll(&ready, 1, 0) <= 0) return std::nullopt;
-    const auto got = ::read(told_.get(), &status, sizeof status);
+    const auto got = ::read(told_.get(), &ended, sizeof ended);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
     // A minder that is killed tells nothing; its program is sent the end it was sent.
-    if (got != sizeof status) return status_ = -1;
-    return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (got != sizeof ended) return status_ = -1;
+    alone_ = !ended.left;
+    return status_ = WIFEXITED(ended.status) ? WEXITSTATUS(ended.status) : -1;
   }
   siginfo_t ended{};
   if (::waitid(P_PID, waited_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {

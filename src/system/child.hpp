@@ -76,6 +76,8 @@ class Child {
   friend pid_t start_detached(const Command& command, const std::optional<fs::path>& log);
   /// One that may outlive the desk has neither its mark nor a parent-death signal.
   Child(const Command& command, Streams streams, bool outlives_desk);
+  /// Whether the program has ended, and its minder said then that nothing it started still ran.
+  bool nothing_left() const;
   /// Has the minder end what is left of the child, and waits until it has.
   void end_through_minder();
   /// Ends the group where there is no minder; the unreaped program keeps the group's id.
@@ -91,6 +93,7 @@ class Child {
   /// Closed to tell the minder that the desk is done with the child.
   Descriptor hold_;
   mutable std::optional<int> status_;
+  mutable bool alone_ = false;
 };
 
 /// Starts a service that may outlive the desk, with its output appended to `log` if one is given.

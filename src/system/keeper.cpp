@@ -1,13 +1,15 @@
 #include "system/keeper.hpp"
 
-#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <span>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -59,10 +61,15 @@ class Keeper {
     if (job.failure) std::rethrow_exception(job.failure);
   }
 
+  void post(std::function<void()> work) {
+    std::lock_guard lock{mutex_};
+    posted_.push_back(std::move(work));
+    wake();
+  }
+
   void watch(int descriptor, std::function<void()> on_ready) {
     std::lock_guard lock{mutex_};
-    watched_ = descriptor;
-    on_ready_ = std::move(on_ready);
+    watched_.insert_or_assign(descriptor, std::move(on_ready));
     wake();
   }
 
@@ -79,16 +86,20 @@ class Keeper {
     sigset_t all;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    std::vector<pollfd> ready;
     while (!stop.stop_requested()) {
-      std::array<pollfd, 2> ready{{{wake_read_.get(), POLLIN, 0}, {-1, POLLIN, 0}}};
+      ready.assign(1, {wake_read_.get(), POLLIN, 0});
       {
         std::lock_guard lock{mutex_};
-        ready[1].fd = watched_;
+        for (const auto& [descriptor, on_ready] : watched_)
+          ready.push_back({descriptor, POLLIN, 0});
       }
       if (::poll(ready.data(), ready.size(), -1) < 0) continue;
       drain();
       run_jobs();
-      if (ready[1].revents != 0) answer_watched(ready[1].fd);
+      for (const auto& watched : std::span{ready}.subspan(1)) {
+        if (watched.revents != 0) answer_watched(watched.fd);
+      }
     }
     run_jobs();
   }
@@ -113,16 +124,24 @@ class Keeper {
       job->done = true;
       done_.notify_all();
     }
+    while (!posted_.empty()) {
+      const auto work = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      work();
+      lock.lock();
+    }
   }
 
   void answer_watched(int descriptor) {
     std::function<void()> on_ready;
     {
       std::lock_guard lock{mutex_};
-      if (watched_ != descriptor) return;
+      const auto found = watched_.find(descriptor);
+      if (found == watched_.end()) return;
       // Answered once; the answer names what to watch next.
-      watched_ = -1;
-      on_ready = std::move(on_ready_);
+      on_ready = std::move(found->second);
+      watched_.erase(found);
     }
     if (on_ready) on_ready();
   }
@@ -130,8 +149,8 @@ class Keeper {
   std::mutex mutex_;
   std::condition_variable done_;
   std::deque<Job*> jobs_;
-  int watched_ = -1;
-  std::function<void()> on_ready_;
+  std::deque<std::function<void()>> posted_;
+  std::map<int, std::function<void()>> watched_;
   Descriptor wake_read_;
   Descriptor wake_write_;
   std::jthread thread_;
@@ -145,6 +164,8 @@ Keeper& keeper() {
 }  // namespace
 
 void run(const std::function<void()>& job) { keeper().run(job); }
+
+void post(std::function<void()> job) { keeper().post(std::move(job)); }
 
 void watch(int descriptor, std::function<void()> on_ready) {
   keeper().watch(descriptor, std::move(on_ready));

@@ -10,8 +10,12 @@ namespace reva::process::keeper {
 /// Runs `job` on the keeper's thread and waits for it; what it throws is thrown here.
 void run(const std::function<void()>& job);
 
-/// From now on, `on_ready` runs on the keeper's thread whenever `descriptor` can be read. A later
-/// call replaces both.
+/// Runs `job` on the keeper's thread once the jobs before it have run, and does not wait for it.
+/// What it throws is lost, so it throws nothing.
+void post(std::function<void()> job);
+
+/// Runs `on_ready` on the keeper's thread, once, when `descriptor` can next be read. A later call
+/// for the same descriptor replaces it.
 void watch(int descriptor, std::function<void()> on_ready);
 
 }  // namespace reva::process::keeper

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -58,8 +59,8 @@ struct Minded {
 bool has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 /// Tells the desk how the program ended, in one write that a pipe never splits.
-void tell_ended(Minded& minded, int status) {
-  while (::write(minded.ended, &status, sizeof status) < 0 && errno == EINTR) continue;
+void tell_ended(Minded& minded, const Ended& ended) {
+  while (::write(minded.ended, &ended, sizeof ended) < 0 && errno == EINTR) continue;
   ::close(minded.ended);
   minded.ended = -1;
   minded.reaped = true;
@@ -67,16 +68,21 @@ void tell_ended(Minded& minded, int status) {
 
 /// Reaps the program and whatever of its own it left to the minder; gives whether any is left.
 bool reap_children(Minded& minded) {
+  std::optional<int> program;
+  bool left = false;
   for (;;) {
     int status = 0;
     const pid_t gone = ::waitpid(-1, &status, WNOHANG);
     if (gone < 0 && errno == EINTR) continue;
-    if (gone == minded.program) tell_ended(minded, status);
+    if (gone == minded.program) program = status;
     if (gone > 0) continue;
+    left = gone == 0;
     // With no child at all, the program cannot be among them.
-    if (gone < 0 && !minded.reaped) tell_ended(minded, W_EXITCODE(127, 0));
-    return gone == 0;
+    if (!left && !minded.reaped && !program) program = W_EXITCODE(127, 0);
+    break;
   }
+  if (program) tell_ended(minded, {*program, left});
+  return left;
 }
 
 /// What carries the child's own mark and left its group; the group's signal reaches the rest.
@@ -234,10 +240,10 @@ void begin_minded(const Launch& launch, const StartPipes& pipes, pid_t desk, int
   // core behind.
   ::prctl(PR_SET_DUMPABLE, 0);
   ::prctl(PR_SET_NAME, minder_name);
+  // Every signal is held, and has its standard action, as the program will start with it.
   sigset_t all;
   sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, nullptr);
-  restore_signals();
   // A desk that died before this started closed the hold all the same; this is only sooner.
   if (::getppid() != desk) ::_exit(127);
   // Whatever the program leaves behind comes to the minder, which then knows when none of it is

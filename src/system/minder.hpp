@@ -36,6 +36,15 @@ struct Begun {
   int failure = 0;
 };
 
+/// What the minder tells the desk once it has reaped the program, in one write.
+struct Ended {
+  /// The program's wait status.
+  int status = 0;
+  /// Whether anything that the program started still ran then. Once nothing does, nothing of it
+  /// can start anything again, as whatever it left behind comes to the minder.
+  bool left = false;
+};
+
 /// Becomes the minder of `launch`'s program, and starts it. Called by the minder alone, with the
 /// limit of descriptors to close.
 [[noreturn]] void begin_minded(const Launch& launch, const StartPipes& pipes, pid_t desk,

@@ -1,15 +1,18 @@
 #include "system/minder_program.hpp"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include "base/descriptor.hpp"
 #include "system/own_programs.hpp"
 
 extern char** environ;
@@ -17,8 +20,16 @@ extern char** environ;
 namespace reva::process {
 namespace {
 
-/// Where the minder finds the start's pipes, and what the desk hands it.
+/// Where the minder finds the start's pipes, and the socket its plan comes through.
 enum Place : int { gate_at = 3, report_at = 4, ended_at = 5, hold_at = 6, plan_at = 7 };
+
+/// What comes first through the plan's socket, with the standard streams it names as descriptors.
+struct PlanHead {
+  /// A bit for each stream that comes; the others are the null device.
+  std::uint32_t streams = 0;
+  /// How many bytes of plan follow.
+  std::uint32_t size = 0;
+};
 
 void add_text(std::string& plan, std::string_view text) {
   plan.append(text);
@@ -31,7 +42,7 @@ std::size_t count_of(char* const* texts) {
   return count;
 }
 
-/// Everything the minder needs, as texts each ended by a nul byte.
+/// Everything else the minder needs, as texts each ended by a nul byte.
 std::string plan_of(const Launch& launch) {
   std::string plan;
   add_text(plan, std::to_string(::getpid()));
@@ -50,50 +61,83 @@ std::string plan_of(const Launch& launch) {
   return plan;
 }
 
-/// A copy above the places that the minder finds things at, closed when the minder runs.
-Descriptor above_places(int descriptor) {
-  return Descriptor{::fcntl(descriptor, F_DUPFD_CLOEXEC, 10)};
-}
-
-void write_all(int to, std::string_view text) {
+bool write_all(int to, std::string_view text) {
   while (!text.empty()) {
-    const auto wrote = ::write(to, text.data(), text.size());
+    const auto wrote = ::send(to, text.data(), text.size(), MSG_NOSIGNAL);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
+    if (wrote <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(wrote));
   }
+  return true;
 }
+
+bool read_all(int from, char* bytes, std::size_t size) {
+  while (size > 0) {
+    const auto got = ::read(from, bytes, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+/// One pipe, or one pair of sockets, between the desk and the minder, neither of whose ends any
+/// program inherits unasked.
+struct Link {
+  int minder = -1;
+  int desk = -1;
+};
+
+/// The minder reads the gate, the hold and the plan, and writes the report and the program's end.
+std::optional<Link> link_for(Place place) {
+  int ends[2];
+  if (place == plan_at) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+    return Link{ends[0], ends[1]};
+  }
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  const bool minder_reads = place == gate_at || place == hold_at;
+  return minder_reads ? Link{ends[0], ends[1]} : Link{ends[1], ends[0]};
+}
+
+/// Moves the minder's end above the places, so that putting one end in its place never closes
+/// another that is yet to be put.
+bool above_places(Link& link) {
+  const int moved = ::fcntl(link.minder, F_DUPFD_CLOEXEC, plan_at + 1);
+  if (moved < 0) return false;
+  ::close(std::exchange(link.minder, moved));
+  return true;
+}
+
+constexpr std::array places{gate_at, report_at, ended_at, hold_at, plan_at};
 
 }  // namespace
 
-std::optional<pid_t> spawn_minder(const Launch& launch, const StartPipes& pipes, int& failure) {
+std::optional<Spare> spawn_spare(int& failure) {
+  failure = 0;
   const auto& program = own_program(minder_program_name);
   if (!program) return std::nullopt;
-  int plan_ends[2];
-  if (::pipe2(plan_ends, O_CLOEXEC) != 0) {
-    failure = errno;
-    return 0;
+  std::array<Link, places.size()> links;
+  for (std::size_t at = 0; at < places.size(); ++at) {
+    const auto link = link_for(places[at]);
+    if (link) links[at] = *link;
+    if (!link || !above_places(links[at])) {
+      failure = errno;
+      for (const auto& [minder, desk] : links) {
+        if (minder >= 0) ::close(minder);
+        if (desk >= 0) ::close(desk);
+      }
+      return std::nullopt;
+    }
   }
-  Descriptor plan_read{plan_ends[0]};
-  Descriptor plan_write{plan_ends[1]};
-  std::vector<Descriptor> copies;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
-    if (launch.streams[stream] < 0) {
-      posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
-    } else {
-      copies.push_back(above_places(launch.streams[stream]));
-      posix_spawn_file_actions_adddup2(&actions, copies.back().get(), stream);
-    }
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
   }
-  for (const auto& [descriptor, place] : {std::pair{pipes.gate, gate_at},
-                                          {pipes.report, report_at},
-                                          {pipes.ended, ended_at},
-                                          {pipes.hold, hold_at},
-                                          {plan_read.get(), plan_at}}) {
-    copies.push_back(above_places(descriptor));
-    posix_spawn_file_actions_adddup2(&actions, copies.back().get(), place);
+  for (std::size_t at = 0; at < places.size(); ++at) {
+    posix_spawn_file_actions_adddup2(&actions, links[at].minder, places[at]);
   }
   // It starts with every signal held and none ignored; it sets up the rest itself.
   posix_spawnattr_t attributes;
@@ -110,32 +154,85 @@ std::optional<pid_t> spawn_minder(const Launch& launch, const StartPipes& pipes,
   failure = ::posix_spawn(&minder, program->c_str(), &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (failure != 0) return 0;
-  plan_read.close();
-  write_all(plan_write.get(), plan_of(launch));
-  return minder;
+  for (const auto& link : links) ::close(link.minder);
+  Spare spare{{minder, Descriptor{links[0].desk}, Descriptor{links[1].desk},
+               Descriptor{links[2].desk}, Descriptor{links[3].desk}},
+              Descriptor{links[4].desk}};
+  if (failure != 0) return std::nullopt;
+  return spare;
+}
+
+bool hand_over(Spare& spare, const Launch& launch) {
+  const auto plan = plan_of(launch);
+  PlanHead head{0, static_cast<std::uint32_t>(plan.size())};
+  std::array<int, 3> streams{};
+  std::size_t count = 0;
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (launch.streams[stream] < 0) continue;
+    head.streams |= 1U << stream;
+    streams[count++] = launch.streams[stream];
+  }
+  iovec part{&head, sizeof head};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof streams)] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  if (count > 0) {
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(count * sizeof(int));
+    cmsghdr* attached = CMSG_FIRSTHDR(&message);
+    attached->cmsg_level = SOL_SOCKET;
+    attached->cmsg_type = SCM_RIGHTS;
+    attached->cmsg_len = CMSG_LEN(count * sizeof(int));
+    std::memcpy(CMSG_DATA(attached), streams.data(), count * sizeof(int));
+  }
+  ssize_t sent = 0;
+  while ((sent = ::sendmsg(spare.plan.get(), &message, MSG_NOSIGNAL)) < 0 && errno == EINTR)
+    continue;
+  const bool handed =
+      sent == static_cast<ssize_t>(sizeof head) && write_all(spare.plan.get(), plan);
+  spare.plan.close();
+  return handed;
 }
 
 void run_minder_program() {
+  // A spare waits a while, and holds nothing of the desk's meanwhile: a pipe's end held here would
+  // keep its reader waiting.
+  close_all_but({gate_at, report_at, ended_at, hold_at, plan_at}, open_max());
   // None of them may reach the program: the report's end closes as it runs.
-  for (const int place : {gate_at, report_at, ended_at, hold_at, plan_at})
-    ::fcntl(place, F_SETFD, FD_CLOEXEC);
-  std::string plan;
-  char chunk[1 << 16];
-  for (;;) {
-    const auto got = ::read(plan_at, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    plan.append(chunk, static_cast<std::size_t>(got));
+  for (const int place : places) ::fcntl(place, F_SETFD, FD_CLOEXEC);
+  PlanHead head;
+  std::array<int, 3> given{-1, -1, -1};
+  iovec part{&head, sizeof head};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof given)] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got = 0;
+  while ((got = ::recvmsg(plan_at, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) continue;
+  // The desk gave up on this minder before it had a program to mind.
+  if (got <= 0) ::_exit(0);
+  if (const cmsghdr* attached = CMSG_FIRSTHDR(&message);
+      attached != nullptr && attached->cmsg_type == SCM_RIGHTS) {
+    std::memcpy(given.data(), CMSG_DATA(attached),
+                std::min(sizeof given, attached->cmsg_len - CMSG_LEN(0)));
   }
+  const auto head_read = static_cast<std::size_t>(got);
+  if (!read_all(plan_at, reinterpret_cast<char*>(&head) + head_read, sizeof head - head_read)) {
+    ::_exit(127);
+  }
+  std::string plan(head.size, '\0');
+  if (!read_all(plan_at, plan.data(), plan.size()) || !plan.ends_with('\0')) ::_exit(127);
   ::close(plan_at);
   std::vector<char*> texts;
   for (std::size_t at = 0; at < plan.size(); at = plan.find('\0', at) + 1) {
     texts.push_back(plan.data() + at);
   }
   const auto number = [&](std::size_t at) { return at < texts.size() ? std::atol(texts[at]) : -1; };
+  if (number(5) < 0 || texts.size() < 7 + static_cast<std::size_t>(number(5))) ::_exit(127);
   const auto variables = static_cast<std::size_t>(number(5));
-  if (texts.size() < 6 + variables + 1 || !plan.ends_with('\0')) ::_exit(127);
   std::vector<char*> envp(texts.begin() + 6, texts.begin() + 6 + static_cast<long>(variables));
   envp.push_back(nullptr);
   std::vector<char*> argv(texts.begin() + 6 + static_cast<long>(variables), texts.end());
@@ -146,11 +243,16 @@ void run_minder_program() {
       .argv = argv.data(),
       .envp = envp.data(),
       .folder = *texts[1] != '\0' ? texts[1] : nullptr,
-      .streams = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO},
       .dies_with_desk = true,
       .child_mark = marked < variables ? envp[marked] : nullptr,
       .group_digits = static_cast<std::size_t>(number(2)),
   };
+  std::size_t next = 0;
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if ((head.streams & (1U << stream)) != 0 && next < given.size()) {
+      launch.streams[stream] = given[next++];
+    }
+  }
   begin_minded(launch, {gate_at, report_at, ended_at, hold_at}, static_cast<pid_t>(number(0)),
                1 << 16);
 }

@@ -4,21 +4,43 @@
 
 #include <sys/types.h>
 
+#include "base/descriptor.hpp"
 #include "system/minder.hpp"
 
-/// The minder as a small program of its own, which the desk spawns: a start then costs what a spawn
-/// costs, and the minder holds no copy of the desk's memory.
+/// The minder as a small program of its own, which the desk spawns ahead of the program it will
+/// mind: a start then costs little more than the program's own, and the minder holds no copy of
+/// the desk's memory.
 namespace reva::process {
 
 /// The name of the minder's program, which lies beside the desk's.
 inline constexpr char minder_program_name[] = "vellacord-mind";
 
-/// Spawns the minder's program for `launch` with these ends of the start's pipes, and hands it what
-/// it needs through a pipe of its own, where no other process can read it. Nothing when there is
-/// no such program beside the desk's; the error number in `failure` when it could not be spawned.
-std::optional<pid_t> spawn_minder(const Launch& launch, const StartPipes& pipes, int& failure);
+/// The desk's ends of one start's pipes, and the process at their other ends.
+struct StartEnds {
+  pid_t process = 0;
+  Descriptor gate;
+  Descriptor report;
+  Descriptor ended;
+  Descriptor hold;
+};
 
-/// The minder program's own start: reads what the desk handed it and begins the program.
+/// A minder that waits for the program it is to mind.
+struct Spare {
+  StartEnds ends;
+  /// Where its plan goes, the program and its streams.
+  Descriptor plan;
+};
+
+/// Spawns a spare minder. Nothing when there is no minder's program beside the desk's; the error
+/// number in `failure` when it could not be spawned.
+std::optional<Spare> spawn_spare(int& failure);
+
+/// Hands `launch` to `spare`, through a socket that no other process can reach; false when the
+/// spare can no longer take it.
+bool hand_over(Spare& spare, const Launch& launch);
+
+/// The minder program's own start: waits for its plan and begins the program. One that the desk
+/// gives up on, by dying or by ending, ends at once.
 [[noreturn]] void run_minder_program();
 
 }  // namespace reva::process

@@ -6,6 +6,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
+#include "system/minder.hpp"
 
 namespace reva::test {
 
@@ -22,6 +23,10 @@ std::vector<Running> processes_of_this_test() {
     const auto stat = files::try_read(entry.path() / "stat").value_or("");
     const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
     if (fields.size() < 2 || fields[0] == "Z") continue;
+    // The minders of the test's own children, the desk's among them, are the test's.
+    const auto parent = text::parse<pid_t>(fields[1]).value_or(0);
+    const auto name = text::trim(files::try_read(entry.path() / "comm").value_or(""));
+    if (parent == ::getpid() && name == process::minder_name) continue;
     std::error_code unreadable;
     running.push_back(
         {*pid, text::parse<pid_t>(fields[1]).value_or(0),

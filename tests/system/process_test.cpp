@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 using test::error_of;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 Command shell(std::string script) { return {"sh", {"-c", std::move(script)}, test::sandbox()}; }
 
@@ -215,20 +216,15 @@ TEST(Process, AChildKeptAfterItsProgramEndedLeavesNothingUnreaped) {
 
 TEST(Process, AReleasedChildLeavesNothingOnceItsProgramEnds) {
   Child child{shell("sleep 0.2"), {}};
+  const auto stat = files::try_read(fmt::format("/proc/{}/stat", child.pid())).value_or("");
+  const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
+  ASSERT_GT(fields.size(), 1u);
+  const pid_t minder = std::stoi(std::string{fields[1]});
+  ASSERT_NE(minder, ::getpid());
   const pid_t pid = child.release();
-  const auto children = [] {
-    std::vector<std::string> found;
-    for (const auto& name : files::names_in("/proc")) {
-      const auto stat = files::try_read(fmt::format("/proc/{}/stat", name)).value_or("");
-      if (!stat.contains(')')) continue;
-      const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
-      if (fields.size() > 1 && fields[1] == std::to_string(::getpid())) found.push_back(stat);
-    }
-    return found;
-  };
   // Each look reaps what of it has ended.
-  EXPECT_TRUE(test::eventually([&] { return !is_running(pid) && children().empty(); }, 5s))
-      << text::join(children(), "\n");
+  EXPECT_TRUE(test::eventually([&] { return !is_running(pid) && !is_running(minder); }, 5s));
+  EXPECT_THAT(zombies(), IsEmpty());
 }
 
 TEST(Programs, NodeVersionsSortByNumberOrByName) {
