@@ -25,9 +25,10 @@ endforeach()
 target_link_libraries(reva_base PRIVATE ${CCTZ} ICU::uc OpenSSL::Crypto spdlog::spdlog)
 target_link_libraries(reva_system PRIVATE CURL::libcurl)
 # The minder of each program that dies with the desk, and the watcher that ends them when the desk
-# is killed: small programs of their own beside the desk's, made of what they run alone, so that
-# they start without loading the desk's libraries. Linked whole where the system allows it, which
-# the sanitizers do not.
+# is killed: small programs of their own beside the desk's, made of what they run alone and linked
+# whole where the system allows it, so that they start without loading a library. They are built
+# without the sanitizers, which can follow neither a process that shares the minder's memory nor a
+# program linked whole.
 set(small_program_sources src/system/marked.cpp src/system/own_programs.cpp)
 add_executable(vellacord-mind src/system/minder_main.cpp src/system/minder_program.cpp
   src/system/minder.cpp src/system/new_process.cpp ${small_program_sources})
@@ -35,7 +36,9 @@ add_executable(vellacord-watch src/system/watcher_main.cpp src/system/watcher_pr
   ${small_program_sources})
 foreach(program vellacord-mind vellacord-watch)
   target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  if(NOT APPLE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  target_compile_options(${program} PRIVATE -fno-sanitize=all)
+  target_link_options(${program} PRIVATE -fno-sanitize=all)
+  if(NOT APPLE)
     target_link_options(${program} PRIVATE -static)
   endif()
 endforeach()

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,10 +228,43 @@ Woken wait_for_news(Minded& minded, int patience_ms) {
   }
 }
 
-[[noreturn]] void fail_to_begin(int report, int number) {
-  const Begun begun{0, number};
+void tell_begun(int report, const Begun& begun) {
   while (::write(report, &begun, sizeof begun) < 0 && errno == EINTR) continue;
+}
+
+[[noreturn]] void fail_to_begin(int report, int number) {
+  tell_begun(report, {0, number});
   ::_exit(127);
+}
+
+/// What the program's process needs of the minder's, which it shares until it runs.
+struct ProgramStart {
+  const Launch* launch = nullptr;
+  const StartPipes* pipes = nullptr;
+  pid_t minder = 0;
+  int written[relayed_streams] = {-1, -1};
+};
+
+/// Where the program's process runs until its program does.
+alignas(16) char program_stack[64 * 1024];
+
+/// The program leads a group of its own, as it would alone, tells the desk its id, and runs once
+/// the desk has written it down. It touches only its own stack, as the minder's memory is shared.
+int start_program(void* argument) {
+  const auto& start = *static_cast<const ProgramStart*>(argument);
+  for (int at = 0; at < relayed_streams; ++at) {
+    if (start.written[at] >= 0) ::dup2(start.written[at], STDOUT_FILENO + at);
+  }
+  const auto& pipes = *start.pipes;
+  if (::setpgid(0, 0) != 0) fail_to_begin(pipes.report, errno);
+  // Asked politely, as the watcher would ask it, since some programs clean up only then.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != start.minder) ::_exit(127);
+  ::close(pipes.ended);
+  ::close(pipes.hold);
+  tell_begun(pipes.report, {::getpid(), 0});
+  wait_for_gate(pipes.gate);
+  run(*start.launch, pipes.report);
 }
 
 }  // namespace
@@ -270,36 +304,23 @@ void begin_minded(const Launch& launch, const StartPipes& pipes, pid_t desk, int
   sigemptyset(&children);
   sigaddset(&children, SIGCHLD);
   minded.woken = ::signalfd(-1, &children, SFD_NONBLOCK | SFD_CLOEXEC);
-  const pid_t minder = ::getpid();
-  const pid_t program = ::fork();
+  ProgramStart start{&launch, &pipes, ::getpid(), {written[0], written[1]}};
+  // The program shares the minder's memory until it runs, so that starting it copies nothing; the
+  // minder waits meanwhile, and goes on once the program runs or has failed to.
+  const pid_t program = ::clone(start_program, program_stack + sizeof program_stack,
+                                CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
   if (program < 0) fail_to_begin(pipes.report, errno);
-  if (program == 0) {
-    for (int at = 0; at < relayed_streams; ++at) {
-      if (written[at] >= 0) ::dup2(written[at], STDOUT_FILENO + at);
-    }
-    ::setpgid(0, 0);
-    // Asked politely, as the watcher would ask it, since some programs clean up only then.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != minder) ::_exit(127);
-    ::close(pipes.ended);
-    ::close(pipes.hold);
-    wait_for_gate(pipes.gate);
-    run(launch, pipes.report);
-  }
   minded.program = program;
-  // The program leads the group, as it would alone; the minder joins it, so that the signals that
-  // the desk sends the group reach the minder too, which takes them without dying of them.
-  ::setpgid(program, program);
+  // The minder joins the program's group, so that the signals that the desk sends the group reach
+  // the minder too, which takes them without dying of them.
   if (::setpgid(0, program) != 0) {
     ::kill(program, SIGKILL);
-    fail_to_begin(pipes.report, errno);
+    ::_exit(127);
   }
   // Only the program's copies of the streams and the gate stay open, and the relays, so that the
   // desk's ends see them close just when the program's do.
   for (const int kept : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, pipes.gate}) ::close(kept);
   for (const int end : written) ::close(end);
-  const Begun begun{program, 0};
-  while (::write(pipes.report, &begun, sizeof begun) < 0 && errno == EINTR) continue;
   ::close(pipes.report);
   complete_child_mark(launch, program);
   mind(minded);

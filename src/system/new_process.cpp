@@ -78,7 +78,10 @@ void wait_for_gate(int gate) {
 
 void complete_child_mark(const Launch& launch, pid_t group) {
   if (launch.child_mark == nullptr) return;
-  char* const digits = launch.child_mark + std::strlen(launch.child_mark) - launch.group_digits;
+  // The digits follow the mark's last space, where a mark completed before has them too.
+  char* const space = std::strrchr(launch.child_mark, ' ');
+  if (space == nullptr) return;
+  char* const digits = space + 1;
   char reversed[16];
   std::size_t count = 0;
   for (auto rest = static_cast<unsigned long>(group); rest > 0 || count == 0; rest /= 10) {

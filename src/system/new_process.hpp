@@ -48,7 +48,7 @@ void restore_signals();
 /// child down, and the process ends.
 void wait_for_gate(int gate);
 
-/// Completes `launch`'s child mark with `group`.
+/// Completes `launch`'s child mark with `group`, whether or not it was completed before.
 void complete_child_mark(const Launch& launch, pid_t group);
 
 /// Runs `launch`'s program, with its mark completed and no signal blocked.

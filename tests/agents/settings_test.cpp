@@ -164,6 +164,8 @@ TEST_F(RunnerSettings, AWatcherThatDiesIsReplacedAndEndsTheCallWithTheDesk) {
   };
   EXPECT_THAT(lists::filter(test::processes_of_this_test(), is_watcher),
               ElementsAre(Field(&test::Running::pid, first)));
+  // A program of its own, which holds no copy of the desk's memory.
+  EXPECT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", first)).filename(), "vellacord-watch");
 
   ::kill(first, SIGKILL);
   EXPECT_TRUE(test::eventually([&] {
