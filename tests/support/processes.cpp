@@ -25,8 +25,8 @@ std::vector<Running> processes_of_this_test() {
     if (fields.size() < 2 || fields[0] == "Z") continue;
     // The minders of the test's own children, the desk's among them, are the test's.
     const auto parent = text::parse<pid_t>(fields[1]).value_or(0);
-    const auto name = text::trim(files::try_read(entry.path() / "comm").value_or(""));
-    if (parent == ::getpid() && name == process::minder_name) continue;
+    const auto name = files::try_read(entry.path() / "comm").value_or("");
+    if (parent == ::getpid() && text::trim(name) == process::minder_name) continue;
     std::error_code unreadable;
     running.push_back(
         {*pid, text::parse<pid_t>(fields[1]).value_or(0),
