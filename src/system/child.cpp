@@ -151,11 +151,12 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
       .child_mark = marked_child == assignments.end() ? nullptr : marked_child->data(),
       .group_digits = group_digits,
   };
+  const OwnEnvironment own;
   Launched started;
   keeper::run([&] {
     std::lock_guard lock{descriptors_mutex};
     // Written down and watched before it runs, so that no kill of the desk can leave it unknown.
-    started = launch(plan, [&](pid_t pid, pid_t minder) {
+    started = launch(plan, own, [&](pid_t pid, pid_t minder) {
       if (!outlives_desk) record_group(pid, minder);
     });
   });
@@ -173,6 +174,7 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   waited_ = waited;
   told_ = std::move(started.ended);
   hold_ = std::move(started.hold);
+  if (!outlives_desk) child_mark_ = child_mark_start() + std::to_string(pid_);
 }
 
 Child::~Child() {
@@ -214,19 +216,44 @@ void Child::end_through_minder() {
   if (timed_out) ::kill(waited_, SIGKILL);
   siginfo_t end{};
   while (::waitid(P_PID, waited_, &end, WEXITED | WNOWAIT) < 0 && errno == EINTR) continue;
-  // A minder that was killed did not end the group. Its unreaped process, if it had not yet left
-  // the group, keeps the group's id taken while the group is killed and its end awaited, as a
-  // program killed in the middle of a write may still finish it.
-  if (end.si_code != CLD_EXITED && ::getpgid(waited_) == pid_) {
-    signal_group(SIGKILL);
+  // A minder that was killed ended nothing. Its unreaped process, if it had not yet left the
+  // group, keeps the group's id taken meanwhile.
+  if (end.si_code != CLD_EXITED && ::getpgid(waited_) == pid_) end_after_minder();
+  while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
+}
+
+void Child::end_after_minder() const {
+  const auto left = [this](const std::vector<pid_t>& strays) {
+    return has_members_besides(pid_, {waited_}) ||
+           std::ranges::any_of(strays, [](pid_t stray) { return !has_ended(stray); });
+  };
+  const auto wait_while_left = [&](const std::vector<pid_t>& strays) {
     const auto deadline = std::chrono::steady_clock::now() + ending_grace;
-    for (auto pause = 1ms; has_members_besides(pid_, {waited_});
-         pause = std::min(pause * 2, 20ms)) {
-      if (std::chrono::steady_clock::now() >= deadline) break;
+    for (auto pause = 1ms; left(strays); pause = std::min(pause * 2, 20ms)) {
+      if (std::chrono::steady_clock::now() >= deadline) return;
       std::this_thread::sleep_for(pause);
     }
-  }
-  while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
+  };
+  // The program was sent SIGTERM as its minder died; what left the group is asked now, and all of
+  // it has the grace.
+  const auto strays = left_group();
+  for (const pid_t stray : strays) ::kill(stray, SIGTERM);
+  wait_while_left(strays);
+  signal_group(SIGKILL);
+  const auto still = left_group();
+  for (const pid_t stray : still) ::kill(stray, SIGKILL);
+  // A program killed in the middle of a write may still finish it.
+  wait_while_left(still);
+}
+
+std::vector<pid_t> Child::left_group() const {
+  std::vector<pid_t> found;
+  if (child_mark_.empty()) return found;
+  std::vector<char> environment(1 << 20);
+  for_each_marked(child_mark_, environment, [&](pid_t pid, std::string_view rest) {
+    if (rest.empty() && ::getpgid(pid) != pid_ && !has_ended(pid)) found.push_back(pid);
+  });
+  return found;
 }
 
 void Child::end_here() const {

@@ -82,6 +82,10 @@ class Child {
   void end_through_minder();
   /// Ends the group where there is no minder; the unreaped program keeps the group's id.
   void end_here() const;
+  /// Ends what a minder that was killed left, while its unreaped process keeps the group's id.
+  void end_after_minder() const;
+  /// What carries this child's mark and has left its group, as a helper started by `setsid` has.
+  std::vector<pid_t> left_group() const;
   /// The status, once it is known, without waiting.
   std::optional<int> ended_status() const;
 
@@ -94,6 +98,9 @@ class Child {
   Descriptor hold_;
   mutable std::optional<int> status_;
   mutable bool alone_ = false;
+  /// The environment entry that what this child started carries; none for one that outlives the
+  /// desk.
+  std::string child_mark_;
 };
 
 /// Starts a service that may outlive the desk, with its output appended to `log` if one is given.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <sys/wait.h>
@@ -24,6 +25,8 @@ namespace {
 /// What the desk knows of its watcher.
 struct Watching {
   std::string mark;
+  /// The desk's environment when it started watching, which each watcher gets.
+  std::optional<OwnEnvironment> environment;
   /// The write end of the watcher's pipe, which no child inherits; kept until the desk ends.
   Descriptor notices;
   pid_t watcher = 0;
@@ -50,7 +53,8 @@ void replace_ended_watcher();
 /// pipe is made before `watching_mutex` is taken, as a child's start takes the two in that order.
 void start_watcher(Watching& state, Pipe pipe) {
   int failure = 0;
-  const auto watcher = spawn_watcher(pipe.read.get(), pipe.write.get(), state.mark, failure);
+  const auto watcher =
+      spawn_watcher(pipe.read.get(), pipe.write.get(), state.mark, *state.environment, failure);
   if (failure != 0) throw OsError(failure);
   if (!watcher) {
     log::warn(
@@ -85,10 +89,11 @@ void watch_groups(std::string_view mark) {
   static std::once_flag started;
   std::call_once(started, [&] {
     // Started from the keeper's thread, as each child is.
-    keeper::run([mark = std::string{mark}] {
+    keeper::run([mark = std::string{mark}, environment = OwnEnvironment{}] {
       Pipe pipe;
       std::lock_guard lock{watching_mutex};
       watching.mark = mark;
+      watching.environment = environment;
       start_watcher(watching, std::move(pipe));
     });
   });

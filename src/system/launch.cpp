@@ -80,25 +80,25 @@ StartEnds forked(const Launch& launch) {
 std::optional<Spare> spare;
 
 /// Spawns the next spare once the start that took the last is done, so that no start waits for it.
-void replace_spare() {
-  keeper::post([] {
+void replace_spare(const OwnEnvironment& own) {
+  keeper::post([own] {
     int failure = 0;
-    if (!spare) spare = spawn_spare(failure);
+    if (!spare) spare = spawn_spare(own, failure);
   });
 }
 
 /// A minder of the program's own, from the spare or spawned now; nothing where its program is
 /// missing.
-std::optional<StartEnds> minded(const Launch& launch) {
+std::optional<StartEnds> minded(const Launch& launch, const OwnEnvironment& own) {
   for (int tries = 0; tries < 2; ++tries) {
     auto minder = std::exchange(spare, std::nullopt);
     if (!minder) {
       int failure = 0;
-      minder = spawn_spare(failure);
+      minder = spawn_spare(own, failure);
       if (failure != 0) throw OsError(failure);
       if (!minder) return std::nullopt;
     }
-    replace_spare();
+    replace_spare(own);
     if (hand_over(*minder, launch)) return std::move(minder->ends);
     // A spare that has ended since it was spawned is replaced.
     reap(minder->ends.process);
@@ -109,11 +109,12 @@ std::optional<StartEnds> minded(const Launch& launch) {
 
 }  // namespace
 
-Launched launch(const Launch& launch, const std::function<void(pid_t, pid_t)>& admit) {
+Launched launch(const Launch& launch, const OwnEnvironment& own,
+                const std::function<void(pid_t, pid_t)>& admit) {
   std::optional<StartEnds> started;
   try {
 #ifdef __linux__
-    if (launch.dies_with_desk) started = minded(launch);
+    if (launch.dies_with_desk) started = minded(launch, own);
 #endif
     // Where the minder's program is missing, the minder is a fork of the desk.
     if (!started) started = forked(launch);

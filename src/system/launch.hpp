@@ -6,6 +6,7 @@
 
 #include "base/descriptor.hpp"
 #include "system/new_process.hpp"
+#include "system/own_programs.hpp"
 
 /// How a program of the desk's comes to run: in a group of its own, with none of the desk's
 /// descriptors, signal handlers or blocked signals, and only once the desk has let it.
@@ -27,7 +28,8 @@ struct Launched {
 
 /// Starts `launch`, and lets its program run only once `admit`, given the program and its minder
 /// or 0, has returned. A process whose desk has died in between, or whose `admit` threw, ends
-/// without running it. Called by `Child` alone.
-Launched launch(const Launch& launch, const std::function<void(pid_t, pid_t)>& admit);
+/// without running it. A minder gets `own` as its environment. Called by `Child` alone.
+Launched launch(const Launch& launch, const OwnEnvironment& own,
+                const std::function<void(pid_t, pid_t)>& admit);
 
 }  // namespace reva::process

@@ -15,8 +15,6 @@
 
 #include "system/own_programs.hpp"
 
-extern char** environ;
-
 namespace reva::process {
 namespace {
 
@@ -114,7 +112,7 @@ constexpr std::array places{gate_at, report_at, ended_at, hold_at, plan_at};
 
 }  // namespace
 
-std::optional<Spare> spawn_spare(int& failure) {
+std::optional<Spare> spawn_spare(const OwnEnvironment& environment, int& failure) {
   failure = 0;
   const auto& program = own_program(minder_program_name);
   if (!program) return std::nullopt;
@@ -151,7 +149,8 @@ std::optional<Spare> spawn_spare(int& failure) {
   char* const argv[] = {name.data(), nullptr};
   pid_t minder = 0;
   // Its own environment is the desk's; the program's comes with the plan.
-  failure = ::posix_spawn(&minder, program->c_str(), &actions, &attributes, argv, environ);
+  const auto entries = environment.entries();
+  failure = ::posix_spawn(&minder, program->c_str(), &actions, &attributes, argv, entries.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   for (const auto& link : links) ::close(link.minder);

@@ -6,6 +6,7 @@
 
 #include "base/descriptor.hpp"
 #include "system/minder.hpp"
+#include "system/own_programs.hpp"
 
 /// The minder as a small program of its own, which the desk spawns ahead of the program it will
 /// mind: a start then costs little more than the program's own, and the minder holds no copy of
@@ -31,9 +32,9 @@ struct Spare {
   Descriptor plan;
 };
 
-/// Spawns a spare minder. Nothing when there is no minder's program beside the desk's; the error
-/// number in `failure` when it could not be spawned.
-std::optional<Spare> spawn_spare(int& failure);
+/// Spawns a spare minder, whose own environment is `environment`. Nothing when there is no
+/// minder's program beside the desk's; the error number in `failure` when it could not be spawned.
+std::optional<Spare> spawn_spare(const OwnEnvironment& environment, int& failure);
 
 /// Hands `launch` to `spare`, through a socket that no other process can reach; false when the
 /// spare can no longer take it.

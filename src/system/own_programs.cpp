@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+extern char** environ;
+
 namespace reva::process {
 
 const std::optional<std::string>& own_program(std::string_view name) {
@@ -19,6 +21,18 @@ const std::optional<std::string>& own_program(std::string_view name) {
   std::optional<std::string> path;
   if (!failure && ::access(program.c_str(), X_OK) == 0) path = program.string();
   return found.emplace(std::string{name}, std::move(path)).first->second;
+}
+
+OwnEnvironment::OwnEnvironment() {
+  for (char** entry = environ; *entry != nullptr; ++entry) entries_.emplace_back(*entry);
+}
+
+std::vector<char*> OwnEnvironment::entries() const {
+  std::vector<char*> pointers;
+  // Read, never written, by `exec`.
+  for (const auto& entry : entries_) pointers.push_back(const_cast<char*>(entry.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 }  // namespace reva::process

@@ -20,8 +20,6 @@
 #include "system/marked.hpp"
 #include "system/own_programs.hpp"
 
-extern char** environ;
-
 namespace reva::process {
 namespace {
 
@@ -60,7 +58,7 @@ bool read_all(int from, void* bytes, std::size_t size) {
 }
 
 char mark_entry[max_mark + 1];
-char environment[1 << 20];
+char environment_read[1 << 20];
 char status[512];
 
 void pause_briefly() {
@@ -157,7 +155,7 @@ class Groups {
   /// What carries a child's mark and left its group, with the group it left.
   void find_strays() {
     strays_ = 0;
-    for_each_marked(mark_entry, environment, [this](pid_t pid, std::string_view rest) {
+    for_each_marked(mark_entry, environment_read, [this](pid_t pid, std::string_view rest) {
       pid_t group = 0;
       for (const char digit : rest) group = group * 10 + (digit - '0');
       if (strays_ < max_strays && ::getpgid(pid) != group) strays_found_[strays_++] = {pid, group};
@@ -216,7 +214,7 @@ Groups watched;
 }  // namespace
 
 std::optional<pid_t> spawn_watcher(int notices_read, int notices_write, std::string_view mark,
-                                   int& failure) {
+                                   const OwnEnvironment& environment, int& failure) {
   const auto& program = own_program(watcher_program_name);
   if (!program) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -238,7 +236,8 @@ std::optional<pid_t> spawn_watcher(int notices_read, int notices_write, std::str
   std::string name{watcher_program_name};
   char* const argv[] = {name.data(), nullptr};
   pid_t watcher = 0;
-  failure = ::posix_spawn(&watcher, program->c_str(), &actions, &attributes, argv, environ);
+  const auto entries = environment.entries();
+  failure = ::posix_spawn(&watcher, program->c_str(), &actions, &attributes, argv, entries.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failure != 0) return 0;

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include "system/own_programs.hpp"
+
 /// The watcher: a small program of the desk's own, which the desk spawns, that learns of each
 /// child's group as it starts and ends, and the moment the desk is gone, by whatever death, ends
 /// the groups still running and every process that carries a child's mark, as the desk would have.
@@ -24,10 +26,10 @@ struct Notice {
 
 /// Spawns the watcher, which reads notices from the pipe whose ends these are, and hands it `mark`,
 /// the start of the environment entry that marks each child's programs, which the child's group
-/// completes. Nothing when there is no such program beside the desk's; the error number in
-/// `failure` when it could not be spawned.
+/// completes. Its own environment is `environment`. Nothing when there is no such program beside
+/// the desk's; the error number in `failure` when it could not be spawned.
 std::optional<pid_t> spawn_watcher(int notices_read, int notices_write, std::string_view mark,
-                                   int& failure);
+                                   const OwnEnvironment& environment, int& failure);
 
 /// The watcher program's own start.
 [[noreturn]] void run_watcher_program();
