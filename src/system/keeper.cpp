@@ -96,12 +96,12 @@ class Keeper {
       }
       if (::poll(ready.data(), ready.size(), -1) < 0) continue;
       drain();
-      run_jobs();
+      run_jobs(false);
       for (const auto& watched : std::span{ready}.subspan(1)) {
         if (watched.revents != 0) answer_watched(watched.fd);
       }
     }
-    run_jobs();
+    run_jobs(true);
   }
 
   void drain() const {
@@ -109,8 +109,11 @@ class Keeper {
     while (::read(wake_read_.get(), bytes, sizeof bytes) > 0) continue;
   }
 
-  void run_jobs() {
+  /// Runs the jobs waited for, and the others unless the keeper is stopping, as nobody needs them
+  /// then.
+  void run_jobs(bool stopping) {
     std::unique_lock lock{mutex_};
+    if (stopping) posted_.clear();
     while (!jobs_.empty()) {
       Job* job = jobs_.front();
       jobs_.pop_front();

@@ -12,7 +12,8 @@ namespace reva::process {
 
 const std::optional<std::string>& own_program(std::string_view name) {
   static std::mutex mutex;
-  static std::map<std::string, std::optional<std::string>, std::less<>> found;
+  // Never destroyed, as the keeper's thread may still look a program up while the desk exits.
+  static auto& found = *new std::map<std::string, std::optional<std::string>, std::less<>>;
   std::lock_guard lock{mutex};
   if (const auto known = found.find(name); known != found.end()) return known->second;
   std::error_code failure;
