@@ -29,9 +29,10 @@ target_link_libraries(reva_system PRIVATE CURL::libcurl)
 # whole where the system allows it, so that they start without loading a library. They are built
 # without the sanitizers, which can follow neither a process that shares the minder's memory nor a
 # program linked whole.
-set(small_program_sources src/system/marked.cpp src/system/own_programs.cpp)
+set(small_program_sources src/system/marked.cpp src/system/new_process.cpp
+  src/system/own_programs.cpp)
 add_executable(vellacord-mind src/system/minder_main.cpp src/system/minder_program.cpp
-  src/system/minder.cpp src/system/new_process.cpp ${small_program_sources})
+  src/system/minder.cpp ${small_program_sources})
 add_executable(vellacord-watch src/system/watcher_main.cpp src/system/watcher_program.cpp
   ${small_program_sources})
 foreach(program vellacord-mind vellacord-watch)

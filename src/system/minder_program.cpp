@@ -59,23 +59,13 @@ std::string plan_of(const Launch& launch) {
   return plan;
 }
 
-bool write_all(int to, std::string_view text) {
+/// Sends all of `text` on a socket whose reader may have gone, which is an error here, not an end.
+bool send_all(int to, std::string_view text) {
   while (!text.empty()) {
     const auto wrote = ::send(to, text.data(), text.size(), MSG_NOSIGNAL);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
-bool read_all(int from, char* bytes, std::size_t size) {
-  while (size > 0) {
-    const auto got = ::read(from, bytes, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    size -= static_cast<std::size_t>(got);
   }
   return true;
 }
@@ -188,8 +178,7 @@ bool hand_over(Spare& spare, const Launch& launch) {
   ssize_t sent = 0;
   while ((sent = ::sendmsg(spare.plan.get(), &message, MSG_NOSIGNAL)) < 0 && errno == EINTR)
     continue;
-  const bool handed =
-      sent == static_cast<ssize_t>(sizeof head) && write_all(spare.plan.get(), plan);
+  const bool handed = sent == static_cast<ssize_t>(sizeof head) && send_all(spare.plan.get(), plan);
   spare.plan.close();
   return handed;
 }

@@ -26,6 +26,18 @@ void close_range_of(int from, int to) {
 
 }  // namespace
 
+bool read_all(int from, void* bytes, std::size_t size) {
+  auto* rest = static_cast<char*>(bytes);
+  while (size > 0) {
+    const auto got = ::read(from, rest, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    rest += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 void fail(int report, int number) {
   while (::write(report, &number, sizeof number) < 0 && errno == EINTR) continue;
   ::_exit(127);

@@ -29,6 +29,9 @@ struct Launch {
 /// How a new process that cannot go on tells why: the error number, written to `report`.
 using Failed = void (*)(int report, int number);
 
+/// Reads exactly `size` bytes into `bytes`; false when the other end closed or failed first.
+bool read_all(int from, void* bytes, std::size_t size);
+
 /// Writes `number` to `report` and exits.
 [[noreturn]] void fail(int report, int number);
 

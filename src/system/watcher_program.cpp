@@ -18,6 +18,7 @@
 
 #include "system/child.hpp"
 #include "system/marked.hpp"
+#include "system/new_process.hpp"
 #include "system/own_programs.hpp"
 
 namespace reva::process {
@@ -43,18 +44,6 @@ void write_all(int to, const void* bytes, std::size_t size) {
     rest += wrote;
     size -= static_cast<std::size_t>(wrote);
   }
-}
-
-bool read_all(int from, void* bytes, std::size_t size) {
-  auto* rest = static_cast<char*>(bytes);
-  while (size > 0) {
-    const auto got = ::read(from, rest, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    rest += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 char mark_entry[max_mark + 1];
