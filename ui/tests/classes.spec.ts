@@ -155,22 +155,9 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
   await desk.open();
   const card = page.getByRole('region', { name: 'Lesson preparation' });
   const top = async (control: Locator) => (await control.boundingBox())?.y;
-  /** Where `control` stands once the page has stopped moving it, as after a resize or a load. */
-  async function settledTop(control: Locator) {
-    let last = await top(control);
-    await expect
-      .poll(async () => {
-        const now = await top(control);
-        const same = now === last;
-        last = now;
-        return same;
-      })
-      .toBe(true);
-    return last;
-  }
   /** Starts a preparation with `start`, ends it from the card: `steady` stays where it was. */
   async function comesAndGoes(where: string, start: Locator, steady: Locator) {
-    const before = await settledTop(steady);
+    const before = await top(steady);
     await start.click();
     await expect(card).toBeVisible();
     await expect.poll(() => top(steady), `${where}, as it comes`).toBe(before);
