@@ -304,7 +304,7 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
       {CodexCli,
        "echo 'WARNING: proceeding' >&2; " +
            prints(R"({"type":"error","message":"Reconnecting... 1/5"}
-{"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: bad key"}})") +
+{"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: bad key, url: http://127.0.0.1:43429/v1/responses"}})") +
            "exit 1",
        "provider-failed",
        "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again by running `codex "

@@ -44,6 +44,24 @@ Usage token_counts(const Thread& thread, const RunRequest& request, std::string_
           .tokens_estimated = !input || !output};
 }
 
+/// The HTTP status an error names ("unexpected status 401 …", "last status: 429 …"). Only the
+/// number after "status" counts: the address that follows may hold any digits in its port.
+std::optional<unsigned> status_in(std::string_view error) {
+  constexpr std::string_view word = "status";
+  const auto said = text::lower(error);
+  for (auto at = said.find(word); at != std::string::npos; at = said.find(word, at + 1)) {
+    auto rest = std::string_view{said}.substr(at + word.size());
+    if (rest.starts_with(':')) rest.remove_prefix(1);
+    if (!rest.starts_with(' ')) continue;
+    rest = text::trim_start(rest);
+    if (const auto code =
+            text::parse<unsigned>(rest.substr(0, rest.find_first_not_of("0123456789")))) {
+      return code;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Invocation codex_invocation(const CliCall& call) {
@@ -82,7 +100,7 @@ AdapterResult codex_answer(const CliCall& call, const process::Captured& run) {
   }
   if (!run.ok()) {
     // Its standard error opens with warnings; the events say what went wrong.
-    if (thread.last_error && thread.last_error->contains("429")) {
+    if (thread.last_error && status_in(*thread.last_error) == 429U) {
       throw GenError::stopped(
           StopKind::ProviderFailed,
           "Codex was held back by a rate limit; wait a minute, then try again. " +
@@ -136,7 +154,7 @@ std::optional<std::string> codex_error(const Json& event) {
 
 std::string codex_ended(std::string_view error) {
   // "unexpected status 401 Unauthorized: Incorrect API key provided: sk-…, url: …"
-  if (text::lower(error).contains("status 401")) {
+  if (status_in(error) == 401U) {
     return "Codex's key was refused (401). Check CODEX_API_KEY, or sign in again by running "
            "`codex login` in Terminal, then try again.";
   }
