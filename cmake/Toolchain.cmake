@@ -21,6 +21,16 @@ if(CCACHE)
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
 endif()
 
+# A library only gathers objects for the programs that link it, so it names them rather than
+# holding a second copy of each.
+if(NOT APPLE)
+  set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endif()
+# So that a build may ask for programs that are not position-independent.
+include(CheckPIESupported)
+check_pie_supported()
+
 find_program(MOLD mold)
 if(MOLD AND NOT APPLE)
   add_link_options(-fuse-ld=mold -Wl,--as-needed)
