@@ -203,11 +203,13 @@ TEST_F(RunnerSettings, TheNextStartEndsWhatLeftItsGroupAndOnlyWhatThisDataStarte
   test::Desk desk;
   test::allow_program("setsid");
   const auto [tutor, helper] = start_a_call(desk, "setsid sleep 600");
-  // Whatever minds the tutor in the desk's stead is killed with the desk and its watcher.
+  // Whatever minds the tutor in the desk's stead is killed with the desk and its watcher, all at
+  // once: a desk still running would start another watcher, which would end the helper.
   const pid_t minder = parent_of(tutor);
   ASSERT_NE(minder, desk.pid());
   EXPECT_EQ(text::trim(files::try_read(fmt::format("/proc/{}/comm", minder)).value_or("")),
             "vellacord-mind");
+  ::kill(desk.pid(), SIGSTOP);
   ::kill(watcher_of(desk), SIGKILL);
   ::kill(minder, SIGKILL);
   desk.kill();
