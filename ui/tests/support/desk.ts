@@ -16,6 +16,8 @@ export class Desk {
   readonly #refused = new Map<string, string>();
   /** The commands whose calls from the pages wait, as on a slow machine, until let through. */
   readonly #held = new Map<string, Promise<void>>();
+  /** The commands whose calls the desk runs at once, but whose answers wait until let through. */
+  readonly #answersHeld = new Map<string, Promise<void>>();
   #backEnd: Promise<BackEnd> | null = null;
   #eventsDelivered: Promise<unknown> = Promise.resolve();
 
@@ -50,12 +52,17 @@ export class Desk {
     else this.#refused.set(command, error);
   }
 
-  /** Holds the pages' calls of the command until the function it returns lets them through. */
-  hold(command: Command): () => void {
+  /**
+   * Holds the pages' calls of the command until the function it returns lets them through. With
+   * `answers`, the desk runs the calls at once and only their answers wait, as a loaded machine
+   * answers late.
+   */
+  hold(command: Command, { answers = false } = {}): () => void {
+    const held = answers ? this.#answersHeld : this.#held;
     const { promise, resolve } = Promise.withResolvers<void>();
-    this.#held.set(command, promise);
+    held.set(command, promise);
     return () => {
-      this.#held.delete(command);
+      held.delete(command);
       resolve();
     };
   }
@@ -97,7 +104,9 @@ export class Desk {
   async #fromPage(request: Request): Promise<Answer> {
     await this.#held.get(request.command);
     const refused = this.#refused.get(request.command);
-    return refused === undefined ? this.#send(request) : { error: refused };
+    const answer = refused === undefined ? await this.#send(request) : { error: refused };
+    await this.#answersHeld.get(request.command);
+    return answer;
   }
 
   async #send(request: Request): Promise<Answer> {
