@@ -151,6 +151,8 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
   desk,
 }) => {
   new Tutor(desk).hold('lesson');
+  // As on a loaded machine: a discarded lesson's start is answered long after the card has gone.
+  desk.hold('start_classroom_session', { answers: true });
   await arrangeClass(desk, 'system-design');
   await desk.open();
   const card = page.getByRole('region', { name: 'Lesson preparation' });
@@ -171,6 +173,8 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
     const view = await openClass(page, 'System Design');
     const learn = view.getByRole('button', { name: /^(Learn now|Opening…)$/ });
     await comesAndGoes(`a class at ${size.width}×${size.height}`, learn, learn);
+    // Free again at once: a press that had to wait for it would scroll it into view.
+    await expect(learn, `a class at ${size.width}×${size.height}, once it has gone`).toBeEnabled();
   }
   // Today offers its start once: the appointment is taken with it.
   await goTo(page, 'Today');

@@ -85,6 +85,8 @@ export class Store {
   #dockRequest: { sessionId: string; dock: LessonDock } | null = null;
   /** The preparation whose lesson the learner discarded while it was being written. */
   #discarded: Preparation | null = null;
+  /** Ends the wait of a preparation's start once its lesson is discarded. */
+  readonly #stopWaiting = new WeakMap<Preparation, () => void>();
 
   /**
    * The window's one error line. It goes when it is cleared or replaced, when its cause is mended
@@ -282,15 +284,27 @@ export class Store {
     const preparation = this.#markPreparing(subjectId);
     this.error = '';
     const starting = call('start_classroom_session', { subjectId, slotId, revisit, occurrenceId });
-    // The learner who discarded the lesson has been told already, by the lesson going away.
-    await this.#open(
-      starting.catch((failure) => {
-        if (this.#discarded === preparation) return null;
-        throw failure;
-      }),
-    );
+    await this.#open(this.#untilDiscarded(preparation, starting));
     // A discarded call may end after the learner started the class again: that one stays shown.
     if (this.preparingClass === preparation) this.preparingClass = null;
+  }
+
+  /**
+   * The start's reply, or null as soon as its lesson is discarded: the call itself ends only once
+   * the tutor has wound up, and the buttons that wait for the start must not wait for that.
+   */
+  #untilDiscarded(
+    preparation: Preparation,
+    starting: Promise<OpenedLesson>,
+  ): Promise<OpenedLesson | null> {
+    const discarded = Promise.withResolvers<null>();
+    this.#stopWaiting.set(preparation, () => discarded.resolve(null));
+    // The learner who discarded the lesson has been told already, by the lesson going away.
+    const answered = starting.catch((failure) => {
+      if (this.#discarded === preparation) return null;
+      throw failure;
+    });
+    return Promise.race([answered, discarded.promise]);
   }
 
   /** The class's unprepared session, which a preparation may be writing a lesson for now. */
@@ -305,6 +319,7 @@ export class Store {
     const preparation = this.preparingClass?.subjectId === subjectId ? this.preparingClass : null;
     this.#discarded = preparation;
     await call('skip_class_lesson', { sessionId });
+    if (preparation) this.#stopWaiting.get(preparation)?.();
     if (preparation && this.preparingClass === preparation) this.preparingClass = null;
     await this.refresh();
   }

@@ -280,12 +280,14 @@ test('a discarded preparation that ends late leaves the class started again show
   });
   const discarded = store.startClass('german');
   await store.discardLesson('german', 'study-1');
+  // What waits for the start waits no longer than the discard, not until the tutor has wound up.
+  await discarded;
   expect(store.preparingClass).toBeNull();
   void store.startClass('german');
   const again = store.preparingClass;
 
   endDiscarded();
-  await discarded;
+  await new Promise((ended) => setTimeout(ended));
   expect(store.preparingClass).toBe(again);
   expect(store.error).toBe('');
 });
