@@ -83,7 +83,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   const stageOf = builder
     .locator('article', { hasText: 'Learner outcome' })
     .getByRole('combobox', { name: 'Stage' });
-  const counts = builder.getByRole('button', { name: "Go to this stage's topics" });
+  const counts = builder.getByRole('button', { name: /^Go to this stage's \d+ topics?$/ });
   await pick(stageOf, 'The capstone');
   await expect(counts).toHaveText(['1 topic', '2 topics', '2 topics', '3 topics']);
   await pick(stageOf, 'First observations');
