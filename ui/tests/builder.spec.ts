@@ -487,6 +487,27 @@ test("a topic's stage chosen by keyboard moves the topic and leaves the focus on
   ).toBeFocused();
 });
 
+test('a topic moved by its buttons is named on them, keeps the focus and is said to have moved', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  const builder = await openBuilderAt(page, /Review/);
+  const down = builder.getByRole('button', { name: 'Move Working with ownership down' });
+  const said = builder.getByRole('status').filter({ hasText: 'moved' });
+
+  await down.focus();
+  await page.keyboard.press('Enter');
+  await expect(said).toHaveText('Working with ownership moved to place 2 of 6.');
+  await expect(builder.locator('article').first()).toContainText('Working with borrowing');
+  await expect(down).toBeFocused();
+  await builder.getByRole('button', { name: 'Move Working with ownership up' }).click();
+  await expect(said).toHaveText('Working with ownership moved to place 1 of 6.');
+});
+
 test('a check that fails says so at the check, where the focus goes', async ({
   page,
   desk,
