@@ -158,6 +158,8 @@ test('the download menu is worked by arrow keys, Enter and Escape', async ({ pag
   await page.keyboard.press('Enter');
   await expect(item('Lesson as PDF')).toBeFocused();
   await expect(download).toHaveAttribute('aria-expanded', 'true');
+  // Under a button at the lesson's left, the menu opens rightwards, whole within the window.
+  expect((await menu.boundingBox())?.x).toBeGreaterThanOrEqual(0);
   for (const [key, focused] of [
     ['ArrowDown', 'Questions as CSV'],
     ['ArrowDown', 'Lesson as PDF'],
