@@ -104,6 +104,9 @@ TEST(LessonPdf, IsLaidOutInTheWindowAndFiledInItsClassFolder) {
       "exports/lessons/JavaScript & Browser/js-2026-03-02-closures-the-scope-that-stays.pdf";
   ASSERT_TRUE(files::exists(pdf));
   EXPECT_TRUE(files::read(pdf).starts_with("%PDF-"));
+  // Addresses and code read back as they were written.
+  const auto printed = run_tool("pdftotext", {pdf.string(), "-"});
+  EXPECT_THAT(printed, testing::HasSubstr("https://developer.mozilla.org/"));
   // For the eye: the pages as pictures beside the build.
   const auto pictures = build_folder() / "lesson-pdf";
   files::remove(pictures);
