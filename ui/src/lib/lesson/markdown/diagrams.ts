@@ -1,3 +1,4 @@
+import { diagramDescription } from '$lib/lesson/vocabulary';
 import type { Mermaid } from 'mermaid';
 import { element } from './element';
 import { sanitiseDrawing } from './sanitise';
@@ -36,8 +37,8 @@ async function draw(block: HTMLElement, mermaid: Mermaid): Promise<void> {
     const id = `mmd-${Math.random().toString(36).slice(2)}`;
     const source = sourceOf(block);
     const { svg } = await mermaid.render(id, source);
-    // The drawing says nothing to a screen reader, so the diagram is described by its source.
-    const description = element('p', '', source.trim());
+    // The drawing says nothing to a screen reader, so the diagram is described in words.
+    const description = element('p', '', diagramDescription(source));
     description.id = `${id}-source`;
     description.hidden = true;
     block.replaceChildren(sanitiseDrawing(svg), description);
