@@ -104,6 +104,12 @@ TEST(LessonPdf, IsLaidOutInTheWindowAndFiledInItsClassFolder) {
       "exports/lessons/JavaScript & Browser/js-2026-03-02-closures-the-scope-that-stays.pdf";
   ASSERT_TRUE(files::exists(pdf));
   EXPECT_TRUE(files::read(pdf).starts_with("%PDF-"));
+  // A reader of the file hears the drawn diagram by its source, which lies unseen over it.
+  const auto printed = run_tool("pdftotext", {pdf.string(), "-"});
+  EXPECT_THAT(printed, testing::HasSubstr("A[counter] --> B[closure]"));
+  EXPECT_THAT(printed, testing::Not(testing::HasSubstr("could not be drawn")));
+  // Addresses and code read back as they were written.
+  EXPECT_THAT(printed, testing::HasSubstr("https://developer.mozilla.org/"));
   // For the eye: the pages as pictures beside the build.
   const auto pictures = build_folder() / "lesson-pdf";
   files::remove(pictures);

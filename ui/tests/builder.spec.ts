@@ -83,7 +83,7 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   const stageOf = builder
     .locator('article', { hasText: 'Learner outcome' })
     .getByRole('combobox', { name: 'Stage' });
-  const counts = builder.getByRole('button', { name: "Go to this stage's topics" });
+  const counts = builder.getByRole('button', { name: /^Go to this stage's \d+ topics?$/ });
   await pick(stageOf, 'The capstone');
   await expect(counts).toHaveText(['1 topic', '2 topics', '2 topics', '3 topics']);
   await pick(stageOf, 'First observations');
@@ -485,6 +485,27 @@ test("a topic's stage chosen by keyboard moves the topic and leaves the focus on
   await expect(
     builder.locator('#topic-ownership').getByRole('checkbox', { name: /Core topic/ }),
   ).toBeFocused();
+});
+
+test('a topic moved by its buttons is named on them, keeps the focus and is said to have moved', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  await readyOwnClass(desk);
+  await desk.open();
+  const builder = await openBuilderAt(page, /Review/);
+  const down = builder.getByRole('button', { name: 'Move Working with ownership down' });
+  const said = builder.getByRole('status').filter({ hasText: 'moved' });
+
+  await down.focus();
+  await page.keyboard.press('Enter');
+  await expect(said).toHaveText('Working with ownership moved to place 2 of 6.');
+  await expect(builder.locator('article').first()).toContainText('Working with borrowing');
+  await expect(down).toBeFocused();
+  await builder.getByRole('button', { name: 'Move Working with ownership up' }).click();
+  await expect(said).toHaveText('Working with ownership moved to place 1 of 6.');
 });
 
 test('a check that fails says so at the check, where the focus goes', async ({

@@ -39,6 +39,16 @@ async function expectDiagrams(page: Page, count: number) {
   await expect(drawn).toHaveCount(count, PATIENTLY);
 }
 
+/** What the browser tells a screen reader of each drawn diagram, in the lesson's order. */
+async function diagramDescriptions(page: Page): Promise<string[]> {
+  const browser = await page.context().newCDPSession(page);
+  const { nodes } = await browser.send('Accessibility.getFullAXTree');
+  await browser.detach();
+  return nodes
+    .filter(({ role, name }) => role?.value === 'image' && name?.value === 'diagram')
+    .map(({ description }) => String(description?.value ?? ''));
+}
+
 test('a lesson is read, practised, checked and read again', async ({ page, desk }) => {
   const studySessionId = await openLesson(page, desk, COURSE);
   await expect(page.getByRole('heading', { level: 1 })).toContainText('CAP in practice');
@@ -50,6 +60,11 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(status).toHaveAttribute('title', /\S/);
   expect(await status.textContent()).toContain(await status.getAttribute('title'));
   await expectDiagrams(page, 2);
+  // Each is described by its nodes and edges as the lesson wrote them.
+  const [decision, sequence] = await diagramDescriptions(page);
+  expect(decision).toMatch(/^flowchart TD .*"Majority reachable\?"\} quorum -->\|yes\| fresh/);
+  expect(decision).toContain('harm -->|no| stale["Answer locally, marked as stale"]');
+  expect(sequence).toContain('Shopper->>West: View product West-->>Shopper: In stock');
   await expectAccessible(page);
 
   const map = page.getByRole('navigation', { name: 'Lesson sections' });
@@ -410,7 +425,7 @@ test('hostile Markdown runs nothing and changes nothing outside its box', async 
   await expect(exercise.getByRole('img', { name: /showing source/ })).toBeVisible(PATIENTLY);
   await expectDiagrams(page, 3);
   for (const bait of ['a script link', 'a page link', 'a linked node']) {
-    await exercise.getByText(bait).click();
+    await exercise.getByText(bait, { exact: true }).click();
   }
 
   expect(await page.evaluate(() => 'ran' in window)).toBe(false);

@@ -140,3 +140,50 @@ test("an export that works takes the last one's error away, and a closed toast g
   await expect(page.getByRole('menu')).toHaveCount(0);
   await expect(download).toBeFocused();
 });
+
+test('the download menu is worked by arrow keys, Enter and Escape', async ({ page, desk }) => {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  addFinishedLesson(desk);
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const download = page
+    .getByRole('region', { name: 'Saved lesson' })
+    .getByRole('button', { name: 'download' });
+  const menu = page.getByRole('menu');
+  const item = (name: string) => menu.getByRole('menuitem', { name });
+
+  await download.focus();
+  await page.keyboard.press('Enter');
+  await expect(item('Lesson as PDF')).toBeFocused();
+  await expect(download).toHaveAttribute('aria-expanded', 'true');
+  // Under a button at the lesson's left, the menu opens rightwards, whole within the window.
+  expect((await menu.boundingBox())?.x).toBeGreaterThanOrEqual(0);
+  for (const [key, focused] of [
+    ['ArrowDown', 'Questions as CSV'],
+    ['ArrowDown', 'Lesson as PDF'],
+    ['ArrowUp', 'Questions as CSV'],
+    ['Home', 'Lesson as PDF'],
+  ] as const) {
+    await page.keyboard.press(key);
+    await expect(item(focused)).toBeFocused();
+  }
+  await page.keyboard.press('Escape');
+  await expect(menu).toHaveCount(0);
+  await expect(download).toBeFocused();
+
+  // Up opens it at its last item; Tab leaves it closed.
+  await page.keyboard.press('ArrowUp');
+  await expect(item('Questions as CSV')).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(menu).toHaveCount(0);
+
+  await download.focus();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('status').filter({ hasText: 'Saved' })).toContainText(/\.csv in /);
+  await expect(menu).toHaveCount(0);
+  await expect(download).toBeFocused();
+});

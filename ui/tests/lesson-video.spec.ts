@@ -53,9 +53,7 @@ test('a finished lesson offers its video from the class record and watches it at
     'aria-disabled',
     'true',
   );
-  await expect(
-    dock.getByRole('button', { name: 'Open the video in the system player' }),
-  ).toBeEnabled();
+  await expect(dock.getByRole('button', { name: 'open in system player' })).toBeEnabled();
   await expect(page.getByRole('button', { name: 'close video', pressed: true })).toBeVisible();
   await expect(page.getByRole('button', { name: 'video: finished' })).toBeVisible();
   await expectAccessible(page);

@@ -281,3 +281,53 @@ exit 1
   await expect(view.getByText('a class rings only while the desk is running')).toBeVisible();
   await expect(page.getByRole('alert')).toBeHidden();
 });
+
+test("the editor's days and each day's lengths are one stop for Tab, gone along by arrows", async ({
+  page,
+  desk,
+}) => {
+  const { view, hour } = await editMondayTime(page, desk);
+  const days = view.getByRole('toolbar', { name: 'Repeat on' });
+  const day = (name: string) => days.getByRole('button', { name });
+
+  await hour.focus();
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await expect(day('Mon')).toBeFocused();
+  for (const [key, focused] of [
+    ['ArrowRight', 'Tue'],
+    ['End', 'Sun'],
+    ['ArrowRight', 'Mon'],
+    ['ArrowLeft', 'Sun'],
+  ] as const) {
+    await page.keyboard.press(key);
+    await expect(day(focused)).toBeFocused();
+  }
+  await page.keyboard.press('Space');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Enter');
+  await expect(day('Sun')).toHaveAttribute('aria-pressed', 'true');
+  await expect(day('Tue')).toHaveAttribute('aria-pressed', 'true');
+
+  // Each day's lengths are entered at the one chosen, and an arrow and Enter choose another.
+  const lengths = view.getByRole('toolbar', { name: 'Lengths for Tuesday' });
+  await view.getByLabel('Minutes on Tuesday').focus();
+  await page.keyboard.press('Tab');
+  const chosen = lengths.locator('[aria-pressed="true"]');
+  await expect(chosen).toBeFocused();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Enter');
+  await expect(chosen).toBeFocused();
+  await expect(chosen).not.toHaveText('30 min');
+
+  // From the hour, the three days take three stops each on the way to Save.
+  await hour.focus();
+  let presses = 0;
+  const save = view.getByRole('button', { name: 'Save study time' });
+  while (!(await save.evaluate((button) => button === document.activeElement)) && presses < 60) {
+    await page.keyboard.press('Tab');
+    presses += 1;
+  }
+  expect(presses).toBe(1 + 1 + 3 * 3 + 1 + 1);
+});

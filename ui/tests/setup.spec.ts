@@ -51,7 +51,7 @@ test('a new learner chooses and tests a tutor, sets a phrase and reaches Today',
   await expect(page.getByText('must be at least 40 characters · 39/40')).toBeVisible();
   await expect(button(page, 'Continue')).toBeDisabled();
   await setPhrase(page, ` ${ESCAPE_PHRASE} `);
-  await button(page, 'Play the walkthrough again').click();
+  await button(page, 'replay the walkthrough').click();
   await expect(page.getByRole('region', { name: 'Walkthrough' })).toContainText(
     `phrase ${ESCAPE_PHRASE}`,
   );

@@ -1,12 +1,62 @@
 import AxeBuilder from '@axe-core/playwright';
 import { expect, type Page } from '@playwright/test';
 
-/** Fails on everything that axe rates serious or critical on the page as it stands. */
+/** The window sizes that every screen is checked at: the usual one and the smallest. */
+const SIZES = [
+  { width: 1100, height: 760 },
+  { width: 640, height: 540 },
+];
+
+/** The levels that the desk meets: A and AA of each WCAG version. */
+const LEVELS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'];
+
+/** Rules of those levels that axe leaves out unless asked, as they are still young. */
+const YOUNG_RULES = [
+  'label-content-name-mismatch',
+  'css-orientation-lock',
+  'table-fake-caption',
+  'td-has-header',
+];
+
+/**
+ * Fails on every violation of level A or AA, and on everything else that axe rates serious or
+ * critical, on the page as it stands at each window size; the page is left at its own size.
+ */
 export async function expectAccessible(page: Page): Promise<void> {
-  const { violations } = await new AxeBuilder({ page }).analyze();
-  const findings = violations
-    .filter(({ impact }) => impact === 'serious' || impact === 'critical')
-    .flatMap(({ id, nodes }) => nodes.map((node) => ({ id, node })))
-    .map(({ id, node }) => `${id} at ${node.target.join(' ')}: ${node.failureSummary}`);
+  const own = page.viewportSize();
+  const findings: string[] = [];
+  try {
+    for (const size of own ? [own, ...SIZES.filter((each) => !sameSize(each, own))] : [null]) {
+      if (size && !sameSize(size, page.viewportSize())) await resize(page, size);
+      findings.push(...(await violations(page)).map((line) => `${sizeName(size)}: ${line}`));
+    }
+  } finally {
+    if (own && !sameSize(own, page.viewportSize())) await resize(page, own);
+  }
   expect(findings).toEqual([]);
 }
+
+async function violations(page: Page): Promise<string[]> {
+  const rules = Object.fromEntries(YOUNG_RULES.map((rule) => [rule, { enabled: true }]));
+  const { violations } = await new AxeBuilder({ page }).options({ rules }).analyze();
+  return violations
+    .filter(
+      ({ impact, tags }) =>
+        impact === 'serious' || impact === 'critical' || tags.some((tag) => LEVELS.includes(tag)),
+    )
+    .flatMap(({ id, nodes }) => nodes.map((node) => ({ id, node })))
+    .map(({ id, node }) => `${id} at ${node.target.join(' ')}: ${node.failureSummary}`);
+}
+
+async function resize(page: Page, size: { width: number; height: number }): Promise<void> {
+  await page.setViewportSize(size);
+  // The layout of the new size is drawn before it is read.
+  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn(null))));
+}
+
+function sameSize(one: { width: number; height: number }, other: typeof one | null): boolean {
+  return one.width === other?.width && one.height === other.height;
+}
+
+const sizeName = (size: { width: number; height: number } | null) =>
+  size ? `${size.width} x ${size.height}` : 'page';

@@ -56,6 +56,12 @@ export function moveTopic(draft: CourseDraft, index: number, by: -1 | 1): void {
   draft.topics[other] = topic;
 }
 
+/** What is said of a topic that has moved a place, which its card's number shows. */
+export function movedText(draft: CourseDraft, topic: DraftTopic): string {
+  const place = draft.topics.indexOf(topic) + 1;
+  return `${topic.title || 'Untitled topic'} moved to place ${place} of ${draft.topics.length}.`;
+}
+
 /** A new slug for the topic, renamed in the prerequisites that named the old one. */
 export function setSlug(draft: CourseDraft, topic: DraftTopic, typed: string): void {
   const slug = slugOf(typed);

@@ -16,3 +16,16 @@ export function focusRowAfterKey(event: KeyboardEvent, index: number, key = even
   (rows[target] as HTMLElement).focus();
   return target;
 }
+
+const ALONG: Record<string, string> = {
+  ArrowRight: 'ArrowDown',
+  ArrowLeft: 'ArrowUp',
+  Home: 'Home',
+  End: 'End',
+};
+
+/** As `focusRowAfterKey`, for a row that runs sideways: a toolbar of one tab stop. */
+export function focusAlongAfterKey(event: KeyboardEvent, index: number) {
+  const key = ALONG[event.key];
+  return key === undefined ? null : focusRowAfterKey(event, index, key);
+}

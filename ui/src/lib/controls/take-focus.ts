@@ -3,13 +3,29 @@ export function reveal(element: HTMLElement): void {
   element.scrollIntoView({ block: 'start' });
 }
 
+/** Gives the keyboard to a heading, which shows no ring for it: nothing is to be pressed there. */
+export function focusHeading(heading: HTMLElement): void {
+  heading.tabIndex = -1;
+  heading.style.outline = 'none';
+  heading.focus({ preventScroll: true });
+}
+
 /**
  * For the heading of a view that replaces another in place: the control that led here is gone, so
  * the keyboard and the scroll position would otherwise be left nowhere.
  */
 export function takeFocus(heading: HTMLElement): void {
-  heading.tabIndex = -1;
-  heading.style.outline = 'none';
-  heading.focus({ preventScroll: true });
+  focusHeading(heading);
   reveal(heading);
+}
+
+/**
+ * For a view that may replace the one that held the keyboard: where the focus has fallen to the
+ * page, the view's first heading takes it, so that a screen reader says where the learner is.
+ */
+export function catchFocus(view: HTMLElement | null): void {
+  const holder = document.activeElement;
+  if (holder && holder !== document.body) return;
+  const heading = view?.querySelector<HTMLElement>('h1, h2, h3, h4');
+  if (heading) focusHeading(heading);
 }

@@ -1,5 +1,11 @@
 import { twoDigits } from '$lib/format';
-import { calloutOf, knownSection, parseHint, type Level } from '$lib/lesson/vocabulary';
+import {
+  calloutOf,
+  diagramDescription,
+  knownSection,
+  parseHint,
+  type Level,
+} from '$lib/lesson/vocabulary';
 import { Lexer, type Token, type Tokens } from 'marked';
 import type { Content, Node, TableCell } from 'pdfmake/interfaces';
 import { diagramImage } from './diagram';
@@ -279,7 +285,22 @@ async function diagram(source: string): Promise<Content> {
   const drawn = await diagramImage(source);
   if (drawn) {
     const width = Math.min(drawn.width * 0.75, CONTENT_WIDTH);
-    return { image: drawn.dataUrl, width, alignment: 'center', margin: [0, 6, 0, 8] };
+    const height = (drawn.height * width) / drawn.width;
+    const description = diagramDescription(source);
+    const lines = description.split('\n').length;
+    return {
+      stack: [
+        { image: drawn.dataUrl, width, alignment: 'center' },
+        // The picture says nothing to a screen reader, so its words lie unseen over it.
+        {
+          text: description,
+          fontSize: Math.max(1, Math.min(6, height / (lines * 1.25))),
+          opacity: 0,
+          relativePosition: { x: (CONTENT_WIDTH - width) / 2, y: -height },
+        },
+      ],
+      margin: [0, 6, 0, 8],
+    };
   }
   return {
     stack: [

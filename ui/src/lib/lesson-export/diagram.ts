@@ -21,6 +21,7 @@ function loadRenderer(): Promise<Mermaid> {
 export interface DrawnDiagram {
   dataUrl: string;
   width: number;
+  height: number;
 }
 
 /** The diagram as a PNG at twice its size, or null when any step fails. */
@@ -50,7 +51,7 @@ export async function diagramImage(source: string): Promise<DrawnDiagram | null>
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, canvas.width, canvas.height);
     context.drawImage(image, 0, 0, canvas.width, canvas.height);
-    return { dataUrl: canvas.toDataURL('image/png'), width: size.width };
+    return { dataUrl: canvas.toDataURL('image/png'), ...size };
   } catch {
     return null;
   }

@@ -96,3 +96,11 @@ export function sectionId(heading: string, index: number): string {
     .replace(/^-|-$/g, '');
   return `lesson-section-${slug || index}`;
 }
+
+/**
+ * What a drawn diagram says beyond its name to a screen reader, on the screen and in print: its
+ * nodes and edges as the lesson wrote them.
+ */
+export function diagramDescription(source: string): string {
+  return source.trim();
+}

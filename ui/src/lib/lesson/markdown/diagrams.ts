@@ -1,3 +1,4 @@
+import { diagramDescription } from '$lib/lesson/vocabulary';
 import type { Mermaid } from 'mermaid';
 import { element } from './element';
 import { sanitiseDrawing } from './sanitise';
@@ -34,10 +35,16 @@ export async function drawDiagrams(root: ParentNode): Promise<void> {
 async function draw(block: HTMLElement, mermaid: Mermaid): Promise<void> {
   try {
     const id = `mmd-${Math.random().toString(36).slice(2)}`;
-    const { svg } = await mermaid.render(id, sourceOf(block));
-    block.replaceChildren(sanitiseDrawing(svg));
+    const source = sourceOf(block);
+    const { svg } = await mermaid.render(id, source);
+    // The drawing says nothing to a screen reader, so the diagram is described in words.
+    const description = element('p', '', diagramDescription(source));
+    description.id = `${id}-source`;
+    description.hidden = true;
+    block.replaceChildren(sanitiseDrawing(svg), description);
     block.querySelector('svg')?.setAttribute('aria-hidden', 'true');
     block.setAttribute('aria-label', 'diagram');
+    block.setAttribute('aria-describedby', description.id);
   } catch {
     showSource(block, 'diagram could not be rendered; showing source');
   }

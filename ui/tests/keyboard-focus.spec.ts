@@ -1,0 +1,131 @@
+import type { Page } from '@playwright/test';
+import {
+  arrangeClass,
+  ESCAPE_PHRASE,
+  expect,
+  finishSetup,
+  goTo,
+  openClass,
+  openSettings,
+  test,
+  Tutor,
+} from './support';
+
+/** Where the keyboard is: the role and name of the focused element, or "the page" itself. */
+function focused(page: Page): Promise<string> {
+  return page.evaluate(() => {
+    const at = document.activeElement;
+    if (!at || at === document.body || at === document.documentElement) return 'the page';
+    const role =
+      at.getAttribute('role') ??
+      (/^H[1-6]$/.test(at.tagName) ? 'heading' : at.tagName.toLowerCase());
+    const name = at.getAttribute('aria-label') ?? at.textContent ?? '';
+    return `${role}: ${name.trim().replace(/\s+/g, ' ')}`;
+  });
+}
+
+const expectFocus = (page: Page, where: string) =>
+  expect.poll(() => focused(page), { message: 'the focus' }).toBe(where);
+
+test('a busy Export keeps the focus it was pressed with', async ({ page, desk }) => {
+  await openSettings(page, desk, 'Your data');
+  const card = page.getByRole('region', { name: 'profile' });
+  const written = desk.hold('export_profile');
+  await card.getByRole('button', { name: 'Export' }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'button: writing…');
+  // Pressed again while busy, it starts nothing more.
+  await page.keyboard.press('Enter');
+  written();
+  await expect(card.getByText(/vellacord-desk-\d{8}-\d{6}\.json · /)).toBeVisible();
+  await expectFocus(page, 'button: Export');
+});
+
+test('accepting a path keeps the focus on the screen', async ({ page, desk }) => {
+  await finishSetup(desk);
+  await desk.open();
+  const view = await openClass(page, 'Linux Bash', 'Starting point');
+  await view.getByRole('button', { name: 'Review path' }).click();
+  const saved = desk.hold('accept_class_path');
+  await view.getByRole('button', { name: 'Accept learning path' }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'button: Saving path…');
+  saved();
+  await expect(view).toContainText('ACCEPTED REVISION 1');
+  await expectFocus(page, 'heading: Your lessons start at Foundations');
+});
+
+test('each step of the builder takes the focus to its heading', async ({ page, desk }) => {
+  await finishSetup(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: 'New class' }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder.getByLabel('Title').fill('Python scripting');
+  await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+
+  await builder.getByRole('button', { name: 'Continue' }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'heading: Who writes the first draft?');
+  await builder.getByRole('button', { name: /^Write it yourself/ }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'heading: Edit until it reads right');
+  await builder.getByRole('button', { name: 'Back', exact: true }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'heading: Who writes the first draft?');
+  // From the list of steps, the focus goes to the step too.
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: /Brief/ })
+    .focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'heading: What do you want to be able to do?');
+});
+
+test('deploying keeps the focus on its button, and Today takes it after', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await desk.open();
+  const forward = page.getByRole('button', { name: 'Continue', exact: true });
+  await forward.click();
+  await forward.click();
+  await page.getByLabel('ESCAPE_PHRASE').fill(ESCAPE_PHRASE);
+  await page.getByLabel('Repeat the escape phrase').fill(ESCAPE_PHRASE);
+  await forward.click();
+  const deployed = desk.hold('complete_setup');
+  await page.getByRole('button', { name: 'deploy to prod' }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'button: … deploying');
+  deployed();
+  await expect(page.getByRole('button', { name: 'Today' })).toHaveAttribute('aria-current', 'page');
+  await expectFocus(page, 'heading: Make room for learning');
+});
+
+test('the break glass stands down by Escape, and its release leaves the focus on Today', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german', { focus_policy: 'strict' }, { weekdays: [later()] });
+  await desk.open();
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
+  await desk.call('start_classroom_session', { subjectId: 'german' });
+  const hatch = page.getByRole('button', { name: 'break glass' });
+  await hatch.focus();
+  await page.keyboard.press('Enter');
+  const phrase = page.getByRole('textbox', { name: 'Escape phrase' });
+  await expect(phrase).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(phrase).toBeHidden();
+  await expect(hatch).toBeFocused();
+
+  await page.keyboard.press('Enter');
+  await expect(phrase).toBeFocused();
+  await page.keyboard.type(`${ESCAPE_PHRASE}\n`);
+  await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
+  await expectFocus(page, 'heading: Your desk is waiting');
+});
+
+/** A weekday some days away, so that no alarm rings into the test. */
+const later = () => ((new Date().getUTCDay() + 2) % 7) + 1;
