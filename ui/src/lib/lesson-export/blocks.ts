@@ -275,23 +275,28 @@ function table(token: Tokens.Table): Content {
   };
 }
 
+/** A diagram's source beneath a label, so that its words are text a reader can find and copy. */
+function diagramSource(label: string, source: string): Content[] {
+  return [
+    { text: label, font: 'Mono', fontSize: 7, color: MUTED, margin: [0, 0, 0, 3] },
+    { text: source, font: 'Mono', fontSize: 7.5, color: MUTED, preserveLeadingSpaces: true },
+  ];
+}
+
 async function diagram(source: string): Promise<Content> {
   const drawn = await diagramImage(source);
   if (drawn) {
     const width = Math.min(drawn.width * 0.75, CONTENT_WIDTH);
-    return { image: drawn.dataUrl, width, alignment: 'center', margin: [0, 6, 0, 8] };
+    return {
+      stack: [
+        { image: drawn.dataUrl, width, alignment: 'center', margin: [0, 0, 0, 6] },
+        ...diagramSource('DIAGRAM · its source', source),
+      ],
+      margin: [0, 6, 0, 8],
+    };
   }
   return {
-    stack: [
-      {
-        text: 'DIAGRAM · could not be drawn for print; its source follows',
-        font: 'Mono',
-        fontSize: 7,
-        color: MUTED,
-        margin: [0, 0, 0, 3],
-      },
-      { text: source, font: 'Mono', fontSize: 7.5, color: MUTED, preserveLeadingSpaces: true },
-    ],
+    stack: diagramSource('DIAGRAM · could not be drawn for print; its source follows', source),
     margin: [0, 4, 0, 8],
   };
 }
