@@ -100,6 +100,7 @@ bool is_numeric(char32_t character) { return (U_GET_GC_MASK(character) & U_GC_N_
 bool is_alphanumeric(char32_t character) {
   return is_alphabetic(character) || is_numeric(character);
 }
+bool is_mark(char32_t character) { return (U_GET_GC_MASK(character) & U_GC_M_MASK) != 0; }
 bool is_control(char32_t character) { return u_charType(character) == U_CONTROL_CHAR; }
 
 }  // namespace reva::unicode

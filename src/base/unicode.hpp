@@ -29,6 +29,8 @@ bool is_whitespace(char32_t character);
 bool is_alphabetic(char32_t character);
 bool is_numeric(char32_t character);
 bool is_alphanumeric(char32_t character);
+/// A combining mark: an accent, a vowel sign or a virama, which belongs to the letter before it.
+bool is_mark(char32_t character);
 bool is_control(char32_t character);
 
 }  // namespace reva::unicode

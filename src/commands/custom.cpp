@@ -20,15 +20,7 @@ namespace reva::commands {
 namespace custom {
 
 std::string class_file_stem(std::string_view label, std::string_view id) {
-  constexpr std::size_t longest_label_chars = 100;
-  std::string stem;
-  std::size_t at = 0;
-  while (at < label.size() && stem.size() < longest_label_chars) {
-    const char32_t character = unicode::next(label, at);
-    stem += ascii::is_alnum(character) || character == ' ' ? static_cast<char>(character) : '-';
-  }
-  stem = text::trim(stem);
-  if (!stem.empty()) return stem;
+  if (auto stem = lesson_export::file_name(label); !stem.empty()) return stem;
   // The id is stored text as well, which a restored profile could have made a path of.
   const auto slugged = lesson_export::slug(id);
   return slugged.empty() ? "class" : slugged;

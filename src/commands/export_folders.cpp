@@ -21,34 +21,9 @@ fs::path export_directory(const fs::path& data_dir) {
 
 fs::path export_directory(const AppState& state) { return export_directory(state.data_dir); }
 
-namespace {
-
-/// Without the spaces and dots at either end: a leading dot hides a folder, and dots between
-/// spaces make a name no one could tell apart.
-std::string_view without_dots_at_the_ends(std::string_view name) {
-  for (std::string_view before; before != name;) {
-    before = name;
-    name = text::trim(name);
-    while (name.starts_with('.')) name.remove_prefix(1);
-    while (name.ends_with('.')) name.remove_suffix(1);
-  }
-  return name;
-}
-
-}  // namespace
-
 std::string class_folder(std::string_view display_name) {
-  std::string replaced;
-  for (std::size_t at = 0; at < display_name.size();) {
-    const char32_t character = unicode::next(display_name, at);
-    const bool forbidden =
-        std::u32string_view{U"\"*/:<>?\\|"}.contains(character) || unicode::is_control(character);
-    unicode::append(replaced, forbidden ? U'-' : character);
-  }
-  // A name is cut well below what a file system takes, so that the file names in it fit too.
-  constexpr std::size_t longest_name_bytes = 120;
-  std::string_view name = without_dots_at_the_ends(text::first_bytes(replaced, longest_name_bytes));
-  return name.empty() ? "Other" : std::string{name};
+  auto name = lesson_export::file_name(display_name);
+  return name.empty() ? "Other" : name;
 }
 
 fs::path lesson_directory(const AppState& state, std::string_view display_name) {

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "base/crypto.hpp"
 #include "base/lists.hpp"
 #include "language/passes.hpp"
 
@@ -20,7 +21,8 @@ constexpr std::size_t check_stride = 3;
 /// has come to, and wraps around.
 class QuestionSet {
  public:
-  QuestionSet(const UnitSpec& unit, std::size_t rotation) : unit_(unit), rotation_(rotation) {}
+  QuestionSet(const UnitSpec& unit, std::int64_t phase, std::size_t rotation)
+      : unit_(unit), phase_(phase), rotation_(rotation) {}
 
   void meaning(std::size_t offset) {
     const auto& word = item(unit_.vocabulary, offset);
@@ -61,9 +63,12 @@ class QuestionSet {
     const auto at = (rotation_ + offset) % (unit_.dialogue.size() - 1);
     const auto& line = unit_.dialogue[at];
     const auto& reply = unit_.dialogue[at + 1];
+    // The line asked about cannot answer itself: offered, it would be one choice ruled out free.
+    auto others = lists::map(unit_.dialogue, &DialogueLine::target);
+    std::erase(others, line.target);
     add(fmt::format("{} says “{}”. Which line answers it in the exchange?", line.speaker,
                     line.target),
-        place(reply.target, lists::map(unit_.dialogue, &DialogueLine::target), seed()),
+        place(reply.target, std::move(others), seed()),
         fmt::format("{}: “{}”: {}", reply.speaker, reply.target, reply.translation),
         strand::spoken_interaction);
   }
@@ -92,8 +97,13 @@ class QuestionSet {
     return place(item(list, offset).*field, std::move(distractors), seed());
   }
 
-  /// Moves the right answer along from each question to the next.
-  std::size_t seed() const { return rotation_ + questions_.size(); }
+  /// Where the right answer goes, from the unit, the pass and the question: the same each time
+  /// the lesson is made, and not to be told from where the question before had it.
+  std::size_t seed() const {
+    const auto digest =
+        crypto::sha256_hex(fmt::format("{}\n{}\n{}", unit_.slug, phase_, questions_.size()));
+    return static_cast<std::size_t>(std::stoull(digest.substr(0, 15), nullptr, 16));
+  }
 
   void add(std::string prompt, Choices offered, std::string explanation, std::string_view skill) {
     questions_.push_back({.id = questions_.size() + 1,
@@ -105,6 +115,7 @@ class QuestionSet {
   }
 
   const UnitSpec& unit_;
+  std::int64_t phase_;
   std::size_t rotation_;
   std::vector<StoredQuestion> questions_;
 };
@@ -170,7 +181,7 @@ Choices place(const std::string& correct, std::vector<std::string> distractors, 
 std::vector<StoredQuestion> build_questions(const UnitSpec& unit, std::int64_t phase) {
   const auto& pass = pass_of(phase);
   const auto earlier_passes = static_cast<std::size_t>(std::max<std::int64_t>(phase, 1) - 1);
-  QuestionSet set{unit, earlier_passes % unit.vocabulary.size()};
+  QuestionSet set{unit, phase, earlier_passes % unit.vocabulary.size()};
   add_made_questions(set, pass.kind);
   for (const auto& check : checks_in_order(unit.checks, pass)) {
     if (!set.full()) set.authored(check);

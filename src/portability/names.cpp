@@ -8,21 +8,58 @@
 namespace reva::lesson_export {
 
 std::string slug(std::string_view text) {
-  constexpr std::size_t longest = 60;
+  constexpr std::size_t longest_chars = 60;
+  constexpr std::size_t longest_bytes = 80;
+  const auto lowered = text::lower(text);
   std::string made;
+  std::size_t chars = 0;
   bool gap = false;
-  for (const char character : text::lower(text)) {
-    if (!ascii::is_alnum(character)) {
+  for (std::size_t at = 0; at < lowered.size();) {
+    const char32_t character = unicode::next(lowered, at);
+    const bool in_word = unicode::is_alphanumeric(character) ||
+                         (unicode::is_mark(character) && !made.empty() && !gap);
+    if (!in_word) {
       gap = !made.empty();
       continue;
     }
-    if (gap) made += '-';
+    std::string piece = gap ? "-" : "";
+    unicode::append(piece, character);
+    const auto piece_chars = gap ? 2U : 1U;
+    if (chars + piece_chars > longest_chars || made.size() + piece.size() > longest_bytes) break;
+    made += piece;
+    chars += piece_chars;
     gap = false;
-    made += character;
   }
-  made.resize(std::min(made.size(), longest));
-  while (made.ends_with('-')) made.pop_back();
   return made;
+}
+
+namespace {
+
+/// Without the spaces and dots at either end: a leading dot hides a file, and dots between
+/// spaces make a name no one could tell apart.
+std::string_view without_dots_at_the_ends(std::string_view name) {
+  for (std::string_view before; before != name;) {
+    before = name;
+    name = text::trim(name);
+    while (name.starts_with('.')) name.remove_prefix(1);
+    while (name.ends_with('.')) name.remove_suffix(1);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string file_name(std::string_view name) {
+  std::string replaced;
+  for (std::size_t at = 0; at < name.size();) {
+    const char32_t character = unicode::next(name, at);
+    const bool refused =
+        std::u32string_view{U"\"*/:<>?\\|"}.contains(character) || unicode::is_control(character);
+    unicode::append(replaced, refused ? U'-' : character);
+  }
+  // Cut well below what a file system takes, so that the names of the files in it fit too.
+  constexpr std::size_t longest_bytes = 120;
+  return std::string{without_dots_at_the_ends(text::first_bytes(replaced, longest_bytes))};
 }
 
 std::string file_stem(std::string_view class_key, std::string_view date, std::string_view title) {

@@ -8,9 +8,13 @@
 /// The names a lesson's exported files go by.
 namespace reva::lesson_export {
 
-/// Lower-case ASCII letters and digits with single "-" between the words; at most 60 characters,
-/// never a "-" at either end. Empty when the text has no ASCII letter or digit.
+/// Lower-case letters and digits of any script with single "-" between the words; at most 60
+/// characters and 80 bytes, never a "-" at either end. Empty when the text has no letter or digit.
 std::string slug(std::string_view text);
+/// A name as the learner wrote it, made a file or folder name: every script kept, the characters
+/// that some file system refuses and controls made "-", cut at 120 bytes, and without spaces and
+/// dots at either end. Empty when nothing is left.
+std::string file_name(std::string_view name);
 /// "sd-2026-01-05-consistent-hashing": the class's slug, the date ("undated" when empty) with
 /// anything but ASCII letters, digits and "-" made a "-" and cut at 32 characters, and the
 /// title's slug when it has one. Each part is capped, so a stem never reaches a file system's

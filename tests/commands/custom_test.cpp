@@ -90,11 +90,11 @@ TEST_F(OwnClasses, ExportsNeverReplaceAFile) {
 
   const Json first = desk.call("export_custom_course", {{"id", id}});
   const auto folder = test::Desk::data_folder() / "exports" / "classes";
-  EXPECT_EQ(first.at("file_name"), "Rust- Ownership - Borrowing.vellacord-class.json");
+  EXPECT_EQ(first.at("file_name"), "Rust- Ownership & Borrowing.vellacord-class.json");
   EXPECT_EQ(first.at("path"),
-            (folder / "Rust- Ownership - Borrowing.vellacord-class.json").string());
+            (folder / "Rust- Ownership & Borrowing.vellacord-class.json").string());
   const Json second = desk.call("export_custom_course", {{"id", id}});
-  EXPECT_EQ(second.at("file_name"), "Rust- Ownership - Borrowing-2.vellacord-class.json");
+  EXPECT_EQ(second.at("file_name"), "Rust- Ownership & Borrowing-2.vellacord-class.json");
 
   const auto text = files::read(first.at("path").get<std::string>());
   EXPECT_THAT(text, StartsWith("{\n  \"format\": \"vellacord-class/1\",\n"));
@@ -113,8 +113,13 @@ TEST_F(OwnClasses, ExportsNeverReplaceAFile) {
   draft.label = std::string(300, 'R');
   db.run("UPDATE custom_courses SET draft_json = ?1", json::write(draft));
   EXPECT_EQ(desk.call("export_custom_course", {{"id", "../../../../tmp/x"}}).at("file_name"),
-            std::string(100, 'R') + ".vellacord-class.json");
-  EXPECT_THAT(files::names_in(folder), SizeIs(5));
+            std::string(120, 'R') + ".vellacord-class.json");
+  // A name in the learner's letters stays in them.
+  draft.label = "Grüße Ελληνικά 中文";
+  db.run("UPDATE custom_courses SET draft_json = ?1", json::write(draft));
+  EXPECT_EQ(desk.call("export_custom_course", {{"id", "../../../../tmp/x"}}).at("file_name"),
+            "Grüße Ελληνικά 中文.vellacord-class.json");
+  EXPECT_THAT(files::names_in(folder), SizeIs(6));
 }
 
 TEST_F(OwnClasses, ImportsAClassFileUpToItsSizeLimit) {

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "base/lists.hpp"
@@ -87,13 +90,50 @@ TEST(CuratedLesson, ThePhaseRotatesWhatIsAsked) {
                                       check(3), check(4)));
   EXPECT_THAT(answers(7), ElementsAre(unit.dialogue[1].translation, words[7].term, check(3),
                                       check(4), check(0)));
-  EXPECT_THAT(lists::map(build_questions(unit, 3), &StoredQuestion::correct_index),
-              ElementsAre(2, 3, 0, testing::_, testing::_));
 
   for (auto& authored : unit.checks) authored.strand = strand::grammar;
   unit.checks[0].strand = unit.checks[3].strand = strand::writing;
   EXPECT_THAT(answers(5), ElementsAre(words[4].term, words[6].term, unit.phrases[4].target,
                                       check(3), check(0)));
+}
+
+/// Between the quotes of a made question's prompt.
+std::string_view asked_line(std::string_view prompt) {
+  const auto open = prompt.find("“") + std::string_view{"“"}.size();
+  return prompt.substr(open, prompt.find("”", open) - open);
+}
+
+TEST(CuratedLesson, NoRightAnswersPlaceCanBeToldFromTheOneBefore) {
+  // Over every pass of every unit: how far the right answer moves from one made question to the
+  // next, and where it lands. Each way should be about as likely as the others.
+  std::array<int, 4> moves{};
+  std::array<int, 4> places{};
+  for (const auto language : language_ids) {
+    for (const auto& level : curriculum(language).levels) {
+      for (const auto& unit : level.units) {
+        const auto authored = lists::map(unit.checks, &SeedCheck::prompt);
+        for (std::int64_t phase = 1; phase <= level.sessions_per_unit + 1; ++phase) {
+          std::optional<std::size_t> before;
+          for (const auto& question : build_questions(unit, phase)) {
+            if (lists::contains(authored, question.prompt)) continue;
+            ++places.at(question.correct_index);
+            if (before) ++moves.at((question.correct_index + 4 - *before) % 4);
+            before = question.correct_index;
+            if (question.prompt.contains("Which line answers it")) {
+              EXPECT_FALSE(lists::contains(question.choices, asked_line(question.prompt)))
+                  << unit.slug << " " << phase << ": " << question.prompt;
+            }
+          }
+        }
+      }
+    }
+  }
+  const auto fair = [](const std::array<int, 4>& counts) {
+    const auto total = counts[0] + counts[1] + counts[2] + counts[3];
+    return std::ranges::all_of(counts, [&](int count) { return count * 5 > total; });
+  };
+  EXPECT_TRUE(fair(moves)) << testing::PrintToString(moves);
+  EXPECT_TRUE(fair(places)) << testing::PrintToString(places);
 }
 
 TEST(CuratedLesson, DistractorsNeverRepeatTheAnswerOrTheirNeighbour) {

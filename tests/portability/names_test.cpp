@@ -5,16 +5,28 @@
 namespace reva::lesson_export {
 namespace {
 
-TEST(LessonNames, ASlugIsShortLowerCaseAsciiWords) {
+std::string times(std::string_view text, int count) {
+  std::string made;
+  for (int at = 0; at < count; ++at) made += text;
+  return made;
+}
+
+TEST(LessonNames, ASlugIsShortLowerCaseWordsOfAnyScript) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"¿¡ — !?", ""},
       {"Consistent Hashing: Why & How", "consistent-hashing-why-how"},
-      {"Straße", "stra-e"},
+      {"Grüße: Straße, Ölfeld", "grüße-straße-ölfeld"},
+      {"Ελληνικά и Кириллица 中文", "ελληνικά-и-кириллица-中文"},
+      // A combining accent stays with its letter; a vowel sign with its consonant.
+      {"Cafe\u0301 नमस्ते", "cafe\u0301-नमस्ते"},
+      {"🚀 Launch", "launch"},
       {"  --Leading and trailing--  ", "leading-and-trailing"},
       {std::string(70, 'a'), std::string(60, 'a')},
       {std::string(59, 'a') + " b", std::string(59, 'a')},
-      {"ÀB", "b"},
+      {"ÀB", "àb"},
+      // Capped in bytes as well: each of these letters takes three.
+      {std::string(30, 'a') + " " + times("中", 20), std::string(30, 'a') + "-" + times("中", 16)},
   };
   for (const auto& [text, slugged] : cases) EXPECT_EQ(slug(text), slugged) << text;
 }
@@ -23,7 +35,7 @@ TEST(LessonNames, AFileStemNamesClassDateAndTitleAndStaysInItsFolder) {
   EXPECT_EQ(file_stem("SD", "2026-01-05", "Consistent Hashing: Why & How"),
             "sd-2026-01-05-consistent-hashing-why-how");
   EXPECT_EQ(file_stem("", "2026-01-05", "Saved study session"), "-2026-01-05-saved-study-session");
-  EXPECT_EQ(file_stem("de", "", "Im Café"), "de-undated-im-caf");
+  EXPECT_EQ(file_stem("de", "", "Im Café"), "de-undated-im-café");
   EXPECT_EQ(file_stem("de", "2026-01-05", "¿?"), "de-2026-01-05");
   // An imported profile can put anything in a date.
   EXPECT_EQ(file_stem("sd", "../../../etc/passwd", ""), "sd----------etc-passwd");

@@ -1,5 +1,7 @@
 // Cuts the lesson PDF's fonts from full fonts into static/fonts/pdf: one static weight a file, with
-// the symbols that lessons use and the screen subsets lack.
+// the scripts that the screen fonts carry and the symbols that lessons use, and writes down which
+// characters each file holds, so that the PDF can set the others in a font that has them.
+import * as fontkit from 'fontkit';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { homedir } from 'node:os';
 import { join } from 'node:path';
@@ -9,18 +11,29 @@ const root = join(import.meta.dirname, '..');
 const target = join(root, 'static/fonts/pdf');
 const modules = join(root, 'node_modules');
 
-/** Latin and its punctuation; arrows, operators, technical symbols, shapes and dingbats. */
+/**
+ * Latin, Greek and Cyrillic with their extensions and combining marks, as the screen fonts have
+ * them; punctuation, arrows, operators, technical symbols, box drawing, shapes and dingbats.
+ */
 const blocks: [number, number][] = [
   [0x20, 0x7e],
   [0xa0, 0x24f],
+  [0x300, 0x36f],
+  [0x370, 0x3ff],
+  [0x400, 0x52f],
+  [0x1c80, 0x1c8f],
+  [0x1e00, 0x1eff],
+  [0x1f00, 0x1fff],
   [0x2000, 0x206f],
   [0x20a0, 0x20bf],
   [0x2100, 0x214f],
   [0x2190, 0x21ff],
   [0x2200, 0x22ff],
   [0x2300, 0x23ff],
-  [0x25a0, 0x25ff],
+  [0x2500, 0x25ff],
   [0x2700, 0x27bf],
+  [0x2de0, 0x2dff],
+  [0xa640, 0xa69f],
 ];
 const characters = blocks
   .flatMap(([first, last]) => Array.from({ length: last - first + 1 }, (_, at) => first + at))
@@ -32,6 +45,12 @@ interface Cut {
   source: string;
   axes?: Record<string, number>;
 }
+
+/**
+ * Text is set as typed: a ligature or a contextual form draws `=>`, `!==` or `://` as one shape,
+ * which a PDF reader copies, searches and reads aloud as some other text.
+ */
+const LIGATURES = ['calt', 'clig', 'dlig', 'liga'];
 
 const fontFolders = [
   '/usr/share/fonts/truetype/jetbrains-mono',
@@ -73,8 +92,11 @@ const version = (name: string) =>
 const sources = `# The lesson PDF's fonts
 
 Cut at build time by \`scripts/pdf-fonts.ts\` with \`subset-font\`, one static weight a file, to
-Latin, general punctuation, currency, letter-like symbols, arrows, mathematical operators,
-technical symbols, geometric shapes and dingbats (as far as each font has them).
+Latin, Greek and Cyrillic with their extensions and combining marks, general punctuation, currency,
+letter-like symbols, arrows, mathematical operators, technical symbols, box drawing, geometric
+shapes and dingbats (as far as each font has them). Every file is cut without its ligatures and
+contextual forms.
+\`coverage.json\` lists the characters each file holds.
 
 | files | taken from | weights |
 |---|---|---|
@@ -85,12 +107,38 @@ technical symbols, geometric shapes and dingbats (as far as each font has them).
 All three families are under the SIL Open Font License 1.1; its texts lie one folder up.
 `;
 
+/** The features of the font, but those left out. */
+function keptFeatures(file: Buffer, without: string[]): string[] {
+  const font = fontkit.create(file) as fontkit.Font;
+  return font.availableFeatures.filter((feature) => !without.includes(feature));
+}
+
+/** The characters a font holds, as ranges of code points. */
+function heldRanges(file: Buffer): [number, number][] {
+  const font = fontkit.create(file) as fontkit.Font;
+  const codes = [...new Set(font.characterSet)].sort((left, right) => left - right);
+  const ranges: [number, number][] = [];
+  for (const code of codes) {
+    const last = ranges.at(-1);
+    if (last && last[1] === code - 1) last[1] = code;
+    else ranges.push([code, code]);
+  }
+  return ranges;
+}
+
 mkdirSync(target, { recursive: true });
+const coverage: Record<string, [number, number][]> = {};
 for (const { name, source, axes } of cuts) {
-  const font = await subsetFont(readFileSync(source), characters, {
+  const file = readFileSync(source);
+  // The subsetter takes `keepFeatures`, which its published types leave out.
+  const options = {
     targetFormat: 'woff',
     ...(axes && { variationAxes: axes }),
-  });
+    keepFeatures: keptFeatures(file, LIGATURES),
+  } as const;
+  const font = await subsetFont(file, characters, options);
   writeFileSync(join(target, `${name}.woff`), font);
+  coverage[`${name}.woff`] = heldRanges(font);
 }
+writeFileSync(join(target, 'coverage.json'), JSON.stringify(coverage));
 writeFileSync(join(target, 'SOURCES.md'), sources);

@@ -1,11 +1,15 @@
-import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, finishSetup, goTo, SMALLEST_WINDOW, test, type Desk } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
 /** A finished lesson of the JavaScript class, as an earlier build stored it. */
-function addFinishedLesson({ sandbox }: Desk): void {
+function addFinishedLesson(
+  { sandbox }: Desk,
+  markdown = '## Scope\n\nA closure keeps `count` alive.',
+): void {
   const db = sandbox.openDatabase();
   db.prepare(
     `INSERT INTO classroom_sessions
@@ -17,7 +21,7 @@ function addFinishedLesson({ sandbox }: Desk): void {
       concept_title: 'Closures',
       category: 'Functions',
       title: 'Closures',
-      markdown: '## Scope\n\nA closure keeps `count` alive.',
+      markdown,
       resources: [],
       questions: [],
       source: 'claude',
@@ -186,4 +190,57 @@ test('the download menu is worked by arrow keys, Enter and Escape', async ({ pag
   await expect(page.getByRole('status').filter({ hasText: 'Saved' })).toContainText(/\.csv in /);
   await expect(menu).toHaveCount(0);
   await expect(download).toBeFocused();
+});
+
+test('a saved PDF reads back as the lesson: its scripts, its code, its emphasis and its links', async ({
+  page,
+  desk,
+}) => {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  addFinishedLesson(
+    desk,
+    [
+      '## Scope',
+      '',
+      'Greek: Ελληνικά λ Δ Σ. Cyrillic: Кириллица. Chinese: 中文.',
+      '',
+      'See [the manual](https://example.com/manual) and **BOLDWORD** in `a !== b`.',
+      '',
+      '```js',
+      "const same = (a, b) => a === b && a <= b || a !== b; // 'Grüße'",
+      '```',
+      '',
+      '```mermaid',
+      'graph LR',
+      '  Client --> Server',
+      '```',
+    ].join('\n'),
+  );
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const lesson = page.getByRole('region', { name: 'Saved lesson' });
+  await lesson.getByRole('button', { name: 'download' }).click();
+  await page.getByRole('menuitem', { name: 'Lesson as PDF' }).click();
+  const notice = page.getByRole('status').filter({ hasText: 'Saved' });
+  await expect(notice).toContainText('No font of the PDF draws 中 文: each stands there as □.');
+
+  const folder = join(desk.sandbox.home, 'Documents/Vellacord Reva/lessons/JavaScript & Browser');
+  const file = join(
+    folder,
+    readdirSync(folder).find((name) => name.endsWith('.pdf'))!,
+  );
+  const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  for (const shown of [
+    'Greek: Ελληνικά λ Δ Σ. Cyrillic: Кириллица. Chinese: □□.',
+    'See the manual and BOLDWORD in a !== b.',
+    "const same = (a, b) => a === b && a <= b || a !== b; // 'Grüße'",
+    'Client --> Server',
+  ]) {
+    expect(text).toContain(shown);
+  }
+  expect(readFileSync(file, 'latin1')).toContain('/URI (https://example.com/manual)');
+  const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' });
+  expect(fonts).toMatch(/Inter-Bold\b/);
 });

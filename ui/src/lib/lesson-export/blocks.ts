@@ -281,6 +281,14 @@ function table(token: Tokens.Table): Content {
   };
 }
 
+/** A diagram's source beneath a label, set where its picture could not be drawn. */
+function diagramSource(label: string, source: string): Content[] {
+  return [
+    { text: label, font: 'Mono', fontSize: 7, color: MUTED, margin: [0, 0, 0, 3] },
+    { text: source, font: 'Mono', fontSize: 7.5, color: MUTED, preserveLeadingSpaces: true },
+  ];
+}
+
 async function diagram(source: string): Promise<Content> {
   const drawn = await diagramImage(source);
   if (drawn) {
@@ -303,16 +311,7 @@ async function diagram(source: string): Promise<Content> {
     };
   }
   return {
-    stack: [
-      {
-        text: 'DIAGRAM · could not be drawn for print; its source follows',
-        font: 'Mono',
-        fontSize: 7,
-        color: MUTED,
-        margin: [0, 0, 0, 3],
-      },
-      { text: source, font: 'Mono', fontSize: 7.5, color: MUTED, preserveLeadingSpaces: true },
-    ],
+    stack: diagramSource('DIAGRAM · could not be drawn for print; its source follows', source),
     margin: [0, 4, 0, 8],
   };
 }

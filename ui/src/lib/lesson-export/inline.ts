@@ -23,9 +23,22 @@ export function decodeEntities(text: string): string {
   return text.replace(/&(?:amp|lt|gt|quot|#39);/g, (entity) => ENTITIES[entity] ?? entity);
 }
 
-/** Inline Markdown as runs of text, their styles nested. */
+/**
+ * Inline Markdown as runs of text side by side, each with its whole style: the PDF writer draws
+ * a run whose text is itself runs without that run's style or link.
+ */
 export function inlineRuns(tokens: readonly Token[] | undefined): Content[] {
   return (tokens ?? []).flatMap((token) => run(token));
+}
+
+/** The runs of the tokens, each with the style; a style of a run's own stands. */
+function styled(tokens: readonly Token[] | undefined, style: object): Content[] {
+  return inlineRuns(tokens).map(
+    (inner) =>
+      (typeof inner === 'string'
+        ? { ...style, text: inner }
+        : { ...style, ...(inner as object) }) as Content,
+  );
 }
 
 function run(token: Token): Content[] {
@@ -36,11 +49,11 @@ function run(token: Token): Content[] {
       return text.tokens ? inlineRuns(text.tokens) : [{ text: decodeEntities(text.text) }];
     }
     case 'strong':
-      return [{ text: inlineRuns((token as Tokens.Strong).tokens), bold: true }];
+      return styled((token as Tokens.Strong).tokens, { bold: true });
     case 'em':
-      return [{ text: inlineRuns((token as Tokens.Em).tokens), italics: true }];
+      return styled((token as Tokens.Em).tokens, { italics: true });
     case 'del':
-      return [{ text: inlineRuns((token as Tokens.Del).tokens), decoration: 'lineThrough' }];
+      return styled((token as Tokens.Del).tokens, { decoration: 'lineThrough' });
     case 'codespan':
       return [
         {
@@ -52,17 +65,13 @@ function run(token: Token): Content[] {
       ];
     case 'link': {
       const link = token as Tokens.Link;
-      const shown = inlineRuns(link.tokens);
-      if (!linkable(link.href)) return shown;
-      return [
-        {
-          text: shown,
-          link: link.href,
-          color: ACCENT,
-          decoration: 'underline',
-          decorationColor: RULE,
-        },
-      ];
+      if (!linkable(link.href)) return inlineRuns(link.tokens);
+      return styled(link.tokens, {
+        link: link.href,
+        color: ACCENT,
+        decoration: 'underline',
+        decorationColor: RULE,
+      });
     }
     case 'image':
       return [{ text: (token as Tokens.Image).text || '[image]', italics: true, color: MUTED }];

@@ -15,12 +15,6 @@ import { ACCENT, BAD, FAINT, GOOD, INK, MUTED, PAGE_MARGINS } from './palette';
 
 const SEPARATOR = '  ·  ';
 
-/**
- * Without contextual glyphs: a PDF reader gives those back as other letters ("https:=/" for
- * "https://"), to a screen reader as to a copy. The writer takes the features' switches.
- */
-const LETTERS_AS_WRITTEN = { calt: false } as unknown as Style['fontFeatures'];
-
 /** Symbols that the display face lacks are set in Inter. */
 export function displayRuns(text: string): Content[] {
   const runs: { text: string; font?: string }[] = [];
@@ -358,13 +352,7 @@ export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefini
       author: 'Vellacord Reva',
       subject: `${lesson.class_label} · ${lesson.topic}`,
     },
-    defaultStyle: {
-      font: 'Inter',
-      fontSize: 10,
-      lineHeight: 1.35,
-      color: INK,
-      fontFeatures: LETTERS_AS_WRITTEN,
-    },
+    defaultStyle: { font: 'Inter', fontSize: 10, lineHeight: 1.35, color: INK },
     header: (page) =>
       page === 1
         ? null

@@ -1,4 +1,5 @@
 import type { TDocumentDefinitions } from 'pdfmake/interfaces';
+import { fitToFonts, type Held } from './glyphs';
 
 type PdfMake = typeof import('pdfmake/build/pdfmake');
 
@@ -55,9 +56,36 @@ async function fontFile(name: string): Promise<string> {
   return base64(bytes);
 }
 
-async function load(): Promise<PdfMake> {
-  const [writer, ...files] = await Promise.all([
+/** The characters each family holds in every one of its files. */
+async function heldByFamily(): Promise<Held> {
+  const response = await fetch('/fonts/pdf/coverage.json');
+  if (!response.ok)
+    throw new Error(`The fonts' coverage could not be loaded (${response.status}).`);
+  const ranges = (await response.json()) as Record<string, [number, number][]>;
+  const inFile = (name: string) => {
+    const codes = new Set<number>();
+    for (const [first, last] of ranges[name] ?? []) {
+      for (let code = first; code <= last; code++) codes.add(code);
+    }
+    return codes;
+  };
+  return Object.fromEntries(
+    Object.entries(FAMILIES).map(([family, files]) => {
+      const [first, ...others] = Object.values(files).map(inFile);
+      return [family, new Set([...first!].filter((code) => others.every((set) => set.has(code))))];
+    }),
+  );
+}
+
+interface Writer {
+  pdfMake: PdfMake;
+  held: Held;
+}
+
+async function load(): Promise<Writer> {
+  const [writer, held, ...files] = await Promise.all([
     import('pdfmake/build/pdfmake'),
+    heldByFamily(),
     ...FONT_FILES.map(fontFile),
   ]);
   const pdfMake = ((writer as { default?: PdfMake }).default ?? writer) as PdfMake;
@@ -67,17 +95,24 @@ async function load(): Promise<PdfMake> {
   // Everything the document shows is in it: nothing is fetched from anywhere.
   pdfMake.setUrlAccessPolicy(() => false);
   pdfMake.setFonts(FAMILIES);
-  return pdfMake;
+  return { pdfMake, held };
 }
 
-let writer: Promise<PdfMake> | null = null;
+let writer: Promise<Writer> | null = null;
+
+export interface Written {
+  bytes: Uint8Array;
+  /** The characters that no font of the PDF holds, drawn as a stand-in. */
+  unheld: string[];
+}
 
 /** The PDF's bytes. The writer and its fonts load on first use; a failed load is tried again. */
-export async function writePdf(definition: TDocumentDefinitions): Promise<Uint8Array> {
-  const pdfMake = await (writer ??= load().catch((failure: unknown) => {
+export async function writePdf(definition: TDocumentDefinitions): Promise<Written> {
+  const { pdfMake, held } = await (writer ??= load().catch((failure: unknown) => {
     writer = null;
     throw failure;
   }));
-  const buffer = await pdfMake.createPdf(definition).getBuffer();
-  return new Uint8Array(buffer);
+  const fitted = fitToFonts(definition, held);
+  const buffer = await pdfMake.createPdf(fitted.definition).getBuffer();
+  return { bytes: new Uint8Array(buffer), unheld: [...fitted.unheld] };
 }

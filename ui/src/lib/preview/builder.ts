@@ -470,7 +470,9 @@ export function builderArea(world: World) {
     },
     export_custom_course: ({ id }) => {
       const course = view(world, id);
-      const file = `${slugOf(course.draft.label) || id}.vellacord-class.json`;
+      // As the desk names it: the label in its own letters, without what a file system refuses.
+      const label = course.draft.label.replace(/["*/:<>?\\|\p{Cc}]/gu, '-').trim();
+      const file = `${label || id}.vellacord-class.json`;
       return { path: `~/Documents/Vellacord Reva/Classes/${file}`, file_name: file };
     },
     import_custom_course: ({ text }) => {
