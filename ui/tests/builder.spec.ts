@@ -356,10 +356,20 @@ test('closing a new class on its brief asks before dropping what was typed, and 
   );
   await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
 
+  // Left by the sidebar instead, the brief waits for the builder's next opening, as it was typed.
+  await goTo(page, 'Today');
+  await goTo(page, 'Classes');
+  await start();
+  await expect(builder.getByLabel('Title')).toHaveValue('Python scripting');
+  await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
+
   await close.click();
   await ask.getByRole('button', { name: 'Close without saving' }).click();
   await expect(builder).toBeHidden();
   await expect(page.getByRole('button', { name: /^Python scripting/ })).toHaveCount(0);
+  await start();
+  await expect(builder.getByLabel('Title')).toHaveValue('');
+  await close.click();
 
   // A host alone is something typed too.
   await start();
