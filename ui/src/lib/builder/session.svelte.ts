@@ -312,11 +312,7 @@ export class BuilderSession {
       const written = await call('export_custom_course', { id: this.view.id });
       store.notify(`Class file written: ${written.file_name}`, {
         label: 'Show file',
-        // As the desk's other tools do, a file that cannot be shown says where it is.
-        run: () =>
-          void call('reveal_export', { path: written.path }).catch(
-            (failure) => (store.error = errorText(failure)),
-          ),
+        run: () => store.showFile(written.path),
       });
     } catch (failure) {
       this.error = errorText(failure);
