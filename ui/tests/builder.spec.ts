@@ -131,13 +131,11 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByRole('status')).toHaveText(
     'no other source found for any of the 16; they stay as they were',
   );
-  // Fifteen are kept through the desk; the last, kept here, brings the screen up to date.
+  // One is kept on its own, and the other fifteen with one press.
   const { id } = (await desk.call('list_custom_courses'))[0]!;
-  const stored = await desk.call('get_custom_course', { id });
-  for (const { url } of stored.sources.slice(1)) {
-    await desk.call('accept_custom_course_source', { id, url, accepted: true });
-  }
   await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
+  await expect(builder.getByRole('button', { name: 'Kept · undo' })).toHaveCount(1);
+  await builder.getByRole('button', { name: 'Keep all 15 anyway' }).click();
   await expect(builder.getByText(/16 did not answer, all kept knowingly/)).toBeVisible();
   // A click, not check(): once confirmed the gate folds away with its box, which may be before
   // check() would read the box again.

@@ -247,6 +247,16 @@ export class BuilderSession {
     }
   }
 
+  /** Keeps every source that did not answer, knowingly, as their one by one "Keep anyway" does. */
+  keepAllSources(urls: readonly string[]): Promise<void> {
+    return this.settle(async (id) => {
+      for (const url of urls) {
+        this.take(await call('accept_custom_course_source', { id, url, accepted: true }));
+      }
+      return this.view!;
+    });
+  }
+
   async continueBrief(): Promise<void> {
     if (this.busy) return;
     this.busy = 'create';
