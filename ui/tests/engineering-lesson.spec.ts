@@ -66,6 +66,10 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   // With nothing chosen, Down chooses, as in the placement check.
   await page.keyboard.press('ArrowDown');
   await expect(questions(page).first().getByRole('radio').nth(1)).toBeChecked();
+  // And the letter of a choice chooses it.
+  await page.keyboard.press('C');
+  await expect(questions(page).first().getByRole('radio').nth(2)).toBeChecked();
+  await expect(questions(page).first().getByRole('radio').nth(2)).toBeFocused();
   await step('Practice').click();
 
   await page.getByRole('checkbox', { name: 'Step 1 done' }).click();
