@@ -39,6 +39,9 @@ test('classes are found, filtered and browsed, and each keeps its tab', async ({
   await page.keyboard.type('DEUTSCH  german');
   await expect(rows).toHaveText([/German/]);
   await page.getByRole('button', { name: 'Clear class search' }).click();
+  // From the search, Down leads into the list at the open class.
+  await page.getByLabel('Search classes').press('ArrowDown');
+  await expect(rows.filter({ hasText: 'System Design' })).toBeFocused();
 
   await rows.first().press('ArrowUp');
   await expect(rows.last()).toBeFocused();
