@@ -227,10 +227,13 @@ test('a second press where the start was keeps the lesson being prepared, and a 
     expect(there, where).toBe('Opening…');
     await page.mouse.click(x, y);
     await expect(question, where).toBeHidden();
+    // A loaded desk may not yet have written the lesson down when the card shows.
+    await expect
+      .poll(async () => (await desk.call('get_app_state')).active_classroom_sessions, {
+        message: where,
+      })
+      .toMatchObject([expect.objectContaining({ subject_id: 'system-design' })]);
     await expect(card, where).toBeVisible();
-    expect(await desk.call('get_app_state'), where).toMatchObject({
-      active_classroom_sessions: [expect.objectContaining({ subject_id: 'system-design' })],
-    });
 
     // Enter at once answers the question with the choice that keeps.
     await view.getByRole('button', { name: 'Discard lesson' }).click();
