@@ -1,7 +1,7 @@
-#include <gmock/gmock.h>
-
 #include <optional>
 #include <thread>
+
+#include <gmock/gmock.h>
 
 #include "support/desk.hpp"
 #include "support/focus.hpp"
