@@ -15,6 +15,8 @@ http::Response ask(const http::Request& request, std::string_view complaint) {
     return http::send(request);
   } catch (const http::Error& error) {
     if (error.status() != 0) return {.status = error.status()};
+    // An answer that is late is the call's time running out, as a program's is, not a refusal.
+    if (error.kind() == http::Error::Kind::TimedOut) throw GenError::timed_out(request.timeout);
     throw GenError::provider_api(fmt::format("{}{}", complaint, error.cause()));
   }
 }

@@ -163,7 +163,9 @@ TEST_F(Hosted, EveryFailureHasItsTextAndItsRow) {
   }
 }
 
-TEST_F(Hosted, RunningOutOfTimeIsAFailureOfTheProvider) {
+// A provider that answers too late has run out of the call's time, as a program does: a model on
+// this machine that is still loading is told so.
+TEST_F(Hosted, RunningOutOfTimeIsATimeOut) {
   std::promise<void> release;
   const std::shared_future released = release.get_future().share();
   Loopback slow{[released](const Loopback::Request& received) -> Loopback::Reply {
@@ -176,10 +178,8 @@ TEST_F(Hosted, RunningOutOfTimeIsAFailureOfTheProvider) {
 
   auto asked = request(GroqApi);
   asked.timeout = 50ms;
-  EXPECT_THAT(failure_of(asked),
-              AllOf(StartsWith("provider API error: Groq API connection failed: "),
-                    Not(HasSubstr("127.0.0.1"))));
-  EXPECT_EQ(last_call().error_kind, "provider-failed");
+  EXPECT_EQ(failure_of(asked), "agent timed out after 50ms");
+  EXPECT_EQ(last_call().error_kind, "timeout");
 
   asked.route.runner = MistralApi;
   asked.timeout = 2s;

@@ -201,11 +201,26 @@ sleep 600)",
   EXPECT_FALSE(last_call().metered) << "nothing ran, so nothing was billed";
 }
 
+/// The start of a program built for a machine that this one is not: an ELF header for
+/// another processor on Linux, and any ELF one on macOS.
+std::string foreign_program() {
+  std::string header{"\177ELF\2\1\1"};
+  header.resize(64, '\0');
+  // A processor no desk is built for.
+  header[18] = '\x01';
+  header[19] = '\x7f';
+  return header;
+}
+
 // A custom tutor that is there but cannot be started says why, and what to do about it.
 TEST_F(CommandLine, ACustomTutorThatCannotStartSaysWhy) {
   const auto plain = test::sandbox_file("plain.py", "print('hi')\n", fs::perms::owner_read);
   const auto orphan =
       test::sandbox_file("orphan.py", "#!/missing/python9 -u\nprint('hi')\n", fs::perms::owner_all);
+  const auto windows =
+      test::sandbox_file("crlf.sh", "#!/bin/sh\r\necho hi\r\n", fs::perms::owner_all);
+  const auto bare = test::sandbox_file("bare.sh", "echo hi\n", fs::perms::owner_all);
+  const auto foreign = test::sandbox_file("foreign", foreign_program(), fs::perms::owner_all);
   const auto folder = (test::sandbox() / "tutors").string();
   files::make_folders(folder);
   const std::pair<std::string, std::string> cases[]{
@@ -215,6 +230,17 @@ TEST_F(CommandLine, ACustomTutorThatCannotStartSaysWhy) {
       {orphan, fmt::format("{} starts with `#!/missing/python9 -u`, but /missing/python9 cannot "
                            "be run. Install it, or correct the file's first line.",
                            orphan)},
+      {windows, fmt::format("{} has Windows line endings (CRLF): its first line `#!/bin/sh` ends "
+                            "in a carriage return, which the system reads as part of the program "
+                            "it names. Save the file with Unix line endings (LF).",
+                            windows)},
+      {bare,
+       fmt::format("{0} has no `#!` line to say which program runs it. Put one first, as in "
+                   "`#!/bin/sh`, or put its interpreter first in the command, as in `sh {0}`.",
+                   bare)},
+      {foreign, fmt::format("{} is a program built for another kind of machine. Install the build "
+                            "of it made for this one.",
+                            foreign)},
       {folder,
        fmt::format("{} is a folder. Give the path of the program in it in the command.", folder)},
       {folder + "/gone",

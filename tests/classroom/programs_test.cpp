@@ -108,6 +108,9 @@ TEST_F(ProgramSettings, ACustomCommandThatCannotStartSaysWhy) {
   const auto plain = test::sandbox_file("plain.py", "print('hi')\n", fs::perms::owner_read);
   const auto orphan =
       test::sandbox_file("orphan.py", "#!/missing/python9\nprint('hi')\n", fs::perms::owner_all);
+  const auto windows =
+      test::sandbox_file("crlf.sh", "#!/bin/sh\r\necho hi\r\n", fs::perms::owner_all);
+  const auto bare = test::sandbox_file("bare.sh", "echo hi\n", fs::perms::owner_all);
   const auto folder = test::sandbox().string();
   const std::pair<std::string, std::string> cases[]{
       {plain, fmt::format("{0} is not executable. Make it so with `chmod +x {0}`, or put its "
@@ -116,6 +119,14 @@ TEST_F(ProgramSettings, ACustomCommandThatCannotStartSaysWhy) {
       {orphan, fmt::format("{} starts with `#!/missing/python9`, but /missing/python9 cannot be "
                            "run. Install it, or correct the file's first line.",
                            orphan)},
+      {windows, fmt::format("{} has Windows line endings (CRLF): its first line `#!/bin/sh` ends "
+                            "in a carriage return, which the system reads as part of the program "
+                            "it names. Save the file with Unix line endings (LF).",
+                            windows)},
+      {bare,
+       fmt::format("{0} has no `#!` line to say which program runs it. Put one first, as in "
+                   "`#!/bin/sh`, or put its interpreter first in the command, as in `sh {0}`.",
+                   bare)},
       {folder,
        fmt::format("{} is a folder. Give the path of the program in it in the command.", folder)}};
   for (const auto& [command, why] : cases) {

@@ -214,6 +214,10 @@ TEST_F(ScheduleCommands, TheMenuBarFollowsEveryChangeAtOnce) {
   EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
 
   book("german", 21);
+  // A booked time rings only once its class is on.
+  EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
+  enrol(*desk, "german");
+  desk->call("configure_classroom_program", settings("german", true));
   EXPECT_THAT(menu(), testing::ContainsRegex("Next: German · [a-zA-Z]+ 21:00"));
   desk->call("upsert_classroom_slot", {{"input",
                                         {{"id", slot()["id"]},
@@ -225,6 +229,19 @@ TEST_F(ScheduleCommands, TheMenuBarFollowsEveryChangeAtOnce) {
   EXPECT_THAT(menu(), testing::ContainsRegex("Next: German · [a-zA-Z]+ 22:30"));
   desk->call("delete_classroom_slot", {{"id", slot()["id"]}});
   EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
+}
+
+TEST_F(ScheduleCommands, AClassTurnedOffIsNotDueAnywhere) {
+  const auto menu = [&] { return json::write(column(call("desktop:state")["menu"], "text")); };
+  attend("german", 21);
+  EXPECT_THAT(menu(), testing::HasSubstr("German · due"));
+  desk->call("configure_classroom_program", settings("german", false));
+
+  const Json state = call("get_app_state");
+  EXPECT_EQ(state["classroom_due_count"], 0);
+  EXPECT_EQ(state["classroom_slots"][0]["owed"], false);
+  EXPECT_EQ(state["classroom_slots"][0]["next_fire_at"], "");
+  EXPECT_THAT(menu(), testing::Not(testing::HasSubstr("German")));
 }
 
 TEST_F(ScheduleCommands, WithoutAUserManagerAClassRingsOnlyWhileTheDeskRuns) {

@@ -186,7 +186,7 @@ TEST_F(Discovery, NothingInstalledNeedsEverythingAndTheRoomForIt) {
   EXPECT_THAT(tools.components[0].why,
               StartsWith("Node 20.11.1 on this machine is too old: HyperFrames needs 22.12 or "
                          "newer. The desk downloads its own Node 24.21.0 and npm from the npm "
-                         "registry, about 55 MB, and checks them against the digests that its "
+                         "registry, about 56 MB, and checks them against the digests that its "
                          "pinned list records."));
   EXPECT_FALSE(tools.dir_used);
   EXPECT_TRUE(tools.disk_free_bytes);

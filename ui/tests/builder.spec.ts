@@ -131,13 +131,11 @@ test('a class is drafted from a brief, checked and published', async ({ page, de
   await expect(builder.getByRole('status')).toHaveText(
     'no other source found for any of the 16; they stay as they were',
   );
-  // Fifteen are kept through the desk; the last, kept here, brings the screen up to date.
+  // One is kept on its own, and the other fifteen with one press.
   const { id } = (await desk.call('list_custom_courses'))[0]!;
-  const stored = await desk.call('get_custom_course', { id });
-  for (const { url } of stored.sources.slice(1)) {
-    await desk.call('accept_custom_course_source', { id, url, accepted: true });
-  }
   await builder.getByRole('button', { name: 'Keep anyway' }).first().click();
+  await expect(builder.getByRole('button', { name: 'Kept · undo' })).toHaveCount(1);
+  await builder.getByRole('button', { name: 'Keep all 15 anyway' }).click();
   await expect(builder.getByText(/16 did not answer, all kept knowingly/)).toBeVisible();
   // A click, not check(): once confirmed the gate folds away with its box, which may be before
   // check() would read the box again.
@@ -356,10 +354,20 @@ test('closing a new class on its brief asks before dropping what was typed, and 
   );
   await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
 
+  // Left by the sidebar instead, the brief waits for the builder's next opening, as it was typed.
+  await goTo(page, 'Today');
+  await goTo(page, 'Classes');
+  await start();
+  await expect(builder.getByLabel('Title')).toHaveValue('Python scripting');
+  await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
+
   await close.click();
   await ask.getByRole('button', { name: 'Close without saving' }).click();
   await expect(builder).toBeHidden();
   await expect(page.getByRole('button', { name: /^Python scripting/ })).toHaveCount(0);
+  await start();
+  await expect(builder.getByLabel('Title')).toHaveValue('');
+  await close.click();
 
   // A host alone is something typed too.
   await start();

@@ -11,7 +11,14 @@ import {
   Tutor,
   underToast,
 } from './support';
-import type { Locator } from '@playwright/test';
+import type { Locator, Page } from '@playwright/test';
+
+function confirmDiscard(page: Page) {
+  return page
+    .getByRole('alertdialog', { name: 'Discard this lesson?' })
+    .getByRole('button', { name: 'Discard lesson' })
+    .click();
+}
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
@@ -32,6 +39,9 @@ test('classes are found, filtered and browsed, and each keeps its tab', async ({
   await page.keyboard.type('DEUTSCH  german');
   await expect(rows).toHaveText([/German/]);
   await page.getByRole('button', { name: 'Clear class search' }).click();
+  // From the search, Down leads into the list at the open class.
+  await page.getByLabel('Search classes').press('ArrowDown');
+  await expect(rows.filter({ hasText: 'System Design' })).toBeFocused();
 
   await rows.first().press('ArrowUp');
   await expect(rows.last()).toBeFocused();
@@ -112,6 +122,7 @@ test('a preparation that failed is offered again, and can be discarded', async (
   await expect(view.getByText('Lesson preparation did not finish')).toBeVisible();
   await expectAccessible(page);
   await view.getByRole('button', { name: 'Discard lesson' }).click();
+  await confirmDiscard(page);
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
 });
 
@@ -131,6 +142,7 @@ test('a lesson being prepared is discarded from its class or from Today, with no
   await expect(view.getByRole('button', { name: 'Opening…' })).toBeDisabled();
   await page.screenshot({ path: test.info().outputPath('preparing-class.png') });
   await view.getByRole('button', { name: 'Discard lesson' }).click();
+  await confirmDiscard(page);
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
   await expect(card).toBeHidden();
   await expect(page.getByRole('alert')).toHaveCount(0);
@@ -140,6 +152,7 @@ test('a lesson being prepared is discarded from its class or from Today, with no
   await expectAccessible(page);
   await page.screenshot({ path: test.info().outputPath('preparing-today.png') });
   await card.getByRole('button', { name: 'Discard lesson' }).click();
+  await confirmDiscard(page);
   await expect(card).toBeHidden();
   await goTo(page, 'Classes');
   await expect(view.getByRole('button', { name: 'Learn now' })).toBeEnabled();
@@ -164,6 +177,7 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
     await expect(card).toBeVisible();
     await expect.poll(() => top(steady), `${where}, as it comes`).toBe(before);
     await card.getByRole('button', { name: 'Discard lesson' }).click();
+    await confirmDiscard(page);
     await expect(card).toBeHidden();
     await expect.poll(() => top(steady), `${where}, as it goes`).toBe(before);
   }
@@ -183,6 +197,56 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
     page.getByRole('button', { name: 'Start System Design' }),
     page.getByRole('button', { name: 'Progress ledger' }),
   );
+});
+
+test('a second press where the start was keeps the lesson being prepared, and a discard asks first', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk).hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const card = page.getByRole('region', { name: 'Lesson preparation' });
+  const question = page.getByRole('alertdialog', { name: 'Discard this lesson?' });
+
+  for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+    const where = `${size.width}×${size.height}`;
+    await page.setViewportSize(size);
+    const view = await openClass(page, 'System Design');
+    const learn = view.getByRole('button', { name: 'Learn now' });
+    const box = (await learn.boundingBox())!;
+    const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+    await page.mouse.click(x, y);
+    await expect(card, where).toBeVisible();
+    // As the second half of a double click: what now lies there must not end the lesson.
+    await page.waitForTimeout(300);
+    const there = await page.evaluate(
+      ([x, y]) => document.elementFromPoint(x!, y!)?.closest('button')?.textContent?.trim(),
+      [x, y],
+    );
+    expect(there, where).toBe('Opening…');
+    await page.mouse.click(x, y);
+    await expect(question, where).toBeHidden();
+    // A loaded desk may not yet have written the lesson down when the card shows.
+    await expect
+      .poll(async () => (await desk.call('get_app_state')).active_classroom_sessions, {
+        message: where,
+      })
+      .toMatchObject([expect.objectContaining({ subject_id: 'system-design' })]);
+    await expect(card, where).toBeVisible();
+
+    // Enter at once answers the question with the choice that keeps.
+    await view.getByRole('button', { name: 'Discard lesson' }).click();
+    await expect(question, where).toBeVisible();
+    await page.keyboard.press('Enter');
+    await expect(question, where).toBeHidden();
+    await expect(card, where).toBeVisible();
+
+    await view.getByRole('button', { name: 'Discard lesson' }).click();
+    await question.getByRole('button', { name: 'Discard lesson' }).click();
+    await expect(card, where).toBeHidden();
+    await expect(view.getByRole('button', { name: 'Learn now' }), where).toBeEnabled();
+  }
 });
 
 test('a toast covers nothing on any screen and moves none of it', async ({ page, desk }) => {

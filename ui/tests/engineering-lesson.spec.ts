@@ -81,6 +81,10 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   // With nothing chosen, Down chooses, as in the placement check.
   await page.keyboard.press('ArrowDown');
   await expect(questions(page).first().getByRole('radio').nth(1)).toBeChecked();
+  // And the letter of a choice chooses it.
+  await page.keyboard.press('C');
+  await expect(questions(page).first().getByRole('radio').nth(2)).toBeChecked();
+  await expect(questions(page).first().getByRole('radio').nth(2)).toBeFocused();
   await step('Practice').click();
 
   await page.getByRole('checkbox', { name: 'Step 1 done' }).click();
@@ -241,7 +245,7 @@ test('a toast covers none of the lesson or its folded header, and stays put as t
     await expect(toast).toBeVisible();
     await expect(button(page, 'pause class')).toBeVisible();
     const stood = await toast.boundingBox();
-    for (const by of [0, 300, 300, -2000]) {
+    for (const by of [0, 300, 300, 100_000, -100_000]) {
       await lesson.evaluate((main, by) => main.scrollBy(0, by), by);
       await page.evaluate(() => new Promise(requestAnimationFrame));
       expect(await underToast(page), `${size.width}×${size.height}, scrolled by ${by}`).toEqual([]);
@@ -249,6 +253,17 @@ test('a toast covers none of the lesson or its folded header, and stays put as t
     }
     await lesson.evaluate((main) => main.scrollBy(0, 600));
     await page.screenshot({ path: info.outputPath(`lesson-${size.width}.png`) });
+    await toast.getByRole('button', { name: 'Dismiss' }).click();
+
+    // A toast that comes while the lesson is read to its end leaves its last control in reach.
+    await lesson.evaluate((main) => main.scrollTo(0, main.scrollHeight));
+    await page.evaluate(() =>
+      window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+    );
+    await expect(toast).toBeVisible();
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+    await page.screenshot({ path: info.outputPath(`lesson-end-${size.width}.png`) });
+    expect(await underToast(page), `${size.width}×${size.height}, at the end`).toEqual([]);
     await toast.getByRole('button', { name: 'Dismiss' }).click();
   }
 });

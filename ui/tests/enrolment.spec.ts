@@ -49,6 +49,12 @@ test('a placement check, resumed after a crash, decides where lessons start', as
   await expect(page.getByRole('region', { name: 'placement-check · 4/12' })).toBeVisible();
   // Saved, the keys go on to the next question's choices.
   await expect(page.getByRole('radio').first()).toBeFocused();
+  // The letter of a choice chooses it.
+  await page.keyboard.press('b');
+  await expect(page.getByRole('radio').nth(1)).toBeChecked();
+  await expect(page.getByRole('radio').nth(1)).toBeFocused();
+  await page.keyboard.press('A');
+  await expect(page.getByRole('radio').first()).toBeChecked();
   await page.keyboard.press('ArrowUp');
   await expect(page.getByRole('radio').last()).toBeChecked();
   await expectAccessible(page);

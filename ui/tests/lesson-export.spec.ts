@@ -139,7 +139,9 @@ test("an export that works takes the last one's error away, and a closed toast g
 
   // Chosen from the keyboard, an item that goes with its menu hands the focus back to the button.
   await page.keyboard.press('Enter');
-  await page.getByRole('menuitem', { name: 'Questions as CSV' }).focus();
+  await expect(page.getByRole('menuitem', { name: 'Lesson as PDF' })).toBeFocused();
+  await page.keyboard.press('ArrowDown');
+  await expect(page.getByRole('menuitem', { name: 'Questions as CSV' })).toBeFocused();
   await page.keyboard.press('Enter');
   await expect(page.getByRole('menu')).toHaveCount(0);
   await expect(download).toBeFocused();

@@ -58,6 +58,27 @@ test('the Voices tab shows what this machine has, and offers uv when nothing can
   await expect(page.locator('#settings-video-tools')).toBeFocused();
 });
 
+test("a voice's download is removed only once the learner says so, and Enter at once keeps it", async ({
+  page,
+  desk,
+}) => {
+  installPiper(desk);
+  await openSettings(page, desk, 'Voices');
+  const card = page.getByRole('region', { name: 'voices', exact: true });
+  await card.getByRole('button', { name: /^Piper/ }).click();
+  const remove = card.getByRole('button', { name: /^Remove the download of / }).first();
+  const question = page.getByRole('alertdialog', { name: /^Remove the download of / });
+  const downloads = card.getByRole('button', { name: /^Remove the download of / });
+  const count = await downloads.count();
+  expect(count).toBeGreaterThan(0);
+
+  await remove.click();
+  await expect(question.getByRole('button', { name: 'Cancel' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(question).toBeHidden();
+  await expect(downloads).toHaveCount(count);
+});
+
 test('a class listens with the voices chosen for it', async ({ page, desk }) => {
   await arrangeClass(desk, 'system-design');
   await desk.open();

@@ -121,6 +121,28 @@ test('a take paused at its cap offers the form that raises the cap', async ({ pa
   expect(uncaught).toEqual([]);
 });
 
+test("a cut's question starts on keeping the script, so that Enter at once loses no line", async ({
+  page,
+}) => {
+  test.skip(
+    !existsSync(resolve(import.meta.dirname, '../src/lib/video/studio')),
+    'The video studio is not part of this interface yet.',
+  );
+  const uncaught = await open(page, '?classDue&video=script-long');
+  await button(page, 'Classes').click();
+  await page.getByRole('tab', { name: /Lessons/ }).click();
+  await page.getByRole('button', { name: /^video: / }).click();
+
+  const lines = page.locator('[data-line]');
+  await expect(lines.first()).toBeVisible();
+  const count = await lines.count();
+  await button(page, 'apply cut').first().click();
+  await page.keyboard.press('Enter');
+  await expect(button(page, 'apply cut').first()).toBeFocused();
+  await expect(lines).toHaveCount(count);
+  expect(uncaught).toEqual([]);
+});
+
 /** How the preview says that something needs the desk itself. */
 const NEEDS_THE_DESK = /\bdesktop app\b|^The browser preview .*\bcannot /;
 

@@ -116,7 +116,7 @@ test('a whole time typed into the hour is booked as that time', async ({ page, d
   }
 });
 
-test('the digits of a time go where the focus shows, and none makes an hour that cannot be', async ({
+test('the digits of a time go where the focus shows, and none typed fast makes a time that cannot be', async ({
   page,
   desk,
 }) => {
@@ -130,15 +130,30 @@ test('the digits of a time go where the focus shows, and none makes an hour that
   await expect(view.getByText('There is no hour 24.')).toBeVisible();
   await expect(hour).toBeFocused();
 
-  await page.keyboard.type('1');
+  const save = view.getByRole('button', { name: 'Save study time' });
+  // Typed fast, the digits after a refused one book nothing either, and the refusal stays.
+  await page.keyboard.type('30');
+  await expect(hour).toHaveText('02');
+  await expect(hour).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(view.getByText('There is no hour 24.')).toBeVisible();
+  await expect(save).toBeDisabled();
+
+  await hour.click();
+  await page.keyboard.type('19');
   await expect(minute).toBeFocused();
   await expect(view.getByText('There is no hour 24.')).toBeHidden();
+  await expect(save).toBeEnabled();
   await page.keyboard.type('75');
+  await expect(minute).toHaveText('07');
   await expect(minute).toHaveAttribute('aria-invalid', 'true');
   await expect(view.getByText('There is no minute 75.')).toBeVisible();
-  await view.getByRole('button', { name: 'Save study time' }).click();
-  await expect(view.getByRole('button', { name: 'Edit Mon at 21:07' })).toBeVisible();
-  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 21, minute: 7 }]);
+  await expect(save).toBeDisabled();
+  await minute.click();
+  await page.keyboard.type('05');
+  await save.click();
+  await expect(view.getByRole('button', { name: 'Edit Mon at 19:05' })).toBeVisible();
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 19, minute: 5 }]);
 });
 
 test('a Tab after the hour that moved the focus keeps it on the minutes', async ({
@@ -250,6 +265,7 @@ test("a refused digit in a window's time is said within the window, clear of its
     await page.keyboard.type('29');
     await expect(refusal).toBeVisible();
     await expect(error).toBeVisible();
+    await expect(view.getByRole('button', { name: 'Preview timetable' })).toBeDisabled();
     const [over, under] = [(await refusal.boundingBox())!, (await error.boundingBox())!];
     const window = (await error.locator('..').boundingBox())!;
     expect(over.y + over.height, `at ${size.width}px`).toBeLessThanOrEqual(under.y);

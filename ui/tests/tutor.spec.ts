@@ -96,7 +96,14 @@ test('a hosted provider gets its key and a shortlist, and becomes the tutor', as
   await expect(page.getByRole('status', { name: 'Connection works' })).toBeVisible();
   expect(service.asked.at(-1)?.headers.authorization).toBe('Bearer sk-for-the-test');
 
+  // The question starts on keeping the key: Enter at once changes nothing.
+  const clear = page.getByRole('alertdialog', { name: 'Clear the saved OpenRouter key?' });
   await press('Clear saved key');
+  await expect(clear.getByRole('button', { name: 'Keep key' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(clear).toBeHidden();
+  await press('Clear saved key');
+  await clear.getByRole('button', { name: 'Clear key' }).click();
   await expect(page.getByRole('list', { name: 'What this runner offers' })).toContainText(
     'setup needed',
   );
@@ -150,6 +157,7 @@ test('a local model is downloaded, shortlisted, tested and removed', async ({
   await qwen.getByRole('button', { name: 'Test response' }).click();
   await expect(qwen.getByRole('status')).toHaveText('Connection and selected model verified.');
   await qwen.getByRole('button', { name: 'Remove weights' }).click();
+  await expect(qwen.getByRole('button', { name: 'Keep it' })).toBeFocused();
   await expectAccessible(page);
   expect(models).toHaveLength(2);
   await qwen.getByRole('button', { name: 'Remove model' }).click();

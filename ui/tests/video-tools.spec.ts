@@ -65,7 +65,7 @@ test('a download that cannot connect says so, and offers no remove for what it n
 
   const failure = panel.getByRole('alert');
   await expect(failure).toContainText(
-    "Downloading Node 24.21.0 (55 MB): it didn't finish. The download didn't get through.",
+    "Downloading Node 24.21.0 (56 MB): it didn't finish. The download didn't get through.",
   );
   await expect(panel.getByRole('article', { name: 'Node' })).toContainText('failed');
   await failure.getByRole('button', { name: 'what the tool said' }).click();
@@ -89,7 +89,7 @@ test('a download through a proxy of the npm settings names the setting and its f
   await page.getByRole('button', { name: 'Download and install' }).click();
 
   await expect(panel.getByRole('alert')).toContainText(
-    `Downloading Node 24.21.0 (55 MB): it didn't finish. The download went through the proxy of https-proxy = "http://127.0.0.1:9" (from ${npmrc}); correct or remove it, then install again.`,
+    `Downloading Node 24.21.0 (56 MB): it didn't finish. The download went through the proxy of https-proxy = "http://127.0.0.1:9" (from ${npmrc}); correct or remove it, then install again.`,
   );
   await page.screenshot({ path: info.outputPath('npmrc-proxy.png') });
 });

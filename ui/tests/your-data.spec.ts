@@ -150,3 +150,17 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
     'https://search.example/collect',
   );
 });
+
+test('a file that no file manager can show says so where its reveal was pressed', async ({
+  page,
+  desk,
+}) => {
+  desk.sandbox.installProgram('xdg-open', '#!/bin/sh\nexit 3\n');
+  await openSettings(page, desk, 'Your data');
+  const card = page.getByRole('region', { name: 'profile' });
+  await card.getByRole('button', { name: 'Export' }).click();
+  await card.getByRole('button', { name: 'reveal', exact: true }).click();
+  const said = page.getByRole('alert').filter({ hasText: 'No file manager is there to show it.' });
+  await expect(said).toBeInViewport();
+  await expect(card.getByText('No file manager')).toHaveCount(0);
+});

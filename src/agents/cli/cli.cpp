@@ -114,10 +114,11 @@ process::Captured attempt(const CliCall& call, const Invocation& invocation,
     if (verdict && !stop.stop_requested()) throw *verdict;
     throw;
   } catch (const GenError& failure) {
-    // The learner's program was found, so what is missing is what the system runs it with.
-    if (failure.variant() == GenError::Variant::BinaryNotFound &&
-        call.request.route.runner == CustomCli) {
-      throw interpreter_missing(started);
+    // The learner's program was found, so what keeps it from starting is in the file itself.
+    using enum GenError::Variant;
+    const bool unstarted = failure.variant() == BinaryNotFound || failure.variant() == Io;
+    if (unstarted && call.request.route.runner == CustomCli) {
+      if (auto why = unrunnable(started)) throw std::move(*why);
     }
     throw;
   }

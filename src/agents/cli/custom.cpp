@@ -1,11 +1,13 @@
 #include "agents/cli/custom.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include <sys/stat.h>
 
 #include "agents/process.hpp"
 #include "base/text.hpp"
+#include "platform/host.hpp"
 #include "system/programs.hpp"
 
 namespace reva::agents::adapters {
@@ -32,31 +34,88 @@ GenError not_startable(const std::string& name) {
       name, name, name));
 }
 
-/// A script's `#!` line and the interpreter it names first.
-struct FirstLine {
-  std::string line;
-  std::string interpreter;
-};
-
-std::optional<FirstLine> first_line(const std::string& program) {
+/// The first bytes of a program, which say how the system starts it.
+std::string head_of(const std::string& program) {
   std::string start(256, '\0');
   std::ifstream file{program, std::ios::binary};
   file.read(start.data(), static_cast<std::streamsize>(start.size()));
   start.resize(static_cast<std::size_t>(file.gcount()));
-  if (!start.starts_with("#!")) return std::nullopt;
-  const auto line = text::trim(std::string_view{start}.substr(0, start.find('\n')));
-  const auto interpreter = text::words(line.substr(2));
-  if (interpreter.empty()) return std::nullopt;
-  return FirstLine{std::string{line}, std::string{interpreter.front()}};
+  return start;
 }
 
-GenError interpreter_not_runnable(const std::string& program, const FirstLine& start) {
-  return GenError::binary_not_found(fmt::format(
-      "{} starts with `{}`, but {} cannot be run. Install it, or correct the file's first line.",
-      program, start.line, start.interpreter));
+/// The machine that this build's programs are made for, as a program's ELF header names it; 0
+/// where no program is checked.
+constexpr std::uint16_t own_machine =
+#if defined(__APPLE__)
+    0;
+#elif defined(__x86_64__)
+    62;
+#elif defined(__aarch64__)
+    183;
+#elif defined(__i386__)
+    3;
+#elif defined(__arm__)
+    40;
+#elif defined(__riscv)
+    243;
+#else
+    0;
+#endif
+
+/// Whether the file is a program built for another kind of machine, or for another system.
+bool built_elsewhere(std::string_view head) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(head[at]); };
+  if (head.starts_with("\177ELF")) {
+    if (platform::is_macos) return true;
+    if (head.size() < 20 || own_machine == 0) return false;
+    const bool little = byte(5) == 1;
+    const auto machine =
+        static_cast<std::uint16_t>(little ? byte(18) | byte(19) << 8 : byte(18) << 8 | byte(19));
+    return machine != own_machine;
+  }
+  constexpr std::string_view mach_o[]{"\xfe\xed\xfa\xce", "\xfe\xed\xfa\xcf", "\xce\xfa\xed\xfe",
+                                      "\xcf\xfa\xed\xfe"};
+  return !platform::is_macos && std::ranges::any_of(mach_o, [&](std::string_view magic) {
+    return head.starts_with(magic);
+  });
 }
 
 }  // namespace
+
+std::optional<GenError> unrunnable(const std::string& program) {
+  const auto head = head_of(program);
+  if (!head.starts_with("#!")) {
+    if (built_elsewhere(head)) {
+      return GenError::binary_not_found(fmt::format(
+          "{} is a program built for another kind of machine. Install the build of it made for "
+          "this one.",
+          program));
+    }
+    // A file that is all text is a script; any other is left to the system to judge.
+    if (head.empty() || head.contains('\0')) return std::nullopt;
+    return GenError::binary_not_found(fmt::format(
+        "{0} has no `#!` line to say which program runs it. Put one first, as in `#!/bin/sh`, or "
+        "put its interpreter first in the command, as in `sh {0}`.",
+        program));
+  }
+  const auto line = std::string_view{head}.substr(0, head.find('\n'));
+  const auto shown = text::trim(line);
+  const auto interpreter = text::words(shown.substr(2));
+  if (interpreter.empty()) return std::nullopt;
+  // Saved with Windows line endings, the line names an interpreter whose name ends in a carriage
+  // return, which no system has.
+  if (line.ends_with('\r')) {
+    return GenError::binary_not_found(fmt::format(
+        "{} has Windows line endings (CRLF): its first line `{}` ends in a carriage return, "
+        "which the system reads as part of the program it names. Save the file with Unix line "
+        "endings (LF).",
+        program, shown));
+  }
+  if (process::executable(std::string{interpreter.front()})) return std::nullopt;
+  return GenError::binary_not_found(fmt::format(
+      "{} starts with `{}`, but {} cannot be run. Install it, or correct the file's first line.",
+      program, shown, interpreter.front()));
+}
 
 process::Command custom_command(const RunRequest& request) {
   const auto words = command_words(request.route.custom_bin);
@@ -75,20 +134,10 @@ process::Command custom_command(const RunRequest& request) {
   return command;
 }
 
-GenError interpreter_missing(const std::string& program) {
-  const auto start = first_line(program);
-  if (!start) return GenError::binary_not_found();
-  return interpreter_not_runnable(program, *start);
-}
-
 std::optional<GenError> unstartable(const std::string& name) {
   const auto program = process::resolve(name);
   if (!program) return not_startable(name);
-  const auto start = first_line(*program);
-  if (start && !process::executable(start->interpreter)) {
-    return interpreter_not_runnable(*program, *start);
-  }
-  return std::nullopt;
+  return unrunnable(*program);
 }
 
 }  // namespace reva::agents::adapters

@@ -64,7 +64,8 @@ class StudyDay {
             .weekdays = slot.weekdays,
             .enabled = slot.enabled,
             .owed = slot.active() && !paused_ && !state.consumed && has_come(slot, appointment),
-            .next_fire_at = next_time(slot, appointment, state.consumed),
+            // A study time of a class turned off makes no appointment, so it has no next start.
+            .next_fire_at = slot.active() ? next_time(slot, appointment, state.consumed) : "",
             .in_progress = state.in_progress,
             .source = slot.source,
             .occurrence_id = appointment.transform([](const auto& one) { return one.id; }),

@@ -51,6 +51,19 @@ class Pass {
 
   std::map<std::int64_t, Occurrence> day() const { return day_by_rule(db_, today_); }
 
+  /// A study time that makes no appointments, as it or its class was turned off, keeps none of
+  /// today's that is still to come: it is not due, and it would never ring.
+  void drop_inactive(const std::vector<RuleRow>& active,
+                     const std::map<std::int64_t, Occurrence>& day) {
+    for (const auto& [rule_id, appointment] : day) {
+      const bool makes_appointments = std::ranges::any_of(
+          active, [&, id = rule_id](const RuleRow& rule) { return rule.id == id; });
+      if (appointment.pending() && !makes_appointments) {
+        db_.run("DELETE FROM schedule_occurrences WHERE id = ?1", appointment.id);
+      }
+    }
+  }
+
   void mark_due() {
     db_.run(R"sql(
         UPDATE schedule_occurrences SET disposition = 'due', updated_at = ?2
@@ -128,7 +141,9 @@ std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Inst
   end_spent_blocks(db, now);
   if (!paused) {
     const auto day = pass.day();
-    for (const auto& rule : active_rules(db)) pass.apply(rule, day);
+    const auto rules = active_rules(db);
+    pass.drop_inactive(rules, day);
+    for (const auto& rule : rules) pass.apply(rule, day);
     pass.mark_due();
   }
   auto appointments = agenda(db, time::format_date(service_date));

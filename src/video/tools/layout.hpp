@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ using agents::job::Environment;
 
 /// The Node that the desk installs.
 inline constexpr std::string_view node_release = "24.21.0";
+/// What that Node and its npm weigh as they are downloaded, and that weight in whole megabytes,
+/// rounded up, as every text that names it says it.
+inline constexpr std::uint64_t node_download_bytes = 55'502'843;
+inline constexpr std::uint64_t node_download_mb = (node_download_bytes + 999'999) / 1'000'000;
 /// The oldest Node that runs HyperFrames: a major below 22, or 22 with a minor below 12, is older.
 inline constexpr std::string_view oldest_node = "22.12";
 inline constexpr unsigned oldest_node_major = 22;

@@ -292,7 +292,7 @@ OrHalt<NodeFound> Install::node(const Found& found, const NodeSource& source) {
                             usable.version, usable.node.string()));
     return usable;
   }
-  auto step = fmt::format("Downloading Node {} (55 MB)", node_release);
+  auto step = fmt::format("Downloading Node {} ({} MB)", node_release, node_download_mb);
   if (!source.packages) {
     install.end(step, false,
                 fmt::format("The desk has no Node of its own for this kind of computer. Install "

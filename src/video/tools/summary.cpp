@@ -23,9 +23,9 @@ std::string download_sentence() {
         oldest_node);
   }
   return fmt::format(
-      "The desk downloads its own Node {} and npm from the npm registry, about 55 MB, and checks "
+      "The desk downloads its own Node {} and npm from the npm registry, about {} MB, and checks "
       "them against the digests that its pinned list records.",
-      node_release);
+      node_release, node_download_mb);
 }
 
 Component missing(std::string id, std::string label, std::string required, std::uint64_t download,
@@ -58,7 +58,7 @@ Component node_row(const Found& found) {
                         *found.too_old, oldest_node, download_sentence())
           : fmt::format("HyperFrames runs on Node {} or newer, and none was found. {}", oldest_node,
                         download_sentence());
-  return missing("node", "Node", required, 55'502'843, 200'000'000, "download", why);
+  return missing("node", "Node", required, node_download_bytes, 200'000'000, "download", why);
 }
 
 Component hyperframes_row(const fs::path& data_dir, const Found& found) {

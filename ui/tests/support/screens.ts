@@ -40,8 +40,8 @@ export async function toastCovers(
 
 /**
  * The controls and refusals a learner could reach on the screen that lie under a toast, each
- * named by its text. A part is reached where it shows: inside the window and every pane that
- * clips it.
+ * named by its text: those whose middle shows through the window and every pane that clips them,
+ * where a click there lands on a toast.
  */
 export async function underToast(page: Page): Promise<string[]> {
   return page.evaluate(() => {
@@ -49,32 +49,25 @@ export async function underToast(page: Page): Promise<string[]> {
       'button, a[href], input, select, textarea, summary, [role="button"], [role="tab"], ' +
       '[role="menuitem"], [role="alert"], [role="radio"], [role="checkbox"], [role="combobox"], ' +
       '[role="spinbutton"]';
-    type Box = { left: number; top: number; right: number; bottom: number };
-    const cut = (a: Box, b: Box): Box => ({
-      left: Math.max(a.left, b.left),
-      top: Math.max(a.top, b.top),
-      right: Math.min(a.right, b.right),
-      bottom: Math.min(a.bottom, b.bottom),
-    });
-    const empty = (box: Box) => box.right <= box.left || box.bottom <= box.top;
-    function shown(part: Element): Box {
-      let box: Box = part.getBoundingClientRect();
-      box = cut(box, { left: 0, top: 0, right: innerWidth, bottom: innerHeight });
+    /** Whether the point shows through every pane that clips `part`, each along its own axis. */
+    function shownThrough(part: Element, x: number, y: number): boolean {
       for (let pane = part.parentElement; pane; pane = pane.parentElement) {
-        if (getComputedStyle(pane).overflow !== 'visible')
-          box = cut(box, pane.getBoundingClientRect());
+        const { overflowX, overflowY } = getComputedStyle(pane);
+        const box = pane.getBoundingClientRect();
+        if (overflowX !== 'visible' && (x < box.left || x >= box.right)) return false;
+        if (overflowY !== 'visible' && (y < box.top || y >= box.bottom)) return false;
       }
-      return box;
+      return x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
     }
-    const toasts = [...document.querySelectorAll('.toast')].map((toast) =>
-      toast.getBoundingClientRect(),
-    );
+    function clickedOnToast(part: Element): boolean {
+      const { left, top, width, height } = part.getBoundingClientRect();
+      const [x, y] = [left + width / 2, top + height / 2];
+      if (!shownThrough(part, x, y)) return false;
+      return Boolean(document.elementFromPoint(x, y)?.closest('.toast'));
+    }
     return [...document.querySelectorAll(reachable)]
       .filter((part) => !part.closest('.toast') && part.checkVisibility())
-      .filter((part) => {
-        const box = shown(part);
-        return !empty(box) && toasts.some((toast) => !empty(cut(box, toast)));
-      })
+      .filter(clickedOnToast)
       .map((part) => {
         const label = part instanceof HTMLInputElement ? part.labels?.[0] : null;
         return (part.getAttribute('aria-label') ?? (label ?? part).textContent ?? '').trim();

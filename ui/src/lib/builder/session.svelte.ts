@@ -5,7 +5,7 @@ import { store } from '$lib/store';
 import { briefChanged, isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
 import { foundLine, pendingSources } from './checks';
 import { jobRunId } from './job-feed.svelte';
-import { keepUnsaved, takeUnsaved, type UnsavedEdit } from './unsaved';
+import { keepBrief, keepUnsaved, takeBrief, takeUnsaved, type UnsavedEdit } from './unsaved';
 
 const SAVE_DELAY_MS = 700;
 const POLL_MS = 4000;
@@ -54,6 +54,7 @@ export class BuilderSession {
   #saveFailure = '';
   #pollTimer?: ReturnType<typeof setInterval>;
   #clock?: ReturnType<typeof setInterval>;
+  #briefDropped = false;
 
   get error(): string {
     return this.#error;
@@ -86,11 +87,16 @@ export class BuilderSession {
     void call('list_agent_runners')
       .then((runners) => (this.runners = runners))
       .catch(() => {});
-    if (!id) return;
+    if (!id) {
+      this.brief = takeBrief('new') ?? this.brief;
+      return;
+    }
     try {
       this.take(await call('get_custom_course', { id }));
       this.#resume(takeUnsaved(id));
       if (this.view) this.step = openingStep(this.view);
+      const brief = takeBrief(id);
+      if (brief && this.step === 'brief') this.brief = brief;
     } catch (failure) {
       this.error = errorText(failure);
     }
@@ -98,6 +104,10 @@ export class BuilderSession {
 
   dispose(): void {
     this.stopPolling();
+    // A brief left for another screen before Continue waits for the builder's next opening.
+    if (this.step === 'brief' && this.briefEdited && !this.#briefDropped) {
+      keepBrief(this.view?.id ?? 'new', $state.snapshot(this.brief) as CourseBrief);
+    }
     // An edit made just before the builder went is saved, not dropped with its timer; one that the
     // desk refuses waits for the next opening of its class, and the learner is told so.
     if (this.#saveTimer === undefined && this.saveStatus !== 'failed') return;
@@ -119,6 +129,11 @@ export class BuilderSession {
     this.saveStatus = 'failed';
     this.error = this.#saveFailure = edit.error;
     store.mend(edit.told);
+  }
+
+  /** Lets go of the brief not yet given to the desk, as the learner chose on closing. */
+  dropBrief(): void {
+    this.#briefDropped = true;
   }
 
   /** Lets go of an edit that could not be saved, as the learner chose on closing. */
@@ -232,6 +247,16 @@ export class BuilderSession {
     }
   }
 
+  /** Keeps every source that did not answer, knowingly, as their one by one "Keep anyway" does. */
+  keepAllSources(urls: readonly string[]): Promise<void> {
+    return this.settle(async (id) => {
+      for (const url of urls) {
+        this.take(await call('accept_custom_course_source', { id, url, accepted: true }));
+      }
+      return this.view!;
+    });
+  }
+
   async continueBrief(): Promise<void> {
     if (this.busy) return;
     this.busy = 'create';
@@ -297,11 +322,7 @@ export class BuilderSession {
       const written = await call('export_custom_course', { id: this.view.id });
       store.notify(`Class file written: ${written.file_name}`, {
         label: 'Show file',
-        // As the desk's other tools do, a file that cannot be shown says where it is.
-        run: () =>
-          void call('reveal_export', { path: written.path }).catch(
-            (failure) => (store.error = errorText(failure)),
-          ),
+        run: () => store.showFile(written.path),
       });
     } catch (failure) {
       this.error = errorText(failure);

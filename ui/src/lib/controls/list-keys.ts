@@ -11,9 +11,14 @@ export function rowAfterKey(key: string, index: number, count: number): number |
 export function focusRowAfterKey(event: KeyboardEvent, index: number, key = event.key) {
   const rows = (event.currentTarget as HTMLElement).parentElement?.children ?? [];
   const target = rowAfterKey(key, index, rows.length);
-  if (target === null) return null;
+  return target === null ? null : focusRow(event, target);
+}
+
+/** Focuses the sibling of the event's row at `target`, and gives its index. */
+export function focusRow(event: KeyboardEvent, target: number): number {
   event.preventDefault();
-  (rows[target] as HTMLElement).focus();
+  const rows = (event.currentTarget as HTMLElement).parentElement?.children ?? [];
+  (rows[target] as HTMLElement | undefined)?.focus();
   return target;
 }
 

@@ -1,3 +1,5 @@
+import type { Choice } from './starting-choice';
+
 export interface AskField {
   label: string;
   placeholder?: string;
@@ -16,7 +18,7 @@ export interface AskRequest {
    * Where the focus starts, when no field takes it: the confirm, or the cancel that changes
    * nothing, which a danger question starts on unless it says otherwise.
    */
-  focus?: 'confirm' | 'cancel';
+  focus?: Choice;
 }
 
 export interface AskAnswer {

@@ -13,6 +13,16 @@ export function choiceLetter(index: number): string {
   return String.fromCharCode('A'.charCodeAt(0) + index);
 }
 
+/** Which of `count` choices a letter key names, as `choiceLetter` letters them; null for others. */
+export function choiceOfKey(
+  { key, altKey, ctrlKey, metaKey }: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey'>,
+  count: number,
+): number | null {
+  if (altKey || ctrlKey || metaKey || key.length !== 1) return null;
+  const index = key.toUpperCase().charCodeAt(0) - 'A'.charCodeAt(0);
+  return index >= 0 && index < count ? index : null;
+}
+
 /** "an Italian", "a German": the article by the word's first letter. */
 export function withArticle(word: string): string {
   return `${/^[aeiou]/i.test(word) ? 'an' : 'a'} ${word}`;

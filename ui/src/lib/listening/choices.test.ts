@@ -72,9 +72,10 @@ describe('the listen player', () => {
   ];
   const audio = { engine: 'piper', speak: false, status: 'ready', lines } as never;
 
-  it('counts the minutes from the line being heard to the end', () => {
-    expect(metaLine(audio, 0)).toBe('Piper · about 2 min · 2 left');
-    expect(metaLine(audio, 1)).toBe('Piper · about 2 min · 0 left');
+  it('counts the minutes from the line being heard to the end, a minute while a line is left', () => {
+    expect(metaLine(audio, 0)).toBe('Piper · about 2 min · 2 min left');
+    expect(metaLine(audio, 1)).toBe('Piper · about 2 min · 1 min left');
+    expect(metaLine(audio, 2)).toBe('Piper · about 2 min · 0 min left');
     expect(metaLine({ ...(audio as object), speak: true } as never, 0)).toMatch(
       /^read by the desk/,
     );

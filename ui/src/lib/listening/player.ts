@@ -27,13 +27,18 @@ function engineLabel(engine: string): string {
   return ENGINE_LABELS[engine] ?? engine;
 }
 
-/** "Piper · about 12 min · 5 left", for a ready dialogue heard from line `index` on. */
+/** Whole minutes of speech: a minute at least while any word is left to hear. */
+function minutesOf(lines: readonly ScriptLine[]): number {
+  const count = words(lines);
+  return count === 0 ? 0 : Math.max(1, Math.round(count / WORDS_A_MINUTE));
+}
+
+/** "Piper · about 12 min · 5 min left", for a ready dialogue heard from line `index` on. */
 export function metaLine(audio: LessonAudio, index: number): string {
   const voice =
     audio.engine === 'system' || audio.speak ? 'read by the desk' : engineLabel(audio.engine);
-  const total = Math.max(1, Math.round(words(audio.lines) / WORDS_A_MINUTE));
-  const left = Math.max(0, Math.round(words(audio.lines.slice(index)) / WORDS_A_MINUTE));
-  return `${voice} · about ${total} min · ${left} left`;
+  const total = Math.max(1, minutesOf(audio.lines));
+  return `${voice} · about ${total} min · ${minutesOf(audio.lines.slice(index))} min left`;
 }
 
 /** Why writing the audio again is offered: the class has chosen another engine since. */

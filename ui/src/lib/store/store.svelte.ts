@@ -269,6 +269,11 @@ export class Store {
     if (!read) this.screen = 'classroom';
   }
 
+  /** Shows a file the desk wrote in the file manager; one that cannot be shown says where it is. */
+  showFile(path: string): void {
+    void call('reveal_export', { path }).catch((failure) => (this.error = errorText(failure)));
+  }
+
   notify(message: string, action?: Notice['action']): void {
     this.notice = { message, action };
     this.#armNotice();

@@ -4,7 +4,7 @@ import { twoDigits } from '$lib/format';
 import type { ClassState } from '../class-list';
 import { findOverlaps, overlapText } from './overlaps';
 import type { Pattern } from './study-times';
-import { stepped, typeDigit, typeKey, type Entry, type Unit } from './time-entry';
+import { begin, stepped, typeDigit, typeKey, type Entry, type Unit } from './time-entry';
 
 const monday: Pattern = { hour: 9, minute: 0, weekdays: [1], durations: {}, starts: {} };
 
@@ -66,33 +66,42 @@ test.each<[Unit, string, number, boolean, string | null]>([
   expect(entry).toMatchObject({ value, done, refused });
 });
 
-test.each<[Unit, string, string, string[]]>([
-  ['hour', '1930', '19:30', []],
-  ['hour', '19:30', '19:30', []],
-  ['hour', '2330', '23:30', []],
-  ['hour', '0930', '09:30', []],
-  ['hour', '930', '09:30', []],
-  ['hour', '9:05', '09:05', []],
-  ['hour', '1:30', '01:30', []],
-  ['hour', '193', '19:03', []],
-  ['hour', '19', '19:45', []],
-  ['hour', '7', '07:45', []],
-  ['hour', '2400', '20:00', ['24']],
-  ['hour', '2430', '23:00', ['24']],
-  ['hour', '1975', '19:07', ['75']],
-  ['minute', '30', '08:30', []],
-  ['minute', '1930', '08:30', []],
+test.each<[Unit, string, string, string | null]>([
+  ['hour', '1930', '19:30', null],
+  ['hour', '19:30', '19:30', null],
+  ['hour', '2330', '23:30', null],
+  ['hour', '0930', '09:30', null],
+  ['hour', '930', '09:30', null],
+  ['hour', '9:05', '09:05', null],
+  ['hour', '1:30', '01:30', null],
+  ['hour', '193', '19:03', null],
+  ['hour', '19', '19:45', null],
+  ['hour', '7', '07:45', null],
+  // Once a digit is refused, none that follows pairs with the one before it.
+  ['hour', '2400', '02:45', '24'],
+  ['hour', '2430', '02:45', '24'],
+  ['hour', '2460', '02:45', '24'],
+  ['hour', '24:30', '02:45', '24'],
+  ['hour', '1975', '19:07', '75'],
+  ['hour', '19755', '19:07', '75'],
+  ['minute', '30', '08:30', null],
+  ['minute', '1930', '08:30', null],
 ])('a time typed from the %s as %s reads %s', (unit, keys, shown, refused) => {
   let time = { hour: 8, minute: 45 };
-  let entry: Entry = { unit, typed: '' };
-  const refusals: string[] = [];
-  for (const key of keys) {
-    const typed = typeKey(time, entry, key)!;
-    ({ time, entry } = typed);
-    if (typed.refused) refusals.push(typed.refused);
-  }
+  let entry: Entry = begin(unit);
+  for (const key of keys) ({ time, entry } = typeKey(time, entry, key)!);
   expect(`${twoDigits(time.hour)}:${twoDigits(time.minute)}`).toBe(shown);
-  expect(refusals).toEqual(refused);
+  expect(entry.refused ?? null).toBe(refused);
+});
+
+test('a part begun anew after a refusal takes digits again', () => {
+  let time = { hour: 8, minute: 45 };
+  let entry = begin('hour');
+  for (const key of '24') ({ time, entry } = typeKey(time, entry, key)!);
+  entry = begin('hour');
+  for (const key of '1930') ({ time, entry } = typeKey(time, entry, key)!);
+  expect(time).toEqual({ hour: 19, minute: 30 });
+  expect(entry.refused).toBeNull();
 });
 
 test('a key that is no part of a time is left to the page', () => {

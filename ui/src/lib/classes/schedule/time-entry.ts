@@ -8,6 +8,16 @@ export const HIGHEST: TimeOfDay = { hour: 23, minute: 59 };
 export interface Entry {
   unit: Unit;
   typed: string;
+  /**
+   * The digits refused since the part was begun: it takes no more keys until it is begun anew,
+   * so that the digit after a refused one never pairs with the digit before it.
+   */
+  refused?: string | null;
+}
+
+/** The entry of a part that the learner has just clicked, focused or stepped. */
+export function begin(unit: Unit): Entry {
+  return { unit, typed: '', refused: null };
 }
 
 /** Wraps within the unit: a step of the minute never changes the hour. */
@@ -43,15 +53,16 @@ export interface Typed {
 
 /**
  * Takes one key typed into a time, so that a whole time typed at once reads as that time: once the
- * hour is complete, or after a colon, the digits that follow are its minutes. Null for a key that
- * is no part of a time.
+ * hour is complete, or after a colon, the digits that follow are its minutes. After a refusal the
+ * time takes no key until its part is begun anew. Null for a key that is no part of a time.
  */
 export function typeKey(time: TimeOfDay, entry: Entry, key: string): Typed | null {
-  if (key === ':') return { time, entry: { unit: 'minute', typed: '' }, refused: null };
-  if (!/^\d$/.test(key)) return null;
+  if (key !== ':' && !/^\d$/.test(key)) return null;
+  if (entry.refused) return { time, entry, refused: entry.refused };
+  if (key === ':') return { time, entry: begin('minute'), refused: null };
   const { value, typed, done, refused } = typeDigit(entry.unit, entry.typed, key);
-  if (refused) return { time, entry, refused };
-  const next: Entry = done ? { unit: 'minute', typed: '' } : { unit: entry.unit, typed };
+  if (refused) return { time, entry: { ...entry, refused }, refused };
+  const next: Entry = done ? begin('minute') : { unit: entry.unit, typed, refused: null };
   return { time: { ...time, [entry.unit]: value }, entry: next, refused };
 }
 
