@@ -72,10 +72,11 @@ TEST(VideoToolsDesk, ACancelledInstallLeavesNothingInstalledAndRemovalClearsIt) 
 }
 
 TEST(VideoToolsDesk, AProxyPasswordIsShownLoggedStoredAndExportedMasked) {
-  constexpr std::string_view password = "S3cretPass";
+  // libcurl takes an apostrophe as part of a password, as it stands.
+  constexpr std::string_view password = "it'sS3cret";
   files::write_whole(test::home() / ".npmrc",
                      "registry=https://registry.invalid/\n"
-                     "https-proxy=http://learner:S3cretPass@127.0.0.1:9\n"
+                     "https-proxy=http://learner:it'sS3cret@127.0.0.1:9\n"
                      "//registry.invalid/:_authToken=S3cretPass\n");
   test::Desk desk;
   const auto steps = desk.call("install_video_tools");
