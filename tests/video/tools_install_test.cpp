@@ -1,4 +1,5 @@
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -226,15 +227,24 @@ TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
   const auto port = text::split_once(origin, "127.0.0.1:")->second;
   const std::pair<std::string, std::string> broken[] = {
       {"registry=https://registry.invalid/\nhttps-proxy=http://127.0.0.1:9\n",
-       fmt::format("https://registry.invalid{}: Couldn't connect to server. The download went "
-                   "through the proxy of https-proxy = \"http://127.0.0.1:9\" (from {}); correct "
-                   "or remove it, then install again.",
+       fmt::format("https://registry.invalid{}: Failed to connect to 127.0.0.1 port 9 after 0 ms: "
+                   "Couldn't connect to server. The download went through the proxy of "
+                   "https-proxy = \"http://127.0.0.1:9\" (from {}); correct or remove it, then "
+                   "install again.",
                    node_path, npmrc.string())},
+      // The tests' own environment names a proxy that is not there.
+      {"registry=https://registry.invalid/\n",
+       fmt::format("https://registry.invalid{}: Failed to connect to 127.0.0.1 port 9 after 0 ms: "
+                   "Couldn't connect to server. The download went through the proxy of "
+                   "http://127.0.0.1:9 (from the environment variable all_proxy); correct or "
+                   "remove it, then install again.",
+                   node_path)},
       {fmt::format("registry=https://127.0.0.1:{}/\ncafile=~/missing.pem\n", port),
-       fmt::format("https://127.0.0.1:{}{}: Problem with the SSL CA cert (path? access rights?). "
+       fmt::format("https://127.0.0.1:{}{}: error setting certificate file: {}. "
                    "The download trusts the certificates of cafile = \"{}\" (from {}); correct "
                    "or remove it, then install again.",
-                   port, node_path, (test::home() / "missing.pem").string(), npmrc.string())},
+                   port, node_path, (test::home() / "missing.pem").string(),
+                   (test::home() / "missing.pem").string(), npmrc.string())},
       {"registry=not a url\n",
        fmt::format("not a url{0}: not an http or https address: not a url{0}. The download's "
                    "address comes from registry = \"not a url\" (from {1}); correct or remove "
@@ -247,7 +257,7 @@ TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
     from.settings = npm_settings({}, {.home = test::home(), .node = std::nullopt});
     from.registry = npm_registry(from.settings, "http://built-in.invalid/");
     EXPECT_TRUE(std::holds_alternative<InstallHalt>(download(from))) << written;
-    EXPECT_EQ(last().output, said);
+    EXPECT_EQ(std::regex_replace(last().output, std::regex{"after [0-9]+ ms"}, "after 0 ms"), said);
   }
 }
 
