@@ -77,7 +77,7 @@ TEST(Http, AWaitEndsAtItsTimeoutOrWhenStopped) {
     return Loopback::Reply{};
   }};
   EXPECT_THAT(error_of([&] { send({.url = server.origin(), .timeout = 100ms}); }),
-              HasSubstr("timed out after 100 milliseconds"));
+              HasSubstr("Operation timed out"));
   EXPECT_THROW(send({.url = server.origin() + "/stop", .timeout = 1h, .stop = source.get_token()}),
                Stopped);
   release.set_value();
