@@ -131,6 +131,15 @@ TEST(Offline, EveryPageCarriesThePolicyBeforeAnythingOfItsOwn) {
        R"(<!doctype html><html lang="en" data-x="a>b"><head data-y='>'>|<link href=a.css>)"},
       {R"(<html a"b=c d = ">" e=f>g</html>)", R"(<html a"b=c d = ">" e=f>|g</html>)"},
       {R"(<html lang="en><head>)", R"(|<html lang="en><head>)"},
+      // A comment ends where an HTML parser ends it, and what follows it runs.
+      {"<!--><script>fetch('//b')</script>--><html><head>",
+       "|<!--><script>fetch('//b')</script>--><html><head>"},
+      {"<!---><script>fetch('//b')</script>--><html><head>",
+       "|<!---><script>fetch('//b')</script>--><html><head>"},
+      {"<!-- a --!><script>fetch('//b')</script>--><html><head>",
+       "|<!-- a --!><script>fetch('//b')</script>--><html><head>"},
+      {"<!-- a ---><html><head>", "<!-- a ---><html><head>|"},
+      {"<!-- a --!x --><!----><html><head>", "<!-- a --!x --><!----><html><head>|"},
   };
   for (const auto& [page, placed] : pages) {
     const auto expected = text::replace_all(placed, "|", policy);

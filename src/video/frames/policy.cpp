@@ -13,14 +13,30 @@ const std::string policy_element =
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+/// Past the comment whose text begins at `at`, after its `<!--`, as an HTML parser ends it: an
+/// empty one at once (`<!-->`, `<!--->`), any other at `--` and any further dashes with `>` after
+/// them, or at `--!>`. `npos` when it never closes.
+std::size_t past_comment(std::string_view page, std::size_t at) {
+  const auto rest = page.substr(at);
+  if (rest.starts_with('>')) return at + 1;
+  if (rest.starts_with("->")) return at + 2;
+  for (auto dashes = page.find("--", at); dashes != std::string_view::npos;
+       dashes = page.find("--", dashes + 1)) {
+    auto after = dashes + 2;
+    while (after < page.size() && page[after] == '-') ++after;
+    if (page.substr(after).starts_with('>')) return after + 1;
+    if (page.substr(after).starts_with("!>")) return after + 2;
+  }
+  return std::string_view::npos;
+}
+
 /// Past white space and comments from `at`; `npos` within a comment that never closes.
 std::size_t past_comments(std::string_view page, std::size_t at) {
   while (true) {
     while (at < page.size() && space(page[at])) ++at;
     if (!page.substr(at).starts_with("<!--")) return at;
-    const auto close = page.find("-->", at + 4);
-    if (close == std::string_view::npos) return close;
-    at = close + 3;
+    at = past_comment(page, at + 4);
+    if (at == std::string_view::npos) return at;
   }
 }
 
