@@ -57,12 +57,16 @@ class Exchange {
     set(CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
     set(CURLOPT_NOPROXY, "");
     set(CURLOPT_ERRORBUFFER, error_.data());
+    const auto began = steady_clock::now();
     if (request.outward_only) {
-      pin(address, resolve_outward(address, proxy ? std::optional{proxy->address} : std::nullopt));
+      pin(address, resolve_outward(address, proxy ? std::optional{proxy->address} : std::nullopt,
+                                   request.timeout, request.stop));
     }
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_TIMEOUT_MS, std::max<long>(request.timeout.count(), 1));
+    // The lookup above had its share of the request's time.
+    const auto left = request.timeout - floor<milliseconds>(steady_clock::now() - began);
+    set(CURLOPT_TIMEOUT_MS, std::max<long>(left.count(), 1));
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
     set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
     set(CURLOPT_NOBODY, long{request.method == "HEAD"});
