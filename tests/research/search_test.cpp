@@ -177,6 +177,8 @@ TEST_F(Search, AnAddressStoredWithItsPasswordHasItMovedToTheKeyringAndKeptToThat
 
   store(address);
   EXPECT_EQ(authorization(), "Basic " + crypto::base64("learner:S3cretPass"));
+  // Gone from the file at once, while the desk runs.
+  EXPECT_THAT(test::database_bytes(), testing::Not(testing::HasSubstr("S3cretPass")));
   desk.reset();
   EXPECT_EQ(keyring.find("searxng_login_api_key"), address);
   EXPECT_THAT(test::database_bytes(), testing::Not(testing::HasSubstr("S3cretPass")));
