@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <poll.h>
 
+#include "agents/cli/claude.hpp"
 #include "agents/cli/cli.hpp"
 #include "agents/job/processes.hpp"
 #include "agents/store/ledger.hpp"
@@ -455,6 +456,15 @@ StageRun run(const RunSettings& settings, const Runner& agent_runner, const JobS
   if (!executable) throw GenError::binary_not_found();
   const auto call_id = new_call_id();
   auto prepared = prepare(settings, *executable, spec, budget.value_or(""), call_id);
+  // Claude Code's sockets go to a folder of the stage's own, which goes with it, and not to one
+  // that it would leave in the shared temporary folder or the learner's runtime folder.
+  std::optional<adapters::ClaudeSockets> sockets;
+  if (spec.runner == RunnerId::ClaudeCli) {
+    sockets.emplace(agent_runner.scratch, call_id);
+    for (auto& [name, value] : adapters::ClaudeSockets::environment(sockets->path())) {
+      prepared.command.environment[name] = std::move(value);
+    }
+  }
   const auto& database = *agent_runner.db;
   store::begin(database, call_id, call_request(spec), std::nullopt);
   try {
