@@ -98,6 +98,15 @@ class Exchange {
           fmt::format("error sending request for url ({}){}: {}", request_.url, through, cause),
           cause, refused >= 300 ? static_cast<int>(refused) : response_.status, proxy_);
     }
+    // A plain http request is answered by the proxy itself, and its 407 is the same refusal of
+    // its login as the tunnel's.
+    if (!proxy_.empty() && response_.status == 407) {
+      const auto cause = fmt::format("the proxy answered {}", response_.status_text());
+      throw Error(Error::Kind::Transfer,
+                  fmt::format("error sending request for url ({}) through the proxy {}: {}",
+                              request_.url, proxy_, cause),
+                  cause, response_.status, proxy_);
+    }
     return std::move(response_);
   }
 

@@ -225,6 +225,8 @@ TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
   const auto npmrc = test::home() / ".npmrc";
   const auto origin = server.origin();
   const auto port = text::split_once(origin, "127.0.0.1:")->second;
+  const auto missing = (test::home() / "missing.pem").string();
+  const Loopback refusing{[](const auto&) { return Loopback::Reply{.status = 407}; }};
   const std::pair<std::string, std::string> broken[] = {
       {"registry=https://registry.invalid/\nhttps-proxy=http://127.0.0.1:9\n",
        fmt::format("https://registry.invalid{}: Failed to connect to 127.0.0.1 port 9 after 0 ms: "
@@ -245,6 +247,24 @@ TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
                    "or remove it, then install again.",
                    port, node_path, (test::home() / "missing.pem").string(),
                    (test::home() / "missing.pem").string(), npmrc.string())},
+      // The proxy refuses its login, and where it is reached through TLS, the certificates to
+      // trust it with are missing.
+      {fmt::format("registry=http://registry.invalid/\nproxy=http://learner:it'sS3cret@127.0.0.1:"
+                   "{}/\n",
+                   refusing.port()),
+       fmt::format("http://registry.invalid{}: the proxy answered 407 Proxy Authentication "
+                   "Required. The download went through the proxy of proxy = "
+                   "\"http://learner:***@127.0.0.1:{}/\" (from {}); correct or remove it, then "
+                   "install again.",
+                   node_path, refusing.port(), npmrc.string())},
+      {fmt::format("registry=https://registry.invalid/\nhttps-proxy=https://127.0.0.1:{}/\n"
+                   "cafile=~/missing.pem\n",
+                   port),
+       fmt::format("https://registry.invalid{}: error setting certificate file: {}. The download "
+                   "went through the proxy of https-proxy = \"https://127.0.0.1:{}/\" (from {}) "
+                   "and trusts the certificates of cafile = \"{}\" (from {}); correct or remove "
+                   "them, then install again.",
+                   node_path, missing, port, npmrc.string(), missing, npmrc.string())},
       {"registry=not a url\n",
        fmt::format("not a url{0}: not an http or https address: not a url{0}. The download's "
                    "address comes from registry = \"not a url\" (from {1}); correct or remove "

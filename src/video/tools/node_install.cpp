@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "base/credentials.hpp"
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
@@ -299,18 +298,14 @@ std::optional<std::string> proxy_refusal(const StopReceiver& stop, const NpmSett
         proxy, cause);
   };
   try {
-    const auto answer = http::send({.method = "HEAD",
-                                    .url = url,
-                                    .timeout = 10s,
-                                    .connect_timeout = 5s,
-                                    .max_redirects = 0,
-                                    .transport = transport,
-                                    .stop = watch.token()});
-    // A plain http registry is asked through the proxy, which answers itself.
-    if (answer.status != 407) return std::nullopt;
-    const http::Error error{http::Error::Kind::Transfer, url, "407 Proxy Authentication Required",
-                            407, mask_credentials(*transport.proxy)};
-    return refused(error.cause(), error.proxy()) + npm_setting_blamed(settings, url, error);
+    http::send({.method = "HEAD",
+                .url = url,
+                .timeout = 10s,
+                .connect_timeout = 5s,
+                .max_redirects = 0,
+                .transport = transport,
+                .stop = watch.token()});
+    return std::nullopt;
   } catch (const Stopped&) {
     return std::nullopt;
   } catch (const http::Error& error) {
