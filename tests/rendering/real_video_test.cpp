@@ -373,6 +373,49 @@ TEST_F(RealVideo, AFramePageReachesOnlyTheTakesOwnServer) {
   EXPECT_GT(std::ranges::count(gray, static_cast<char>(0xFF)), gray.size() * 9 / 10);
 }
 
+// A comment that the browser ends early lets the script after it run before a policy placed past
+// the comment's end as another reader ends it, and a policy before the page's html tag does not
+// hold as the renderer reads the page again. The browser asks the proxy for what the policy lets
+// by.
+TEST_F(RealVideo, AScriptAfterAnEarlyEndOfAFirstCommentIsHeldByThePolicy) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const reva::test::Loopback other{[](auto&) { return reva::test::Loopback::Reply{}; }};
+  std::vector<std::string> proxied;
+  std::mutex asking;
+  const reva::test::Loopback proxy{[&](const reva::test::Loopback::Request& request) {
+    const std::scoped_lock lock{asking};
+    proxied.push_back(request.target);
+    return reva::test::Loopback::Reply{404, "", "text/plain"};
+  }};
+  const auto project = take / "project";
+  files::make_folders(project);
+  for (const std::string opening : {"<!-->", "<!--->", "<!-- a --!>"}) {
+    files::write_whole(
+        project / "index.html",
+        fmt::format(R"page({}<script>fetch("{}/after-the-comment").catch(() => {{}});</script>-->
+<html><head><meta charset="UTF-8"></head><body style="margin: 0; background: white">
+<div id="root" data-composition-id="root" data-width="320" data-height="180" data-duration="1"
+  style="width: 320px; height: 180px; background: white"></div></body></html>)page",
+                    opening, other.origin()));
+    frames::put_frame_policy(project);
+    auto spec = tools::hyperframes_run(*toolchain, "snapshot",
+                                       {".", "--at", "0.5", "--output", (take / "shots").string()},
+                                       project);
+    spec.overall = run::Seconds{120};
+    for (auto& [name, value] : spec.env) {
+      if (name.ends_with("proxy") || name.ends_with("PROXY")) {
+        if (!name.starts_with("no") && !name.starts_with("NO")) value = proxy.origin();
+      }
+    }
+    const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
+    ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
+    const std::scoped_lock lock{asking};
+    EXPECT_THAT(proxied, Not(Contains(HasSubstr("after-the-comment")))) << opening;
+    EXPECT_THAT(other.requests(), IsEmpty()) << opening;
+  }
+}
+
 /// A UDP socket on loopback that counts what reaches it.
 struct UdpListener {
   UdpListener() {

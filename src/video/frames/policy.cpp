@@ -86,26 +86,31 @@ std::size_t past_tag(std::string_view page, std::size_t at, std::string_view nam
   return close == std::string_view::npos ? at : close + 1;
 }
 
+struct Place {
+  std::size_t at = 0;
+  /// Whether the page's own html or head tag comes before it.
+  bool opened = false;
+};
+
 /// Where the policy goes: at the start of the head, past a byte order mark, a doctype and the
 /// html and head tags that may open the page, which load nothing; before anything else.
-std::size_t policy_place(std::string_view page) {
+Place policy_place(std::string_view page) {
   const std::size_t start = page.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  auto at = past_comments(page, start);
-  if (at == std::string_view::npos) return start;
+  Place place{.at = start};
+  const auto at = past_comments(page, start);
+  if (at == std::string_view::npos) return place;
   if (text::ascii_lower(page.substr(at, 9)) == "<!doctype") {
     const auto close = page.find('>', at);
-    if (close == std::string_view::npos) return start;
-    at = close + 1;
-  } else {
-    at = start;
+    if (close == std::string_view::npos) return place;
+    place.at = close + 1;
   }
   for (const auto name : {"html", "head"}) {
-    const auto tag = past_comments(page, at);
-    if (tag == std::string_view::npos) return at;
+    const auto tag = past_comments(page, place.at);
+    if (tag == std::string_view::npos) return place;
     const auto past = past_tag(page, tag, name);
-    if (past != tag) at = past;
+    if (past != tag) place = {.at = past, .opened = true};
   }
-  return at;
+  return place;
 }
 
 bool is_html(const fs::path& file) {
@@ -116,9 +121,13 @@ bool is_html(const fs::path& file) {
 }  // namespace
 
 std::string with_frame_policy(std::string_view page) {
-  const auto at = policy_place(page);
+  const auto [at, opened] = policy_place(page);
   std::string placed{page};
-  if (!page.substr(at).starts_with(policy_element)) placed.insert(at, policy_element);
+  if (page.substr(at).starts_with(policy_element)) return placed;
+  // A policy before the page's html tag does not hold in the frames' renderer, which reads the
+  // page again before its browser does, so it opens the head itself; the page's own tags then add
+  // nothing.
+  placed.insert(at, opened ? policy_element : "<html><head>" + policy_element);
   return placed;
 }
 
