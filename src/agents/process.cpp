@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
 
@@ -127,7 +128,9 @@ std::string stdout_text(const process::Captured& run) {
 GenError failure(const process::Captured& run) {
   const auto& said = std::ranges::all_of(run.errors, ascii::is_space) ? run.output : run.errors;
   const auto plain = without_terminal_codes(unicode::lossy(said));
-  return GenError::exited(run.status, text::first_chars(from_the_cause(plain), max_quoted_chars));
+  // Masked before the cut, which could leave a password's start without its address.
+  return GenError::exited(
+      run.status, text::first_chars(mask_credentials(from_the_cause(plain)), max_quoted_chars));
 }
 
 }  // namespace reva::agents

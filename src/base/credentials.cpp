@@ -12,17 +12,15 @@ constexpr std::string_view masked = "***";
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-/// Where an address's host part ends, as an address reader takes it.
+/// Where libcurl ends an address's authority, and so its user part; in running text, a space or a
+/// control byte ends it too, as libcurl takes none in an address. Quotes, backslashes and
+/// brackets belong to a password as they stand.
 bool ends_authority(char c) {
-  return space(c) || std::string_view{"/?#\"'<>\\"}.find(c) != std::string_view::npos;
+  return static_cast<unsigned char>(c) <= ' ' || c == '\x7f' || c == '/' || c == '?' || c == '#';
 }
 
-/// Where a word that may be `user:password` begins, looking back from its `@`.
-bool ends_word(char c) {
-  return space(c) || std::string_view{"\"'<>()[]{},;=/\\`"}.find(c) != std::string_view::npos;
-}
-
-/// A user part with its password masked; a user part alone may be a token, so it goes whole.
+/// A user part with its password masked: libcurl takes the user to the first `:`, the password
+/// to the `@`. A user part alone may be a token, so it goes whole.
 std::string masked_user(std::string_view user) {
   const auto colon = user.find(':');
   if (colon == std::string_view::npos) return std::string{masked};
@@ -30,7 +28,9 @@ std::string masked_user(std::string_view user) {
 }
 
 /// The user parts of addresses, with a scheme (`scheme://user:pass@host`) or without one
-/// (`user:pass@host`), masked.
+/// (`user:pass@host`), masked as libcurl reads them. libcurl's user part ends at the first `@`;
+/// a raw `@` after it makes the address one that other readers end at the last, so the mask
+/// reaches the last `@` of the authority.
 std::string mask_user_parts(std::string_view text) {
   std::string out;
   std::size_t at = 0;
@@ -40,7 +40,7 @@ std::string mask_user_parts(std::string_view text) {
       while (end < text.size() && !ends_authority(text[end])) ++end;
       const auto user_end = text.substr(at + 3, end - at - 3).rfind('@');
       out += "://";
-      if (user_end != std::string_view::npos && user_end > 0) {
+      if (user_end != std::string_view::npos) {
         out += masked_user(text.substr(at + 3, user_end));
         out += '@';
         at += 3 + user_end + 1;
@@ -51,11 +51,11 @@ std::string mask_user_parts(std::string_view text) {
     }
     if (text[at] == '@') {
       auto start = out.size();
-      while (start > 0 && !ends_word(out[start - 1])) --start;
+      while (start > 0 && !ends_authority(out[start - 1])) --start;
       const auto word = std::string_view{out}.substr(start);
       const auto colon = word.find(':');
       // `user@host` without a password or a scheme is an e-mail address or a login, not a secret.
-      if (colon != std::string_view::npos && colon > 0) {
+      if (colon != std::string_view::npos) {
         out.resize(start + colon + 1);
         out += masked;
       }
@@ -82,7 +82,18 @@ std::optional<std::size_t> setting_value(std::string_view text, std::size_t at,
   return next;
 }
 
-/// The values of npm's secret settings masked: `_authToken = "…"`, `//host/:_password=…`.
+/// Whether a secret setting's name begins at `at`: after a byte that is not part of a name, or
+/// after the prefix of npm's environment variables (`npm_config__auth`).
+bool setting_starts(std::string_view lowered, std::size_t at) {
+  static constexpr std::string_view environment = "npm_config_";
+  return at == 0 || !word_char(lowered[at - 1]) ||
+         (at >= environment.size() &&
+          lowered.substr(at - environment.size(), environment.size()) == environment &&
+          (at == environment.size() || !word_char(lowered[at - environment.size() - 1])));
+}
+
+/// The values of npm's secret settings masked: `_authToken = "…"`, `//host/:_password=…`,
+/// `npm_config__auth=…`.
 std::string mask_settings(std::string_view text) {
   static constexpr std::array<std::string_view, 3> keys{"_authtoken", "_auth", "_password"};
   const auto lowered = text::ascii_lower(text);
@@ -90,7 +101,7 @@ std::string mask_settings(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     std::optional<std::size_t> value;
-    if (text[at] == '_' && (at == 0 || !word_char(text[at - 1]))) {
+    if (text[at] == '_' && setting_starts(lowered, at)) {
       for (const auto key : keys) {
         if (std::string_view{lowered}.substr(at, key.size()) != key) continue;
         value = setting_value(text, at, key.size());

@@ -3,6 +3,7 @@
 #include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
+#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "platform/keychain.hpp"
 #include "research/addresses.hpp"
@@ -89,12 +90,23 @@ bool moved_to_keyring(const std::string& stored) {
   }
 }
 
+/// The login's bytes go from the file at once: the page that held them is written with its freed
+/// room zeroed, and the log of writes is put into the file and emptied, where they would otherwise
+/// wait for a checkpoint.
 void forget_user_part(Connection& db, const std::string& stored) {
-  Transaction write{db};
-  if (normalize_base(setting(db, address_setting)) == stored) {
-    db::set_config(db, address_setting, split_user(stored).first);
+  const bool secure = db.one<bool>("PRAGMA secure_delete");
+  db.run_script("PRAGMA secure_delete = ON");
+  const ScopeExit restore{[&] {
+    if (!secure) db.run_script("PRAGMA secure_delete = OFF");
+  }};
+  {
+    Transaction write{db};
+    if (normalize_base(setting(db, address_setting)) == stored) {
+      db::set_config(db, address_setting, split_user(stored).first);
+    }
+    write.commit();
   }
-  write.commit();
+  db.run_script("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 /// Any answer of the health page settles it; the front page is tried only when none comes.

@@ -1,6 +1,7 @@
 #include "system/http.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 
@@ -47,13 +48,25 @@ class Exchange {
     reach(request.transport);
     // libcurl is told the proxy, or that there is none, and given no list of exceptions: it
     // reads no variable of its own, so it connects where the check below looked.
-    const auto proxy = proxy_for(address, request.transport);
-    set(CURLOPT_PROXY, proxy ? proxy->c_str() : "");
+    const auto proxy = proxy_chosen(address, request.transport);
+    if (proxy) {
+      proxy_ = proxy->variable.empty() ? proxy->address
+                                       : fmt::format("{} (from the environment variable {})",
+                                                     proxy->address, proxy->variable);
+    }
+    set(CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
     set(CURLOPT_NOPROXY, "");
-    if (request.outward_only) pin(address, resolve_outward(address, proxy));
+    set(CURLOPT_ERRORBUFFER, error_.data());
+    const auto began = steady_clock::now();
+    if (request.outward_only) {
+      pin(address, resolve_outward(address, proxy ? std::optional{proxy->address} : std::nullopt,
+                                   request.timeout, request.stop));
+    }
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_TIMEOUT_MS, std::max<long>(request.timeout.count(), 1));
+    // The lookup above had its share of the request's time.
+    const auto left = request.timeout - floor<milliseconds>(steady_clock::now() - began);
+    set(CURLOPT_TIMEOUT_MS, std::max<long>(left.count(), 1));
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
     set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
     set(CURLOPT_NOBODY, long{request.method == "HEAD"});
@@ -74,10 +87,25 @@ class Exchange {
     const CURLcode result = transfer();
     if (thrown_) std::rethrow_exception(thrown_);
     if (result != CURLE_OK && !response_.truncated) {
-      const std::string cause = curl_easy_strerror(result);
-      throw Error(kind_of(result),
-                  fmt::format("error sending request for url ({}): {}", request_.url, cause), cause,
-                  response_.status);
+      // libcurl's own words say more than the name of its code: "CONNECT tunnel failed, response
+      // 407" where the code says "Failure when receiving data from the peer".
+      const std::string cause = error_[0] != '\0' ? error_.data() : curl_easy_strerror(result);
+      long refused = 0;
+      curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &refused);
+      const auto through = proxy_.empty() ? std::string{} : " through the proxy " + proxy_;
+      throw Error(
+          kind_of(result),
+          fmt::format("error sending request for url ({}){}: {}", request_.url, through, cause),
+          cause, refused >= 300 ? static_cast<int>(refused) : response_.status, proxy_);
+    }
+    // A plain http request is answered by the proxy itself, and its 407 is the same refusal of
+    // its login as the tunnel's.
+    if (!proxy_.empty() && response_.status == 407) {
+      const auto cause = fmt::format("the proxy answered {}", response_.status_text());
+      throw Error(Error::Kind::Transfer,
+                  fmt::format("error sending request for url ({}) through the proxy {}: {}",
+                              request_.url, proxy_, cause),
+                  cause, response_.status, proxy_);
     }
     return std::move(response_);
   }
@@ -184,6 +212,8 @@ class Exchange {
 
   const Request& request_;
   Response response_;
+  std::string proxy_;
+  std::array<char, CURL_ERROR_SIZE> error_{};
   std::size_t received_bytes_ = 0;
   std::exception_ptr thrown_;
   Handle<curl_slist, curl_slist_free_all> headers_;

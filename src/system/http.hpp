@@ -24,22 +24,32 @@ class Error : public std::runtime_error {
  public:
   enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer, Refused };
   Error(Kind kind, const std::string& message) : Error(kind, message, message) {}
-  Error(Kind kind, const std::string& message, std::string cause, int status = 0)
+  Error(Kind kind, const std::string& message, std::string cause, int status = 0,
+        std::string proxy = {})
       : runtime_error(mask_credentials(message)),
         kind_(kind),
         cause_(mask_credentials(cause)),
-        status_(status) {}
+        status_(status),
+        proxy_(mask_credentials(proxy)) {}
 
   Kind kind() const { return kind_; }
-  /// What went wrong, without the address.
+  /// What went wrong, without the address: libcurl's own words.
   const std::string& cause() const { return cause_; }
-  /// The status of an answer that began and then broke off; otherwise 0.
+  /// The status of an answer that began and then broke off, or of the proxy's refusal of the
+  /// tunnel (407: the proxy refused its login); otherwise 0.
   int status() const { return status_; }
+  /// The proxy that the request went through, masked, with the environment variable that named
+  /// it: `http://learner:***@proxy:3128 (from the environment variable HTTPS_PROXY)`. Empty where
+  /// the request went without one.
+  const std::string& proxy() const { return proxy_; }
+  /// Whether the proxy refused the login it was given, or asked for one.
+  bool proxy_refused_login() const { return !proxy_.empty() && status_ == 407; }
 
  private:
   Kind kind_;
   std::string cause_;
   int status_;
+  std::string proxy_;
 };
 
 struct Response {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fmt/core.h>
@@ -17,6 +20,7 @@
 #include "base/text.hpp"
 #include "system/http.hpp"
 #include "system/proxy.hpp"
+#include "system/tasks.hpp"
 
 namespace reva::http {
 namespace {
@@ -147,6 +151,45 @@ std::string text_of(const sockaddr& address) {
   return fmt::format("[{}]", buffer.data());
 }
 
+/// One lookup of the name server, on a thread of its own: the system's lookup cannot be bounded
+/// or stopped, so whoever waits for it may give up, and the thread ends once it has its answer.
+struct Lookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  int failure = 0;
+  addrinfo* found = nullptr;
+
+  ~Lookup() {
+    if (found) ::freeaddrinfo(found);
+  }
+};
+
+/// The answer, or nothing where the time ran out first. A stop throws `Stopped`.
+std::shared_ptr<Lookup> look_up(const std::string& host, const addrinfo& hints,
+                                std::chrono::milliseconds limit, const std::stop_token& stop) {
+  auto lookup = std::make_shared<Lookup>();
+  std::thread{[lookup, host, hints] {
+    addrinfo* found = nullptr;
+    const int failure = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    const std::scoped_lock held{lookup->mutex};
+    lookup->failure = failure;
+    lookup->found = found;
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }}.detach();
+  std::unique_lock held{lookup->mutex};
+  const std::stop_callback wake{stop, [&] {
+                                  const std::scoped_lock woken{lookup->mutex};
+                                  lookup->done.notify_all();
+                                }};
+  lookup->done.wait_for(held, limit, [&] { return lookup->finished || stop.stop_requested(); });
+  held.unlock();
+  throw_if_stopped(stop);
+  const std::scoped_lock again{lookup->mutex};
+  return lookup->finished ? lookup : nullptr;
+}
+
 }  // namespace
 
 bool is_inward(const sockaddr& address) {
@@ -164,7 +207,9 @@ bool is_web_stand_in(const Url& url) {
   return named && named->is_loopback() && named->same_origin(url);
 }
 
-std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy) {
+std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy,
+                                         std::chrono::milliseconds limit,
+                                         const std::stop_token& stop) {
   if (is_web_stand_in(url)) return {};
   // Which no name server may be asked about.
   if (url.host == "localhost" || url.host.ends_with(".localhost")) {
@@ -178,13 +223,20 @@ std::vector<std::string> resolve_outward(const Url& url, const std::optional<std
   const bool proxy_resolves = !literal && proxy && proxy_resolves_names(*proxy);
   const addrinfo hints{
       .ai_flags = literal ? AI_NUMERICHOST : 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
-  addrinfo* found = nullptr;
-  if (const int failure = ::getaddrinfo(url.bare_host().c_str(), nullptr, &hints, &found)) {
+  // A name server that does not answer must not hold the request past its limit; where the
+  // proxy resolves the name, it is left half of the time.
+  const auto lookup = look_up(url.bare_host(), hints, proxy_resolves ? limit / 2 : limit, stop);
+  if (!lookup) {
+    if (proxy_resolves) return {};
+    throw Error(Error::Kind::TimedOut,
+                fmt::format("{} could not be resolved within {} ms", url.host, limit.count()));
+  }
+  if (const int failure = lookup->failure) {
     if (proxy_resolves) return {};
     throw Error(Error::Kind::Connect,
                 fmt::format("{} could not be resolved: {}", url.host, ::gai_strerror(failure)));
   }
-  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner{found, ::freeaddrinfo};
+  const auto* found = lookup->found;
 
   std::vector<std::string> addresses;
   for (const auto* entry = found; entry != nullptr; entry = entry->ai_next) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,11 @@ bool is_inward(const sockaddr& address);
 /// the same addresses are refused. Nothing is given for a name that the proxy resolves itself,
 /// and such a name that does not resolve here is left to the proxy. The loopback origin that a test
 /// names in `VELLACORD_WEB_ORIGIN` passes, as a stand-in for the web.
-std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy);
+/// The lookup takes at most the request's `limit`, or half of it where the proxy resolves the
+/// name, so that the proxy is reached within the limit; a stop ends it with `Stopped`.
+std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy,
+                                         std::chrono::milliseconds limit = std::chrono::seconds{30},
+                                         const std::stop_token& stop = {});
 
 /// Whether `url` is on the origin that a test named to stand in for the web.
 bool is_web_stand_in(const Url& url);

@@ -13,10 +13,10 @@
 namespace reva::http {
 namespace {
 
-std::optional<std::string> first_set(std::initializer_list<std::string> names) {
+std::optional<Proxy> first_set(std::initializer_list<std::string> names) {
   for (const auto& name : names) {
     // Set but empty is passed over, as libcurl passes it over for the next name.
-    if (auto value = env::get(name); value && !value->empty()) return value;
+    if (auto value = env::get(name); value && !value->empty()) return Proxy{*value, name};
   }
   return std::nullopt;
 }
@@ -80,20 +80,26 @@ bool bypasses_proxy(const Url& url, std::string_view exceptions) {
   return false;
 }
 
-std::optional<std::string> proxy_for(const Url& url, const Transport& transport) {
+std::optional<Proxy> proxy_chosen(const Url& url, const Transport& transport) {
   if (url.is_loopback()) return std::nullopt;
-  auto proxy = transport.proxy;
+  auto proxy = transport.proxy.transform([](const std::string& given) { return Proxy{given, {}}; });
   if (!proxy) {
     const auto lower = text::ascii_lower(url.scheme) + "_proxy";
     proxy = lower == "http_proxy"
                 ? first_set({lower, "all_proxy", "ALL_PROXY"})
                 : first_set({lower, text::ascii_upper(lower), "all_proxy", "ALL_PROXY"});
   }
-  if (!proxy || text::trim(*proxy).empty()) return std::nullopt;
+  if (!proxy || text::trim(proxy->address).empty()) return std::nullopt;
   const auto exceptions =
-      transport.no_proxy ? transport.no_proxy : first_set({"no_proxy", "NO_PROXY"});
+      transport.no_proxy
+          ? transport.no_proxy
+          : first_set({"no_proxy", "NO_PROXY"}).transform([](Proxy&& set) { return set.address; });
   if (exceptions && bypasses_proxy(url, *exceptions)) return std::nullopt;
   return proxy;
+}
+
+std::optional<std::string> proxy_for(const Url& url, const Transport& transport) {
+  return proxy_chosen(url, transport).transform([](Proxy&& chosen) { return chosen.address; });
 }
 
 bool proxy_resolves_names(std::string_view proxy) {

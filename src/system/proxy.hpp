@@ -12,11 +12,19 @@
 /// connection always agree.
 namespace reva::http {
 
+struct Proxy {
+  std::string address;
+  /// The environment variable that named it, "HTTPS_PROXY"; empty where the transport did.
+  std::string variable;
+};
+
 /// The proxy through which a request for `url` goes, or nothing when the desk connects itself.
 /// The request's own transport comes first; unset, the environment's variables hold as libcurl
 /// names them (`<scheme>_proxy`, then `all_proxy`; for plain http only the lower-case name), and
 /// one set but empty is passed over for the next.
 /// A loopback address is never sent through a proxy.
+std::optional<Proxy> proxy_chosen(const Url& url, const Transport& transport);
+/// The address of `proxy_chosen`.
 std::optional<std::string> proxy_for(const Url& url, const Transport& transport);
 
 /// Whether a `no_proxy` list names the host of `url`, as libcurl reads the list: "*" alone, a name

@@ -133,6 +133,10 @@ TEST(ClaudeTallies, PriceWhatAMessageUsed) {
   ending.stderr_tail = "no answer through http://learner:S3cretPass@127.0.0.1:9\n";
   EXPECT_EQ(ending.words("Codex"),
             "Codex exited with status 1: no answer through http://learner:***@127.0.0.1:9\n");
+  // The cut falls inside the password.
+  ending.stderr_tail =
+      "through http://learner:er2SECRET@proxy.corp:3128\n" + std::string(1174, 'e');
+  EXPECT_FALSE(ending.words("Codex").contains("SECRET")) << ending.words("Codex");
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ TEST_F(RunnerSettings, StartUpRemovesTheSocketFoldersOfCallsACrashCutShort) {
   EXPECT_EQ(sweep_scratch(data), 1);
   EXPECT_FALSE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(others));
+
+  // Under a temporary folder whose path is too long for Claude Code's sockets, a call's folder
+  // goes to /tmp, and is swept there too.
+  const auto deep = test::sandbox() / "tmp" / std::string(100, 'd');
+  files::make_folders(deep);
+  test::set_env("TMPDIR", deep);
+  const auto short_one = adapters::claude_sockets_folder(data / "scratch", "call-2");
+  EXPECT_EQ(short_one.parent_path(), "/tmp");
+  EXPECT_LE(short_one.native().size(), 64);
+  files::make_folders(short_one / "cc-socks-1000");
+  EXPECT_EQ(sweep_scratch(data), 1);
+  EXPECT_FALSE(fs::exists(short_one));
 }
 
 TEST_F(RunnerSettings, NoProgramOfACallOutlivesAKilledDesk) {

@@ -1,9 +1,69 @@
 #include "base/credentials.hpp"
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 namespace reva {
 namespace {
+
+struct Login {
+  std::string user;
+  std::optional<std::string> password;
+};
+
+/// The user and password that libcurl itself reads in an address, as it finds a proxy's.
+std::optional<Login> curl_login(const std::string& address) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url{curl_url(), curl_url_cleanup};
+  if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  const auto part = [&](CURLUPart which) -> std::optional<std::string> {
+    char* value = nullptr;
+    if (curl_url_get(url.get(), which, &value, 0) != CURLUE_OK) return std::nullopt;
+    std::string kept{value};
+    curl_free(value);
+    return kept;
+  };
+  auto user = part(CURLUPART_USER);
+  if (!user) return std::nullopt;
+  return Login{*user, part(CURLUPART_PASSWORD)};
+}
+
+TEST(Credentials, APasswordIsMaskedWhereLibcurlReadsIt) {
+  for (const std::string address : {
+           "http://learner:it'sS3cret@127.0.0.1:9",
+           "http://learner:back\\slash@proxy:3128/",
+           "http://learner:tail\\@proxy:3128",
+           R"(https://learner:q"uo"te@proxy.corp:3128)",
+           "http://learner:a;b,c(d)e[f]{g}<h>=`i@proxy",
+           "http://learner:with:colons@proxy",
+           "http://learner:S3cret%40Pass@proxy:3128/path@not-a-login",
+           "http://learner;auth=NTLM:pw@proxy",
+           "http://:only-a-password@proxy",
+           "HTTPS://Learner:Upper@Proxy:443",
+           "socks5h://learner:s0cks@[::1]:1080",
+           "http:///learner:three-slashes@proxy",
+           "https://ghp_token@registry.example/",
+           "learner:it'sNoScheme@10.0.0.1:8080",
+           "learner:back\\slash@proxy:3128",
+           "https-proxy=learner:pa=ss@proxy:3128",
+       }) {
+    const auto login = curl_login(address);
+    ASSERT_TRUE(login) << address;
+    const auto written = login->user + (login->password ? ":" + *login->password : "") + "@";
+    const auto at = address.find(written);
+    ASSERT_NE(at, std::string::npos) << address;
+    const auto shown = address.substr(0, at) +
+                       (login->password ? login->user + ":***@" : std::string{"***@"}) +
+                       address.substr(at + written.size());
+    EXPECT_EQ(mask_credentials("through " + address + " for 5 s"), "through " + shown + " for 5 s");
+  }
+}
 
 TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -19,6 +79,8 @@ TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
        "//registry.example/:_authToken=***\n_auth = \"***\""},
       {R"({"//host/:_password":"c2VjcmV0","_authToken": 'x'})",
        R"({"//host/:_password":"***","_authToken": '***'})"},
+      {"npm_config__auth=bGVhcm5lcjpwdw== NPM_CONFIG__AUTHTOKEN=npm_abc",
+       "npm_config__auth=*** NPM_CONFIG__AUTHTOKEN=***"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(mask_credentials(text), shown) << text;
 }
@@ -26,7 +88,8 @@ TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
 TEST(Credentials, TextWithoutASecretIsLeftAsItIs) {
   for (const std::string_view text :
        {"mail learner@example.com at 12:30", "git@host:repo.git", "http://proxy:3128/a@b",
-        "the setting _authority = yes", "http://[::1]:8080/", "C:\\Users\\a@b"}) {
+        "the setting _authority = yes", "http://[::1]:8080/",
+        "https://registry.example/@scope%2fname", "npm_config_authority=yes"}) {
     EXPECT_EQ(mask_credentials(text), text);
   }
 }

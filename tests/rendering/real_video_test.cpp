@@ -244,6 +244,34 @@ TEST_F(RealVideo, SketchesChangesAFrameAndFinishesAVideoWithItsPosterFiled) {
   EXPECT_EQ(steps.back(), "The video is finished.");
 }
 
+/// A proxy on loopback that notes what it is asked for and answers that nothing is there.
+class NotingProxy {
+ public:
+  std::string origin() const { return server_.origin(); }
+  std::vector<std::string> asked() const {
+    const std::scoped_lock lock{mutex_};
+    return asked_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> asked_;
+  reva::test::Loopback server_{[this](const reva::test::Loopback::Request& request) {
+    const std::scoped_lock lock{mutex_};
+    asked_.push_back(request.target);
+    return reva::test::Loopback::Reply{404, "", "text/plain"};
+  }};
+};
+
+/// Sends all that `spec` asks of the network through `proxy`, loopback included.
+void through_proxy(run::ToolSpec& spec, const std::string& proxy) {
+  for (auto& [name, value] : spec.env) {
+    if (name.ends_with("proxy") || name.ends_with("PROXY")) {
+      if (!name.starts_with("no") && !name.starts_with("NO")) value = proxy;
+    }
+  }
+}
+
 TEST_F(RealVideo, ADrawingOrAPageThatNamesTheNetworkReachesNothingBeyondTheTake) {
   ASSERT_TRUE(toolchain)
       << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
@@ -263,29 +291,18 @@ TEST_F(RealVideo, ADrawingOrAPageThatNamesTheNetworkReachesNothingBeyondTheTake)
 
   // Were a page to name the network all the same, what HyperFrames and its browser ask of it
   // goes to the proxy the desk names, which in a take is nowhere.
-  std::vector<std::string> asked;
-  std::mutex asking;
-  const reva::test::Loopback proxy{[&](const reva::test::Loopback::Request& request) {
-    const std::scoped_lock lock{asking};
-    asked.push_back(request.target);
-    return reva::test::Loopback::Reply{404, "", "text/plain"};
-  }};
+  const NotingProxy proxy;
   files::write_whole(project / "index.html",
                      R"(<!doctype html><html><body><div id="root" data-composition-id="root" )"
                      R"(data-width="320" data-height="180" data-duration="1">)"
                      R"(<img src="http://probe.invalid/page.png"></div></body></html>)");
   auto spec = tools::hyperframes_run(
       *toolchain, "snapshot", {".", "--at", "0.5", "--output", (take / "shots").string()}, project);
-  for (auto& [name, value] : spec.env) {
-    if (name.ends_with("proxy") || name.ends_with("PROXY")) {
-      if (!name.starts_with("no") && !name.starts_with("NO")) value = proxy.origin();
-    }
-  }
+  through_proxy(spec, proxy.origin());
   spec.overall = run::Seconds{120};
   run::run(spec, signal.second, sink);
-  const std::scoped_lock lock{asking};
-  EXPECT_THAT(asked, Contains(HasSubstr("probe.invalid/page.png")));
-  EXPECT_THAT(asked, Each(HasSubstr("probe.invalid")));
+  EXPECT_THAT(proxy.asked(), Contains(HasSubstr("probe.invalid/page.png")));
+  EXPECT_THAT(proxy.asked(), Each(HasSubstr("probe.invalid")));
 }
 
 /// A frame page that tries eleven ways to reach `origin`, over a white picture of its own.
@@ -322,13 +339,7 @@ TEST_F(RealVideo, AFramePageReachesOnlyTheTakesOwnServer) {
   ASSERT_TRUE(toolchain)
       << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
   const reva::test::Loopback other{[](auto&) { return reva::test::Loopback::Reply{}; }};
-  std::vector<std::string> proxied;
-  std::mutex asking;
-  const reva::test::Loopback proxy{[&](const reva::test::Loopback::Request& request) {
-    const std::scoped_lock lock{asking};
-    proxied.push_back(request.target);
-    return reva::test::Loopback::Reply{404, "", "text/plain"};
-  }};
+  const NotingProxy proxy;
   const auto project = take / "project";
   files::make_folders(project);
   write_reaching_page(project, other.origin());
@@ -343,19 +354,14 @@ TEST_F(RealVideo, AFramePageReachesOnlyTheTakesOwnServer) {
   // Past the scan, the browser's own rules hold whatever the page names: its policy, and a
   // proxy for everything but the take's server, loopback included.
   frames::put_frame_policy(project);
-  for (auto& [name, value] : spec.env) {
-    if (name.ends_with("proxy") || name.ends_with("PROXY")) {
-      if (!name.starts_with("no") && !name.starts_with("NO")) value = proxy.origin();
-    }
-  }
+  through_proxy(spec, proxy.origin());
   const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
   ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
   std::vector<std::string> reached;
   for (const auto& request : other.requests())
     reached.push_back(request.method + " " + request.target);
   EXPECT_THAT(reached, IsEmpty());
-  const std::scoped_lock lock{asking};
-  for (const auto& target : proxied) {
+  for (const auto& target : proxy.asked()) {
     if (target.contains(std::to_string(other.port()))) {
       EXPECT_THAT(target, HasSubstr("window-open"));
     }
@@ -371,6 +377,38 @@ TEST_F(RealVideo, AFramePageReachesOnlyTheTakesOwnServer) {
                         .output;
   ASSERT_FALSE(gray.empty());
   EXPECT_GT(std::ranges::count(gray, static_cast<char>(0xFF)), gray.size() * 9 / 10);
+}
+
+// A comment that the browser ends early lets the script after it run before a policy placed past
+// the comment's end as another reader ends it, and a policy before the page's html tag does not
+// hold as the renderer reads the page again. The browser asks the proxy for what the policy lets
+// by.
+TEST_F(RealVideo, AScriptAfterAnEarlyEndOfAFirstCommentIsHeldByThePolicy) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const reva::test::Loopback other{[](auto&) { return reva::test::Loopback::Reply{}; }};
+  const NotingProxy proxy;
+  const auto project = take / "project";
+  files::make_folders(project);
+  for (const std::string opening : {"<!-->", "<!--->", "<!-- a --!>"}) {
+    files::write_whole(
+        project / "index.html",
+        fmt::format(R"page({}<script>fetch("{}/after-the-comment").catch(() => {{}});</script>-->
+<html><head><meta charset="UTF-8"></head><body style="margin: 0; background: white">
+<div id="root" data-composition-id="root" data-width="320" data-height="180" data-duration="1"
+  style="width: 320px; height: 180px; background: white"></div></body></html>)page",
+                    opening, other.origin()));
+    frames::put_frame_policy(project);
+    auto spec = tools::hyperframes_run(*toolchain, "snapshot",
+                                       {".", "--at", "0.5", "--output", (take / "shots").string()},
+                                       project);
+    spec.overall = run::Seconds{120};
+    through_proxy(spec, proxy.origin());
+    const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
+    ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
+    EXPECT_THAT(proxy.asked(), Not(Contains(HasSubstr("after-the-comment")))) << opening;
+    EXPECT_THAT(other.requests(), IsEmpty()) << opening;
+  }
 }
 
 /// A UDP socket on loopback that counts what reaches it.

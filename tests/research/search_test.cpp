@@ -112,7 +112,8 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   const test::Keyring keyring;
   testing::internal::CaptureStderr();
   std::optional<test::Desk> desk{std::in_place};
-  const std::string password = "S3cretPass";
+  // libcurl takes a backslash as part of a password, as it stands.
+  const std::string password = "S3cret\\Pass";
   const auto at = [](std::string_view origin, std::string_view secret) {
     return text::replace_all(origin, "http://", fmt::format("http://learner:{}@", secret));
   };
@@ -176,6 +177,8 @@ TEST_F(Search, AnAddressStoredWithItsPasswordHasItMovedToTheKeyringAndKeptToThat
 
   store(address);
   EXPECT_EQ(authorization(), "Basic " + crypto::base64("learner:S3cretPass"));
+  // Gone from the file at once, while the desk runs.
+  EXPECT_THAT(test::database_bytes(), testing::Not(testing::HasSubstr("S3cretPass")));
   desk.reset();
   EXPECT_EQ(keyring.find("searxng_login_api_key"), address);
   EXPECT_THAT(test::database_bytes(), testing::Not(testing::HasSubstr("S3cretPass")));

@@ -1,9 +1,14 @@
 #include "system/http.hpp"
 
+#include <cstdlib>
 #include <future>
 #include <span>
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "base/env.hpp"
 #include "base/error.hpp"
@@ -77,7 +82,7 @@ TEST(Http, AWaitEndsAtItsTimeoutOrWhenStopped) {
     return Loopback::Reply{};
   }};
   EXPECT_THAT(error_of([&] { send({.url = server.origin(), .timeout = 100ms}); }),
-              HasSubstr("Timeout"));
+              HasSubstr("Operation timed out"));
   EXPECT_THROW(send({.url = server.origin() + "/stop", .timeout = 1h, .stop = source.get_token()}),
                Stopped);
   release.set_value();
@@ -293,6 +298,62 @@ std::optional<std::string> loopback_name() {
     }
   }
   return std::nullopt;
+}
+
+// Run in a network and mount namespace of its own, whose name server reads every question and
+// answers none.
+TEST(Outward, ANameServerThatNeverAnswersHoldsNoRequestPastItsLimit) {
+  constexpr std::string_view silent_names = "nameserver 127.0.0.1\n# it never answers\n";
+  if (files::try_read("/etc/resolv.conf") != silent_names) {
+    const auto resolver = test::sandbox() / "resolv.conf";
+    files::write_whole(resolver, silent_names);
+    const auto inner = fmt::format(
+        "/usr/bin/unshare -mn /bin/sh -c '/usr/sbin/ip link set lo up && "
+        "/usr/bin/mount --bind {} /etc/resolv.conf && exec /proc/{}/exe "
+        "--gtest_filter=Outward.ANameServerThatNeverAnswersHoldsNoRequestPastItsLimit' >{} 2>&1",
+        resolver.string(), ::getpid(), (test::sandbox() / "inner.log").string());
+    if (std::system("/usr/bin/unshare -mn /bin/true 2>/dev/null") != 0) {
+      GTEST_SKIP() << "no namespace of its own can be made here";
+    }
+    EXPECT_EQ(std::system(inner.c_str()), 0) << files::read(test::sandbox() / "inner.log");
+    return;
+  }
+  const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{
+      .sin_family = AF_INET, .sin_port = htons(53), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  std::promise<std::chrono::steady_clock::time_point> reached;
+  const Loopback proxy{[&](const auto&) {
+    reached.set_value(std::chrono::steady_clock::now());
+    return Loopback::Reply{.body = "through"};
+  }};
+  test::set_env("http_proxy", proxy.origin());
+  const auto started = std::chrono::steady_clock::now();
+  const auto answer = send({.url = "http://names.example/", .timeout = 2s, .outward_only = true});
+  EXPECT_EQ(answer.body, "through");
+  EXPECT_LT(reached.get_future().get() - started, 2s);
+
+  // Without a proxy the lookup ends at the limit, and a stop ends it at once.
+  test::set_env("http_proxy", "");
+  test::set_env("all_proxy", "");
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_THAT(
+      error_of([] { send({.url = "http://names.example/", .timeout = 1s, .outward_only = true}); }),
+      HasSubstr("could not be resolved within 1000 ms"));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+  std::stop_source source;
+  std::jthread stopper{[&] {
+    std::this_thread::sleep_for(200ms);
+    source.request_stop();
+  }};
+  asked = std::chrono::steady_clock::now();
+  EXPECT_THROW(send({.url = "http://names.example/",
+                     .timeout = 1h,
+                     .outward_only = true,
+                     .stop = source.get_token()}),
+               Stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  ::close(silent);
 }
 
 TEST(Outward, NoProxyIsSentIntoThisMachine) {

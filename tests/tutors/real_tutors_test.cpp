@@ -9,10 +9,15 @@
 #include <set>
 
 #include <gmock/gmock.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include "agents/cli/claude.hpp"
 #include "agents/runner_id.hpp"
 #include "agents/store/usage.hpp"
 #include "base/files.hpp"
+#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "model_server.hpp"
 #include "private_network.hpp"
@@ -349,6 +354,61 @@ TEST_P(RealTutor, EndsItsCallWhenTheDeskIsKilled) {
   // The next start clears what the killed call left.
   start_desk();
   EXPECT_THAT(left_of_calls(), IsEmpty());
+}
+
+// Claude Code moves its sockets to the shared temporary folder when the folder it is given has too
+// long a path; here that folder is one of this test's own, mounted for the desk alone.
+TEST_P(RealTutor, KeepsItsSocketsInAFolderOfTheCallsOwnWhateverTheTemporaryFolder) {
+  if (program().runner != RunnerId::ClaudeCli) GTEST_SKIP() << "Only Claude Code has sockets.";
+  const auto deep = sandbox() / "tmp" / std::string(100, 'd');
+  files::make_folders(deep);
+  set_env("TMPDIR", deep);
+  const fs::path shared = fmt::format("/tmp/cc-socks-{}", ::getuid());
+  const auto seen = sandbox() / "shared-sockets";
+  files::make_folders(seen);
+  const bool made = !fs::exists(shared);
+  if (made) fs::create_directory(shared);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+      ::mount(seen.c_str(), shared.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    if (made) fs::remove(shared);
+    GTEST_SKIP() << "no mount namespace of its own can be made here";
+  }
+  const ScopeExit unmount{[&] {
+    ::umount2(shared.c_str(), MNT_DETACH);
+    if (made) fs::remove(shared);
+  }};
+  const auto ours = agents::adapters::claude_sockets_folder(Desk::data_folder() / "scratch", "x")
+                        .filename()
+                        .string()
+                        .substr(0, 19);
+  const auto entries_under = [](const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code absent;
+    for (const auto& entry : fs::recursive_directory_iterator{folder, absent}) {
+      found.push_back(entry.path());
+    }
+    return found;
+  };
+  const auto socket_folders = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator{"/tmp"}) {
+      if (entry.path().filename().string().starts_with(ours)) found.push_back(entry.path());
+    }
+    return found;
+  };
+
+  tutor->hold("connection");
+  start_desk().send("test_agent_connection", {{"agent", agents::id(program().runner)}});
+  ASSERT_TRUE(eventually([&] { return !tutor->prompts("connection").empty(); }, 60s)) << asked();
+  EXPECT_THAT(socket_folders(), SizeIs(1));
+  EXPECT_TRUE(fs::is_empty(seen));
+  // Nor in the learner's runtime folder, which it would take first.
+  EXPECT_THAT(entries_under(sandbox() / "run"), Not(Contains(HasSubstr("cc-socks"))));
+  tutor->release("connection");
+  EXPECT_TRUE(eventually([&] { return last_call().status == CallStatus::Succeeded; }, 60s));
+  EXPECT_TRUE(eventually([&] { return socket_folders().empty(); }, 5s));
+  EXPECT_TRUE(fs::is_empty(seen));
+  EXPECT_THAT(entries_under(sandbox() / "run"), Not(Contains(HasSubstr("cc-socks"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealTutor, Values(claude, codex, gemini),

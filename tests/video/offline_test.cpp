@@ -124,13 +124,23 @@ TEST(Offline, EveryPageCarriesThePolicyBeforeAnythingOfItsOwn) {
        "\xEF\xBB\xBF<!-- made -->\n<!DOCTYPE html><HTML>|<body>"},
       {"<html><header><script src=//a.example/x.js></script>",
        "<html>|<header><script src=//a.example/x.js></script>"},
-      {"\xEF\xBB\xBF<img src=x>", "\xEF\xBB\xBF|<img src=x>"},
-      {"<!-- never closed <!doctype html>", "|<!-- never closed <!doctype html>"},
+      {"\xEF\xBB\xBF<img src=x>", "\xEF\xBB\xBF<html><head>|<img src=x>"},
+      {"<!-- never closed <!doctype html>", "<html><head>|<!-- never closed <!doctype html>"},
       // A `>` in a quoted value is not the tag's end.
       {R"(<!doctype html><html lang="en" data-x="a>b"><head data-y='>'><link href=a.css>)",
        R"(<!doctype html><html lang="en" data-x="a>b"><head data-y='>'>|<link href=a.css>)"},
       {R"(<html a"b=c d = ">" e=f>g</html>)", R"(<html a"b=c d = ">" e=f>|g</html>)"},
-      {R"(<html lang="en><head>)", R"(|<html lang="en><head>)"},
+      {R"(<html lang="en><head>)", R"(<html><head>|<html lang="en><head>)"},
+      {"<!doctype html><p>", "<!doctype html><html><head>|<p>"},
+      // A comment ends where an HTML parser ends it, and what follows it runs.
+      {"<!--><script>fetch('//b')</script>--><html><head>",
+       "<html><head>|<!--><script>fetch('//b')</script>--><html><head>"},
+      {"<!---><script>fetch('//b')</script>--><html><head>",
+       "<html><head>|<!---><script>fetch('//b')</script>--><html><head>"},
+      {"<!-- a --!><script>fetch('//b')</script>--><html><head>",
+       "<html><head>|<!-- a --!><script>fetch('//b')</script>--><html><head>"},
+      {"<!-- a ---><html><head>", "<!-- a ---><html><head>|"},
+      {"<!-- a --!x --><!----><html><head>", "<!-- a --!x --><!----><html><head>|"},
   };
   for (const auto& [page, placed] : pages) {
     const auto expected = text::replace_all(placed, "|", policy);
@@ -147,7 +157,7 @@ TEST(Offline, EveryPageCarriesThePolicyBeforeAnythingOfItsOwn) {
   fs::create_symlink(test::sandbox() / "outside.html", take / "frames/link.html");
   put_frame_policy(take);
   EXPECT_EQ(files::read(take / "index.html"), "<!doctype html><html>" + policy + "</html>");
-  EXPECT_EQ(files::read(take / "frames/f1.HTM"), policy + "<p>one</p>");
+  EXPECT_EQ(files::read(take / "frames/f1.HTM"), "<html><head>" + policy + "<p>one</p>");
   EXPECT_EQ(files::read(take / "frame.css"), "p { color: red }");
   EXPECT_EQ(files::read(test::sandbox() / "outside.html"), "<p>outside</p>");
 }

@@ -29,6 +29,7 @@ using agents::job::Stopped;
 /// Prints the lines of `$HOME/out` one at a time, then does what `$HOME/then` says.
 constexpr std::string_view stand_in = R"sh(
 echo "$@" > "$HOME/args"; env > "$HOME/env"; echo $$ > "$HOME/pid"
+[ -z "$CLAUDE_CODE_TMPDIR" ] || ls -ld "$CLAUDE_CODE_TMPDIR" | cut -c1-10 > "$HOME/sockets"
 cat > "$HOME/prompt"
 last=""; prev=""
 for a in "$@"; do [ "$prev" = "-o" ] && last="$a"; prev="$a"; done
@@ -140,6 +141,13 @@ TEST_F(Stages, AClaudeStageAnswersMeteredInItsSandbox) {
   EXPECT_EQ(noted("prompt"), "Write the plan.");
   EXPECT_THAT(noted("env"), Not(HasSubstr("sk-desk-secret")));
   EXPECT_THAT(noted("env"), HasSubstr("HYPERFRAMES_NO_TELEMETRY=1"));
+  // Its sockets go in a folder of the stage's own, which goes with it.
+  const auto variable = text::split_once(noted("env"), "\nCLAUDE_CODE_TMPDIR=");
+  ASSERT_TRUE(variable);
+  const fs::path sockets{std::string{text::split_once(variable->second, "\n")->first}};
+  EXPECT_EQ(noted("sockets"), "drwx------\n");
+  EXPECT_THAT(noted("env"), HasSubstr(fmt::format("\nXDG_RUNTIME_DIR={}\n", sockets.string())));
+  EXPECT_FALSE(fs::exists(sockets));
   const auto spend = std::ranges::find_if(events, [](const JobEvent& event) {
     return std::holds_alternative<agents::job::Spend>(event);
   });

@@ -71,12 +71,16 @@ TEST(VideoToolsDesk, ACancelledInstallLeavesNothingInstalledAndRemovalClearsIt) 
   EXPECT_EQ(desk.call("remove_video_tools"), nullptr);
 }
 
-TEST(VideoToolsDesk, AProxyPasswordIsShownLoggedStoredAndExportedMasked) {
-  constexpr std::string_view password = "S3cretPass";
+/// A proxy's password that holds a byte which libcurl takes as part of it, as it stands.
+class ProxyPassword : public TestWithParam<std::string> {};
+
+TEST_P(ProxyPassword, IsShownLoggedStoredAndExportedMasked) {
+  const auto& password = GetParam();
   files::write_whole(test::home() / ".npmrc",
-                     "registry=https://registry.invalid/\n"
-                     "https-proxy=http://learner:S3cretPass@127.0.0.1:9\n"
-                     "//registry.invalid/:_authToken=S3cretPass\n");
+                     fmt::format("registry=https://registry.invalid/\n"
+                                 "https-proxy=http://learner:{}@127.0.0.1:9\n"
+                                 "//registry.invalid/:_authToken=S3cretPass\n",
+                                 password));
   test::Desk desk;
   const auto steps = desk.call("install_video_tools");
   const auto failed = std::ranges::find_if(steps, [](const Json& step) { return !step["ok"]; });
@@ -97,17 +101,24 @@ TEST(VideoToolsDesk, AProxyPasswordIsShownLoggedStoredAndExportedMasked) {
   said += json::write(logged);
   const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
   EXPECT_EQ(desk.quit(), 0);
+  // What follows the apostrophe or the backslash is looked for, as JSON writes a backslash twice.
+  constexpr std::string_view secret = "S3cret";
   EXPECT_THAT(said, HasSubstr("learner:***@"));
-  EXPECT_THAT(said, Not(HasSubstr(password)));
+  EXPECT_THAT(said, Not(HasSubstr(secret)));
   EXPECT_THAT(archive, HasSubstr("learner:***@"));
-  EXPECT_FALSE(archive.contains(password)) << "the exported archive";
+  EXPECT_FALSE(archive.contains(secret)) << "the exported archive";
   for (const auto& file :
        {test::Desk::database_file(), fs::path{test::Desk::database_file()} += "-wal"}) {
     if (fs::exists(file)) {
-      EXPECT_FALSE(files::read(file).contains(password)) << file;
+      EXPECT_FALSE(files::read(file).contains(secret)) << file;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(VideoToolsDesk, ProxyPassword, Values("it'sS3cret", "back\\slashS3cret"),
+                         [](const TestParamInfo<std::string>& info) {
+                           return info.param.contains('\'') ? "Apostrophe" : "Backslash";
+                         });
 
 }  // namespace
 }  // namespace reva::video::tools

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -224,17 +225,46 @@ TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
   const auto npmrc = test::home() / ".npmrc";
   const auto origin = server.origin();
   const auto port = text::split_once(origin, "127.0.0.1:")->second;
+  const auto missing = (test::home() / "missing.pem").string();
+  const Loopback refusing{[](const auto&) { return Loopback::Reply{.status = 407}; }};
   const std::pair<std::string, std::string> broken[] = {
       {"registry=https://registry.invalid/\nhttps-proxy=http://127.0.0.1:9\n",
-       fmt::format("https://registry.invalid{}: Couldn't connect to server. The download went "
-                   "through the proxy of https-proxy = \"http://127.0.0.1:9\" (from {}); correct "
-                   "or remove it, then install again.",
+       fmt::format("https://registry.invalid{}: Failed to connect to 127.0.0.1 port 9 after 0 ms: "
+                   "Couldn't connect to server. The download went through the proxy of "
+                   "https-proxy = \"http://127.0.0.1:9\" (from {}); correct or remove it, then "
+                   "install again.",
                    node_path, npmrc.string())},
+      // The tests' own environment names a proxy that is not there.
+      {"registry=https://registry.invalid/\n",
+       fmt::format("https://registry.invalid{}: Failed to connect to 127.0.0.1 port 9 after 0 ms: "
+                   "Couldn't connect to server. The download went through the proxy of "
+                   "http://127.0.0.1:9 (from the environment variable all_proxy); correct or "
+                   "remove it, then install again.",
+                   node_path)},
       {fmt::format("registry=https://127.0.0.1:{}/\ncafile=~/missing.pem\n", port),
-       fmt::format("https://127.0.0.1:{}{}: Problem with the SSL CA cert (path? access rights?). "
+       fmt::format("https://127.0.0.1:{}{}: error setting certificate file: {}. "
                    "The download trusts the certificates of cafile = \"{}\" (from {}); correct "
                    "or remove it, then install again.",
-                   port, node_path, (test::home() / "missing.pem").string(), npmrc.string())},
+                   port, node_path, (test::home() / "missing.pem").string(),
+                   (test::home() / "missing.pem").string(), npmrc.string())},
+      // The proxy refuses its login, and where it is reached through TLS, the certificates to
+      // trust it with are missing.
+      {fmt::format("registry=http://registry.invalid/\nproxy=http://learner:it'sS3cret@127.0.0.1:"
+                   "{}/\n",
+                   refusing.port()),
+       fmt::format("http://registry.invalid{}: the proxy answered 407 Proxy Authentication "
+                   "Required. The download went through the proxy of proxy = "
+                   "\"http://learner:***@127.0.0.1:{}/\" (from {}); correct or remove it, then "
+                   "install again.",
+                   node_path, refusing.port(), npmrc.string())},
+      {fmt::format("registry=https://registry.invalid/\nhttps-proxy=https://127.0.0.1:{}/\n"
+                   "cafile=~/missing.pem\n",
+                   port),
+       fmt::format("https://registry.invalid{}: error setting certificate file: {}. The download "
+                   "went through the proxy of https-proxy = \"https://127.0.0.1:{}/\" (from {}) "
+                   "and trusts the certificates of cafile = \"{}\" (from {}); correct or remove "
+                   "them, then install again.",
+                   node_path, missing, port, npmrc.string(), missing, npmrc.string())},
       {"registry=not a url\n",
        fmt::format("not a url{0}: not an http or https address: not a url{0}. The download's "
                    "address comes from registry = \"not a url\" (from {1}); correct or remove "
@@ -247,7 +277,7 @@ TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
     from.settings = npm_settings({}, {.home = test::home(), .node = std::nullopt});
     from.registry = npm_registry(from.settings, "http://built-in.invalid/");
     EXPECT_TRUE(std::holds_alternative<InstallHalt>(download(from))) << written;
-    EXPECT_EQ(last().output, said);
+    EXPECT_EQ(std::regex_replace(last().output, std::regex{"after [0-9]+ ms"}, "after 0 ms"), said);
   }
 }
 

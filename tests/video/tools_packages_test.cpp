@@ -1,7 +1,12 @@
+#include <atomic>
 #include <thread>
 
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/crypto.hpp"
 #include "base/scope_exit.hpp"
@@ -178,6 +183,81 @@ TEST_F(Packages, AStalledChromeDownloadEndsNamingItsProxyAndACancelEndsItAtOnce)
   ASSERT_TRUE(halt);
   EXPECT_EQ(halt->stopped, agents::StopKind::Learner);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{2});
+}
+
+/// A proxy on 127.0.0.1 that refuses every login, the tunnel's and a plain request's alike, and
+/// counts what it was asked.
+class RefusingProxy {
+ public:
+  RefusingProxy() {
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
+    ::listen(socket_, 64);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::jthread{[this](const std::stop_token& done) { serve(done); }};
+  }
+  ~RefusingProxy() {
+    thread_.request_stop();
+    thread_.join();
+    ::close(socket_);
+  }
+  int port() const { return port_; }
+  int asked() const { return asked_; }
+
+ private:
+  void serve(const std::stop_token& done) {
+    while (!done.stop_requested()) {
+      pollfd waiting{socket_, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) <= 0) continue;
+      const int client = ::accept(socket_, nullptr, nullptr);
+      std::string head;
+      char buffer[4096];
+      while (!head.contains("\r\n\r\n")) {
+        const auto got = ::read(client, buffer, sizeof buffer);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(got));
+      }
+      ++asked_;
+      constexpr std::string_view refusal =
+          "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+          "realm=\"corp\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      [[maybe_unused]] const auto sent = ::write(client, refusal.data(), refusal.size());
+      ::close(client);
+    }
+  }
+
+  int socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port_ = 0;
+  std::atomic<int> asked_ = 0;
+  std::jthread thread_;
+};
+
+TEST_F(Packages, AProxyThatRefusesItsLoginEndsTheInstallBeforeNpmAsksIt) {
+  const RefusingProxy proxy;
+  const auto written = fmt::format("http://learner:it'sS3cret@127.0.0.1:{}", proxy.port());
+  const auto shown = fmt::format("http://learner:***@127.0.0.1:{}", proxy.port());
+  for (const auto* registry : {"https://registry.invalid/", "http://registry.invalid/"}) {
+    const NpmSettings settings{
+        .proxy = written,
+        .https_proxy = written,
+        .origins = {{"https-proxy", "/home/a/.npmrc"}, {"proxy", "/home/a/.npmrc"}}};
+    const int before = proxy.asked();
+    auto running = install();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(running.hyperframes(Found{}, node, Pin{pin_dir}, settings, registry));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{10});
+    EXPECT_EQ(proxy.asked() - before, 1) << registry;
+    const auto& said = running.steps().back().output;
+    EXPECT_THAT(said, HasSubstr(fmt::format("The proxy {} refused the login", shown)));
+    EXPECT_THAT(said, HasSubstr("407"));
+    EXPECT_THAT(said, HasSubstr(fmt::format("{} = \"{}\" (from /home/a/.npmrc)",
+                                            registry[4] == 's' ? "https-proxy" : "proxy", shown)));
+    EXPECT_THAT(said, Not(HasSubstr("S3cret")));
+    // npm was not started.
+    EXPECT_FALSE(fs::exists(hyperframes_package(data_dir) / "package.json")) << registry;
+  }
 }
 
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {

@@ -1,5 +1,7 @@
 #include "agents/cli/claude.hpp"
 
+#include <vector>
+
 #include "agents/process.hpp"
 #include "agents/store/rate_limit.hpp"
 #include "base/crypto.hpp"
@@ -74,13 +76,11 @@ Invocation claude_invocation(const CliCall& call) {
   if (request.system) args.insert(args.end(), {"--append-system-prompt", *request.system});
   if (request.web) args.insert(args.end(), {"--allowedTools", tools});
   args.insert(args.end(), {"--tools", tools, "--disallowedTools", "Bash,Edit,Write,NotebookEdit"});
-  // Without the first two it keeps a queue of its telemetry in the learner's home; without the
-  // last it leaves a folder of its sockets in the shared temporary folder.
-  return {std::move(args),
-          request.prompt,
-          {{"DISABLE_TELEMETRY", "1"},
-           {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
-           {"CLAUDE_CODE_TMPDIR", call.sockets.string()}}};
+  // Without these it keeps a queue of its telemetry in the learner's home.
+  auto environment = ClaudeSockets::environment(call.sockets);
+  environment.insert(
+      {{"DISABLE_TELEMETRY", "1"}, {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"}});
+  return {std::move(args), request.prompt, std::move(environment)};
 }
 
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run) {
@@ -223,22 +223,55 @@ std::string sockets_prefix(const fs::path& scratch) {
   return fmt::format("vellacord-{}-", crypto::sha256_hex(scratch.string()).substr(0, 8));
 }
 
+/// A socket's path holds at most 107 bytes on Linux, and 103 on macOS; Claude Code puts a folder
+/// named after the user and a socket named after its process under the folder it is given, and
+/// past the limit goes back to the shared temporary folder (for the root user, from 85 bytes on).
+constexpr std::size_t longest_sockets_folder = 64;
+/// Where the socket folders go when the temporary folder's path is too long for them.
+constexpr std::string_view short_base = "/tmp";
+
+/// The folders where socket folders may lie: the temporary folder, and the short one.
+std::vector<fs::path> sockets_bases() {
+  std::error_code absent;
+  std::vector<fs::path> bases;
+  if (auto temporary = fs::temp_directory_path(absent); !absent) bases.push_back(temporary);
+  if (bases.empty() || bases.front() != fs::path{short_base}) bases.emplace_back(short_base);
+  return bases;
+}
+
 }  // namespace
 
 fs::path claude_sockets_folder(const fs::path& scratch, std::string_view call_id) {
-  return fs::temp_directory_path() /
-         (sockets_prefix(scratch) + crypto::sha256_hex(call_id).substr(0, 12));
+  const auto name = sockets_prefix(scratch) + crypto::sha256_hex(call_id).substr(0, 12);
+  const auto bases = sockets_bases();
+  const auto& base = (bases.front() / name).native().size() <= longest_sockets_folder
+                         ? bases.front()
+                         : bases.back();
+  return base / name;
+}
+
+ClaudeSockets::ClaudeSockets(const fs::path& scratch, std::string_view call_id)
+    : folder_{[&] {
+        const auto folder = claude_sockets_folder(scratch, call_id);
+        return files::Scratch{folder.parent_path(), folder.filename().string()};
+      }()} {}
+
+std::map<std::string, std::optional<std::string>> ClaudeSockets::environment(
+    const fs::path& folder) {
+  return {{"CLAUDE_CODE_TMPDIR", folder.string()}, {"XDG_RUNTIME_DIR", folder.string()}};
 }
 
 std::size_t forget_claude_sockets_of(const fs::path& scratch) {
   const auto prefix = sockets_prefix(scratch);
   std::size_t forgotten = 0;
-  std::error_code absent;
-  for (const auto& entry : fs::directory_iterator{fs::temp_directory_path(absent), absent}) {
-    if (!entry.path().filename().string().starts_with(prefix)) continue;
-    if (!fs::is_directory(fs::symlink_status(entry.path()))) continue;
-    files::remove(entry.path());
-    ++forgotten;
+  for (const auto& base : sockets_bases()) {
+    std::error_code absent;
+    for (const auto& entry : fs::directory_iterator{base, absent}) {
+      if (!entry.path().filename().string().starts_with(prefix)) continue;
+      if (!fs::is_directory(fs::symlink_status(entry.path()))) continue;
+      files::remove(entry.path());
+      ++forgotten;
+    }
   }
   return forgotten;
 }

@@ -1,21 +1,40 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "agents/cli/agent.hpp"
+#include "base/files.hpp"
 
 /// Claude Code writes one JSON event a line, and ends with a result envelope.
 namespace reva::agents::adapters {
 
 Invocation claude_invocation(const CliCall& call);
 /// Where a call's sockets go: Claude Code moves them to the shared temporary folder when the path
-/// it is given is too long for a socket's, so each call has a short one in the desk's temporary
-/// folder, named after the scratch folder that `forget_claude_sockets_of` clears.
+/// it is given is too long for a socket's, so each call has a short one of its own in the desk's
+/// temporary folder, or in /tmp where that folder's path is long, named after the scratch folder
+/// that `forget_claude_sockets_of` clears in both.
 fs::path claude_sockets_folder(const fs::path& scratch, std::string_view call_id);
+
+/// The socket folder of one call of Claude Code, a lesson's or a video stage's, made at once and
+/// removed with the call.
+class ClaudeSockets {
+ public:
+  ClaudeSockets(const fs::path& scratch, std::string_view call_id);
+
+  const fs::path& path() const { return folder_.path(); }
+  /// What points Claude Code at the folder: its own variable, and the learner's runtime folder,
+  /// which it takes first and would leave its folder of sockets in.
+  static std::map<std::string, std::optional<std::string>> environment(const fs::path& folder);
+
+ private:
+  files::Scratch folder_;
+};
+
 /// Removes the socket folders that calls cut short by a crash of the desk left behind.
 std::size_t forget_claude_sockets_of(const fs::path& scratch);
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run);

@@ -129,11 +129,8 @@ process::Captured attempt(const CliCall& call, const Invocation& invocation,
 AdapterResult run_cli(const Runner& runner, const RunRequest& request, std::string_view call_id,
                       const std::stop_token& stop) {
   const files::Scratch scratch{runner.scratch, call_id};
-  std::optional<files::Scratch> sockets;
-  if (request.route.runner == ClaudeCli) {
-    const auto folder = claude_sockets_folder(runner.scratch, call_id);
-    sockets.emplace(folder.parent_path(), folder.filename().string());
-  }
+  std::optional<ClaudeSockets> sockets;
+  if (request.route.runner == ClaudeCli) sockets.emplace(runner.scratch, call_id);
   const CliCall call{runner, request, scratch.path(), sockets ? sockets->path() : scratch.path()};
   const ScopeExit forget{[&] {
     if (request.route.runner == GeminiCli) forget_gemini_call(call.folder);

@@ -56,9 +56,10 @@ bool overage_in_use(const store::RateLimitSummary& summary) {
 std::string Ending::words(std::string_view label) const {
   if (read_error) return fmt::format("Vellacord couldn't read {}'s output: {}", label, *read_error);
   if (stderr_tail.empty()) return fmt::format("{} exited with status {}.", label, exit_code);
-  // The program's output may name its proxy, password and all.
+  // The program's output may name its proxy, password and all; masked before the cut, which could
+  // leave a password's end without its address.
   return fmt::format("{} exited with status {}: {}", label, exit_code,
-                     mask_credentials(text::last_chars(stderr_tail, 1200)));
+                     text::last_chars(mask_credentials(stderr_tail), 1200));
 }
 
 void Tally::raise(const Json& usage) {

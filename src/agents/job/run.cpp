@@ -9,9 +9,11 @@
 #include <fmt/format.h>
 #include <poll.h>
 
+#include "agents/cli/claude.hpp"
 #include "agents/cli/cli.hpp"
 #include "agents/job/processes.hpp"
 #include "agents/store/ledger.hpp"
+#include "base/credentials.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
@@ -178,7 +180,9 @@ const Usage& usage_of(const JobOutcome& outcome) {
   return std::visit([](const auto& kind) -> const Usage& { return kind.usage; }, outcome);
 }
 
-/// Reads standard error to its end on a thread of its own, keeping the last bytes.
+/// Reads standard error to its end on a thread of its own, keeping the last bytes. What is kept
+/// begins at a line's start, and is masked before it is cut, so that no cut leaves a password's
+/// end without its address.
 class Tail {
  public:
   explicit Tail(Descriptor from)
@@ -187,8 +191,7 @@ class Tail {
   std::string take(std::chrono::milliseconds patience) {
     std::unique_lock held{mutex_};
     if (!done_.wait_for(held, patience, [&] { return finished_; })) return {};
-    const auto start = kept_.size() > tail_bytes ? kept_.size() - tail_bytes : 0;
-    return text::trimmed(unicode::lossy(std::string_view{kept_}.substr(start)));
+    return text::trimmed(text::last_chars(mask_credentials(unicode::lossy(kept_)), tail_bytes));
   }
 
  private:
@@ -202,11 +205,21 @@ class Tail {
       if (got <= 0) break;
       const std::scoped_lock held{mutex_};
       kept_.append(buffer, static_cast<std::size_t>(got));
-      if (kept_.size() > 2 * tail_bytes) kept_.erase(0, kept_.size() - tail_bytes);
+      if (kept_.size() > 2 * tail_bytes) kept_.erase(0, line_start(kept_.size() - tail_bytes));
     }
     const std::scoped_lock held{mutex_};
     finished_ = true;
     done_.notify_all();
+  }
+
+  /// The start of the first line at or after `at`, or of its first word where the line is long.
+  std::size_t line_start(std::size_t at) const {
+    const std::string_view kept{kept_};
+    if (const auto line = kept.find('\n', at); line != std::string_view::npos) return line + 1;
+    if (const auto word = kept.find_first_of(" \t\r", at); word != std::string_view::npos) {
+      return word + 1;
+    }
+    return at;
   }
 
   Descriptor from_;
@@ -443,6 +456,15 @@ StageRun run(const RunSettings& settings, const Runner& agent_runner, const JobS
   if (!executable) throw GenError::binary_not_found();
   const auto call_id = new_call_id();
   auto prepared = prepare(settings, *executable, spec, budget.value_or(""), call_id);
+  // Claude Code's sockets go to a folder of the stage's own, which goes with it, and not to one
+  // that it would leave in the shared temporary folder or the learner's runtime folder.
+  std::optional<adapters::ClaudeSockets> sockets;
+  if (spec.runner == RunnerId::ClaudeCli) {
+    sockets.emplace(agent_runner.scratch, call_id);
+    for (auto& [name, value] : adapters::ClaudeSockets::environment(sockets->path())) {
+      prepared.command.environment[name] = std::move(value);
+    }
+  }
   const auto& database = *agent_runner.db;
   store::begin(database, call_id, call_request(spec), std::nullopt);
   try {

@@ -6,6 +6,7 @@
 
 #include "agents/process.hpp"
 #include "agents/transport.hpp"
+#include "base/credentials.hpp"
 #include "base/env.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
@@ -172,7 +173,8 @@ std::string install(const std::stop_token& stop) {
                     "install from {}.",
                     download_page));
   }
-  return fmt::format("Ollama installed. {}", text::last_chars(output, installer_tail_chars));
+  return fmt::format("Ollama installed. {}",
+                     text::last_chars(mask_credentials(output), installer_tail_chars));
 }
 
 void validate_name(std::string_view model) {

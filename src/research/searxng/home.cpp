@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "base/credentials.hpp"
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
 #include "base/lists.hpp"
@@ -54,7 +55,8 @@ std::string Home::log_tail(std::size_t lines) const {
   const auto whole = text_of(log());
   const auto all = text::lines(whole);
   const auto tail = text::join(std::span{all}.last(std::min(lines, all.size())), "\n");
-  return std::string{text::last_chars(tail, max_tail_chars)};
+  // Its lines may name an address with a password, masked before the cut could split one.
+  return std::string{text::last_chars(mask_credentials(tail), max_tail_chars)};
 }
 
 void Home::write_settings(std::uint16_t port) const {

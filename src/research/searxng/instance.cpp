@@ -111,7 +111,7 @@ Status status(const std::string& address, const std::stop_token& stop) {
                 .has_uv = process::resolve("uv").has_value(),
                 .has_git = process::resolve("git").has_value(),
                 .version = installed ? home.read_version() : std::nullopt,
-                .log_tail = mask_credentials(home.log_tail(status_log_lines))};
+                .log_tail = home.log_tail(status_log_lines)};
   describe_python(status, stop);
   return status;
 }

@@ -13,14 +13,30 @@ const std::string policy_element =
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+/// Past the comment whose text begins at `at`, after its `<!--`, as an HTML parser ends it: an
+/// empty one at once (`<!-->`, `<!--->`), any other at `--` and any further dashes with `>` after
+/// them, or at `--!>`. `npos` when it never closes.
+std::size_t past_comment(std::string_view page, std::size_t at) {
+  const auto rest = page.substr(at);
+  if (rest.starts_with('>')) return at + 1;
+  if (rest.starts_with("->")) return at + 2;
+  for (auto dashes = page.find("--", at); dashes != std::string_view::npos;
+       dashes = page.find("--", dashes + 1)) {
+    auto after = dashes + 2;
+    while (after < page.size() && page[after] == '-') ++after;
+    if (page.substr(after).starts_with('>')) return after + 1;
+    if (page.substr(after).starts_with("!>")) return after + 2;
+  }
+  return std::string_view::npos;
+}
+
 /// Past white space and comments from `at`; `npos` within a comment that never closes.
 std::size_t past_comments(std::string_view page, std::size_t at) {
   while (true) {
     while (at < page.size() && space(page[at])) ++at;
     if (!page.substr(at).starts_with("<!--")) return at;
-    const auto close = page.find("-->", at + 4);
-    if (close == std::string_view::npos) return close;
-    at = close + 3;
+    at = past_comment(page, at + 4);
+    if (at == std::string_view::npos) return at;
   }
 }
 
@@ -70,26 +86,31 @@ std::size_t past_tag(std::string_view page, std::size_t at, std::string_view nam
   return close == std::string_view::npos ? at : close + 1;
 }
 
+struct Place {
+  std::size_t at = 0;
+  /// Whether the page's own html or head tag comes before it.
+  bool opened = false;
+};
+
 /// Where the policy goes: at the start of the head, past a byte order mark, a doctype and the
 /// html and head tags that may open the page, which load nothing; before anything else.
-std::size_t policy_place(std::string_view page) {
+Place policy_place(std::string_view page) {
   const std::size_t start = page.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  auto at = past_comments(page, start);
-  if (at == std::string_view::npos) return start;
+  Place place{.at = start};
+  const auto at = past_comments(page, start);
+  if (at == std::string_view::npos) return place;
   if (text::ascii_lower(page.substr(at, 9)) == "<!doctype") {
     const auto close = page.find('>', at);
-    if (close == std::string_view::npos) return start;
-    at = close + 1;
-  } else {
-    at = start;
+    if (close == std::string_view::npos) return place;
+    place.at = close + 1;
   }
   for (const auto name : {"html", "head"}) {
-    const auto tag = past_comments(page, at);
-    if (tag == std::string_view::npos) return at;
+    const auto tag = past_comments(page, place.at);
+    if (tag == std::string_view::npos) return place;
     const auto past = past_tag(page, tag, name);
-    if (past != tag) at = past;
+    if (past != tag) place = {.at = past, .opened = true};
   }
-  return at;
+  return place;
 }
 
 bool is_html(const fs::path& file) {
@@ -100,9 +121,13 @@ bool is_html(const fs::path& file) {
 }  // namespace
 
 std::string with_frame_policy(std::string_view page) {
-  const auto at = policy_place(page);
+  const auto [at, opened] = policy_place(page);
   std::string placed{page};
-  if (!page.substr(at).starts_with(policy_element)) placed.insert(at, policy_element);
+  if (page.substr(at).starts_with(policy_element)) return placed;
+  // A policy before the page's html tag does not hold in the frames' renderer, which reads the
+  // page again before its browser does, so it opens the head itself; the page's own tags then add
+  // nothing.
+  placed.insert(at, opened ? policy_element : "<html><head>" + policy_element);
   return placed;
 }
 

@@ -14,8 +14,9 @@ namespace reva::video::frames {
 inline constexpr std::string_view frame_policy =
     "default-src 'self' data: 'unsafe-inline'; form-action 'self'; base-uri 'self'";
 
-/// `page` with the policy as its first element, right after the doctype, so that nothing of the
-/// page comes before it; `page` as it is when it starts so already.
+/// `page` with the policy as its first element, right after the doctype and the page's html and
+/// head tags, or in a head that opens before anything of the page's own where it has none there,
+/// so that nothing of the page comes before it; `page` as it is when it starts so already.
 std::string with_frame_policy(std::string_view page);
 
 /// Gives every HTML page in the folder and below the policy. Throws `Failed` when one can't be

@@ -76,7 +76,8 @@ std::optional<InstallHalt> Install::all(const Machine& machine, const std::optio
   if (auto* halt = std::get_if<InstallHalt>(&node)) return *halt;
   if (auto halt = install.stopped()) return halt;
   const auto& runtime = std::get<NodeFound>(node);
-  if (auto halt = install.hyperframes(found, runtime, pin, source.settings)) return halt;
+  if (auto halt = install.hyperframes(found, runtime, pin, source.settings, source.registry))
+    return halt;
   if (auto halt = install.stopped()) return halt;
   if (auto halt = install.chrome(found, runtime, source.settings)) return halt;
 

@@ -21,6 +21,13 @@ std::optional<NodePackages> pinned_node(std::string_view lock, std::string_view 
 /// Where the registry serves a package's tarball.
 std::string tarball_url(std::string_view registry, const PinnedPackage& package);
 
+/// Asks the registry once through the proxy that npm is to use, so that a proxy that refuses its
+/// login ends the install before npm asks it over and over, which may lock the learner's account:
+/// the failure, naming the proxy and its setting, or nothing where npm may go on, also where no
+/// proxy is used.
+std::optional<std::string> proxy_refusal(const StopReceiver& stop, const NpmSettings& settings,
+                                         std::string_view registry);
+
 /// The release of npm that lies beside the desk's own Node.
 inline constexpr std::string_view npm_release = "11.19.0";
 

@@ -166,10 +166,12 @@ class Install {
                                  const NodeSource& source);
   /// The Node to run HyperFrames with: one that is there, or the desk's own, downloaded.
   OrHalt<NodeFound> node(const Found& found, const NodeSource& source);
-  /// npm reaches the registry as the learner's npm settings say.
+  /// npm reaches the registry as the learner's npm settings say; through a proxy, the registry is
+  /// asked once first (`proxy_refusal`).
   std::optional<InstallHalt> hyperframes(const Found& found, const NodeFound& node,
                                          const std::optional<Pin>& pin,
-                                         const NpmSettings& settings = {});
+                                         const NpmSettings& settings = {},
+                                         std::string_view registry = {});
   /// The download goes through the learner's proxy, as npm's does.
   std::optional<InstallHalt> chrome(const Found& found, const NodeFound& node,
                                     const NpmSettings& settings = {});

@@ -144,6 +144,17 @@ std::string blamed(const NpmSettings& settings, std::string_view key, std::strin
   return fmt::format(" {} {}; correct or remove it, then install again.", what, *shown);
 }
 
+/// The proxy that a failed download went through, as the learner set it: the npm setting with its
+/// file, or the environment variable.
+std::optional<std::string> proxy_shown(const NpmSettings& settings, std::string_view url,
+                                       const http::Error& error) {
+  if (error.proxy().empty()) return std::nullopt;
+  const auto transport = npm_transport(settings, url);
+  if (!transport.proxy) return error.proxy();
+  return npm_setting_shown(settings,
+                           transport.proxy == settings.https_proxy ? "https-proxy" : "proxy");
+}
+
 }  // namespace
 
 Values npmrc_values(std::string_view text, const agents::job::Environment& environment) {
@@ -233,19 +244,28 @@ std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url
   if (error.kind() == Kind::BadRequest) {
     return blamed(settings, "registry", "The download's address comes from");
   }
-  const auto address = http::Url::parse(url);
-  // The desk reaches this machine's own servers without a proxy.
-  if (error.kind() == Kind::Connect && address && !address->is_loopback()) {
-    const auto transport = npm_transport(settings, url);
-    if (!transport.proxy) return {};
-    return blamed(settings, transport.proxy == settings.https_proxy ? "https-proxy" : "proxy",
-                  "The download went through the proxy of");
-  }
   const auto& cause = error.cause();
-  if (error.kind() == Kind::Transfer &&
-      (cause.contains("SSL") || text::lower(cause).contains("certificate"))) {
-    return blamed(settings, settings.cafile ? "cafile" : "ca",
-                  "The download trusts the certificates of");
+  const bool certificates = error.kind() == Kind::Transfer &&
+                            (cause.contains("SSL") || text::lower(cause).contains("certificate"));
+  const auto proxy = proxy_shown(settings, url, error);
+  const auto trusted = npm_setting_shown(settings, settings.cafile ? "cafile" : "ca");
+  if (proxy && certificates && trusted) {
+    return fmt::format(
+        " The download went through the proxy of {} and trusts the certificates of {}; correct "
+        "or remove them, then install again.",
+        *proxy, *trusted);
+  }
+  if (certificates && trusted) {
+    return fmt::format(
+        " The download trusts the certificates of {}; correct or remove it, then install again.",
+        *trusted);
+  }
+  // Whatever else broke off on the way went through the proxy: it refused, it is not there, or
+  // it holds the tunnel shut.
+  if (proxy) {
+    return fmt::format(
+        " The download went through the proxy of {}; correct or remove it, then install again.",
+        *proxy);
   }
   return {};
 }

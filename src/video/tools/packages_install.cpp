@@ -88,7 +88,8 @@ std::string chrome_failure(const run::ToolRun& ran) {
 
 std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFound& node,
                                                 const std::optional<Pin>& pin,
-                                                const NpmSettings& settings) {
+                                                const NpmSettings& settings,
+                                                std::string_view registry) {
   auto& install = *this;
   const auto& profile = install.profile;
   const auto named = fmt::format("HyperFrames {}", hyperframes_release);
@@ -114,6 +115,11 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
                   fmt::format("Could not copy {}: {}", name, failure.code().message()));
       return InstallHalt::failed();
     }
+  }
+
+  if (auto refusal = proxy_refusal(install.stop, settings, registry)) {
+    install.end(step, false, std::move(*refusal));
+    return InstallHalt::failed();
   }
 
   auto npm = run::ToolSpec::make("npm", node.node, tools_dir(profile))
