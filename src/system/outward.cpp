@@ -178,11 +178,12 @@ std::shared_ptr<Lookup> look_up(const std::string& host, const addrinfo& hints,
     lookup->finished = true;
     lookup->done.notify_all();
   }}.detach();
-  std::unique_lock held{lookup->mutex};
+  // Before the lock is taken: a stop already asked for runs the callback here and now.
   const std::stop_callback wake{stop, [&] {
                                   const std::scoped_lock woken{lookup->mutex};
                                   lookup->done.notify_all();
                                 }};
+  std::unique_lock held{lookup->mutex};
   lookup->done.wait_for(held, limit, [&] { return lookup->finished || stop.stop_requested(); });
   held.unlock();
   throw_if_stopped(stop);

@@ -356,6 +356,21 @@ TEST(Outward, ANameServerThatNeverAnswersHoldsNoRequestPastItsLimit) {
   ::close(silent);
 }
 
+// Whoever was told to stop before the name was looked up waits for no answer.
+TEST(Outward, AStopAskedForFirstEndsTheLookupAtOnce) {
+  test::set_env("http_proxy", "");
+  test::set_env("all_proxy", "");
+  std::stop_source source;
+  source.request_stop();
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_THROW(send({.url = "http://names.example/",
+                     .timeout = 1h,
+                     .outward_only = true,
+                     .stop = source.get_token()}),
+               Stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+}
+
 TEST(Outward, NoProxyIsSentIntoThisMachine) {
   const auto name = loopback_name();
   if (!name) GTEST_SKIP() << "no name of this machine's hosts file leads to 127.0.0.1";
