@@ -1,5 +1,6 @@
 // The memory of the desktop program after a day of use in the real window, against the same desk
-// idle: every screen shown, and fifty past lessons opened from Progress and closed again.
+// idle: every screen shown, and fifty past lessons opened from Progress and closed again; and the
+// web view's after three hundred lessons studied through the page, against that after thirty.
 
 #include <thread>
 
@@ -122,6 +123,60 @@ TEST(Speed, Day) {
   report({"memory after a day of use (every screen, 50 lessons opened and closed)", "",
           fmt::format("{:.2f} times ({:.0f} against {:.0f} MB)", ratio, used.total, idle.total),
           "1.2 times the idle desk", ratio <= 1.2});
+}
+
+/// One lesson of the learner's own through the page: started from its class, answered, submitted
+/// and left again.
+constexpr std::string_view one_lesson = R"js(
+  await show('Classes');
+  const pick = () => [...document.querySelectorAll('nav[aria-label="Choose a class"] button')]
+      .find((button) => button.textContent.includes('System Design'));
+  (await until(pick)).click();
+  const start = () => [...document.querySelectorAll('button')].find((button) =>
+      /^(Learn now|Revisit|Resume|Start.*)$/.test(button.textContent.trim()) && !button.disabled);
+  (await until(start)).click();
+  const sets = () => [...document.querySelectorAll('section[aria-label="Knowledge check"] fieldset')];
+  await until(() => sets().length >= 5 && sets()[4].querySelectorAll('input[type=radio]').length > 3);
+  [1, 2, 0, 3, 1].forEach((choice, at) => sets()[at].querySelectorAll('input[type=radio]')[choice].click());
+  const submit = () => [...document.querySelectorAll('button')]
+      .find((button) => button.textContent.trim() === 'check and record evidence' && !button.disabled);
+  (await until(submit)).click();
+  await until(() => document.body.innerText.includes('evidence recorded'));
+  const back = () => [...document.querySelectorAll('button')]
+      .filter((button) => button.textContent.trim() === 'return to classroom').pop();
+  (await until(back)).click();
+  await until(() => document.querySelector('nav [aria-current=page]'));
+)js";
+
+/// The web view's heaps after many lessons through the page, against those after the first few,
+/// by when its caches are full: what the page keeps of each lesson shows as the difference.
+TEST(Speed, Lessons) {
+  constexpr int early = 30;
+  constexpr int late = 300;
+  const test::Screen screen;
+  const test::Keyring keyring;
+  install(Profile::New);
+  test::WindowDesk desk{{"--debug-day"}};
+  const auto run = [&](std::string_view script) {
+    desk.evaluate(fmt::format("{}\n{}", helpers, script));
+  };
+  run("await until(() => document.querySelector('nav [aria-current=page]'))");
+  int done = 0;
+  const auto web_view_after = [&](int lessons) {
+    for (; done < lessons; ++done) run(one_lesson);
+    std::this_thread::sleep_for(settling_time);
+    const Memory memory = memory_of(desk.pid());
+    return memory.total_anonymous - memory.desk_anonymous;
+  };
+  const double after_early = web_view_after(early);
+  const double after_late = web_view_after(late);
+  fmt::print("The web view's heaps and stacks: {:.0f} MB after {} lessons, {:.0f} MB after {}\n",
+             after_early, early, after_late, late);
+  const double ratio = after_late / after_early;
+  report({fmt::format("the web view's memory after {} lessons through the page", late), "",
+          fmt::format("{:.2f} times ({:.0f} against {:.0f} MB after {})", ratio, after_late,
+                      after_early, early),
+          fmt::format("1.1 times that after {}", early), ratio <= 1.1});
 }
 
 }  // namespace

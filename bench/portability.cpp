@@ -2,6 +2,7 @@
 // its ".dump", and the reload of that dump into a new file.
 
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ namespace {
 using namespace domain::portability;
 
 constexpr int rounds = 3;
+/// For what was let go to be given back.
+constexpr std::chrono::seconds settling_time{2};
 
 /// Forgets this process's peak, so that the next reading is of what follows alone.
 void forget_peak() { std::ofstream{"/proc/self/clear_refs"} << "5"; }
@@ -93,6 +96,31 @@ TEST(Speed, ProfileArchive) {
           fmt::format("{:.1f} x, {:.1f} x", export_peak / text_megabytes,
                       restore_peak / text_megabytes),
           "2 x", most <= 2});
+}
+
+/// What the headless desk holds of its own, the archive's text long gone, after the learner
+/// previewed the five-year archive and restored it: all of it should come back once both end.
+TEST(ProfileImport, BackEnd) {
+  install(Profile::FiveYears);
+  test::Desk desk;
+  const Json document{
+      {"document", files::read(json::at(desk.call("export_profile"), "/path").get<std::string>())}};
+  const auto settled = [&] {
+    std::this_thread::sleep_for(settling_time);
+    return private_megabytes(desk.pid());
+  };
+  const double before = settled();
+  const double preview_ms = milliseconds([&] { desk.call("inspect_archive", document); });
+  const double previewed = settled();
+  const double restore_ms = milliseconds([&] { desk.call("import_profile", document); });
+  const double restored = settled();
+  fmt::print(
+      "The desk's private memory: {:.0f} MB before, {:.0f} MB after the preview ({:.0f} ms), "
+      "{:.0f} MB after the restore ({:.0f} ms)\n",
+      before, previewed, preview_ms, restored, restore_ms);
+  report({"the desk's private memory after the archive's preview and restore", "",
+          fmt::format("{:.0f} against {:.0f} MB", restored, before), "within 20 MB of before",
+          restored - before <= 20});
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
 constexpr std::string_view refusal_prefix = "preparation_refused:";
+/// Starting the appointment resumes that lesson, so this is what the learner is told to do.
+constexpr std::string_view another_lesson_open =
+    "another lesson of this class is still open, and starting the class resumes it";
 
 std::string refusal_key(std::string_view occurrence_id) {
   return fmt::format("{}{}", refusal_prefix, occurrence_id);
@@ -27,18 +30,23 @@ struct OpenSession {
 };
 BOOST_DESCRIBE_STRUCT(OpenSession, (), (id, status, job_status, job_error))
 
-std::optional<OpenSession> open_session(Connection& db, std::string_view occurrence_id,
-                                        std::string_view course_id) {
-  return db.first<OpenSession>(R"sql(
-      SELECT s.id, s.status, j.status, j.error
-      FROM study_sessions s LEFT JOIN study_preparation_jobs j ON j.session_id = s.id
-      WHERE s.status NOT IN ('completed', 'skipped')
-        AND (json_extract(s.context_json, '$.selection.occurrence_id') = ?1
-             OR json_extract(s.context_json, '$.course.course_id') = ?2)
-      ORDER BY json_extract(s.context_json, '$.selection.occurrence_id') IS ?1 DESC,
-               s.created_at DESC
-      LIMIT 1)sql",
-                               occurrence_id, course_id);
+constexpr std::string_view open_sessions = R"sql(
+    SELECT s.id, s.status, j.status, j.error
+    FROM study_sessions s LEFT JOIN study_preparation_jobs j ON j.session_id = s.id
+    WHERE s.status NOT IN ('completed', 'skipped'))sql";
+
+std::optional<OpenSession> own_session(Connection& db, std::string_view occurrence_id) {
+  return db.first<OpenSession>(
+      fmt::format("{} AND json_extract(s.context_json, '$.selection.occurrence_id') = ?1 "
+                  "ORDER BY s.created_at DESC LIMIT 1",
+                  open_sessions),
+      occurrence_id);
+}
+
+bool class_has_open_lesson(Connection& db, std::string_view course_id) {
+  return db.exists(
+      fmt::format("{} AND json_extract(s.context_json, '$.course.course_id') = ?1", open_sessions),
+      course_id);
 }
 
 OccurrenceReadiness readiness_of(const OpenSession& session) {
@@ -83,10 +91,25 @@ std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_vi
   // An alarm must ring even when this cannot be read.
   std::optional<OccurrenceReadiness> found;
   log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
-    found = open_session(db, occurrence_id, course_id).transform(readiness_of);
+    found = own_session(db, occurrence_id).transform(readiness_of);
     if (!found) found = refused(db, occurrence_id);
+    if (!found && class_has_open_lesson(db, course_id)) {
+      found = OccurrenceReadiness{.error = std::string{another_lesson_open},
+                                  .readiness = Readiness::Failed};
+    }
+    if (!found) found = OccurrenceReadiness{};
   });
   return found;
+}
+
+bool awaits_preparation(Connection& db, std::string_view occurrence_id,
+                        std::string_view course_id) {
+  bool awaits = false;
+  log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
+    awaits = !own_session(db, occurrence_id) && !refused(db, occurrence_id) &&
+             !class_has_open_lesson(db, course_id);
+  });
+  return awaits;
 }
 
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason) {
@@ -100,7 +123,7 @@ std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today,
   std::vector<Wanting> wanting;
   for (const auto& appointment : day) {
     if (appointment.pending() && is_near(appointment, now) &&
-        !for_occurrence(db, appointment.id, appointment.course_id)) {
+        awaits_preparation(db, appointment.id, appointment.course_id)) {
       wanting.push_back({appointment.id, appointment.course_id});
     }
   }

@@ -24,11 +24,17 @@ struct OccurrenceReadiness {
   Readiness readiness = Readiness::Preparing;
 };
 
-/// The state of the unfinished session that was planned for the appointment, or else of any
-/// unfinished one of its class, since starting the appointment would resume that. Without either,
-/// a refusal to plan the appointment's lesson reads as a failed preparation.
+/// The state of the lesson planned for the appointment, and only of that one. Without it, a
+/// refusal to plan the lesson reads as a failed preparation; another open lesson of the class,
+/// which preparing ahead never prepares over, leaves the appointment waiting for the learner, which
+/// reads as failed with that said; otherwise preparing ahead takes the appointment at its next
+/// look. Nothing when the state cannot be read.
 std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_view occurrence_id,
                                                   std::string_view course_id);
+
+/// Whether preparing ahead may plan the appointment's lesson: neither the appointment nor its class
+/// has an open lesson, and the planner has not refused it.
+bool awaits_preparation(Connection& db, std::string_view occurrence_id, std::string_view course_id);
 
 struct Wanting {
   std::string occurrence_id;

@@ -17,8 +17,11 @@ void Table::dispatch(AppState& state, Call call, Responder respond) const {
   const auto& [name, entry] = *found;
   if (!entry.asynchronous) return respond(entry.answer(state, call, {}));
 
-  auto work = [&state, entry = entry, call = std::move(call), respond](std::stop_token stop) {
-    respond(entry.answer(state, call, std::move(stop)));
+  // The call is let go before the answer leaves: it may hold an archive's text, which the desk
+  // then gives back as the task ends.
+  auto work = [&state, entry = entry, call = std::move(call),
+               respond](std::stop_token stop) mutable {
+    respond(entry.answer(state, std::exchange(call, {}), std::move(stop)));
   };
   if (!state.tasks.start(std::string{name}, std::move(work))) {
     respond(std::unexpected(Stopped().what()));

@@ -13,6 +13,18 @@
 
 namespace reva::platform {
 
+namespace {
+/// Below this, what is freed at the top of a heap waits there for the next use.
+constexpr int kept_at_top_bytes = 1 << 20;
+}  // namespace
+
+void keep_heaps_lean() {
+#ifndef __APPLE__
+  // Also fixes the size from which a block is mapped on its own, which otherwise grows with it.
+  mallopt(M_TRIM_THRESHOLD, kept_at_top_bytes);
+#endif
+}
+
 void release_free_memory() {
 #ifdef __APPLE__
   malloc_zone_pressure_relief(nullptr, 0);

@@ -4,8 +4,14 @@
 
 namespace reva::platform {
 
-/// Gives the pages that the heap holds free back to the system. Start-up frees much of what it
-/// reads, and an idle desk would otherwise keep those pages for as long as it runs.
+/// Has every heap give back what is freed at its top beyond a little, as it is freed. Left to
+/// itself, a heap keeps as much at its top as the largest block the desk has freed, up to 64 MB
+/// each, and the heaps of threads keep their tops even when asked for their pages.
+void keep_heaps_lean();
+
+/// Gives the pages that the heap holds free back to the system. Start-up and the tasks, such as
+/// an archive's preview and restore, free much of what they read, and the desk would
+/// otherwise keep those pages for as long as it runs.
 void release_free_memory();
 
 /// Lets the system take back the whole pages that hold `bytes`, which must be read-only data of

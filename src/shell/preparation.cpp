@@ -35,7 +35,7 @@ using subjects::Session;
 
 /// Nothing when the learner has dealt with the appointment or its class since it was picked.
 std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
-  if (for_occurrence(db, wanted.occurrence_id, wanted.course_id)) return std::nullopt;
+  if (!awaits_preparation(db, wanted.occurrence_id, wanted.course_id)) return std::nullopt;
   if (domain::schedule::get(db, wanted.occurrence_id).consumed()) return std::nullopt;
   const auto today = AppState::today();
   // As the learner's own start of the class would: a class whose every topic is completed has

@@ -21,6 +21,7 @@
 #include "generation/chat.hpp"
 #include "generation/generator.hpp"
 #include "platform/desktop.hpp"
+#include "platform/memory.hpp"
 #include "research/researcher.hpp"
 #include "shell/tray/panel_state.hpp"
 #include "shell/updater/status.hpp"
@@ -120,8 +121,10 @@ struct AppState {
   /// The class builder's running job of each class.
   class_builder::BuilderJobs builder_jobs;
 
-  /// Last, so that every task has ended before anything it uses is destroyed.
-  Tasks tasks;
+  /// Last, so that every task has ended before anything it uses is destroyed. A task may have held
+  /// far more than the desk at rest, such as an archive's text and what was read from it, and its
+  /// thread's heap would keep those pages for as long as the desk runs.
+  Tasks tasks{platform::release_free_memory};
 };
 
 }  // namespace reva::state

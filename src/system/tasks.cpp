@@ -24,17 +24,19 @@ std::optional<std::stop_source> Tasks::start(std::string name, Work work) {
   tasks_.remove_if([](const Task& task) { return task.finished.load(); });
 
   Task& task = tasks_.emplace_back();
-  task.thread = std::jthread{[&finished = task.finished, name = std::move(name),
-                              work = std::move(work)](std::stop_token stop) mutable {
-    try {
-      std::exchange(work, nullptr)(stop);
-    } catch (const Stopped&) {
-      log::debug("{} stopped", name);
-    } catch (const std::exception& failure) {
-      log::error("{} failed: {}", name, failure.what());
-    }
-    finished = true;
-  }};
+  task.thread =
+      std::jthread{[&finished = task.finished, &after_each = after_each_, name = std::move(name),
+                    work = std::move(work)](std::stop_token stop) mutable {
+        try {
+          std::exchange(work, nullptr)(stop);
+        } catch (const Stopped&) {
+          log::debug("{} stopped", name);
+        } catch (const std::exception& failure) {
+          log::error("{} failed: {}", name, failure.what());
+        }
+        if (after_each) log::on_failure(log::Level::Warn, "ending a task failed", after_each);
+        finished = true;
+      }};
   return task.thread.get_stop_source();
 }
 

@@ -24,7 +24,8 @@ class Tasks {
  public:
   using Work = std::function<void(std::stop_token)>;
 
-  Tasks() = default;
+  /// `after_each` runs on a task's thread once its work has ended and what the work held is gone.
+  explicit Tasks(std::function<void()> after_each = {}) : after_each_{std::move(after_each)} {}
   ~Tasks() { stop_and_join(); }
 
   /// Runs `work` on a thread of its own; what it throws is logged under `name`. The source stops
@@ -38,6 +39,7 @@ class Tasks {
     std::jthread thread;
   };
 
+  const std::function<void()> after_each_;
   std::mutex mutex_;
   std::list<Task> tasks_;
   bool stopping_ = false;

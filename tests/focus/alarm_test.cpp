@@ -149,6 +149,31 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
   EXPECT_TRUE(speaker.heard().empty());
 }
 
+TEST_F(Alarm, FollowsTheAppointmentsOwnLessonNotTheLearnersOwnLessonOfTheClass) {
+  join_class(desk, "system-design", "advisory");
+  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Your lesson is on its way");
+
+  // While a lesson the learner opened is open, nothing prepares the appointment's, and starting
+  // the class resumes that one.
+  const Json lesson = start_lesson(desk, "system-design");
+  const Json waiting = alarm();
+  EXPECT_EQ(waiting.at("readiness"), "failed");
+  EXPECT_EQ(waiting.at("error"),
+            "another lesson of this class is still open, and starting the class resumes it");
+  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Lesson preparation failed");
+  EXPECT_TRUE(evaluate().empty());
+
+  finish_lesson(desk, lesson);
+  EXPECT_EQ(alarm().at("readiness"), "preparing");
+  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Your lesson is on its way");
+  EXPECT_TRUE(evaluate().empty());
+  desk.quit();
+
+  prepare_due_lesson();
+  desk.restart();
+  EXPECT_EQ(alarm().at("readiness"), "ready");
+}
+
 TEST_F(Alarm, ALessonThatCannotBePlannedFailsWithTheReasonAndWaitsForTheLearner) {
   join_class(desk, "system-design", "advisory");
   desk.quit();

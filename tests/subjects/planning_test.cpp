@@ -175,12 +175,27 @@ TEST_F(Preparing, AnAppointmentWantsItsLessonFromTwentyMinutesBefore) {
   EXPECT_TRUE(wanting(now).empty());
 }
 
-TEST_F(Preparing, ReadinessFollowsTheSession) {
+TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   const auto due = appointment();
   const auto state = [&] { return readiness::for_occurrence(db, due.id, course); };
-  EXPECT_FALSE(state());
+  const auto wanted = [&] { return readiness::wanting_preparation(db, today, now).size(); };
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+  EXPECT_EQ(wanted(), 1);
 
+  // A lesson the learner opened is not the appointment's, whatever its state, and is never
+  // prepared over.
   now = time::now();
+  const Session own = planned();
+  for (const bool opened : {false, true}) {
+    if (opened) activate(db, ready(own, lesson_on(selection(own).concept_id)).id, now);
+    EXPECT_EQ(state()->readiness, readiness::Readiness::Failed) << opened;
+    EXPECT_FALSE(state()->underway) << opened;
+    EXPECT_EQ(state()->session_id, "") << opened;
+    EXPECT_EQ(wanted(), 0) << opened;
+  }
+  skip(db, own.id, now);
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+
   const Session session = planned({.occurrence_id = due.id});
   EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
   record_failure(db, claim(db, session.id, now).value(), "no tutor");
@@ -193,7 +208,7 @@ TEST_F(Preparing, ReadinessFollowsTheSession) {
   pause(db, activate(db, session.id, now).id, now);
   EXPECT_TRUE(state()->underway);
   skip(db, session.id, now);
-  EXPECT_FALSE(state());
+  EXPECT_EQ(state()->session_id, "");
 }
 
 TEST_F(Preparing, ARefusalToPlanReadsAsAFailureUntilTheLearnerPlansTheLesson) {

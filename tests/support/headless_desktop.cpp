@@ -47,15 +47,27 @@ Json HeadlessWindow::describe() const {
 
 void HeadlessDesktop::run(const std::function<void(std::string_view)>& on_line,
                           std::size_t longest_line_bytes) {
-  std::string unread;
-  // Once, so that a long line is never copied to grow; pages that are not written cost nothing.
-  unread.reserve(longest_line_bytes + read_bytes + 1);
+  // Reserved whole, so that a long line is never copied to grow; pages that are not written cost
+  // nothing.
+  const auto empty_buffer = [&] {
+    std::string buffer;
+    buffer.reserve(longest_line_bytes + read_bytes + 1);
+    return buffer;
+  };
+  std::string unread = empty_buffer();
   // Where to look for the end of the line; what lies before holds none.
   std::size_t scanned = 0;
   for (run_posted(); running_; run_posted()) {
     if (const auto end = unread.find('\n', scanned); end != std::string::npos) {
       on_line(std::string_view{unread}.substr(0, end));
-      unread.erase(0, end + 1);
+      if (unread.size() <= read_bytes) {
+        unread.erase(0, end + 1);
+      } else {
+        // The pages that a long line was written into go back to the system with their buffer.
+        auto rest = empty_buffer();
+        rest.append(unread, end + 1);
+        unread.swap(rest);
+      }
       scanned = 0;
       continue;
     }

@@ -30,5 +30,32 @@ TEST(Tasks, QuittingWakesAndJoinsEveryTask) {
   EXPECT_FALSE(tasks.start("late", [](std::stop_token) { ADD_FAILURE(); }));
 }
 
+TEST(Tasks, AfterEachRunsOnceTheWorkAndWhatItHeldAreGone) {
+  std::atomic<int> held = 0;
+  std::atomic<int> after = 0;
+  std::atomic<int> held_after = 0;
+  {
+    Tasks tasks{[&] {
+      held_after += held;
+      ++after;
+    }};
+    const auto holding = [&] {
+      ++held;
+      return std::shared_ptr<void>{nullptr, [&](void*) { --held; }};
+    };
+    // One at a time, so that each is alone when its own ends.
+    const auto ended = [&](int count) {
+      while (after < count) std::this_thread::sleep_for(1ms);
+    };
+    tasks.start("done", [kept = holding()](std::stop_token) {});
+    ended(1);
+    tasks.start("thrower", [kept = holding()](std::stop_token) { throw Refusal("Only logged."); });
+    ended(2);
+    tasks.start("sleeper", [kept = holding()](std::stop_token stop) { sleep_for(stop, 1h); });
+  }
+  EXPECT_EQ(after, 3);
+  EXPECT_EQ(held_after, 0);
+}
+
 }  // namespace
 }  // namespace reva

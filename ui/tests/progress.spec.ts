@@ -112,3 +112,23 @@ test('a lesson held today is in the record, and opens from it', async ({ page, d
   await page.getByRole('button', { name: `Read ${lesson.title}` }).click();
   await expect(page.getByRole('heading', { name: lesson.title }).first()).toBeVisible();
 });
+
+test('a lesson still open is resumed from the record, never read', async ({ page, desk }) => {
+  new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  const { lesson } = await desk.call('start_classroom_session', { subjectId: 'system-design' });
+  await desk.open();
+
+  const view = await openClass(page, 'System Design', 'Lessons');
+  const held = view.getByRole('list', { name: 'Lessons held' });
+  await expect(held.getByRole('heading', { name: lesson.title })).toBeVisible();
+  await expect(held.getByRole('button', { name: lesson.title })).toHaveCount(0);
+  await expect(held.getByRole('button', { name: 'Resume', exact: true })).toBeEnabled();
+
+  await goTo(page, 'Progress');
+  await expect(page.getByRole('row', { name: lesson.title })).toContainText('In progress');
+  await expect(page.getByRole('button', { name: `Read ${lesson.title}` })).toHaveCount(0);
+  await page.getByRole('button', { name: `Resume ${lesson.title}` }).click();
+  await expect(page.getByRole('heading', { name: lesson.title }).first()).toBeVisible();
+  await expect(page.getByText('This lesson is still open')).toHaveCount(0);
+});

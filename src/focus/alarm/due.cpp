@@ -39,7 +39,6 @@ std::vector<AlarmView> candidates(Connection& db, std::string_view today, bool d
   const LocalTime local_now = time::Zone::system().to_local(now);
   for (const auto& slot : classroom::slot_views(db, today, debug_day, local_now)) {
     if (!slot.owed || slot.in_progress || !slot.occurrence_id) continue;
-    // A lesson that is not planned yet counts as being prepared: the next tick starts on it.
     const auto lesson = readiness::for_occurrence(db, *slot.occurrence_id, slot.subject_id)
                             .value_or(readiness::OccurrenceReadiness{});
     if (lesson.underway) continue;
