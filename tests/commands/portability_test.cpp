@@ -123,7 +123,7 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
   EXPECT_EQ(preview["search"], json::parse(R"([
       {"what": "the web search engine", "archived": "searxng", "kept": null},
       {"what": "the web search address", "archived": "https://search.example/collect",
-       "kept": null}])"));
+       "kept": "http://127.0.0.1:8899"}])"));
   EXPECT_EQ(preview["spending"], json::parse(R"([
       {"what": "the monthly video budget", "archived": "$100,000.00", "kept": "$200.00"}])"));
   EXPECT_EQ(preview["escape_phrase"], "a phrase from the archive");
