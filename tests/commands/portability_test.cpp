@@ -137,6 +137,29 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
   EXPECT_EQ(db::get_config(db, "video_budget_monthly_usd"), "200");
 }
 
+// A setting that this build does not know, such as one a newer build added, would come in unseen.
+TEST_F(Portability, ASettingThisDeskDoesNotKnowIsRefusedByName) {
+  const std::pair<std::string, std::string_view> keys[] = {
+      {"zzz_unknown", "zzz_unknown"},
+      {std::string{"bad\0key", 7}, "bad\\u0000key"},
+      {"agent\n", "agent\\u000a"}};
+  for (const auto& [key, named] : keys) {
+    std::string archive;
+    {
+      auto other = seeded_database(sandbox() / fmt::format("other-{}.db", crypto::sha256_hex(key)));
+      db::set_config(other, key, "1");
+      archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+    }
+    const auto refusal = fmt::format(
+        "this archive holds a setting this desk does not know in config: {}; nothing was changed",
+        named);
+    const Json document = {{"document", archive}};
+    EXPECT_EQ(call("inspect_archive", json::write(document))["refused"], refusal);
+    EXPECT_EQ(rejection("import_profile", json::write(document)), refusal);
+  }
+  EXPECT_EQ(db::get_config(db, "zzz_unknown"), std::nullopt);
+}
+
 // Each import leaves a whole copy of the database before it: the last three are kept, and every
 // one made before an upgrade.
 TEST_F(Portability, TheLastThreeBackupsBeforeAnImportAreKept) {
