@@ -292,6 +292,13 @@ TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {
   EXPECT_EQ(rejection("import_profile", edited), damaged);
   EXPECT_EQ(rejection("import_profile", R"({"document": "{}"})"),
             "this file is not a Vellacord Reva archive");
+  // The desk's own export, with bytes after it or written twice, is a damaged copy.
+  const auto own = files::read(call("export_profile")["path"].get<std::string>());
+  for (const auto& text : {own + "x", own + own}) {
+    EXPECT_EQ(rejection("inspect_archive", json::write(Json{{"document", text}})),
+              "this copy of a Vellacord Reva archive is incomplete or damaged, so it cannot be "
+              "read");
+  }
   EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
   EXPECT_EQ(app_state()["classroom_slots"].size(), 1);
 }
