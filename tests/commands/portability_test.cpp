@@ -182,7 +182,9 @@ TEST_F(Portability, EachValueOfThisDeskOnTheSheetIsTheDesksOwnReading) {
     const auto dollars = [](const Json& amount) {
       return amount == 0.0 ? Json{} : Json(fmt::format("${:.2f}", amount.get<double>()));
     };
-    const auto runner = [&](const Json& id) { return id.is_null() ? id : Json(runner_shown(id.get<std::string>())); };
+    const auto runner = [&](const Json& id) {
+      return id.is_null() ? id : Json(runner_shown(id.get<std::string>()));
+    };
     const auto state = call("get_app_state");
     const auto policy = call("get_agent_policy");
     const auto video = call("get_video_settings")["settings"];
@@ -202,7 +204,8 @@ TEST_F(Portability, EachValueOfThisDeskOnTheSheetIsTheDesksOwnReading) {
         {"the monthly tutor budget", dollars(policy["monthly_budget_usd"])},
         {"the tutors accepted without a known cost",
          accepted.empty() ? Json{} : Json(runner_shown(*accepted.begin()))},
-        {"free OpenRouter models only", Json(call("get_openrouter_free_only") == true ? "yes" : "no")},
+        {"free OpenRouter models only",
+         Json(call("get_openrouter_free_only") == true ? "yes" : "no")},
         {"the monthly video budget", dollars(video["monthly_budget_usd"])},
         {"the read mark of the video cost notice",
          video["consent_version"].is_null() ? Json{} : Json(video["consent_version"].dump())},
