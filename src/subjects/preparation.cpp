@@ -25,21 +25,13 @@ GenError in_the_learners_words(const GenError& error) {
 
 /// The program that a tutor runs, as the learner would look for it.
 std::string program_of(const domain::enrollment::TutorPreference& tutor) {
-  using enum agents::RunnerId;
   const auto runner = agents::parse_runner(tutor.provider);
-  if (runner == CustomCli) {
+  if (runner == agents::RunnerId::CustomCli) {
     const auto command = tutor.custom_agent_bin.value_or("");
     const auto words = text::words(command);
     return words.empty() ? "no command" : std::string{words.front()};
   }
-  switch (runner.value_or(CustomCli)) {
-    case ClaudeCli: return "claude";
-    case CodexCli: return "codex";
-    case CursorCli: return "cursor-agent";
-    case GeminiCli: return "gemini";
-    case OllamaApi: return "ollama";
-    default: return tutor.provider;
-  }
+  return runner.and_then(agents::program).value_or(tutor.provider);
 }
 
 /// The tutor of the session's lesson, its program and where to change it, in the learner's words.
