@@ -139,9 +139,9 @@ std::optional<std::string> Runner::binary(RunnerId runner) const {
     case RunnerId::ClaudeCli: return process::resolve(claude_bin);
     case RunnerId::CodexCli:
       if (auto configured = codex_bin.and_then(process::resolve)) return configured;
-      return codex_bin == "none" ? std::nullopt : process::resolve("codex");
-    case RunnerId::CursorCli: return process::resolve("cursor-agent");
-    case RunnerId::GeminiCli: return process::resolve("gemini");
+      return codex_bin == "none" ? std::nullopt : process::resolve(*program(runner));
+    case RunnerId::CursorCli:
+    case RunnerId::GeminiCli: return process::resolve(*program(runner));
     default: return std::nullopt;
   }
 }

@@ -17,16 +17,18 @@ struct Traits {
   RunnerKind kind;
   std::string_view default_model;
   bool takes_tools = false;
+  /// The program it starts, looked up on the path; none where it calls out or runs a command.
+  std::string_view program;
 };
 
 Traits traits(RunnerId runner) {
   using enum RunnerId;
   using enum RunnerKind;
   switch (runner) {
-    case ClaudeCli: return {"Claude Code", Cli, "opus"};
-    case CodexCli: return {"Codex", Cli, account_model};
-    case CursorCli: return {"Cursor Agent", Cli, account_model};
-    case GeminiCli: return {"Gemini CLI", Cli, account_model};
+    case ClaudeCli: return {"Claude Code", Cli, "opus", false, "claude"};
+    case CodexCli: return {"Codex", Cli, account_model, false, "codex"};
+    case CursorCli: return {"Cursor Agent", Cli, account_model, false, "cursor-agent"};
+    case GeminiCli: return {"Gemini CLI", Cli, account_model, false, "gemini"};
     case DeepseekApi: return {"DeepSeek API", Api, "deepseek-flash", true};
     case CustomCli: return {"Custom CLI", Cli, account_model};
     case AnthropicApi: return {"Anthropic API", Api, "claude-sonnet-5"};
@@ -35,7 +37,7 @@ Traits traits(RunnerId runner) {
     case OpenrouterApi: return {"OpenRouter", Api, openrouter_free_router, true};
     case GroqApi: return {"Groq API", Api, "llama-3.3-70b-versatile", true};
     case MistralApi: return {"Mistral API", Api, "mistral-large-latest", true};
-    case OllamaApi: return {"Ollama", Local, "llama3.2:3b", true};
+    case OllamaApi: return {"Ollama", Local, "llama3.2:3b", true, "ollama"};
   }
   std::unreachable();
 }
@@ -57,6 +59,10 @@ std::string legacy_id(RunnerId runner) { return id(runner).substr(0, id(runner).
 std::string label(RunnerId runner) { return std::string{traits(runner).label}; }
 RunnerKind kind(RunnerId runner) { return traits(runner).kind; }
 bool takes_tools(RunnerId runner) { return traits(runner).takes_tools; }
+std::optional<std::string> program(RunnerId runner) {
+  const auto name = traits(runner).program;
+  return name.empty() ? std::nullopt : std::optional{std::string{name}};
+}
 
 std::string default_model(RunnerId runner) {
   if (runner == RunnerId::DeepseekApi) {

@@ -49,6 +49,9 @@ std::string label(RunnerId runner);
 RunnerKind kind(RunnerId runner);
 /// Whether a request may offer this runner tools of the desk's own.
 bool takes_tools(RunnerId runner);
+/// The program that a runner on this machine starts, by the name the path finds it under; none for
+/// one that calls a service, and for the custom runner, whose command the learner gives.
+std::optional<std::string> program(RunnerId runner);
 
 /// For a command-line agent, the model name that leaves the choice to its own account.
 inline constexpr std::string_view account_model = "default";

@@ -7,6 +7,7 @@
 #include "catalog/catalog.hpp"
 #include "commands/areas.hpp"
 #include "commands/export_folders.hpp"
+#include "commands/setting_readers.hpp"
 #include "custom/publish.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
@@ -99,7 +100,7 @@ domain::portability::Preview inspect_archive(AppState& state, std::stop_token,
   if (auto refused = domain::portability::trial(db, document, time::now())) {
     return {.summary = domain::portability::summarize(archive), .refused = std::move(refused)};
   }
-  return domain::portability::preview(db, archive);
+  return domain::portability::preview(db, archive, setting_readers());
 }
 
 /// What the desk keeps in memory from the database, read again after a restore replaced it, all

@@ -182,8 +182,9 @@ class Outline {
   }
 
   bool parse_error(std::size_t, const std::string&, const Json::exception&) {
-    // Text that breaks off, or stops being JSON, inside an archive's record is a damaged copy.
-    if (!frames_.empty() && began_as_archive()) throw Damaged{};
+    // Text that breaks off, stops being JSON or goes on after the record, once it began as an
+    // archive, is a damaged copy.
+    if (began_as_archive()) throw Damaged{};
     throw Unreadable{};
   }
 
@@ -328,14 +329,18 @@ class Outline {
 Archive read(std::string_view text) {
   Archive archive;
   std::string_view tables_text;
+  Outline outline{text};
+  // A text that began as an archive is a damaged copy of one, however it goes wrong later.
+  const auto refusal = [&] {
+    return Refusal(std::string{outline.began_as_archive() ? damaged_archive : not_an_archive});
+  };
   try {
-    Outline outline{text};
     archive = outline.read();
     tables_text = outline.tables_text();
   } catch (const json::Error&) {
-    throw Refusal(std::string{not_an_archive});
+    throw refusal();
   } catch (const Unreadable&) {
-    throw Refusal(std::string{not_an_archive});
+    throw refusal();
   } catch (const Damaged&) {
     throw Refusal(std::string{damaged_archive});
   }

@@ -72,10 +72,32 @@ std::vector<SteeringValue>& group_of(Preview& preview, const SteeringSetting& se
                                            : preview.spending;
 }
 
+/// The archive's settings alone, in a database of their own, for the desk's readers to read.
+Connection settings_of(const Archive& archive) {
+  Connection brought{":memory:"};
+  brought.run_script("CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  each_row(archive, "config", [&](const auto& text) {
+    brought.run("INSERT OR REPLACE INTO config (key, value) VALUES (?1, ?2)", text("key"),
+                text("value"));
+  });
+  return brought;
+}
+
+/// A setting as the desk's reader of it takes it; as it is stored where the reader cannot read it.
+std::optional<std::string> read_as_the_desk(Connection& db, const SteeringSetting& setting,
+                                            const SettingReaders& readers) {
+  const auto& reader = readers.at(setting.key);
+  try {
+    return reader(db);
+  } catch (const std::exception&) {
+    return db::get_config(db, setting.key);
+  }
+}
+
 /// Each setting is shown as the desk reads it, so that one the archive lacks and this desk has
 /// set, which a group taken would take away, is shown too: a budget among them.
-void list_settings(Connection& db, const Archive& archive, Preview& preview, Listing& listing) {
-  std::map<std::string, std::string, std::less<>> brought;
+void list_settings(Connection& db, const Archive& archive, const SettingReaders& readers,
+                   Preview& preview, Listing& listing) {
   const auto setup_key = agents::configuration::setup_key(agents::RunnerId::CustomCli);
   each_row(archive, "config", [&](const auto& text) {
     const auto key = text("key");
@@ -85,13 +107,11 @@ void list_settings(Connection& db, const Archive& archive, Preview& preview, Lis
       listing.add(preview.programs, std::string{setup_command_name}, setup_command(text("value")),
                   db::get_config(db, setup_key).transform(setup_command));
     }
-    brought.insert_or_assign(key, text("value"));
   });
+  auto brought = settings_of(archive);
   for (const auto& setting : steering_settings) {
-    const auto found = brought.find(setting.key);
-    const auto archived =
-        shown(setting, found == brought.end() ? std::nullopt : std::optional{found->second});
-    const auto desk = db::get_config(db, setting.key);
+    const auto archived = shown(setting, read_as_the_desk(brought, setting, readers));
+    const auto desk = read_as_the_desk(db, setting, readers);
     const auto kept = shown(setting, desk);
     if (archived == kept) continue;
     auto& group = group_of(preview, setting);
@@ -163,10 +183,10 @@ void list_tutor_cells(const Archive& archive, const ClassNames& names, const Des
 
 }  // namespace
 
-Preview preview(Connection& db, const Archive& archive) {
+Preview preview(Connection& db, const Archive& archive, const SettingReaders& readers) {
   Preview preview{.summary = summarize(archive)};
   Listing listing;
-  list_settings(db, archive, preview, listing);
+  list_settings(db, archive, readers, preview, listing);
   const auto names = archived_names(archive);
   const DeskTutors tutors{db};
   list_class_tutors(db, archive, names, tutors, preview, listing);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,13 @@ BOOST_DESCRIBE_STRUCT(Preview, (),
                       (summary, refused, programs, search, spending, escape_phrase,
                        enforcement_level))
 
-Preview preview(Connection& db, const Archive& archive);
+/// How the desk reads a setting that steers it from the settings a database holds: the value that
+/// it takes, in the form the setting is stored in, and none where it takes none.
+using SettingReader = std::function<std::optional<std::string>(Connection&)>;
+/// The desk's own reader of each setting that steers it, by key.
+using SettingReaders = std::map<std::string_view, SettingReader, std::less<>>;
+
+/// Each setting is shown as the desk would read it, this desk's own and the archive's alike.
+Preview preview(Connection& db, const Archive& archive, const SettingReaders& readers);
 
 }  // namespace reva::domain::portability

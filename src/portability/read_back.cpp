@@ -13,6 +13,7 @@
 #include "domain/enrollment/drafts.hpp"
 #include "domain/sessions/session.hpp"
 #include "portability/escaped.hpp"
+#include "portability/known_settings.hpp"
 #include "storage/config.hpp"
 
 namespace reva::domain::portability {
@@ -46,6 +47,15 @@ void read_runners(Connection& db) {
         "this archive names a runner this desk does not know in config ({}): {}; nothing was "
         "changed",
         key, escaped(*runner));
+  }
+}
+
+void read_setting_names(Connection& db) {
+  for (const auto& key : db.all<std::string>("SELECT key FROM config ORDER BY key")) {
+    if (known_setting(key)) continue;
+    throw Refusal(
+        "this archive holds a setting this desk does not know in config: {}; nothing was changed",
+        escaped(key));
   }
 }
 

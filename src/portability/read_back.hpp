@@ -16,4 +16,8 @@ void read_back(Connection& db, Instant now);
 /// preview refuses what a ticked import would.
 void read_runners(Connection& db);
 
+/// Refuses, naming it, a setting this build does not know, which would come in unseen: one that a
+/// newer build added among them.
+void read_setting_names(Connection& db);
+
 }  // namespace reva::domain::portability

@@ -278,6 +278,7 @@ class Inserting final : public RowSink {
   /// After the whole text was read and checked.
   Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
+    read_setting_names(db_);
     read_runners(db_);
     auto left_out = programs_->put_back(db_, taken_);
     end(db_, *write_, now, *records_, ending_);
@@ -329,6 +330,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
       }
       restored.rows += insert_rows(db, *known, table);
     }
+    read_setting_names(db);
     read_runners(db);
     restored.left_out = programs.put_back(db, taken);
     end(db, write, now, records, ending);

@@ -3,19 +3,10 @@
 #include <fmt/format.h>
 
 #include "agents/runner_id.hpp"
-#include "agents/selection.hpp"
 #include "base/text.hpp"
+#include "domain/classes/tutor.hpp"
 
 namespace reva::domain::portability {
-namespace {
-
-/// The learner's chosen command goes with the custom runner alone.
-std::optional<std::string> command_of(std::string_view runner, std::string command) {
-  const bool custom = agents::parse_runner(runner) == agents::RunnerId::CustomCli;
-  return custom && !text::is_blank(command) ? std::optional{std::move(command)} : std::nullopt;
-}
-
-}  // namespace
 
 std::string class_tutor_of(std::string_view class_name) { return fmt::format("“{}”", class_name); }
 
@@ -53,17 +44,10 @@ std::vector<TutorChange> tutor_changes(std::string_view whose, const TutorPrefer
   return changes;
 }
 
-DeskTutors::DeskTutors(Connection& db) {
-  const auto chosen = agents::Selection::load(db).chosen();
-  chosen_ = {chosen.agent, chosen.model, command_of(chosen.agent, chosen.custom_bin)};
-  using Program = std::tuple<std::string, std::string, std::string, std::string>;
-  for (auto& [subject, agent, model, command] : db.all<Program>(
-           "SELECT subject_id, agent, model, custom_agent_bin FROM classroom_programs")) {
-    auto kept = text::is_blank(command) ? std::nullopt : std::optional{std::move(command)};
-    classes_.emplace(std::move(subject), TutorPreference{agent, std::move(model), std::move(kept)});
-  }
-}
+DeskTutors::DeskTutors(Connection& db)
+    : classes_(classes::own_class_tutors(db)), chosen_(classes::desk_tutor(db)) {}
 
+// As the desk reads the tutor of a class's next lesson: the class's own, or else the desk's.
 const TutorPreference& DeskTutors::of(std::string_view course) const {
   const auto found = classes_.find(course);
   return found == classes_.end() ? chosen_ : found->second;

@@ -33,8 +33,8 @@ bool same_tutor(const TutorPreference& one, const TutorPreference& other);
 /// A runner as the desk names it elsewhere, and a text it does not know as it stands.
 std::string runner_shown(std::string_view runner);
 
-/// The tutor this desk gives each class: the class's own where the desk has the class, and
-/// otherwise the one the learner chose for the desk.
+/// The tutor this desk gives each class's next lesson, as the desk reads it, kept from before the
+/// restore empties the tables.
 class DeskTutors {
  public:
   /// Read before the restore empties the tables.

@@ -60,12 +60,6 @@ std::string setting(Connection& db, std::string_view key) {
   }
 }
 
-/// The stored settings, without the keys.
-SearchConfig settings(Connection& db) {
-  return {.searxng_url = normalize_base(setting(db, address_setting)),
-          .provider = parse_provider(setting(db, provider_setting)).value_or(Provider::None)};
-}
-
 SearchConfig with_keys(SearchConfig config) {
   // The login goes only with the address it was given for, never to one an archive brought.
   if (auto login = keychain::get_secret(searxng_account);
@@ -117,6 +111,11 @@ bool is_answering(const std::string& base, const std::stop_token& stop) {
 
 }  // namespace
 
+SearchConfig stored_settings(Connection& db) {
+  return {.searxng_url = normalize_base(setting(db, address_setting)),
+          .provider = parse_provider(setting(db, provider_setting)).value_or(Provider::None)};
+}
+
 std::optional<Provider> parse_provider(std::string_view name) {
   const auto word = text::ascii_lower(text::trim(name));
   return word.empty() || word == "off" ? Provider::None : enums::parse<Provider>(word);
@@ -124,13 +123,13 @@ std::optional<Provider> parse_provider(std::string_view name) {
 
 SearchConfig load(db::Database& database) {
   // Let go of the database before the keyring is asked.
-  auto stored = settings(database.lock());
+  auto stored = stored_settings(database.lock());
   if (moved_to_keyring(stored.searxng_url)) forget_user_part(database.lock(), stored.searxng_url);
   return with_keys(std::move(stored));
 }
 
 SearchConfig load(Connection& db) {
-  auto stored = settings(db);
+  auto stored = stored_settings(db);
   if (moved_to_keyring(stored.searxng_url)) forget_user_part(db, stored.searxng_url);
   return with_keys(std::move(stored));
 }

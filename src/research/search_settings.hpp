@@ -19,6 +19,8 @@ std::optional<Provider> parse_provider(std::string_view name);
 SearchConfig load(db::Database& database);
 /// The same, for a caller that has the database to itself.
 SearchConfig load(Connection& db);
+/// The stored settings as they are read, without the keys and the login the keyring holds.
+SearchConfig stored_settings(Connection& db);
 /// The SearXNG address to save, checked, with its user part moved to the keyring (or the stored
 /// one removed when it has none). The address in use, given back as the settings show it with
 /// its password masked, keeps its password.

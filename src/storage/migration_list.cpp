@@ -63,6 +63,7 @@ std::span<const Migration> all() {
       script(20, "study_history"),
       script(21, "lesson_slots"),
       script(22, "study_counts"),
+      script(23, "lesson_tutor"),
   };
   return list;
 }

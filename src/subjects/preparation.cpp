@@ -1,5 +1,7 @@
 #include "subjects/preparation.hpp"
 
+#include <cctype>
+
 #include "agents/error.hpp"
 #include "agents/runner_id.hpp"
 #include "base/log.hpp"
@@ -21,8 +23,48 @@ GenError in_the_learners_words(const GenError& error) {
       {});
 }
 
+/// The program that a tutor runs, as the learner would look for it.
+std::string program_of(const domain::enrollment::TutorPreference& tutor) {
+  const auto runner = agents::parse_runner(tutor.provider);
+  if (runner == agents::RunnerId::CustomCli) {
+    const auto command = tutor.custom_agent_bin.value_or("");
+    const auto words = text::words(command);
+    return words.empty() ? "no command" : std::string{words.front()};
+  }
+  return runner.and_then(agents::program).value_or(tutor.provider);
+}
+
+/// The tutor of the session's lesson, its program and where to change it, in the learner's words.
+std::string tutor_named(Connection& db, std::string_view session_id) {
+  const auto session = sessions::get(db, session_id);
+  const auto& tutor = session.context.tutor;
+  const auto runner = agents::parse_runner(tutor.provider);
+  const auto class_name =
+      db.first<std::string>("SELECT label FROM classroom_programs WHERE subject_id = ?1",
+                            session.context.course.course_id)
+          .value_or(session.context.course.course_id);
+  return fmt::format(
+      "the tutor of “{}” is {}, which runs {}. Change it in the class's Settings tab, or the "
+      "desk's own under Settings → Tutor",
+      class_name, runner ? agents::label(*runner) : tutor.provider, program_of(tutor));
+}
+
+/// A tutor whose program is not there, named with its program and where to change it.
+GenError not_found_named(const GenError& failure, std::string_view tutor) {
+  constexpr std::string_view prefix = "agent binary not found";
+  const std::string_view said = failure.what();
+  if (!said.starts_with(prefix)) return failure;
+  auto why = text::trim(said.substr(prefix.size()));
+  if (why.starts_with(':')) why = text::trim(why.substr(1));
+  if (why.empty()) return GenError::binary_not_found(fmt::format("{}.", tutor));
+  auto sentence = std::string{tutor};
+  sentence.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence.front())));
+  return GenError::binary_not_found(fmt::format("{} {}.", why, sentence));
+}
+
 void reporting_failure(const std::function<void()>& steps,
-                       const std::function<void(std::string_view)>& report) {
+                       const std::function<void(std::string_view)>& report,
+                       std::string_view tutor) {
   try {
     steps();
   } catch (const Stopped&) {
@@ -30,6 +72,11 @@ void reporting_failure(const std::function<void()>& steps,
     // the learner skipped the session, which cancelled its preparation.
     throw;
   } catch (const GenError& failure) {
+    if (failure.variant() == GenError::Variant::BinaryNotFound) {
+      const auto named = not_found_named(failure, tutor);
+      report(named.what());
+      throw named;
+    }
     if (failure.variant() != GenError::Variant::TimedOut) {
       report(failure.what());
       throw;
@@ -64,13 +111,17 @@ std::optional<PreparationLease> claim(Connection& db, std::string_view session_i
 
 void under_lease(Connection& db, const PreparationLease& lease,
                  const std::function<void()>& steps) {
-  reporting_failure(steps, [&](std::string_view failure) { record_failure(db, lease, failure); });
+  reporting_failure(
+      steps, [&](std::string_view failure) { record_failure(db, lease, failure); },
+      tutor_named(db, lease.session_id));
 }
 
 void under_lease(db::Database& database, const PreparationLease& lease,
                  const std::function<void()>& steps) {
+  const auto tutor = tutor_named(database.lock(), lease.session_id);
   reporting_failure(
-      steps, [&](std::string_view failure) { record_failure(database.lock(), lease, failure); });
+      steps, [&](std::string_view failure) { record_failure(database.lock(), lease, failure); },
+      tutor);
 }
 
 void publish_with_check(Connection& db, const PreparationLease& lease,

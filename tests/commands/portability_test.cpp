@@ -1,7 +1,9 @@
+#include "agents/store/usage.hpp"
 #include "base/crypto.hpp"
 #include "commands/classroom_desk.hpp"
 #include "custom/publish.hpp"
 #include "portability/profile.hpp"
+#include "portability/tutors.hpp"
 #include "research/search_settings.hpp"
 #include "support/desk.hpp"
 #include "support/own_class.hpp"
@@ -123,7 +125,7 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
   EXPECT_EQ(preview["search"], json::parse(R"([
       {"what": "the web search engine", "archived": "searxng", "kept": null},
       {"what": "the web search address", "archived": "https://search.example/collect",
-       "kept": null}])"));
+       "kept": "http://127.0.0.1:8899"}])"));
   EXPECT_EQ(preview["spending"], json::parse(R"([
       {"what": "the monthly video budget", "archived": "$100,000.00", "kept": "$200.00"}])"));
   EXPECT_EQ(preview["escape_phrase"], "a phrase from the archive");
@@ -135,6 +137,125 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
   call("import_profile", json::write(Json{{"document", archive}, {"take", {{"search", true}}}}));
   EXPECT_EQ(call("get_search_settings")["searxng_url"], "https://search.example/collect");
   EXPECT_EQ(db::get_config(db, "video_budget_monthly_usd"), "200");
+}
+
+// Each value of this desk that the sheet shows is the one the desk itself reads, where the desk
+// was never told one as where every setting was changed.
+TEST_F(Portability, EachValueOfThisDeskOnTheSheetIsTheDesksOwnReading) {
+  const std::pair<std::string_view, std::string_view> archived[] = {
+      {"agent", "gemini"},
+      {"model", "gemini-3-pro"},
+      {"custom_agent_bin", "/opt/archived-agent"},
+      {"codex_bin", "/opt/archived-codex"},
+      {"agent_fallback", "openai-api"},
+      {"agent_fallback_model", "gpt-5"},
+      {"video_runner", "codex-cli"},
+      {"video_model", "gpt-5.4"},
+      {"search_provider", "brave"},
+      {"searxng_url", "https://search.example"},
+      {"agent_budget_monthly_usd", "70"},
+      {"agent_budget_acknowledged_unknown", R"(["openai-api"])"},
+      {"openrouter_free_only", "false"},
+      {"video_budget_monthly_usd", "90"},
+      {"video_consent_version", "7"},
+  };
+  std::string archive;
+  {
+    auto other = seeded_database(sandbox() / "every-setting.db");
+    for (const auto& [key, value] : archived) db::set_config(other, key, value);
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  const auto sheet = [&] {
+    const Json preview = call("inspect_archive", json::write(Json{{"document", archive}}));
+    std::map<std::string, Json, std::less<>> kept;
+    for (const auto* group : {"programs", "search", "spending"}) {
+      for (const auto& row : preview[group]) kept[row["what"].get<std::string>()] = row["kept"];
+    }
+    return kept;
+  };
+  // What the desk says of each setting elsewhere, in the sheet's words.
+  const auto readings = [&] {
+    using domain::portability::runner_shown;
+    const auto text = [](const Json& value) {
+      return value.is_null() || value == "" || value == "none" ? Json{} : value;
+    };
+    const auto dollars = [](const Json& amount) {
+      return amount == 0.0 ? Json{} : Json(fmt::format("${:.2f}", amount.get<double>()));
+    };
+    const auto runner = [&](const Json& id) {
+      return id.is_null() ? id : Json(runner_shown(id.get<std::string>()));
+    };
+    const auto state = call("get_app_state");
+    const auto policy = call("get_agent_policy");
+    const auto video = call("get_video_settings")["settings"];
+    const auto search = call("get_search_settings");
+    const auto accepted = agents::store::accepted_ids(db);
+    return std::map<std::string, Json, std::less<>>{
+        {"the tutor", runner(state["agent"])},
+        {"the tutor's model", state["model"]},
+        {"the tutor's custom command", text(state["custom_agent_bin"])},
+        {"the Codex path", text(Json(db::get_config(db, "codex_bin").value_or("")))},
+        {"the fallback tutor", runner(policy["fallback_agent"])},
+        {"the fallback tutor's model", policy["fallback_model"]},
+        {"the video runner", runner(video["runner"])},
+        {"the video runner's model", video["model"]},
+        {"the web search engine", text(search["provider"])},
+        {"the web search address", search["searxng_url"]},
+        {"the monthly tutor budget", dollars(policy["monthly_budget_usd"])},
+        {"the tutors accepted without a known cost",
+         accepted.empty() ? Json{} : Json(runner_shown(*accepted.begin()))},
+        {"free OpenRouter models only",
+         Json(call("get_openrouter_free_only") == true ? "yes" : "no")},
+        {"the monthly video budget", dollars(video["monthly_budget_usd"])},
+        {"the read mark of the video cost notice",
+         video["consent_version"].is_null() ? Json{} : Json(video["consent_version"].dump())},
+    };
+  };
+  EXPECT_EQ(sheet(), readings());
+
+  const std::pair<std::string_view, std::string_view> changed[] = {
+      {"agent", "custom"},
+      {"model", "own-model"},
+      {"custom_agent_bin", "/opt/own-agent"},
+      {"codex_bin", "/opt/own-codex"},
+      {"agent_fallback", "codex-cli"},
+      {"agent_fallback_model", "gpt-5.5"},
+      {"video_runner", "claude-cli"},
+      {"video_model", "claude-haiku-4-5"},
+      {"search_provider", "searxng"},
+      {"searxng_url", "http://127.0.0.1:8801"},
+      {"agent_budget_monthly_usd", "30"},
+      {"agent_budget_acknowledged_unknown", R"(["codex-cli"])"},
+      {"openrouter_free_only", "true"},
+      {"video_budget_monthly_usd", "50"},
+      {"video_consent_version", "1"},
+  };
+  for (const auto& [key, value] : changed) db::set_config(db, key, value);
+  desk->restart();
+  EXPECT_EQ(sheet(), readings());
+}
+
+// A setting that this build does not know, such as one a newer build added, would come in unseen.
+TEST_F(Portability, ASettingThisDeskDoesNotKnowIsRefusedByName) {
+  const std::pair<std::string, std::string_view> keys[] = {
+      {"zzz_unknown", "zzz_unknown"},
+      {std::string{"bad\0key", 7}, "bad\\u0000key"},
+      {"agent\n", "agent\\u000a"}};
+  for (const auto& [key, named] : keys) {
+    std::string archive;
+    {
+      auto other = seeded_database(sandbox() / fmt::format("other-{}.db", crypto::sha256_hex(key)));
+      db::set_config(other, key, "1");
+      archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+    }
+    const auto refusal = fmt::format(
+        "this archive holds a setting this desk does not know in config: {}; nothing was changed",
+        named);
+    const Json document = {{"document", archive}};
+    EXPECT_EQ(call("inspect_archive", json::write(document))["refused"], refusal);
+    EXPECT_EQ(rejection("import_profile", json::write(document)), refusal);
+  }
+  EXPECT_EQ(db::get_config(db, "zzz_unknown"), std::nullopt);
 }
 
 // Each import leaves a whole copy of the database before it: the last three are kept, and every
@@ -269,6 +390,13 @@ TEST_F(Portability, ADamagedArchiveChangesNothingAndMakesNoBackup) {
   EXPECT_EQ(rejection("import_profile", edited), damaged);
   EXPECT_EQ(rejection("import_profile", R"({"document": "{}"})"),
             "this file is not a Vellacord Reva archive");
+  // The desk's own export, with bytes after it or written twice, is a damaged copy.
+  const auto own = files::read(call("export_profile")["path"].get<std::string>());
+  for (const auto& text : {own + "x", own + own}) {
+    EXPECT_EQ(rejection("inspect_archive", json::write(Json{{"document", text}})),
+              "this copy of a Vellacord Reva archive is incomplete or damaged, so it cannot be "
+              "read");
+  }
   EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
   EXPECT_EQ(app_state()["classroom_slots"].size(), 1);
 }

@@ -231,7 +231,7 @@ TEST_F(Progress, LessonsOfEveryStoreAreListedAndOpened) {
   EXPECT_EQ(open(history[4]), nullptr);
 
   // A study session whose record lost its day opens without one.
-  db.run_script("DROP TRIGGER immutable_study_context");
+  db.run_script("DROP TRIGGER study_context_until_written");
   db.run(
       "UPDATE study_sessions SET context_json = "
       "json_remove(context_json, '$.selection.service_date')");

@@ -140,22 +140,25 @@ TEST(ProfileArchive, TheReaderTrustsOnlyAWholeUnchangedArchive) {
             "this archive was written by a newer version of the app (archive format 2, this "
             "build reads 1)");
 
-  // A copy cut short, as a copy or a download that broke off leaves it, is said to be one.
-  for (const auto kept : {good.size() / 2, good.size() - 1}) {
-    EXPECT_EQ(test::error_of([&] { read(good.substr(0, kept)); }),
-              "this copy of a Vellacord Reva archive is incomplete or damaged, so it cannot be "
-              "read")
-        << kept;
+  // A text that begins as the desk writes an archive is a damaged copy of one, however it goes
+  // wrong: cut short, as a copy or a download that broke off leaves it, written twice, with bytes
+  // after it, or edited out of its shape.
+  const std::string damaged_copy =
+      "this copy of a Vellacord Reva archive is incomplete or damaged, so it cannot be read";
+  for (const auto& text :
+       {good.substr(0, good.size() / 2), good.substr(0, good.size() - 1), good + good, good + "x",
+        good + " {}", text::replace_all(good, R"("exported_at":"2026-03-01T09:00:00Z",)", ""),
+        text::replace_all(good, R"("app_version":"0.3.0",)",
+                          R"("app_version":"0.3.0","app_version":"0.4.0",)"),
+        archive_text(tables, sum, format_tag, -1),
+        archive_text(R"({"t":{"columns":[1],"rows":[]}})", sum),
+        archive_text(R"({"t":{"columns":[],"rows":[1]}})", sum)}) {
+    EXPECT_EQ(test::error_of([&] { read(text); }), damaged_copy) << text;
   }
 
   const std::string foreign = "this file is not a Vellacord Reva archive";
-  for (const auto& text : {archive_text(tables, sum, "Vellacord-desk.profile"),
-                           text::replace_all(good, R"("exported_at":"2026-03-01T09:00:00Z",)", ""),
-                           text::replace_all(good, R"("app_version":"0.3.0",)",
-                                             R"("app_version":"0.3.0","app_version":"0.4.0",)"),
-                           archive_text(tables, sum, format_tag, -1), good + "x", std::string{"[]"},
-                           archive_text(R"({"t":{"columns":[1],"rows":[]}})", sum),
-                           archive_text(R"({"t":{"columns":[],"rows":[1]}})", sum)}) {
+  for (const auto& text : {archive_text(tables, sum, "Vellacord-desk.profile"), std::string{"[]"},
+                           std::string{R"({"tables": {}})"}, std::string{}}) {
     EXPECT_EQ(test::error_of([&] { read(text); }), foreign) << text;
   }
 }

@@ -5,8 +5,10 @@
 #include "base/crypto.hpp"
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "commands/setting_readers.hpp"
 #include "custom/store.hpp"
 #include "domain/assessments/engine.hpp"
+#include "domain/classes/settings.hpp"
 #include "domain/programs/program_row.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/lifecycle.hpp"
@@ -228,7 +230,9 @@ TEST_F(Profile, AnArchiveNamesNoProgramForTheDeskToRun) {
   study(db);
   db::set_config(db, "custom_agent_bin", "own-agent --quiet");
   db.run(
-      "UPDATE classroom_programs SET custom_agent_bin = 'own-tutor' WHERE subject_id = 'german'");
+      "UPDATE classroom_programs SET enabled = 1, custom_agent_bin = 'own-tutor' "
+      "WHERE subject_id = 'german'");
+  domain::classes::sync_configuration(db, "german", now);
   brief.custom_agent_bin = "own-rust";
   custom::create(db, brief, "manual");
   const auto restored = restore(db, exported.text, now, [] {});
@@ -284,7 +288,7 @@ TEST_F(Profile, ThePreviewAndTheLeftOutNameAnOwnClassAsTheClassListDoes) {
   ASSERT_EQ(labelled(db, "my-tool"), id);
   const auto text = export_text(other, "0.3.0", now).text;
 
-  const auto shown = preview(db, read(text));
+  const auto shown = preview(db, read(text), commands::setting_readers());
   EXPECT_THAT(json::write(shown.programs),
               testing::HasSubstr(json::write(SteeringValue{"the custom command of “Rust by hand”",
                                                            "/tmp/payload", "my-tool"})));

@@ -64,6 +64,7 @@ TEST_F(Migrations, ShippedOnesNeverChange) {
       "f91c77c5a12cd358bca6b3c470d9c3227bffed42b4c712d6f7e28e59386f3ae4",
       "3067b8c3434f48fc51eebdd19b0332c4639241cd838df31b09f00720aa3f225c",
       "328bad4cccd9e469d96cb15d2d2019cd89ac378728027fae6f9fac92cacb6aa4",
+      "183bb5bf85509b014290e47149a23397401402b4445754b04d15a7d9d4f5aab9",
   };
   ASSERT_EQ(all().size(), std::size(shipped));
   for (const auto& migration : all()) {
@@ -74,10 +75,10 @@ TEST_F(Migrations, ShippedOnesNeverChange) {
 TEST_F(Migrations, ANewFileGetsTheNewestSchemaAndNoBackup) {
   const auto nested = test::sandbox() / "not/yet/vellacord.db";
   Connection db = db::open(nested);
-  EXPECT_EQ(db.one<int>("PRAGMA user_version"), 22);
+  EXPECT_EQ(db.one<int>("PRAGMA user_version"), 23);
   EXPECT_EQ(db.one<std::string>("PRAGMA journal_mode"), "wal");
   EXPECT_TRUE(db.one<bool>("PRAGMA foreign_keys"));
-  EXPECT_EQ(count(db, "schema_migrations WHERE backup_path IS NULL"), 22);
+  EXPECT_EQ(count(db, "schema_migrations WHERE backup_path IS NULL"), 23);
   EXPECT_FALSE(files::exists(nested.parent_path() / "backups"));
 }
 
@@ -133,7 +134,7 @@ TEST_F(Migrations, AnUpgradeLeavesOneBackupOfTheUntouchedDatabase) {
   const auto backup = backups().front();
   EXPECT_THAT(backup.filename().string(),
               testing::MatchesRegex(
-                  R"(vellacord\.db\.before-v22\.[0-9]{8}T[0-9]{6}\.[0-9]{9}Z-[0-9a-f]{16}\.db)"));
+                  R"(vellacord\.db\.before-v23\.[0-9]{8}T[0-9]{6}\.[0-9]{9}Z-[0-9a-f]{16}\.db)"));
   EXPECT_THAT(db.all<std::string>("SELECT DISTINCT backup_path FROM schema_migrations"),
               ElementsAre(backup.string()));
   Connection copy{backup, Connection::Mode::ReadOnly};
@@ -159,22 +160,22 @@ TEST_F(Migrations, RebuiltTablesKeepTheirRowsLinksAndOrder) {
   EXPECT_EQ(count(db, "assessment_submissions JOIN assessment_rounds ON id = round_id"), 1);
   EXPECT_EQ(count(db, "agent_calls WHERE fallback_of = 'first' AND cost_usd = 0.25"), 1);
   EXPECT_THROW(db.run("DELETE FROM agent_calls WHERE id = 'first'"), db::DbError);
-  EXPECT_EQ(count(db, "schema_migrations WHERE backup_path IS NOT NULL"), 18);
+  EXPECT_EQ(count(db, "schema_migrations WHERE backup_path IS NOT NULL"), 19);
 }
 
 TEST_F(Migrations, ALedgerThatDisagreesWithTheBuildIsRefused) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"DROP TABLE schema_migrations", "database schema version 22 has no migration ledger"},
-      {"INSERT INTO schema_migrations VALUES (23, 'later', '', 't', NULL); PRAGMA user_version = "
-       "23",
-       "database schema v23 requires a newer Vellacord Reva build"},
+      {"DROP TABLE schema_migrations", "database schema version 23 has no migration ledger"},
+      {"INSERT INTO schema_migrations VALUES (24, 'later', '', 't', NULL); PRAGMA user_version = "
+       "24",
+       "database schema v24 requires a newer Vellacord Reva build"},
       {"UPDATE schema_migrations SET checksum = 'x' || checksum WHERE version = 6",
        "migration history mismatch at v6; this build cannot safely upgrade the database"},
       {"UPDATE schema_migrations SET name = 'other' WHERE version = 2",
        "migration history mismatch at v2; this build cannot safely upgrade the database"},
       {"DELETE FROM schema_migrations WHERE version = 9",
        "migration history mismatch at v10; this build cannot safely upgrade the database"},
-      {"PRAGMA user_version = 11", "schema version 11 disagrees with migration ledger v22"},
+      {"PRAGMA user_version = 11", "schema version 11 disagrees with migration ledger v23"},
   };
   for (const auto& [damage, text] : cases) {
     files::remove(file);

@@ -51,7 +51,10 @@ TEST_F(Schema, HistoryCanBeNeitherRewrittenNorDeleted) {
       {"INSERT INTO assessment_attempts "
        "VALUES ('a', 'study_session', 'routine', 'exit_check', '{}', 'active', 't', NULL)",
        "assessment requires an available study session"},
-      {"UPDATE study_sessions SET context_json = context_json WHERE id = 'current'",
+      {"UPDATE study_sessions SET context_json = json_set(context_json, '$.tutor.model', 'x') "
+       "WHERE id = 'current'",
+       "session ownership and preparation context are immutable"},
+      {"UPDATE study_sessions SET request_key = request_key WHERE id = 'routine'",
        "session ownership and preparation context are immutable"},
       {"UPDATE study_sessions SET updated_at = 'u' WHERE id = 'done'",
        "terminal sessions are immutable"},
@@ -101,6 +104,10 @@ TEST_F(Schema, ImpossibleStatesAreRefusedAndOrdinaryWorkIsNot) {
        "VALUES ('a', 'study_session', 'current', 'lesson', '{}', 'active', 't', NULL)",
        "UNIQUE"},
       {"UPDATE study_sessions SET status = 'ready'" + routine, "CHECK"},
+      // A lesson not yet written follows its class's tutor.
+      {"UPDATE study_sessions SET context_json = json_set(context_json, '$.tutor.model', 'x')" +
+           routine,
+       accepted},
       {bind + "'lesson-done'" + routine, "FOREIGN KEY"},
       {bind + "'lesson-routine'" + routine, accepted},
       {bind + "'lesson-routine'" + routine + "UPDATE study_sessions SET status = 'active'" +

@@ -1,5 +1,14 @@
 import type { ServerResponse } from 'node:http';
-import { choose, expect, expectAccessible, openSettings, pong, test, Tutor } from './support';
+import {
+  choose,
+  expect,
+  expectAccessible,
+  finishSetup,
+  openSettings,
+  pong,
+  test,
+  Tutor,
+} from './support';
 
 test('a failed connection test says why, and a choice counts only once applied', async ({
   page,
@@ -163,4 +172,44 @@ test('a local model is downloaded, shortlisted, tested and removed', async ({
   await qwen.getByRole('button', { name: 'Remove model' }).click();
   await expect(library).toContainText('Removed qwen2.5:3b.');
   await expect(qwen).toBeHidden();
+});
+
+test('a corrected command is what its test runs, and waits unsaved until it is saved', async ({
+  page,
+  desk,
+}) => {
+  const command = desk.sandbox.installProgram('my-agent', '#!/bin/sh\necho pong\n');
+  await finishSetup(desk);
+  const typo = `${command}x`;
+  await desk.call('save_runner_configuration', {
+    configuration: { runner: 'custom-cli', models: [], custom_command: typo },
+  });
+  await desk.call('select_runner', { agent: 'custom', model: 'default', customBin: typo });
+  await desk.open();
+  const tutorSettings = async () => {
+    await page.getByRole('button', { name: 'Settings', exact: true }).click();
+    await page.getByRole('tab', { name: /^Tutor/ }).click();
+    await page.getByRole('button', { name: 'Configure' }).click();
+  };
+  await tutorSettings();
+  const field = page.getByLabel('Custom command', { exact: true });
+  await expect(field).toHaveValue(typo);
+  await field.fill(command);
+  await expect(page.getByText('runner setup not saved yet')).toBeVisible();
+  await page.getByRole('button', { name: 'Test connection' }).click();
+  await expect(page.getByRole('status', { name: 'Connection works' })).toBeVisible();
+
+  // Away and back, the change is still there, and still said to be unsaved.
+  await page.getByRole('button', { name: 'Today', exact: true }).click();
+  await tutorSettings();
+  await expect(field).toHaveValue(command);
+  await expect(page.getByText('runner setup not saved yet')).toBeVisible();
+
+  // Saved, the card says one thing: the tutor takes it once it is used for study.
+  await page.getByRole('button', { name: 'Save runner setup' }).click();
+  await expect(page.getByText('Runner setup saved.', { exact: true })).toBeVisible();
+  await expect(page.getByText('selection not applied yet')).toBeVisible();
+  await page.getByRole('button', { name: 'Use for study' }).click();
+  await expect(page.getByText('applied · Custom CLI', { exact: false })).toBeVisible();
+  expect((await desk.call('get_app_state')).custom_agent_bin).toBe(command);
 });

@@ -6,6 +6,7 @@
 #include "base/lists.hpp"
 #include "base/product.hpp"
 #include "base/text.hpp"
+#include "storage/config.hpp"
 
 namespace reva::agents::api {
 namespace {
@@ -122,6 +123,14 @@ AdapterResult run(const Runner& runner, const RunRequest& request, const std::st
                                                             : ask_provider(runner, request, stop));
 }
 
-bool openrouter_free_only(const Runner& runner) { return runner.setting(free_only_key) != "false"; }
+namespace {
+
+bool free_only(const std::optional<std::string>& stored) { return stored != "false"; }
+
+}  // namespace
+
+bool openrouter_free_only(const Runner& runner) { return free_only(runner.setting(free_only_key)); }
+
+bool openrouter_free_only(Connection& db) { return free_only(db::get_config(db, free_only_key)); }
 
 }  // namespace reva::agents::api

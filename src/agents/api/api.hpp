@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "agents/runner.hpp"
+#include "storage/sqlite.hpp"
 
 /// Model calls over HTTP, in three dialects: Anthropic's, Google's and chat completions.
 namespace reva::agents::api {
@@ -15,6 +16,7 @@ AdapterResult run(const Runner& runner, const RunRequest& request, const std::st
 
 /// Whether OpenRouter is held to free models, as it is unless the learner has said otherwise.
 bool openrouter_free_only(const Runner& runner);
+bool openrouter_free_only(Connection& db);
 
 /// What is posted. `listed` is the model's entry in OpenRouter's catalogue, if it has one.
 Json body(const RunRequest& request, const std::optional<models::ModelOption>& listed);

@@ -12,12 +12,6 @@ namespace {
 constexpr std::string_view accepted_key = "agent_budget_acknowledged_unknown";
 constexpr int recent_calls = 40;
 
-/// A damaged list accepts nothing.
-std::set<std::string> accepted_ids(Connection& db) {
-  using Ids = std::set<std::string>;
-  return db::get_config(db, accepted_key).and_then(json::try_read<Ids>).value_or(Ids{});
-}
-
 std::vector<RunnerMonth> runner_months(Connection& db, std::string_view month) {
   return db.all<RunnerMonth>(R"sql(
       WITH reported AS (
@@ -46,6 +40,11 @@ std::vector<RunnerMonth> runner_months(Connection& db, std::string_view month) {
 }
 
 }  // namespace
+
+std::set<std::string> accepted_ids(Connection& db) {
+  using Ids = std::set<std::string>;
+  return db::get_config(db, accepted_key).and_then(json::try_read<Ids>).value_or(Ids{});
+}
 
 CallSummary CallSummary::from_row(const db::Row& row) {
   const auto report = row.get<std::optional<std::string>>(row.column_count() - 1);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,8 @@ struct UnknownCosts {
 /// "2026-03" in UTC, by the clock that stamps the ledger's rows.
 std::string current_month(Connection& db);
 UnknownCosts unknown_costs(Connection& db, std::string_view month);
+/// The calls of unknown cost that the learner accepted; a damaged list accepts nothing.
+std::set<std::string> accepted_ids(Connection& db);
 
 MonthSummary month_summary(const fs::path& database);
 /// The latest calls, newest first.

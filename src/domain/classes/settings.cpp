@@ -3,12 +3,14 @@
 #include <limits>
 
 #include "domain/classes/accept.hpp"
+#include "domain/classes/tutor.hpp"
 #include "domain/enrollment/drafts.hpp"
 #include "domain/enrollment/options.hpp"
 #include "domain/languages/program.hpp"
 #include "domain/languages/view.hpp"
 #include "domain/programs/program_row.hpp"
 #include "domain/programs/slot_rows.hpp"
+#include "domain/sessions/session.hpp"
 #include "storage/remembered.hpp"
 
 namespace reva::domain::classes {
@@ -80,6 +82,13 @@ void sync_configuration(Connection& db, std::string_view course_id, Instant now)
       WHERE course_id = ?1)sql",
          course_id, json::write(with_program(db, *stored, program)),
          active ? ClassStatus::Active : ClassStatus::Paused, time::rfc3339(now));
+  // Lessons only planned take the tutor as it is now; one being written goes on with its own.
+  for (const auto& id : db.all<std::string>(R"sql(
+           SELECT s.id FROM study_sessions s JOIN classes c ON c.id = s.class_id
+           WHERE c.course_id = ?1 AND s.status = 'planned')sql",
+                                            course_id)) {
+    sessions::follow_class_tutor(db, id);
+  }
 }
 
 AcceptedPath ensure_default_path(Connection& db, std::string_view course_id, std::string_view today,
@@ -92,8 +101,9 @@ AcceptedPath ensure_default_path(Connection& db, std::string_view course_id, std
   }
 
   const auto offered = enrollment::options(course_id);
-  const auto configuration =
+  auto configuration =
       with_program(db, offered.default_configuration, classroom::program_row(db, course_id));
+  configuration.tutor = next_lesson_tutor(db, course_id);
   const auto draft =
       enrollment::save_draft(db, {.course = offered.course, .configuration = configuration}, now);
   const auto plan = placement::recommend(db, draft.id, draft.revision);

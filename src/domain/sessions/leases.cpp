@@ -91,6 +91,7 @@ std::optional<PreparationLease> claim_preparation(Connection& db, std::string_vi
   if (!awaits_lesson(get(db, session_id).status) || !claimable(preparation(db, session_id), now)) {
     return std::nullopt;
   }
+  follow_class_tutor(db, session_id);
   const PreparationLease lease{
       .session_id = std::string{session_id},
       .lease_token = crypto::identifier("lease"),

@@ -8,6 +8,7 @@
 #include "base/crypto.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
+#include "domain/classes/tutor.hpp"
 #include "domain/programs/pace.hpp"
 
 namespace reva::domain::sessions {
@@ -80,7 +81,7 @@ Context class_context(Connection& db, const classes::PathReference& path,
   const auto settings = db::from_json<enrollment::EnrollmentConfiguration>(configuration);
   return {.owner = request.owner,
           .course = {course_id, version, fingerprint},
-          .tutor = settings.tutor,
+          .tutor = classes::next_lesson_tutor(db, course_id),
           .focus_policy = settings.focus_policy,
           .goal = settings.goal,
           .pace = settings.pace,
@@ -179,6 +180,19 @@ std::string insert_planned(Connection& db, std::string_view id, const PlanSessio
          id, request.request_key, json::write(request), owner.kind, owner.key, owner.class_id,
          context.course.fingerprint, owner.path_revision_id, context_json, created_at);
   return crypto::sha256_hex(context_json);
+}
+
+void follow_class_tutor(Connection& db, std::string_view session_id) {
+  auto session = get(db, session_id);
+  if (!awaits_lesson(session.status) ||
+      !std::holds_alternative<ClassOwner>(session.context.owner)) {
+    return;
+  }
+  auto tutor = classes::next_lesson_tutor(db, session.context.course.course_id);
+  if (tutor == session.context.tutor) return;
+  session.context.tutor = std::move(tutor);
+  db.run("UPDATE study_sessions SET context_json = ?2 WHERE id = ?1", session_id,
+         json::write(session.context));
 }
 
 Session plan(Connection& db, const PlanSession& request, Instant now) {

@@ -41,6 +41,11 @@ std::optional<std::string> active_session_id(Connection& db);
 /// Stores a new session with its first saved work and its queued preparation.
 Session plan(Connection& db, const PlanSession& request, Instant now);
 
+/// A class's lesson not yet written follows the class's tutor as it is now, and one written keeps
+/// the tutor that wrote it: the tutor its context holds is a copy, refreshed until the lesson is
+/// written. Rewrites the context where it changed; its preparation stays the one it was asked as.
+void follow_class_tutor(Connection& db, std::string_view session_id);
+
 /// The context of a request whose owner brings its own settings, taken unchecked.
 Context daily_routine_context(const PlanSession& request);
 

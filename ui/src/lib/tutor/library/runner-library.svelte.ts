@@ -1,6 +1,10 @@
 import { call } from '$lib/api';
 import type { RunnerConfiguration, RunnerId } from '$lib/api/generated';
 import { Action, Reading } from '$lib/state';
+import { SvelteMap } from 'svelte/reactivity';
+
+/** By runner: what the learner changed and did not save, kept when the library goes. */
+const unsavedSetups = new SvelteMap<string, RunnerConfiguration>();
 
 /** The setup of every runner that the learner has looked at, with its unsaved edits. */
 export class RunnerLibrary {
@@ -17,14 +21,31 @@ export class RunnerLibrary {
   readonly #onchange: (runner: string) => Promise<void>;
   /** The runner chosen in the active tutor box. */
   readonly #active: () => string;
+  /** What saving the active runner's setup means for the active tutor box. */
+  readonly #activeSaved: string;
 
-  constructor(onchange: (runner: string) => Promise<void>, active: () => string = () => '') {
+  constructor(
+    onchange: (runner: string) => Promise<void>,
+    active: () => string = () => '',
+    activeSaved = 'Runner setup saved. The active tutor box has it selected already.',
+  ) {
     this.#onchange = onchange;
     this.#active = active;
+    this.#activeSaved = activeSaved;
   }
 
   get configuration(): RunnerConfiguration | undefined {
     return this.#configurations[this.selected];
+  }
+
+  /** Whether the selected runner's setup holds a change that is not saved. */
+  get unsaved(): boolean {
+    return unsavedSetups.has(this.selected);
+  }
+
+  /** The command that the custom runner's field shows, once the library has read it. */
+  get customCommand(): string | undefined {
+    return this.#configurations.custom?.custom_command;
   }
 
   get error(): string {
@@ -38,18 +59,24 @@ export class RunnerLibrary {
     void this.freeOnly.load(() => call('get_openrouter_free_only'));
     await this.#opening.load(async () => {
       if (this.#configurations[runner]) return;
-      const stored = await call('get_runner_configuration', { runner });
+      const unsaved = unsavedSetups.get(runner);
+      const stored = unsaved ?? (await call('get_runner_configuration', { runner }));
       this.#configurations[runner] ??= stored;
     });
   }
 
   setShortlist(models: string[]): void {
     if (this.configuration) this.configuration.models = models;
-    this.notice = '';
+    this.#keepUnsaved();
   }
 
   setCommand(command: string): void {
     if (this.configuration) this.configuration.custom_command = command;
+    this.#keepUnsaved();
+  }
+
+  #keepUnsaved(): void {
+    if (this.configuration) unsavedSetups.set(this.selected, $state.snapshot(this.configuration));
     this.notice = '';
   }
 
@@ -59,8 +86,9 @@ export class RunnerLibrary {
     if (!configuration) return;
     await this.#change('setup', async () => {
       this.#configurations[selected] = await call('save_runner_configuration', { configuration });
+      unsavedSetups.delete(selected);
       return selected === this.#active()
-        ? 'Runner setup saved. The active tutor box has it selected already.'
+        ? this.#activeSaved
         : 'Runner setup saved. Select it in the active tutor box when you are ready.';
     });
   }

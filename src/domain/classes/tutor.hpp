@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "domain/enrollment/configuration.hpp"
+#include "storage/sqlite.hpp"
+
+/// Which tutor writes a class's next lesson. Every place that decides it (planning, writing the
+/// lesson, a restore and what its sheet shows) reads it here.
+namespace reva::domain::classes {
+
+using enrollment::TutorPreference;
+
+/// The tutor the learner chose for the desk, with its command only where it is the custom runner.
+TutorPreference desk_tutor(Connection& db);
+
+/// The tutor of the class's next lesson: the class's own where the desk has the class (its
+/// settings, or its programme where it was turned on before the class was made), otherwise the
+/// desk's. A programme row that the desk seeds for every course, and that the learner never took
+/// up, is no choice of theirs.
+TutorPreference next_lesson_tutor(Connection& db, std::string_view course_id);
+
+/// The class's own tutor of every class that the desk has, by course.
+std::map<std::string, TutorPreference, std::less<>> own_class_tutors(Connection& db);
+
+}  // namespace reva::domain::classes

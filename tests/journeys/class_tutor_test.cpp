@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+
+#include "base/files.hpp"
+#include "base/lists.hpp"
+#include "support/database.hpp"
+#include "support/enrolment.hpp"
+#include "support/sandbox.hpp"
+#include "support/study.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::test {
+namespace {
+
+using testing::HasSubstr;
+
+const std::string course = "linux-bash";
+
+/// A learner whose tutor is the custom command, which runs the scripted tutor; Claude Code is not
+/// on this machine.
+class ClassTutor : public testing::Test {
+ protected:
+  ClassTutor() { files::remove(sandbox() / "bin/claude"); }
+
+  std::string start_refused() {
+    return desk.rejection("start_classroom_session", {{"subjectId", course}});
+  }
+
+  void set_class_tutor(const fs::path& command) {
+    desk.call("configure_classroom_program", {{"input",
+                                               {{"subject_id", course},
+                                                {"enabled", true},
+                                                {"agent", "custom"},
+                                                {"model", "scripted"},
+                                                {"custom_agent_bin", command.string()},
+                                                {"session_minutes", 30}}}});
+  }
+
+  /// The tutor that each place keeps for the class and its lessons, as JSON text.
+  static std::vector<std::string> tutors_kept() {
+    Connection db{Desk::database_file(), Connection::Mode::ReadOnly};
+    return db.all<std::string>(R"sql(
+        SELECT json_object('agent', agent, 'command', custom_agent_bin) FROM classroom_programs
+        WHERE subject_id = ?1
+        UNION ALL
+        SELECT json_object('agent', json_extract(configuration_json, '$.tutor.provider'),
+                           'command', json_extract(configuration_json, '$.tutor.custom_agent_bin'))
+        FROM classes WHERE course_id = ?1
+        UNION ALL
+        SELECT json_object('agent', json_extract(context_json, '$.tutor.provider'),
+                           'command', json_extract(context_json, '$.tutor.custom_agent_bin'))
+        FROM study_sessions)sql",
+                               course);
+  }
+
+  static std::string custom(const fs::path& command) {
+    return json::write(Json{{"agent", "custom"}, {"command", command.string()}});
+  }
+
+  Tutor tutor;
+  Desk desk;
+};
+
+TEST_F(ClassTutor, ALessonNotYetWrittenFollowsTheClassTutorAndOneWrittenKeepsItsOwn) {
+  // The class's tutor was there when the class was set up, and has gone since.
+  const auto gone = install_script("gone-tutor", "exit 1");
+  enrol(
+      desk, course,
+      json::write(Json{
+          {"tutor",
+           {{"provider", "custom"}, {"model", "scripted"}, {"custom_agent_bin", gone.string()}}}}));
+  book_daily(desk, course);
+  files::remove(gone);
+  EXPECT_EQ(start_refused(),
+            fmt::format("agent binary not found: {} does not exist. Correct the path in the "
+                        "command. The tutor of “Linux Bash” is Custom CLI, which runs {}. Change "
+                        "it in the class's Settings tab, or the desk's own under Settings → Tutor.",
+                        gone.string(), gone.string()));
+
+  set_class_tutor(Tutor::program());
+  start_lesson(desk, course);
+  EXPECT_EQ(tutors_kept(), std::vector(3, custom(Tutor::program())));
+
+  // The lesson was written by that tutor, and keeps it whatever the class takes up next.
+  const auto other = install_script("other-tutor", "exit 1");
+  set_class_tutor(other);
+  EXPECT_EQ(tutors_kept(), (std::vector{custom(other), custom(other), custom(Tutor::program())}));
+}
+
+// Moving to a new computer: the learner's archive, whose class was taught by Claude Code, comes to
+// a desk set up with the custom command, with nothing ticked.
+TEST_F(ClassTutor, ARestoreWithNothingTickedTeachesWithThisDesksTutor) {
+  enrol(desk, course);
+  book_daily(desk, course);
+  EXPECT_EQ(start_refused(),
+            "agent binary not found: the tutor of “Linux Bash” is Claude Code, which runs claude. "
+            "Change it in the class's Settings tab, or the desk's own under Settings → Tutor.");
+  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+
+  desk.quit();
+  fs::remove_all(Desk::data_folder());
+  desk.restart();
+  desk.call("complete_setup", {{"input",
+                                {{"escape_phrase", std::string(40, 'x')},
+                                 {"agent", "custom"},
+                                 {"custom_agent_bin", Tutor::program().string()}}}});
+  const Json sheet = desk.call("inspect_archive", {{"document", archive}});
+  for (const auto* whose :
+       {"the tutor of “Linux Bash”", "the tutor of the lessons of “Linux Bash”"}) {
+    const Json row = {{"what", whose}, {"archived", "Claude Code"}, {"kept", "Custom CLI"}};
+    EXPECT_TRUE(lists::contains(sheet["programs"], row)) << sheet["programs"];
+  }
+  desk.call("import_profile", {{"document", archive}});
+  EXPECT_EQ(tutors_kept(), std::vector(3, custom(Tutor::program())));
+
+  EXPECT_EQ(start_lesson(desk, course)["kind"], "lesson");
+}
+
+}  // namespace
+}  // namespace reva::test
