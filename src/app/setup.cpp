@@ -21,6 +21,7 @@
 #include "legacy/import.hpp"
 #include "platform/folders.hpp"
 #include "platform/keychain.hpp"
+#include "platform/memory.hpp"
 #include "platform/scheduler.hpp"
 #include "research/search_settings.hpp"
 #include "shell/deepseek_key.hpp"
@@ -212,6 +213,7 @@ Flags Flags::from(std::span<char* const> arguments) {
 
 std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater::Source updates,
                                 const SteadyClock& clock) try {
+  platform::map_large_blocks();
   // The study data opens while the windows are made: both take a while, and neither needs the
   // other. Reading the search keys on the way, it uses the keyring.
   keychain::prepare();

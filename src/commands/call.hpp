@@ -22,6 +22,8 @@ struct Call {
   std::string command;
   json::Node args;
   RawRequest raw;
+  /// The length of the message that carried it.
+  std::size_t message_bytes = 0;
 };
 
 /// The reply as JSON text, or the one plain text of a rejection.

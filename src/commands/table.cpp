@@ -5,9 +5,24 @@
 #include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
+#include "commands/wire.hpp"
+#include "platform/memory.hpp"
 #include "shell/state.hpp"
 
 namespace reva::commands {
+
+namespace {
+
+/// Frees what the call held and what answering it freed, before the answer goes, and gives that
+/// memory back to the system where the call was long: else the allocator keeps it for good.
+void answer_and_release(Call& call, Answer answer, const Responder& respond) {
+  const bool long_call = call.message_bytes >= wire::long_message_bytes;
+  call = {};
+  if (long_call) platform::release_free_memory();
+  respond(std::move(answer));
+}
+
+}  // namespace
 
 void Table::dispatch(AppState& state, Call call, Responder respond) const {
   const auto found = entries_.find(call.command);
@@ -15,10 +30,11 @@ void Table::dispatch(AppState& state, Call call, Responder respond) const {
     return respond(std::unexpected(fmt::format("Command {} not found", call.command)));
   }
   const auto& [name, entry] = *found;
-  if (!entry.asynchronous) return respond(entry.answer(state, call, {}));
+  if (!entry.asynchronous) return answer_and_release(call, entry.answer(state, call, {}), respond);
 
-  auto work = [&state, entry = entry, call = std::move(call), respond](std::stop_token stop) {
-    respond(entry.answer(state, call, std::move(stop)));
+  auto work = [&state, entry = entry, call = std::move(call),
+               respond](std::stop_token stop) mutable {
+    answer_and_release(call, entry.answer(state, call, std::move(stop)), respond);
   };
   if (!state.tasks.start(std::string{name}, std::move(work))) {
     respond(std::unexpected(Stopped().what()));

@@ -81,6 +81,22 @@ Bridge::Handler Bridge::granted(std::string_view command, std::string_view windo
   return grant->handler;
 }
 
+void Bridge::read(std::string_view message, std::function<void(commands::wire::Request)> then) {
+  namespace wire = commands::wire;
+  // One too long to be read is refused at once.
+  if (message.size() < wire::long_message_bytes || message.size() > wire::max_message_bytes) {
+    return then(wire::read_request(message));
+  }
+  auto reading = [this, message = std::string{message}, then](std::stop_token) mutable {
+    auto request = std::make_shared<wire::Request>(wire::read_request(message));
+    message = {};
+    state_.desktop.post([request, then] { then(std::move(*request)); });
+  };
+  if (!state_.tasks.start("reading a call", std::move(reading))) {
+    then({nullptr, std::unexpected(Stopped().what())});
+  }
+}
+
 void Bridge::dispatch(std::string_view window_label, commands::Call call,
                       commands::Responder respond) {
   if (!call.command.starts_with("plugin:")) {

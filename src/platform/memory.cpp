@@ -21,6 +21,14 @@ void release_free_memory() {
 #endif
 }
 
+void map_large_blocks() {
+#ifndef __APPLE__
+  // Fixed, the threshold stays; so does the heaps' own trim threshold, at its default.
+  constexpr int large_block_bytes = 1 << 20;
+  mallopt(M_MMAP_THRESHOLD, large_block_bytes);
+#endif
+}
+
 void release_program_pages(std::string_view bytes) {
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());

@@ -245,7 +245,9 @@ class Inserting final : public RowSink {
   void begin(const Archive& archive) override {
     // Another database version is refused before anything happens, by the ordinary reading.
     if (user_version(db_) != archive.database_version) throw Unsure{};
-    write_.emplace(db_, Transaction::Mode::Deferred);
+    // Taken at once, waiting for another connection's write: a read begun first could not become
+    // a write once that other write committed.
+    write_.emplace(db_, Transaction::Mode::Immediate);
     tables_ = exportable_tables(db_);
     programs_.emplace(db_);
     records_.emplace(db_);
@@ -314,7 +316,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
   const RestoreMode mode{db};
   Restored restored{.summary = summarize(archive)};
   {
-    Transaction write{db, Transaction::Mode::Deferred};
+    Transaction write{db, Transaction::Mode::Immediate};
     const auto tables = exportable_tables(db);
     const DeskPrograms programs{db};
     const DeskRecords records{db};

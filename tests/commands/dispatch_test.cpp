@@ -162,13 +162,14 @@ constexpr std::size_t allowance_mib(std::size_t used_mib) {
 #endif
 }
 
+// Answered under its own id, so that the page does not wait for it for ever.
 TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
   test::Desk desk;
   const std::size_t before = peak_mib(desk.pid());
   const Json answer =
       desk.exchange(R"({"id":7,"command":"x","args":")" +
                     std::string(wire::max_message_bytes + (1 << 20), 'x') + R"("})");
-  EXPECT_EQ(answer, Json::parse(R"({"id":null,"error":"unreadable call: longer than 256 MiB"})"));
+  EXPECT_EQ(answer, Json::parse(R"({"id":7,"error":"unreadable call: longer than 256 MiB"})"));
   EXPECT_LT(peak_mib(desk.pid()) - before, allowance_mib((wire::max_message_bytes >> 20) + 64));
   EXPECT_THAT(desk.exchange(R"({"id":8,"command":"x"})").at("error"), HasSubstr("not found"));
 }
