@@ -5,6 +5,7 @@
 #include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
+#include "base/text.hpp"
 #include "commands/wire.hpp"
 #include "platform/memory.hpp"
 #include "shell/state.hpp"
@@ -27,7 +28,8 @@ void answer_and_release(Call& call, Answer answer, const Responder& respond) {
 void Table::dispatch(AppState& state, Call call, Responder respond) const {
   const auto found = entries_.find(call.command);
   if (found == entries_.end()) {
-    return respond(std::unexpected(fmt::format("Command {} not found", call.command)));
+    return respond(
+        std::unexpected(fmt::format("Command {} not found", text::quoted(call.command))));
   }
   const auto& [name, entry] = *found;
   if (!entry.asynchronous) return answer_and_release(call, entry.answer(state, call, {}), respond);

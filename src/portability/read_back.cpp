@@ -5,6 +5,7 @@
 #include "agents/configuration.hpp"
 #include "agents/store/policy.hpp"
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "classroom/views/active_sessions.hpp"
 #include "classroom/views/programs.hpp"
 #include "custom/store.hpp"
@@ -12,7 +13,6 @@
 #include "domain/classes/settings.hpp"
 #include "domain/enrollment/drafts.hpp"
 #include "domain/sessions/session.hpp"
-#include "portability/escaped.hpp"
 #include "storage/config.hpp"
 
 namespace reva::domain::portability {
@@ -26,7 +26,7 @@ void reads(std::string_view what, std::string_view row, const Step& step) {
   } catch (const std::exception& failure) {
     throw Refusal(
         "this archive would leave the desk unable to read {} ({}): {}; nothing was changed", what,
-        escaped(row), escaped(failure.what()));
+        text::quoted(row), text::quoted(failure.what()));
   }
 }
 
@@ -45,7 +45,7 @@ void read_runners(Connection& db) {
     throw Refusal(
         "this archive names a runner this desk does not know in config ({}): {}; nothing was "
         "changed",
-        key, escaped(*runner));
+        key, text::quoted(*runner));
   }
 }
 

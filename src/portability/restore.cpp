@@ -11,7 +11,6 @@
 #include "base/text.hpp"
 #include "custom/publish.hpp"
 #include "portability/beside.hpp"
-#include "portability/escaped.hpp"
 #include "portability/identifiers.hpp"
 #include "portability/own_ids.hpp"
 #include "portability/profile.hpp"
@@ -76,7 +75,7 @@ std::optional<std::size_t> name_column(Connection& db, const std::string& table,
 std::string row_name(std::span<const Cell> row, std::optional<std::size_t> named,
                      std::uint64_t at) {
   if (named && *named < row.size()) {
-    if (const auto* text = row[*named].as<std::string>()) return escaped(*text);
+    if (const auto* name = row[*named].as<std::string>()) return text::quoted(*name);
     if (const auto* number = row[*named].as<std::uint64_t>()) return fmt::format("{}", *number);
     if (const auto* number = row[*named].as<std::int64_t>()) return fmt::format("{}", *number);
   }
@@ -96,7 +95,7 @@ std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& 
       return Refusal(
           "this archive holds a row this desk cannot keep in {} ({}): {}; nothing was "
           "changed",
-          name, row_name(row, named, inserted), escaped(why));
+          name, row_name(row, named, inserted), text::quoted(why));
     };
     if (row.size() != table.columns.size()) throw refuse("it has the wrong number of values");
     try {
@@ -139,7 +138,7 @@ std::string key_of(Connection& db, const std::string& table, std::optional<std::
       fmt::format("SELECT CAST({} AS TEXT) FROM {} WHERE rowid = ?1", identifier(*key),
                   identifier(table)),
       *row);
-  return value && *value ? escaped(**value) : fmt::format("row {}", *row);
+  return value && *value ? text::quoted(**value) : fmt::format("row {}", *row);
 }
 
 void check_whole(Connection& db) {

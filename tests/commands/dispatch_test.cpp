@@ -143,6 +143,22 @@ TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {
   }
 }
 
+// A refusal quotes a given value cut short and with its control characters escaped; an ordinary
+// one reads as it is. Half an emoji, as a page writes a cut one, is read as U+FFFD.
+TEST(Headless, ARefusalQuotesAGivenValueShortAndEscaped) {
+  test::Desk desk;
+  const auto focus = [&](const std::string& value) {
+    return desk.rejection("get_curriculum_map", {{"focus", value}});
+  };
+  EXPECT_EQ(focus("cobol"), "invalid focus: cobol");
+  EXPECT_EQ(focus("a\nb\x1b[31m\u0085"), "invalid focus: a\\u000ab\\u001b[31m\\u0085");
+  const auto flood = focus(std::string(10 << 20, 'H'));
+  EXPECT_EQ(flood, "invalid focus: " + std::string(text::quoted_chars, 'H') + "…");
+  EXPECT_THAT(desk.rejection(std::string(1 << 20, 'x')), testing::EndsWith("x… not found"));
+  EXPECT_EQ(desk.exchange(R"({"id":9,"command":"x\ud83d"})").at("error"),
+            "Command x\uFFFD not found");
+}
+
 /// The most memory that the process has held, in MiB.
 std::size_t peak_mib(pid_t pid) {
   const auto status = files::read(fmt::format("/proc/{}/status", pid));

@@ -210,7 +210,7 @@ Mismatch Mismatch::wrong_value(const Node& found, std::string_view expected) {
 
 Mismatch Mismatch::unknown(std::string_view what, std::string_view name, const Node& where,
                            std::span<const std::string_view> known) {
-  return {where, fmt::format("unknown {} `{}`, expected one of `{}`", what, name,
+  return {where, fmt::format("unknown {} `{}`, expected one of `{}`", what, text::quoted(name),
                              text::join(known, "`, `"))};
 }
 
