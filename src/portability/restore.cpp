@@ -167,6 +167,14 @@ void check_whole(Connection& db) {
   }
 }
 
+/// The whole as the archive brought it, before anything of this desk's is put back, so that what
+/// is refused does not hang on the groups the learner takes. The archive's preparation jobs go
+/// first: the desk queues its own once all is in.
+void check_as_brought(Connection& db) {
+  db.run("DELETE FROM study_preparation_jobs");
+  check_whole(db);
+}
+
 /// How a restore that found nothing wrong ends: the caller's step just before the commit, such as
 /// the copy of the database as it was, and whether it commits at all.
 struct Ending {
@@ -177,13 +185,12 @@ struct Ending {
 /// A trial that found nothing wrong, which rolls everything back.
 struct Tried {};
 
-/// Queues what waits to be prepared, checks the whole, reads each record that came in as the desk
-/// will and the desk's own readings back, and only then lets the caller act and commits. Any
-/// failure on the way rolls the restore back.
+/// Queues what waits to be prepared, reads each record that came in as the desk will and the desk's
+/// own readings back, and only then lets the caller act and commits. Any failure on the way rolls
+/// the restore back.
 void end(Connection& db, Transaction& write, Instant now, const DeskRecords& records,
          const Ending& ending) {
   queue_preparation(db, now);
-  check_whole(db);
   records.read(db);
   read_back(db, now);
   if (!ending.commits) throw Tried{};
@@ -280,6 +287,7 @@ class Inserting final : public RowSink {
   Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
     read_runners(db_);
+    check_as_brought(db_);
     auto left_out = programs_->put_back(db_, taken_);
     end(db_, *write_, now, *records_, ending_);
     return {inserted_, summarize(archive), std::move(left_out)};
@@ -331,6 +339,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
       restored.rows += insert_rows(db, *known, table);
     }
     read_runners(db);
+    check_as_brought(db);
     restored.left_out = programs.put_back(db, taken);
     end(db, write, now, records, ending);
   }
