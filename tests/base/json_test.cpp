@@ -96,6 +96,7 @@ TEST(Json, ALoneSurrogateIsReadAsTheReplacementCharacter) {
       {R"("my answer \ud83d")", "my answer \uFFFD"},
       {R"("\ud83d\ude00 \ude00 \uD83D\u0041")", "\U0001F600 \uFFFD \uFFFDA"},
       {R"("\\ud83d")", "\\ud83d"},
+      {R"("\\\ud83d \\\\\ude00")", "\\\uFFFD \\\\\uFFFD"},
       {R"("\udbff\udbff\udfff")", "\uFFFD\U0010FFFF"}};
   for (const auto& [text, read] : texts) EXPECT_EQ(json::parse(text), std::string{read}) << text;
 }

@@ -37,22 +37,23 @@ std::optional<std::string> without_lone_surrogates(std::string_view text) {
   const auto is_high = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
   const auto is_low = [](std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
   std::optional<std::string> mended;
-  for (auto at = text.find('\\'); at != text.npos; at = text.find('\\', at)) {
-    const auto unit = escaped_unit(text, at);
-    if (!unit || (!is_high(*unit) && !is_low(*unit))) {
-      at += 2;
-      continue;
+  for (auto at = text.find("\\u"); at != text.npos; at = text.find("\\u", at + 2)) {
+    // The second backslash of an escaped one begins no escape.
+    std::size_t backslashes_before = 0;
+    while (backslashes_before < at && text[at - backslashes_before - 1] == '\\') {
+      ++backslashes_before;
     }
-    if (is_high(*unit)) {
-      const auto partner = escaped_unit(text, at + 6);
-      if (partner && is_low(*partner)) {
-        at += 12;
-        continue;
-      }
+    if (backslashes_before % 2 == 1) continue;
+    const auto unit = escaped_unit(text, at);
+    if (!unit || (!is_high(*unit) && !is_low(*unit))) continue;
+    if (const auto partner = escaped_unit(text, at + 6);
+        is_high(*unit) && partner && is_low(*partner)) {
+      at += 10;
+      continue;
     }
     if (!mended) mended.emplace(text);
     mended->replace(at + 2, 4, "fffd");
-    at += 6;
+    at += 4;
   }
   return mended;
 }
