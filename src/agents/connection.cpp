@@ -10,7 +10,7 @@ using namespace std::chrono;
 Route route_to(const ConnectionTarget& target, const Choice& current) {
   const auto agent = target.agent.value_or(current.agent);
   const auto runner = parse_runner(agent);
-  if (!runner) throw Refusal("unknown runner: {}", agent);
+  if (!runner) throw Refusal("unknown runner: {}", text::quoted(agent));
   const auto model =
       target.model.value_or(agent == current.agent ? current.model : default_model(*runner));
   return {*runner, effective_model(*runner, model), target.custom_bin.value_or(current.custom_bin)};

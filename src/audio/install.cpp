@@ -34,7 +34,7 @@ const Recipe recipes[] = {
 const Recipe& recipe_of(std::string_view engine) {
   if (engine == "system") throw Refusal("The system voice needs nothing installed.");
   const auto* recipe = lists::find(recipes, engine, &Recipe::engine);
-  if (!recipe) throw Refusal("unknown engine {}", engine);
+  if (!recipe) throw Refusal("unknown engine {}", text::quoted(engine));
   return *recipe;
 }
 
@@ -145,7 +145,7 @@ void install_engine(pyenv::Installer& installer, const fs::path& data_dir, std::
 void install_voice(pyenv::Installer& installer, const fs::path& data_dir,
                    std::string_view voice_id) {
   const auto voice = audio::voice(voice_id);
-  if (!voice) throw Refusal("unknown voice {}", voice_id);
+  if (!voice) throw Refusal("unknown voice {}", text::quoted(voice_id));
   if (voice->engine != "piper") {
     throw Refusal(
         "Only Piper voices are downloaded one at a time; the others come with their model.");
@@ -175,7 +175,7 @@ bool download_piper_voice(pyenv::Installer& installer, const fs::path& folder,
   const auto last = parts ? parts->second.rfind('-') : std::string_view::npos;
   if (!is_plain_name(voice_id) || last == std::string_view::npos) {
     return installer.push("Voice address", false,
-                          fmt::format("{} is not a Piper voice name", voice_id));
+                          fmt::format("{} is not a Piper voice name", text::quoted(voice_id)));
   }
   const auto lang_region = parts->first;
   const auto lang = lang_region.substr(0, lang_region.find('_'));

@@ -162,8 +162,11 @@ fs::path audio_dir(const fs::path& data_dir, std::string_view session_id) {
 }
 
 bool is_plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos &&
-         name.find('\\') == name.npos && name.find('\0') == name.npos;
+  // A file's name holds 255 bytes at most, and the desk adds a suffix to some: ".onnx.json".
+  constexpr std::size_t longest_name_bytes = 200;
+  return !name.empty() && name.size() <= longest_name_bytes && name != "." && name != ".." &&
+         name.find('/') == name.npos && name.find('\\') == name.npos &&
+         name.find('\0') == name.npos;
 }
 
 std::string path_text(const fs::path& path) { return unicode::lossy(path.string()); }

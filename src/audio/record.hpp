@@ -82,7 +82,8 @@ std::string segment_name(std::size_t index);
 std::optional<std::string> check_segments(const std::vector<ScriptLine>& lines,
                                           const fs::path& folder);
 fs::path audio_dir(const fs::path& data_dir, std::string_view session_id);
-/// Whether a text can name one folder or file: not empty, no separator, not "." or "..".
+/// Whether a text can name one folder or file: not empty, not too long for one with a suffix, no
+/// separator, not "." or "..".
 bool is_plain_name(std::string_view name);
 
 /// A path as text, with bytes that are not UTF-8 replaced.

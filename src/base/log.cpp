@@ -74,9 +74,10 @@ Level level_for(std::string_view filter, std::string_view target) {
 void write(Level level, std::string_view file, std::string_view form, fmt::format_args values) {
   const auto target = target_of(file);
   if (level > level_for(output().filter, target)) return;
-  // A line may quote an address or a setting, which can carry a password.
+  // A line may quote an address or a setting, which can carry a password; and a value given from
+  // outside, which must not start a line of its own.
   output().logger.log(severity(level), "{}] {}", target,
-                      mask_credentials(fmt::vformat(form, values)));
+                      text::controls_escaped(mask_credentials(fmt::vformat(form, values))));
 }
 
 }  // namespace reva::log

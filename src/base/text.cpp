@@ -77,6 +77,25 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
+std::string controls_escaped(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto character = unicode::next(text, at);
+    if (unicode::is_control(character)) {
+      shown += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(character));
+    } else {
+      unicode::append(shown, character);
+    }
+  }
+  return shown;
+}
+
+std::string quoted(std::string_view value) {
+  const auto kept = first_chars(value, quoted_chars);
+  return controls_escaped(kept) + (kept.size() < value.size() ? "…" : "");
+}
+
 std::string_view last_chars(std::string_view text, std::size_t count) {
   std::size_t start = text.size();
   for (; count > 0 && start > 0; --count) unicode::previous(text, start);

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "builder/heartbeat.hpp"
 #include "builder/route.hpp"
@@ -113,9 +114,8 @@ Practice write_practice(const Generator& generator, const domain::custom::Course
   const auto label = stage_label(draft, stage);
   const bool has_topics = std::ranges::any_of(
       draft.topics, [&](const auto& topic) { return topic.curriculum.phase == stage; });
-  if (!has_topics) {
-    throw GenError::unparsable(fmt::format("the {} stage has no topics to ask about", label));
-  }
+  // No tutor is asked, so none is blamed.
+  if (!has_topics) throw Refusal("the {} stage has no topics to ask about", label);
   tutor.say(fmt::format("class builder: asking {} ({}) for {} practice questions on {} in \"{}\"",
                         call.agent.agent, call.agent.model, wanted, label, draft.label));
   const auto request = practice_prompt(brief, draft, stage, label, wanted, held);

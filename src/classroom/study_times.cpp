@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/text.hpp"
 #include "domain/languages/program.hpp"
 #include "domain/programs/conflicts.hpp"
 #include "domain/schedule/dispositions.hpp"
@@ -34,7 +35,7 @@ Starts checked_starts(const WeeklyPattern& pattern, const StartTexts& texts) {
   for (const auto& [day, text] : texts) {
     if (!pattern.meets_on(day)) continue;
     const auto start = parse_clock(text);
-    if (!start) throw Refusal("{} is not a time of day (use HH:MM)", text);
+    if (!start) throw Refusal("{} is not a time of day (use HH:MM)", text::quoted(text));
     if (*start != ClockTime{pattern.hour, pattern.minute}) starts[day] = *start;
   }
   return starts;

@@ -80,8 +80,10 @@ AppStateView get_app_state(AppState& state) {
           text::non_blank(env::get("DEEPSEEK_API_KEY")).has_value() || state.deepseek_key_stored,
       .focus = state.focus.view()};
   const auto db = state.db.lock();
-  // One moment's view, and one lock of the file where each query would take its own.
-  Transaction snapshot{db};
+  // One moment's view, and one lock of the file where each query would take its own. Deferred, it
+  // reads beside a write of another connection, such as an import's restore, and writes only
+  // where the day has changed.
+  Transaction snapshot{db, Transaction::Mode::Deferred};
   view.alarm = state.alarm.current(db);
   add_settings(view, db);
   add_classroom(view, db, state.today(), time::now());

@@ -3,6 +3,7 @@
 #include "audio/status.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
+#include "base/text.hpp"
 #include "commands/areas.hpp"
 #include "domain/classes/settings.hpp"
 #include "shell/listening.hpp"
@@ -60,7 +61,7 @@ audio::AudioPreference get_class_audio(AppState& state, const std::string& cours
 audio::AudioPreference set_class_audio(AppState& state, const std::string& course_id,
                                        const audio::AudioPreference& preference) {
   if (!lists::one_of(preference.engine, {"", "system", "piper", "kokoro", "vibevoice"})) {
-    throw Refusal("unknown engine {}", preference.engine);
+    throw Refusal("unknown engine {}", text::quoted(preference.engine));
   }
   return domain::classes::set_audio_preference(state.db.lock(), course_id, preference,
                                                AppState::today(), time::now())

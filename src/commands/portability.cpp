@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "audio/record.hpp"
 #include "base/files.hpp"
 #include "base/lists.hpp"
@@ -21,6 +23,7 @@
 #include "shell/wakeups.hpp"
 #include "storage/backup.hpp"
 #include "storage/copy.hpp"
+#include "system/tasks.hpp"
 
 namespace reva::commands::portability {
 
@@ -92,15 +95,23 @@ ExportUsage get_export_usage(AppState& state, std::stop_token) {
   return usage;
 }
 
-domain::portability::Preview inspect_archive(AppState& state, std::stop_token,
+/// The import's own checks, tried on a copy of the database and rolled back, so that what they
+/// refuse is said before any choice; and what the import would change, read from that copy. The
+/// desk's own connection is free all the while.
+domain::portability::Preview inspect_archive(AppState& state, std::stop_token stop,
                                              const std::string& document) {
-  const auto archive = domain::portability::read(document);
-  auto db = state.db.lock();
-  // The import's own checks, rolled back: what they refuse is said before any choice.
-  if (auto refused = domain::portability::trial(db, document, time::now())) {
-    return {.summary = domain::portability::summarize(archive), .refused = std::move(refused)};
+  using namespace domain::portability;
+  const auto archive = read(document);
+  const auto scratch = storage::migrations::scratch_file(state.database_file(), "preview");
+  storage::PartialCopy copy{scratch};
+  copy.fill_from(state.database_file());
+  throw_if_stopped(stop);
+  Connection db{scratch, Connection::Mode::ReadWrite};
+  if (auto refused = trial(db, document, time::now())) {
+    return {.summary = summarize(archive), .refused = std::move(refused)};
   }
-  return domain::portability::preview(db, archive, setting_readers());
+  throw_if_stopped(stop);
+  return preview(db, archive, setting_readers());
 }
 
 /// What the desk keeps in memory from the database, read again after a restore replaced it, all
@@ -144,8 +155,13 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
       throw Refusal("the profile was not touched: {}", failure.what());
     }
   };
+  // One at a time: a second would wait on the first's write for longer than a write waits.
+  static std::mutex restoring;
+  const std::lock_guard one_restore{restoring};
   auto restored = [&] {
-    auto db = state.db.lock();
+    // On a connection of its own: until the commit, the desk's own one goes on reading and
+    // answering from the database as it was.
+    Connection db{state.database_file(), Connection::Mode::ReadWrite};
     auto restored = [&] {
       try {
         return domain::portability::restore(db, document, time::now(), copy_database,

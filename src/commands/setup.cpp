@@ -25,16 +25,16 @@ BOOST_DESCRIBE_STRUCT(SetupInput, (), (escape_phrase, kiosk_level, model, agent,
 
 void check_kiosk_level(std::string_view level) {
   if (!lists::one_of(level, {"advisory", "firm", "hard"})) {
-    throw Refusal("unknown kiosk level: {}", level);
+    throw Refusal("unknown kiosk level: {}", text::quoted(level));
   }
 }
 
 void check_model(std::string_view model) {
-  if (!agents::valid_model(model)) throw Refusal("unknown model: {}", model);
+  if (!agents::valid_model(model)) throw Refusal("unknown model: {}", text::quoted(model));
 }
 
 void check_runner(std::string_view agent, std::string_view custom_bin) {
-  if (!agents::parse_runner(agent)) throw Refusal("unknown agent: {}", agent);
+  if (!agents::parse_runner(agent)) throw Refusal("unknown agent: {}", text::quoted(agent));
   if (agent == "custom" && custom_bin.empty()) throw Refusal("custom agent needs a binary path");
 }
 

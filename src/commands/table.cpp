@@ -5,6 +5,7 @@
 #include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
+#include "base/text.hpp"
 #include "shell/state.hpp"
 
 namespace reva::commands {
@@ -12,7 +13,8 @@ namespace reva::commands {
 void Table::dispatch(AppState& state, Call call, Responder respond) const {
   const auto found = entries_.find(call.command);
   if (found == entries_.end()) {
-    return respond(std::unexpected(fmt::format("Command {} not found", call.command)));
+    return respond(
+        std::unexpected(fmt::format("Command {} not found", text::quoted(call.command))));
   }
   const auto& [name, entry] = *found;
   if (!entry.asynchronous) return respond(entry.answer(state, call, {}));

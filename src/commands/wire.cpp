@@ -1,5 +1,7 @@
 #include "commands/wire.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include "base/crypto.hpp"
@@ -42,7 +44,10 @@ Json id_of(const json::Node& message) {
 
 /// The id of a message that cannot be read whole, so that its sender is not left waiting.
 Json leading_id(std::string_view message) {
-  const auto head = json::try_parse(std::string{message.substr(0, message.find(','))} + '}');
+  // Only where the id leads, so that a message without a comma is not copied whole.
+  constexpr std::size_t id_within_bytes = 256;
+  const auto head = json::try_parse(
+      std::string{message.substr(0, std::min(message.find(','), id_within_bytes))} + '}');
   const auto id = head ? json::uint_at(*head, "/id") : std::nullopt;
   return id ? Json(*id) : Json();
 }
@@ -54,8 +59,8 @@ Request read_request(std::string_view message) {
     return std::unexpected(fmt::format("unreadable call: {}", error.what()));
   };
   if (message.size() > max_message_bytes) {
-    return {nullptr, std::unexpected(fmt::format("unreadable call: longer than {} MiB",
-                                                 max_message_bytes >> 20))};
+    return {leading_id(message), std::unexpected(fmt::format("unreadable call: longer than {} MiB",
+                                                             max_message_bytes >> 20))};
   }
   json::Node node;
   try {

@@ -25,6 +25,10 @@ struct Request {
 /// that the interface sends is a profile archive to restore: five years of study make 105 MB.
 inline constexpr std::size_t max_message_bytes = 256 << 20;
 
+/// A message this long, a profile archive say, takes a while to read, and leaves much freed memory
+/// behind once answered.
+inline constexpr std::size_t long_message_bytes = 1 << 20;
+
 Request read_request(std::string_view message);
 std::string answer_message(const Json& id, const Answer& answer);
 std::string event_message(std::string_view event, std::string_view payload_json);

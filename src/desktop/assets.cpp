@@ -76,7 +76,7 @@ Asset Assets::find(std::string_view url) const {
       return asset;
     }
   }
-  throw Refusal("asset not found: {}", path);
+  throw Refusal("asset not found: {}", text::quoted(path));
 }
 
 void Assets::release_memory() const { platform::release_program_pages(pack_); }

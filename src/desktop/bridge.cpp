@@ -76,9 +76,25 @@ Bridge::Handler Bridge::granted(std::string_view command, std::string_view windo
   };
   const Grant* grant = lists::find(grants, command, &Grant::command);
   if (grant == nullptr || !lists::contains(grant->windows, window_label)) {
-    throw Refusal("{} not allowed by ACL", command);
+    throw Refusal("{} not allowed by ACL", text::quoted(command));
   }
   return grant->handler;
+}
+
+void Bridge::read(std::string_view message, std::function<void(commands::wire::Request)> then) {
+  namespace wire = commands::wire;
+  // One too long to be read is refused at once.
+  if (message.size() < wire::long_message_bytes || message.size() > wire::max_message_bytes) {
+    return then(wire::read_request(message));
+  }
+  auto reading = [this, message = std::string{message}, then](std::stop_token) mutable {
+    auto request = std::make_shared<wire::Request>(wire::read_request(message));
+    message = {};
+    state_.desktop.post([request, then] { then(std::move(*request)); });
+  };
+  if (!state_.tasks.start("reading a call", std::move(reading))) {
+    then({nullptr, std::unexpected(Stopped().what())});
+  }
 }
 
 void Bridge::dispatch(std::string_view window_label, commands::Call call,
@@ -117,7 +133,7 @@ Bridge::Outcome Bridge::open_url(const json::Node& args) {
   const auto url = json::read_node<UrlArgument>(args).url;
   if (std::ranges::none_of(openable_schemes,
                            [&](auto scheme) { return url.starts_with(scheme); })) {
-    throw Refusal("Not allowed to open url {}", url);
+    throw Refusal("Not allowed to open url {}", text::quoted(url));
   }
   platform::open_url(url);
   return nothing;
@@ -126,7 +142,7 @@ Bridge::Outcome Bridge::open_url(const json::Node& args) {
 fs::path Bridge::openable(const json::Node& args) const {
   const auto path = json::read_node<PathArgument>(args).path;
   auto file = resolve_in_scope(state_.data_dir, opener_scope, path);
-  if (!file) throw Refusal("Not allowed to open path {}", path);
+  if (!file) throw Refusal("Not allowed to open path {}", text::quoted(path));
   return std::move(*file);
 }
 

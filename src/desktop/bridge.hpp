@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands/table.hpp"
+#include "commands/wire.hpp"
 #include "desktop/media_server.hpp"
 #include "shell/state.hpp"
 
@@ -19,6 +20,10 @@ std::string bridge_script(std::string_view window_label);
 class Bridge {
  public:
   Bridge(AppState& state, const MediaServer& media);
+
+  /// Reads a message of a page and hands what it asks to `then` on the window thread. A long one,
+  /// a profile archive to restore say, is read on a task meanwhile, as reading it takes seconds.
+  void read(std::string_view message, std::function<void(commands::wire::Request)> then);
 
   /// Answers exactly once: before returning, or later and from any thread.
   void dispatch(std::string_view window_label, commands::Call call, commands::Responder respond);

@@ -5,6 +5,7 @@
 #include "agents/configuration.hpp"
 #include "agents/store/policy.hpp"
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "classroom/views/active_sessions.hpp"
 #include "classroom/views/programs.hpp"
 #include "custom/store.hpp"
@@ -12,7 +13,6 @@
 #include "domain/classes/settings.hpp"
 #include "domain/enrollment/drafts.hpp"
 #include "domain/sessions/session.hpp"
-#include "portability/escaped.hpp"
 #include "portability/known_settings.hpp"
 #include "storage/config.hpp"
 
@@ -27,7 +27,7 @@ void reads(std::string_view what, std::string_view row, const Step& step) {
   } catch (const std::exception& failure) {
     throw Refusal(
         "this archive would leave the desk unable to read {} ({}): {}; nothing was changed", what,
-        escaped(row), escaped(failure.what()));
+        text::quoted(row), text::quoted(failure.what()));
   }
 }
 
@@ -46,7 +46,7 @@ void read_runners(Connection& db) {
     throw Refusal(
         "this archive names a runner this desk does not know in config ({}): {}; nothing was "
         "changed",
-        key, escaped(*runner));
+        key, text::quoted(*runner));
   }
 }
 
@@ -55,7 +55,7 @@ void read_setting_names(Connection& db) {
     if (known_setting(key)) continue;
     throw Refusal(
         "this archive holds a setting this desk does not know in config: {}; nothing was changed",
-        escaped(key));
+        text::quoted(key));
   }
 }
 

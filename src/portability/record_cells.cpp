@@ -3,7 +3,7 @@
 #include "agents/runner_id.hpp"
 #include "base/error.hpp"
 #include "base/json.hpp"
-#include "portability/escaped.hpp"
+#include "base/text.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -52,14 +52,14 @@ RecordCell RecordCell::read(const TutorColumn& where, std::string_view id, std::
     } catch (const json::Error& error) {
       throw Refusal(
           "this archive holds settings this desk cannot read in {} ({}): {}; nothing was changed",
-          where.table, escaped(id), escaped(error.what()));
+          where.table, text::quoted(id), text::quoted(error.what()));
     }
   }();
   for (const auto& [place, tutor] : cell.tutors()) {
     if (agents::parse_runner(tutor.provider)) continue;
     throw Refusal(
         "this archive names a tutor this desk does not know in {} ({}): {}; nothing was changed",
-        where.table, escaped(id), escaped(tutor.provider));
+        where.table, text::quoted(id), text::quoted(tutor.provider));
   }
   return cell;
 }

@@ -6,6 +6,7 @@
 #include "base/crypto.hpp"
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "base/text.hpp"
 #include "catalog/catalog.hpp"
 #include "custom/draft.hpp"
 #include "custom/gate.hpp"
@@ -21,7 +22,6 @@
 #include "language/grading.hpp"
 #include "language/questions.hpp"
 #include "language/stored_lesson.hpp"
-#include "portability/escaped.hpp"
 #include "subjects/engineering/check.hpp"
 #include "subjects/engineering/lesson.hpp"
 
@@ -262,7 +262,7 @@ void DeskRecords::read(Connection& db) const {
       } catch (const json::Error& error) {
         throw Refusal(
             "this archive holds {} this desk cannot read in {} ({}): {}; nothing was changed",
-            where.records, where.table, escaped(row), escaped(error.what()));
+            where.records, where.table, text::quoted(row), text::quoted(error.what()));
       }
     }
   }

@@ -11,7 +11,6 @@
 #include "base/text.hpp"
 #include "custom/publish.hpp"
 #include "portability/beside.hpp"
-#include "portability/escaped.hpp"
 #include "portability/identifiers.hpp"
 #include "portability/own_ids.hpp"
 #include "portability/profile.hpp"
@@ -76,7 +75,7 @@ std::optional<std::size_t> name_column(Connection& db, const std::string& table,
 std::string row_name(std::span<const Cell> row, std::optional<std::size_t> named,
                      std::uint64_t at) {
   if (named && *named < row.size()) {
-    if (const auto* text = row[*named].as<std::string>()) return escaped(*text);
+    if (const auto* name = row[*named].as<std::string>()) return text::quoted(*name);
     if (const auto* number = row[*named].as<std::uint64_t>()) return fmt::format("{}", *number);
     if (const auto* number = row[*named].as<std::int64_t>()) return fmt::format("{}", *number);
   }
@@ -96,7 +95,7 @@ std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& 
       return Refusal(
           "this archive holds a row this desk cannot keep in {} ({}): {}; nothing was "
           "changed",
-          name, row_name(row, named, inserted), escaped(why));
+          name, row_name(row, named, inserted), text::quoted(why));
     };
     if (row.size() != table.columns.size()) throw refuse("it has the wrong number of values");
     try {
@@ -139,7 +138,7 @@ std::string key_of(Connection& db, const std::string& table, std::optional<std::
       fmt::format("SELECT CAST({} AS TEXT) FROM {} WHERE rowid = ?1", identifier(*key),
                   identifier(table)),
       *row);
-  return value && *value ? escaped(**value) : fmt::format("row {}", *row);
+  return value && *value ? text::quoted(**value) : fmt::format("row {}", *row);
 }
 
 void check_whole(Connection& db) {
@@ -168,6 +167,14 @@ void check_whole(Connection& db) {
   }
 }
 
+/// The whole as the archive brought it, before anything of this desk's is put back, so that what
+/// is refused does not hang on the groups the learner takes. The archive's preparation jobs go
+/// first: the desk queues its own once all is in.
+void check_as_brought(Connection& db) {
+  db.run("DELETE FROM study_preparation_jobs");
+  check_whole(db);
+}
+
 /// How a restore that found nothing wrong ends: the caller's step just before the commit, such as
 /// the copy of the database as it was, and whether it commits at all.
 struct Ending {
@@ -178,13 +185,12 @@ struct Ending {
 /// A trial that found nothing wrong, which rolls everything back.
 struct Tried {};
 
-/// Queues what waits to be prepared, checks the whole, reads each record that came in as the desk
-/// will and the desk's own readings back, and only then lets the caller act and commits. Any
-/// failure on the way rolls the restore back.
+/// Queues what waits to be prepared, reads each record that came in as the desk will and the desk's
+/// own readings back, and only then lets the caller act and commits. Any failure on the way rolls
+/// the restore back.
 void end(Connection& db, Transaction& write, Instant now, const DeskRecords& records,
          const Ending& ending) {
   queue_preparation(db, now);
-  check_whole(db);
   records.read(db);
   read_back(db, now);
   if (!ending.commits) throw Tried{};
@@ -245,7 +251,9 @@ class Inserting final : public RowSink {
   void begin(const Archive& archive) override {
     // Another database version is refused before anything happens, by the ordinary reading.
     if (user_version(db_) != archive.database_version) throw Unsure{};
-    write_.emplace(db_, Transaction::Mode::Deferred);
+    // Taken at once, waiting for another connection's write: a read begun first could not become
+    // a write once that other write committed.
+    write_.emplace(db_, Transaction::Mode::Immediate);
     tables_ = exportable_tables(db_);
     programs_.emplace(db_);
     records_.emplace(db_);
@@ -280,6 +288,7 @@ class Inserting final : public RowSink {
     insert_.reset();
     read_setting_names(db_);
     read_runners(db_);
+    check_as_brought(db_);
     auto left_out = programs_->put_back(db_, taken_);
     end(db_, *write_, now, *records_, ending_);
     return {inserted_, summarize(archive), std::move(left_out)};
@@ -315,7 +324,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
   const RestoreMode mode{db};
   Restored restored{.summary = summarize(archive)};
   {
-    Transaction write{db, Transaction::Mode::Deferred};
+    Transaction write{db, Transaction::Mode::Immediate};
     const auto tables = exportable_tables(db);
     const DeskPrograms programs{db};
     const DeskRecords records{db};
@@ -332,6 +341,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
     }
     read_setting_names(db);
     read_runners(db);
+    check_as_brought(db);
     restored.left_out = programs.put_back(db, taken);
     end(db, write, now, records, ending);
   }

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
 
 namespace reva::shell {
 
@@ -17,7 +18,7 @@ void narrate(AppState& state, std::string session_id, bool requested) {
     } catch (const Stopped&) {
       // Quitting; the next start finds the record cut off and says so.
     } catch (const std::exception& failure) {
-      log::warn("audio for {}: {}", session_id, failure.what());
+      log::warn("audio for {}: {}", text::quoted(session_id), failure.what());
     }
   });
 }

@@ -36,18 +36,31 @@ void verify(const fs::path& file) {
   integrity_check(copy, ForeignKeys::Unchecked);
 }
 
-}  // namespace
+/// "study.db.before-import.20260301T093000.250000000Z-0123456789abcdef"
+std::string unique_stem(const fs::path& database, std::string_view label) {
+  return fmt::format("{}.{}.{}-{}", unicode::lossy(database.filename().string()), label,
+                     stamp(time::now()), crypto::hex(crypto::random_bytes(8)));
+}
 
-fs::path publish_backup(const fs::path& database, std::string_view label) {
-  const auto folder = backups_of(database);
-  const auto stem = fmt::format("{}.{}.{}-{}", unicode::lossy(database.filename().string()), label,
-                                stamp(time::now()), crypto::hex(crypto::random_bytes(8)));
-  const auto partial = folder / (stem + std::string{unfinished});
-  const auto backup = folder / (stem + ".db");
+fs::path create_unfinished(const fs::path& database, std::string_view stem) {
+  const auto partial = backups_of(database) / (std::string{stem} + std::string{unfinished});
   db::on_disk([&] {
-    files::make_folders(folder);
+    files::make_folders(partial.parent_path());
     create_private_file(partial);
   });
+  return partial;
+}
+
+}  // namespace
+
+fs::path scratch_file(const fs::path& database, std::string_view label) {
+  return create_unfinished(database, unique_stem(database, label));
+}
+
+fs::path publish_backup(const fs::path& database, std::string_view label) {
+  const auto stem = unique_stem(database, label);
+  const auto partial = create_unfinished(database, stem);
+  const auto backup = backups_of(database) / (stem + ".db");
 
   try {
     PartialCopy copy{partial};

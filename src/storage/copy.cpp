@@ -11,7 +11,9 @@
 namespace reva::storage {
 namespace {
 
-constexpr int pages_per_step = 100;
+/// All of them in one step, which reads one moment of the source: a step that leaves some for
+/// later starts again from the first page if another connection writes meanwhile.
+constexpr int pages_per_step = -1;
 
 void copy_pages(Connection& from, Connection& to) {
   sqlite3_backup* copy = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");

@@ -6,6 +6,7 @@
 
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "base/text.hpp"
 
 namespace reva::db {
 
@@ -20,7 +21,7 @@ class DbError : public std::runtime_error {
   }
   static DbError json(std::string_view detail) { return {Kind::Json, "json error: ", detail}; }
   static DbError invalid_focus(std::string_view focus) {
-    return {Kind::InvalidFocus, "invalid focus: ", focus};
+    return {Kind::InvalidFocus, "invalid focus: ", text::quoted(focus)};
   }
   static DbError invalid_curriculum(std::string_view slug, std::string_view reason) {
     return {Kind::InvalidCurriculum, fmt::format("invalid curriculum brief for {}: ", slug),

@@ -233,6 +233,8 @@ TEST_F(Install, RemovingAnEngineTakesItsEnvironmentsAndKeepsTheVoices) {
   files::remove(voices_dir(data_dir) / "en_US-amy-medium.onnx");
   remove_voice(data_dir, "en_US-amy-medium");
   remove_voice(data_dir, "../piper-venv");
+  // No file has a name this long, so there is none to remove.
+  remove_voice(data_dir, std::string(300, 'v'));
   EXPECT_THAT(files::names_in(voices_dir(data_dir)), ElementsAre());
   EXPECT_TRUE(files::exists(environment(data_dir, "piper")));
 }

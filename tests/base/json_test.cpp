@@ -90,6 +90,17 @@ TEST(Json, TextIsEscapedWhereverItsByteFallsInALongRun) {
   }
 }
 
+// A page's text can end in half an emoji; a browser reads the half as U+FFFD and keeps the rest.
+TEST(Json, ALoneSurrogateIsReadAsTheReplacementCharacter) {
+  const std::pair<std::string_view, std::string_view> texts[] = {
+      {R"("my answer \ud83d")", "my answer \uFFFD"},
+      {R"("\ud83d\ude00 \ude00 \uD83D\u0041")", "\U0001F600 \uFFFD \uFFFDA"},
+      {R"("\\ud83d")", "\\ud83d"},
+      {R"("\\\ud83d \\\\\ude00")", "\\\uFFFD \\\\\uFFFD"},
+      {R"("\udbff\udbff\udfff")", "\uFFFD\U0010FFFF"}};
+  for (const auto& [text, read] : texts) EXPECT_EQ(json::parse(text), std::string{read}) << text;
+}
+
 TEST(Json, ReadsDefaultsPositionsAndLoneKeys) {
   for (const auto* text :
        {R"({"template":"title","id":"f","other":1,"other":2})", R"(["f",{"title":null}])"}) {

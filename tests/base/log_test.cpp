@@ -20,5 +20,16 @@ TEST(Log, ALineNamesAnAddressWithoutItsPassword) {
               testing::EndsWith("no answer through http://learner:***@proxy:3128\n"));
 }
 
+// A value given from outside, an id from a page or an archive, writes no line of its own.
+TEST(Log, ALineQuotesAGivenValueOnItsOwnLine) {
+  testing::internal::CaptureStderr();
+  log::warn("audio for {}: failed",
+            "s1\n[2026-03-01T09:00:00Z error forged::line] \x1b[2Jnot ours");
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::EndsWith(
+                  "audio for s1\\u000a[2026-03-01T09:00:00Z error forged::line] \\u001b[2Jnot "
+                  "ours: failed\n"));
+}
+
 }  // namespace
 }  // namespace reva

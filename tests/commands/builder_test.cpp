@@ -382,6 +382,11 @@ TEST_F(Builder, PracticeQuestionsFollowAPublishedClassOrABuiltInCourse) {
   EXPECT_EQ(
       desk.rejection("write_practice_questions", {{"courseId", id}, {"stage", "foundations"}}),
       "publish the class first; practice questions follow its published topics");
+  // No tutor runs for a stage the course does not have, so none is blamed.
+  EXPECT_EQ(desk.rejection("write_practice_questions",
+                           {{"courseId", "system-design"}, {"stage", "recall"}}),
+            "the recall stage has no topics to ask about");
+  EXPECT_TRUE(tutor.prompts("practice").empty());
 
   std::string questions;
   std::size_t written = 0;

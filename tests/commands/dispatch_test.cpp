@@ -143,6 +143,22 @@ TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {
   }
 }
 
+// A refusal quotes a given value cut short and with its control characters escaped; an ordinary
+// one reads as it is. Half an emoji, as a page writes a cut one, is read as U+FFFD.
+TEST(Headless, ARefusalQuotesAGivenValueShortAndEscaped) {
+  test::Desk desk;
+  const auto focus = [&](const std::string& value) {
+    return desk.rejection("get_curriculum_map", {{"focus", value}});
+  };
+  EXPECT_EQ(focus("cobol"), "invalid focus: cobol");
+  EXPECT_EQ(focus("a\nb\x1b[31m\u0085"), "invalid focus: a\\u000ab\\u001b[31m\\u0085");
+  const auto flood = focus(std::string(10 << 20, 'H'));
+  EXPECT_EQ(flood, "invalid focus: " + std::string(text::quoted_chars, 'H') + "…");
+  EXPECT_THAT(desk.rejection(std::string(1 << 20, 'x')), testing::EndsWith("x… not found"));
+  EXPECT_EQ(desk.exchange(R"({"id":9,"command":"x\ud83d"})").at("error"),
+            "Command x\uFFFD not found");
+}
+
 /// The most memory that the process has held, in MiB.
 std::size_t peak_mib(pid_t pid) {
   const auto status = files::read(fmt::format("/proc/{}/status", pid));
@@ -162,13 +178,14 @@ constexpr std::size_t allowance_mib(std::size_t used_mib) {
 #endif
 }
 
+// Answered under its own id, so that the page does not wait for it for ever.
 TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
   test::Desk desk;
   const std::size_t before = peak_mib(desk.pid());
   const Json answer =
       desk.exchange(R"({"id":7,"command":"x","args":")" +
                     std::string(wire::max_message_bytes + (1 << 20), 'x') + R"("})");
-  EXPECT_EQ(answer, Json::parse(R"({"id":null,"error":"unreadable call: longer than 256 MiB"})"));
+  EXPECT_EQ(answer, Json::parse(R"({"id":7,"error":"unreadable call: longer than 256 MiB"})"));
   EXPECT_LT(peak_mib(desk.pid()) - before, allowance_mib((wire::max_message_bytes >> 20) + 64));
   EXPECT_THAT(desk.exchange(R"({"id":8,"command":"x"})").at("error"), HasSubstr("not found"));
 }

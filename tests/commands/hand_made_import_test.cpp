@@ -103,6 +103,23 @@ TEST_F(HandMadeImport, ThePreviewSaysWhatTheImportDoesAndTheDeskStillWorks) {
   }
 }
 
+// A column under another name leaves a row without what it names: the preview says so in the
+// import's words, whichever groups the import takes.
+TEST_F(HandMadeImport, ThePreviewRefusesARenamedColumnInTheImportsWords) {
+  auto archive = own;
+  auto& columns = archive.tables.at("classroom_programs").columns;
+  *std::ranges::find(columns, "subject_id") = "subject_ref";
+  const auto text = resealed(archive);
+  const Json preview = call("inspect_archive", args(text));
+  const auto refusal = rejection("import_profile", args(text));
+  EXPECT_THAT(refusal, testing::EndsWith("; nothing was changed"));
+  EXPECT_EQ(preview.value("refused", Json()), refusal);
+  EXPECT_EQ(rejection("import_profile",
+                      args(text, {{"programs", true}, {"search", true}, {"spending", true}})),
+            refusal);
+  expect_usable();
+}
+
 // A learner importing again because the last import lost something still has the copy from
 // before it, however many refused imports came between.
 TEST_F(HandMadeImport, RefusedImportsLeaveTheLastGoodImportsBackup) {

@@ -83,6 +83,23 @@ TEST_F(Portability, AnExportedProfileComesBackAfterLaterChanges) {
   EXPECT_EQ(app_state()["classroom_slots"], before);
 }
 
+// Another connection writing, as an import's restore does, holds neither the preview, which tries
+// the import on a copy, nor the window's state, which reads beside it; the copy is gone after.
+TEST_F(Portability, ThePreviewAndTheWindowsStateAnswerBesideAnotherWrite) {
+  attend("javascript", 9);
+  app_state();
+  const auto archive = files::read(call("export_profile")["path"].get<std::string>());
+  Transaction writing{db};
+  db.run("UPDATE config SET value = 'held' WHERE key = 'onboarded'");
+
+  const Json preview = call("inspect_archive", json::write(Json{{"document", archive}}));
+  EXPECT_EQ(preview.value("refused", Json()), nullptr);
+  EXPECT_EQ(preview["summary"]["schedules"], 1);
+  EXPECT_EQ(app_state()["classroom_slots"].size(), 1);
+  writing.commit();
+  EXPECT_THAT(files::names_in(Desk::data_folder() / "backups"), testing::IsEmpty());
+}
+
 // What the desk keeps in memory from a restored profile is in force as soon as the import answers.
 TEST_F(Portability, ARestoredProfileIsInForceWhenTheImportAnswers) {
   std::vector<std::string> archives;

@@ -27,6 +27,8 @@ class Desk {
   /// Sends a call without waiting; `reply` then waits for it.
   std::uint64_t send(std::string_view command, const Json& args = Json::object());
   Json reply(std::uint64_t id);
+  /// Whether the answer to a call sent has come among those read so far.
+  bool answered(std::uint64_t id) const { return answers_.contains(id); }
   /// Sends one line as it stands and returns the next answer whole.
   Json exchange(std::string_view line);
 

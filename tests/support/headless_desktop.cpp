@@ -23,6 +23,7 @@ BOOST_DESCRIBE_STRUCT(Gesture, (), (label, id, x, y))
 
 /// What can be read without waiting; nothing at the end of the input.
 constexpr std::size_t read_bytes = 65536;
+constexpr std::size_t long_line_bytes = 1 << 20;
 
 std::string read_some(int descriptor) {
   std::array<char, read_bytes> buffer;
@@ -69,6 +70,12 @@ void HeadlessDesktop::run(const std::function<void(std::string_view)>& on_line,
         unread.swap(rest);
       }
       scanned = 0;
+      // A long line, an archive say, leaves its pages written: a new buffer gives them back.
+      if (end >= long_line_bytes) {
+        std::string fresh;
+        fresh.reserve(longest_line_bytes + read_bytes + 1);
+        unread = std::move(fresh += unread);
+      }
       continue;
     }
     // Of a line that is too long, only enough is kept to show that it is.

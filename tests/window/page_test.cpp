@@ -50,7 +50,8 @@ TEST_F(Page, CallsAndAnswersCarryAnyText) {
   const std::string awkward = "\"'\\ \n\t</script> \u2028 ü 😀" + std::string(2 << 20, 'x');
   const auto script =
       fmt::format("return desk.invoke({}).catch((text) => text)", json::write(awkward));
-  EXPECT_TRUE(desk.evaluate(script) == "Command " + awkward + " not found");
+  // The refusal quotes the name cut short, with its line break and tab escaped.
+  EXPECT_TRUE(desk.evaluate(script) == "Command " + text::quoted(awkward) + " not found");
 }
 
 TEST_F(Page, TakesTheKeyboardWithoutAClick) {

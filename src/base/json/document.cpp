@@ -1,6 +1,7 @@
 #include "base/json/document.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <ranges>
 
@@ -20,6 +21,43 @@ Error located(std::string_view message, std::string_view text, std::size_t offse
                            before.size() - line_start)};
 }
 
+std::optional<std::uint32_t> escaped_unit(std::string_view text, std::size_t at) {
+  if (text.size() < at + 6 || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  std::uint32_t unit = 0;
+  const auto* digits = text.data() + at + 2;
+  const auto [end, failure] = std::from_chars(digits, digits + 4, unit, 16);
+  if (failure != std::errc{} || end != digits + 4) return std::nullopt;
+  return unit;
+}
+
+/// The text with each escaped surrogate that has no partner written as U+FFFD, as a browser reads
+/// it, where the library refuses the whole text; nothing when it has none. An escape keeps its
+/// length, so every offset stays where it was.
+std::optional<std::string> without_lone_surrogates(std::string_view text) {
+  const auto is_high = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto is_low = [](std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  std::optional<std::string> mended;
+  for (auto at = text.find("\\u"); at != text.npos; at = text.find("\\u", at + 2)) {
+    // The second backslash of an escaped one begins no escape.
+    std::size_t backslashes_before = 0;
+    while (backslashes_before < at && text[at - backslashes_before - 1] == '\\') {
+      ++backslashes_before;
+    }
+    if (backslashes_before % 2 == 1) continue;
+    const auto unit = escaped_unit(text, at);
+    if (!unit || (!is_high(*unit) && !is_low(*unit))) continue;
+    if (const auto partner = escaped_unit(text, at + 6);
+        is_high(*unit) && partner && is_low(*partner)) {
+      at += 10;
+      continue;
+    }
+    if (!mended) mended.emplace(text);
+    mended->replace(at + 2, 4, "fffd");
+    at += 4;
+  }
+  return mended;
+}
+
 /// Builds a `Node` from the parser's events.
 class Builder {
  public:
@@ -28,6 +66,8 @@ class Builder {
       : text_(text), each_(each) {}
 
   Node build() {
+    const auto mended = without_lone_surrogates(text_);
+    if (mended) text_ = *mended;
     parse_events(text_, consumed_, *this);
     return std::move(root_);
   }
@@ -171,7 +211,7 @@ Mismatch Mismatch::wrong_value(const Node& found, std::string_view expected) {
 
 Mismatch Mismatch::unknown(std::string_view what, std::string_view name, const Node& where,
                            std::span<const std::string_view> known) {
-  return {where, fmt::format("unknown {} `{}`, expected one of `{}`", what, name,
+  return {where, fmt::format("unknown {} `{}`, expected one of `{}`", what, text::quoted(name),
                              text::join(known, "`, `"))};
 }
 

@@ -123,7 +123,7 @@ Node key_node(const Node::Member& member, bool is_number) {
 }
 
 void refuse_repeated_key(const Node::Member& member) {
-  throw Mismatch{member.value, fmt::format("duplicate key `{}`", member.key)};
+  throw Mismatch{member.value, fmt::format("duplicate key `{}`", text::quoted(member.key))};
 }
 
 std::size_t enumerator(const Node& node, std::span<const std::string_view> names) {

@@ -68,14 +68,15 @@ void WxDesktop::deliver(std::string_view event, std::string payload_json) {
 }
 
 void WxDesktop::on_message(const std::string& label, std::string_view message) {
-  auto [id, call] = wire::read_request(message);
-  const auto respond = [this, label, id = id](const commands::Answer& answer) {
-    with_window(label, [reply = wire::answer_message(id, answer)](platform::Window& window) {
-      web(window).send(reply);
-    });
-  };
-  if (!call) return respond(std::unexpected(call.error()));
-  bridge_->dispatch(label, std::move(*call), respond);
+  bridge_->read(message, [this, label](wire::Request request) {
+    const auto respond = [this, label, id = request.id](const commands::Answer& answer) {
+      with_window(label, [reply = wire::answer_message(id, answer)](platform::Window& window) {
+        web(window).send(reply);
+      });
+    };
+    if (!request.call) return respond(std::unexpected(request.call.error()));
+    bridge_->dispatch(label, std::move(*request.call), respond);
+  });
 }
 
 platform::Window& WxDesktop::open(const platform::WindowPlan& plan) {

@@ -2,6 +2,7 @@
 
 #include "base/crypto.hpp"
 #include "base/lists.hpp"
+#include "base/text.hpp"
 #include "domain/mastery/mastery.hpp"
 
 namespace reva::domain::classes {
@@ -69,7 +70,7 @@ class PlanEditor {
  private:
   const MasteryEntry& find(std::string_view slug) const {
     const auto* topic = lists::find(topics_, slug, &MasteryEntry::slug);
-    if (!topic) throw Refusal("{} is not a topic of this course.", slug);
+    if (!topic) throw Refusal("{} is not a topic of this course.", text::quoted(slug));
     return *topic;
   }
 

@@ -10,7 +10,7 @@ namespace reva::classroom {
 
 const catalog::CourseDefinition& subject(std::string_view subject_id) {
   const auto* course = catalog::course(subject_id);
-  if (!course) throw Refusal("unknown classroom subject: {}", subject_id);
+  if (!course) throw Refusal("unknown classroom subject: {}", text::quoted(subject_id));
   return *course;
 }
 

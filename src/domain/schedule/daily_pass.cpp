@@ -27,7 +27,15 @@ class Pass {
         now_(time::rfc3339_millis(now)),
         timezone_(zone_label(zone, now)) {}
 
+  // Each update runs only where it has a row to change: any update takes the file's write lock,
+  // and the pass runs with every look at the day.
   void mark_missed() {
+    if (!db_.exists(R"sql(
+            SELECT 1 FROM schedule_occurrences
+            WHERE disposition IN ('scheduled', 'due') AND local_date < ?1)sql",
+                    today_)) {
+      return;
+    }
     db_.run(R"sql(
         UPDATE schedule_occurrences SET disposition = 'missed', resolved_at = ?2, updated_at = ?2
         WHERE disposition IN ('scheduled', 'due') AND local_date < ?1)sql",
@@ -65,6 +73,12 @@ class Pass {
   }
 
   void mark_due() {
+    if (!db_.exists(R"sql(
+            SELECT 1 FROM schedule_occurrences
+            WHERE local_date = ?1 AND disposition = 'scheduled' AND fires_at <= ?2)sql",
+                    today_, now_)) {
+      return;
+    }
     db_.run(R"sql(
         UPDATE schedule_occurrences SET disposition = 'due', updated_at = ?2
         WHERE local_date = ?1 AND disposition = 'scheduled' AND fires_at <= ?2)sql",

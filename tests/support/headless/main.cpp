@@ -57,14 +57,16 @@ void serve(app::Flags flags) {
 
   desktop.run(
       [&](std::string_view line) {
-        auto [id, call] = wire::read_request(line);
-        const auto respond = [&output, id = id](const commands::Answer& answer) {
-          output.say(wire::answer_message(id, answer));
-        };
-        if (!call) return respond(std::unexpected(call.error()));
-        reached.command(call->command);
-        if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
-        bridge.dispatch(platform::windows::main, std::move(*call), respond);
+        bridge.read(line, [&](wire::Request request) {
+          const auto respond = [&output, id = request.id](const commands::Answer& answer) {
+            output.say(wire::answer_message(id, answer));
+          };
+          auto& call = request.call;
+          if (!call) return respond(std::unexpected(call.error()));
+          reached.command(call->command);
+          if (call->command.starts_with("desktop:")) return respond(desktop.play(*call));
+          bridge.dispatch(platform::windows::main, std::move(*call), respond);
+        });
       },
       wire::max_message_bytes);
 }
