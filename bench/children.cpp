@@ -11,7 +11,7 @@
 #include "base/text.hpp"
 #include "bench/processes.hpp"
 #include "bench/report.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 extern char** environ;
 

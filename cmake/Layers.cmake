@@ -9,7 +9,7 @@ foreach(layer IN LISTS layers)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
   # What needs the window toolkit is built by Desktop.cmake.
   list(FILTER sources EXCLUDE REGEX
-    "/src/(app/(main|run)\\.cpp$|desktop/wx/|system/(minder|watcher)_main\\.cpp$)")
+    "/src/(app/(main|run)\\.cpp$|desktop/wx/|system/processes/(minder|watcher)_main\\.cpp$)")
   if(APPLE)
     list(FILTER sources EXCLUDE REGEX "/secret_service\\.cpp$")
   endif()
@@ -29,12 +29,13 @@ target_link_libraries(reva_system PRIVATE CURL::libcurl)
 # whole where the system allows it, so that they start without loading a library. They are built
 # without the sanitizers, which can follow neither a process that shares the minder's memory nor a
 # program linked whole.
-set(small_program_sources src/system/marked.cpp src/system/new_process.cpp
-  src/system/own_programs.cpp)
-add_executable(vellacord-mind src/system/minder_main.cpp src/system/minder_program.cpp
-  src/system/minder.cpp ${small_program_sources})
-add_executable(vellacord-watch src/system/watcher_main.cpp src/system/watcher_program.cpp
+set(small_program_sources src/system/processes/marked.cpp src/system/processes/new_process.cpp
+  src/system/processes/own_programs.cpp)
+add_executable(vellacord-mind src/system/processes/minder_main.cpp
+  src/system/processes/minder_program.cpp src/system/processes/minder.cpp
   ${small_program_sources})
+add_executable(vellacord-watch src/system/processes/watcher_main.cpp
+  src/system/processes/watcher_program.cpp ${small_program_sources})
 foreach(program vellacord-mind vellacord-watch)
   target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${program} PRIVATE -fno-sanitize=all)

@@ -5,7 +5,7 @@
 #include "fixture.hpp"
 #include "support/bus.hpp"
 #include "support/processes.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::agents {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::test {
 

@@ -1,4 +1,4 @@
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>

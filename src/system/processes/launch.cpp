@@ -1,4 +1,4 @@
-#include "system/launch.hpp"
+#include "system/processes/launch.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "base/error.hpp"
-#include "system/keeper.hpp"
-#include "system/minder.hpp"
-#include "system/minder_program.hpp"
+#include "system/processes/keeper.hpp"
+#include "system/processes/minder.hpp"
+#include "system/processes/minder_program.hpp"
 
 namespace reva::process {
 namespace {

@@ -1,4 +1,4 @@
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,13 +21,13 @@
 #include "base/lists.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
-#include "system/group_members.hpp"
-#include "system/group_records.hpp"
-#include "system/keeper.hpp"
-#include "system/launch.hpp"
-#include "system/marked.hpp"
-#include "system/minder.hpp"
-#include "system/programs.hpp"
+#include "system/processes/group_members.hpp"
+#include "system/processes/group_records.hpp"
+#include "system/processes/keeper.hpp"
+#include "system/processes/launch.hpp"
+#include "system/processes/marked.hpp"
+#include "system/processes/minder.hpp"
+#include "system/processes/programs.hpp"
 
 extern char** environ;
 

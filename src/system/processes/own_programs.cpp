@@ -1,4 +1,4 @@
-#include "system/own_programs.hpp"
+#include "system/processes/own_programs.hpp"
 
 #include <filesystem>
 #include <map>

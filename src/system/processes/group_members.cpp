@@ -1,4 +1,4 @@
-#include "system/group_members.hpp"
+#include "system/processes/group_members.hpp"
 
 #include <algorithm>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "system/group_watcher.hpp"
+#include "system/processes/group_watcher.hpp"
 
 #include <cerrno>
 #include <map>
@@ -15,9 +15,9 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "system/child.hpp"
-#include "system/keeper.hpp"
-#include "system/watcher_program.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/keeper.hpp"
+#include "system/processes/watcher_program.hpp"
 
 namespace reva::process {
 namespace {

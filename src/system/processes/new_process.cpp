@@ -1,4 +1,4 @@
-#include "system/new_process.hpp"
+#include "system/processes/new_process.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "system/minder.hpp"
+#include "system/processes/minder.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +18,8 @@
 #include <sys/signalfd.h>
 #endif
 
-#include "system/child.hpp"
-#include "system/marked.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/marked.hpp"
 
 namespace reva::process {
 #ifdef __linux__

@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include "base/descriptor.hpp"
-#include "system/new_process.hpp"
-#include "system/own_programs.hpp"
+#include "system/processes/new_process.hpp"
+#include "system/processes/own_programs.hpp"
 
 /// How a program of the desk's comes to run: in a group of its own, with none of the desk's
 /// descriptors, signal handlers or blocked signals, and only once the desk has let it.

@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include "system/new_process.hpp"
+#include "system/processes/new_process.hpp"
 
 /// A program that dies with the desk runs under a minder: a small process in the program's group,
 /// which starts the program, reaps it, and tells the desk how it ended. The program's parent-death

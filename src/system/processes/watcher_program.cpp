@@ -1,4 +1,4 @@
-#include "system/watcher_program.hpp"
+#include "system/processes/watcher_program.hpp"
 
 #include <array>
 #include <cerrno>
@@ -16,10 +16,10 @@
 #include <sys/syscall.h>
 #endif
 
-#include "system/child.hpp"
-#include "system/marked.hpp"
-#include "system/new_process.hpp"
-#include "system/own_programs.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/marked.hpp"
+#include "system/processes/new_process.hpp"
+#include "system/processes/own_programs.hpp"
 
 namespace reva::process {
 namespace {

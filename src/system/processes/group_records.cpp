@@ -1,4 +1,4 @@
-#include "system/group_records.hpp"
+#include "system/processes/group_records.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -13,10 +13,10 @@
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
-#include "system/child.hpp"
-#include "system/group_members.hpp"
-#include "system/group_watcher.hpp"
-#include "system/marked.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/group_members.hpp"
+#include "system/processes/group_watcher.hpp"
+#include "system/processes/marked.hpp"
 
 #ifdef __APPLE__
 #include <sys/sysctl.h>

@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include "base/descriptor.hpp"
-#include "system/minder.hpp"
-#include "system/own_programs.hpp"
+#include "system/processes/minder.hpp"
+#include "system/processes/own_programs.hpp"
 
 /// The minder as a small program of its own, which the desk spawns ahead of the program it will
 /// mind: a start then costs little more than the program's own, and the minder holds no copy of

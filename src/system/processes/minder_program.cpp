@@ -1,4 +1,4 @@
-#include "system/minder_program.hpp"
+#include "system/processes/minder_program.hpp"
 
 #include <array>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "system/own_programs.hpp"
+#include "system/processes/own_programs.hpp"
 
 namespace reva::process {
 namespace {

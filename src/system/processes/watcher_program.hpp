@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-#include "system/own_programs.hpp"
+#include "system/processes/own_programs.hpp"
 
 /// The watcher: a small program of the desk's own, which the desk spawns, that learns of each
 /// child's group as it starts and ends, and the moment the desk is gone, by whatever death, ends
