@@ -43,6 +43,16 @@ class RunnerSettings : public WithRunner {
     return watchers.empty() ? 0 : watchers[0].pid;
   }
 
+  /// The desk's own helper programs that run now by this name, as they go by it.
+  static std::vector<pid_t> helpers_of(const test::Desk& desk, std::string_view name) {
+    return lists::map(lists::filter(test::processes_of_this_test(),
+                                    [&](const auto& running) {
+                                      return running.parent == desk.pid() &&
+                                             text::trim(running.command_line) == name;
+                                    }),
+                      &test::Running::pid);
+  }
+
   static pid_t parent_of(pid_t pid) {
     const auto found = lists::filter(test::processes_of_this_test(),
                                      [&](const auto& running) { return running.pid == pid; });
@@ -164,8 +174,9 @@ TEST_F(RunnerSettings, AWatcherThatDiesIsReplacedAndEndsTheCallWithTheDesk) {
   };
   EXPECT_THAT(lists::filter(test::processes_of_this_test(), is_watcher),
               ElementsAre(Field(&test::Running::pid, first)));
-  // A program of its own, which holds no copy of the desk's memory.
-  EXPECT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", first)).filename(), "vellacord-watch");
+  // A program of its own, carried in the desk's, which holds no copy of the desk's memory.
+  EXPECT_THAT(fs::read_symlink(fmt::format("/proc/{}/exe", first)).string(),
+              StartsWith("/memfd:vellacord-watch"));
 
   ::kill(first, SIGKILL);
   EXPECT_TRUE(test::eventually([&] {
@@ -174,6 +185,33 @@ TEST_F(RunnerSettings, AWatcherThatDiesIsReplacedAndEndsTheCallWithTheDesk) {
   })) << "no other watcher was started";
   desk.kill();
   EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 2s))
+      << text::join(left_running(), "\n");
+  EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
+}
+
+TEST_F(RunnerSettings, ADeskAloneInItsFolderCarriesItsHelpersAndEndsWhatItsKilledMinderLeft) {
+  // As a release leaves it: the desk's one file, and nothing beside it.
+  const auto alone = test::sandbox() / "alone";
+  files::make_folders(alone);
+  const auto program = alone / "vellacord-headless";
+  fs::copy_file(test::build_folder() / "vellacord-headless", program);
+  test::allow_program("setsid");
+  test::Desk desk{{}, program};
+  const auto [tutor, helper] = start_a_call(desk, "setsid sleep 600");
+  ASSERT_TRUE(test::eventually([&] { return ::getsid(helper) == helper; }));
+  for (const auto& running : test::processes_of_this_test()) {
+    if (running.pid != desk.pid()) {
+      EXPECT_NE(running.program, program) << running.command_line << " is a fork of the desk";
+    }
+  }
+  const pid_t minder = parent_of(tutor);
+  EXPECT_THAT(fs::read_symlink(fmt::format("/proc/{}/exe", minder)).string(),
+              StartsWith("/memfd:vellacord-mind"));
+  ASSERT_NE(watcher_of(desk), 0);
+  ::kill(desk.pid(), SIGSTOP);
+  ::kill(minder, SIGKILL);
+  desk.kill();
+  EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 3s))
       << text::join(left_running(), "\n");
   EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
 }

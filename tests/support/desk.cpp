@@ -26,7 +26,13 @@ std::string reached_file() {
 
 }  // namespace
 
-Desk::Desk(std::vector<std::string> flags) : flags_(std::move(flags)) { start(); }
+Desk::Desk(std::vector<std::string> flags) : Desk(std::move(flags), {}) {}
+
+Desk::Desk(std::vector<std::string> flags, fs::path program)
+    : flags_(std::move(flags)),
+      program_(program.empty() ? build_folder() / "vellacord-headless" : std::move(program)) {
+  start();
+}
 
 Desk::~Desk() {
   if (child_) {
@@ -99,12 +105,19 @@ int Desk::quit() {
   input_.close();
   output_.close();
   const int status = child_->wait_for(patience).value_or(-1);
-  child_.reset();
+  let_go();
   return status;
 }
 
 void Desk::kill() {
   child_->signal_group(SIGKILL);
+  let_go();
+}
+
+void Desk::let_go() {
+  // Nothing minds a desk that the learner's session starts, so what it leaves, its helpers and
+  // what it opened for the learner, is theirs: the test's own minder lets it be.
+  child_->release();
   child_.reset();
 }
 
@@ -120,7 +133,7 @@ fs::path Desk::database_file() { return data_folder() / "vellacord.db"; }
 
 void Desk::start() {
   process::Pipe input, output;
-  process::Command command{build_folder() / "vellacord-headless", flags_};
+  process::Command command{program_, flags_};
   command.environment["VELLACORD_REACHED"] = reached_file();
   child_.emplace(command, process::Streams{input.read.get(), output.write.get(), STDERR_FILENO});
   input_ = std::move(input.write);

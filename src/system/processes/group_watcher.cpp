@@ -1,11 +1,15 @@
 #include "system/processes/group_watcher.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +21,22 @@
 #include "base/log.hpp"
 #include "system/processes/child.hpp"
 #include "system/processes/keeper.hpp"
+#include "system/processes/new_process.hpp"
 #include "system/processes/watcher_program.hpp"
 
 namespace reva::process {
 namespace {
+
+void write_all(int to, const void* bytes, std::size_t size) {
+  const auto* rest = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const auto wrote = ::write(to, rest, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    rest += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+}
 
 /// What the desk knows of its watcher.
 struct Watching {
@@ -55,12 +71,9 @@ void start_watcher(Watching& state, Pipe pipe) {
   int failure = 0;
   const auto watcher =
       spawn_watcher(pipe.read.get(), pipe.write.get(), state.mark, *state.environment, failure);
-  if (failure != 0) throw OsError(failure);
-  if (!watcher) {
-    log::warn(
-        "the watcher's program `{}` is missing beside the desk's: a desk that is killed "
-        "leaves its programs to the next start",
-        watcher_program_name);
+  if (failure != 0 || !watcher) {
+    own_program_failed(fmt::format("could not start the watcher of the desk's programs ({})",
+                                   failure != 0 ? OsError(failure).what() : "not built in"));
     return;
   }
   state.notices = std::move(pipe.write);
@@ -84,6 +97,40 @@ void replace_ended_watcher() {
 }
 
 }  // namespace
+
+std::optional<pid_t> spawn_watcher(int notices_read, int notices_write, std::string_view mark,
+                                   const OwnEnvironment& environment, int& failure) {
+  const auto& program = own_program(watcher_program_name);
+  if (!program) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, notices_read, notices_at);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  std::string name{watcher_program_name};
+  char* const argv[] = {name.data(), nullptr};
+  pid_t watcher = 0;
+  const auto entries = environment.entries();
+  failure = ::posix_spawn(&watcher, program->c_str(), &actions, &attributes, argv, entries.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failure != 0) return 0;
+  const auto size = static_cast<MarkSize>(std::min(mark.size(), max_mark));
+  write_all(notices_write, &size, sizeof size);
+  write_all(notices_write, mark.data(), size);
+  return watcher;
+}
 
 void watch_groups(std::string_view mark) {
   static std::once_flag started;

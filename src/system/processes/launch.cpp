@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,36 +16,6 @@
 
 namespace reva::process {
 namespace {
-
-struct Ends {
-  Descriptor read;
-  Descriptor write;
-};
-
-Ends private_pipe() {
-  int ends[2];
-#ifdef __linux__
-  if (::pipe2(ends, O_CLOEXEC) != 0) throw OsError(errno);
-#else
-  if (::pipe(ends) != 0) throw OsError(errno);
-  for (const int end : ends) ::fcntl(end, F_SETFD, FD_CLOEXEC);
-#endif
-  return {Descriptor{ends[0]}, Descriptor{ends[1]}};
-}
-
-/// A fork of the desk, which runs the program itself, or is its minder where it has one.
-[[noreturn]] void become(const Launch& launch, const StartPipes& pipes, pid_t desk, int limit) {
-  restore_signals();
-#ifdef __linux__
-  if (launch.dies_with_desk) begin_minded(launch, pipes, desk, limit);
-#endif
-  ::setpgid(0, 0);
-  connect(launch, pipes.report, fail);
-  close_all_but({std::min(pipes.gate, pipes.report), std::max(pipes.gate, pipes.report)}, limit);
-  if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail(pipes.report, errno);
-  wait_for_gate(pipes.gate);
-  run(launch, pipes.report);
-}
 
 /// One that has not run its program is killed, as a minder would wait for ever.
 void reap(pid_t pid) {
@@ -59,22 +30,6 @@ ssize_t read_whole(int from, Value& value) {
   return got;
 }
 
-StartEnds forked(const Launch& launch) {
-  auto gate = private_pipe();
-  auto report = private_pipe();
-  // Only a minder uses these two.
-  auto ended = private_pipe();
-  auto hold = private_pipe();
-  const StartPipes pipes{gate.read.get(), report.write.get(), ended.write.get(), hold.read.get()};
-  const int limit = open_max();
-  const pid_t desk = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw OsError(errno);
-  if (pid == 0) become(launch, pipes, desk, limit);
-  return {pid, std::move(gate.write), std::move(report.read), std::move(ended.read),
-          std::move(hold.write)};
-}
-
 #ifdef __linux__
 /// The minder that waits for the next program, which only the keeper's thread touches.
 std::optional<Spare> spare;
@@ -87,23 +42,93 @@ void replace_spare(const OwnEnvironment& own) {
   });
 }
 
-/// A minder of the program's own, from the spare or spawned now; nothing where its program is
-/// missing.
-std::optional<StartEnds> minded(const Launch& launch, const OwnEnvironment& own) {
+/// A minder of the program's own, from the spare or spawned now.
+StartEnds minded(const Launch& launch, const OwnEnvironment& own) {
   for (int tries = 0; tries < 2; ++tries) {
     auto minder = std::exchange(spare, std::nullopt);
     if (!minder) {
       int failure = 0;
       minder = spawn_spare(own, failure);
-      if (failure != 0) throw OsError(failure);
-      if (!minder) return std::nullopt;
+      if (!minder) {
+        own_program_failed(fmt::format("could not start the minder of a program ({})",
+                                       failure != 0 ? OsError(failure).what() : "not built in"));
+        throw OsError(failure != 0 ? failure : ENOEXEC);
+      }
     }
     replace_spare(own);
-    if (hand_over(*minder, launch)) return std::move(minder->ends);
     // A spare that has ended since it was spawned is replaced.
+    if (hand_over(*minder, launch)) return std::move(minder->ends);
     reap(minder->ends.process);
   }
   throw OsError(EIO);
+}
+
+/// A program that outlives the desk is spawned in a group of its own, and runs at once, as
+/// nothing of the desk's writes it down.
+StartEnds spawned(const Launch& launch) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (launch.streams[stream] < 0) {
+      posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, launch.streams[stream], stream);
+    }
+  }
+  // Not every library marks its descriptors close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  if (launch.folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, launch.folder);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  pid_t pid = 0;
+  const int failure =
+      ::posix_spawn(&pid, launch.program, &actions, &attributes, launch.argv, launch.envp);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failure != 0) throw OsError(failure);
+  return {pid, {}, {}, {}, {}};
+}
+#else
+struct Ends {
+  Descriptor read;
+  Descriptor write;
+};
+
+Ends private_pipe() {
+  int ends[2];
+  if (::pipe(ends) != 0) throw OsError(errno);
+  for (const int end : ends) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+  return {Descriptor{ends[0]}, Descriptor{ends[1]}};
+}
+
+/// A fork of the desk, which runs the program itself: where there are no minders, nothing else
+/// can wait in the program's group for the desk's word.
+[[noreturn]] void become(const Launch& launch, int gate, int report, int limit) {
+  restore_signals();
+  ::setpgid(0, 0);
+  connect(launch, report, fail);
+  close_all_but({std::min(gate, report), std::max(gate, report)}, limit);
+  if (launch.folder != nullptr && ::chdir(launch.folder) != 0) fail(report, errno);
+  wait_for_gate(gate);
+  run(launch, report);
+}
+
+StartEnds forked(const Launch& launch) {
+  auto gate = private_pipe();
+  auto report = private_pipe();
+  const int limit = open_max();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw OsError(errno);
+  if (pid == 0) become(launch, gate.read.get(), report.write.get(), limit);
+  return {pid, std::move(gate.write), std::move(report.read), {}, {}};
 }
 #endif
 
@@ -114,25 +139,26 @@ Launched launch(const Launch& launch, const OwnEnvironment& own,
   std::optional<StartEnds> started;
   try {
 #ifdef __linux__
-    if (launch.dies_with_desk) started = minded(launch, own);
+    started = launch.dies_with_desk ? minded(launch, own) : spawned(launch);
+#else
+    (void)own;
+    started = forked(launch);
 #endif
-    // Where the minder's program is missing, the minder is a fork of the desk.
-    if (!started) started = forked(launch);
   } catch (const OsError& failure) {
     return {.failure = failure.code().value()};
   }
   auto& [pid, gate, report, ended, hold] = *started;
   Launched launched{.pid = pid};
+  // Nothing waits for the word of one that was spawned.
+  if (!gate) return launched;
 #ifdef __linux__
-  if (launch.dies_with_desk) {
-    Begun begun;
-    const auto got = read_whole(report.get(), begun);
-    if (got != sizeof begun || begun.program <= 0) {
-      reap(pid);
-      return {.failure = got == sizeof begun && begun.failure != 0 ? begun.failure : EIO};
-    }
-    launched = {begun.program, 0, pid, std::move(ended), std::move(hold)};
+  Begun begun;
+  const auto got = read_whole(report.get(), begun);
+  if (got != sizeof begun || begun.program <= 0) {
+    reap(pid);
+    return {.failure = got == sizeof begun && begun.failure != 0 ? begun.failure : EIO};
   }
+  launched = {begun.program, 0, pid, std::move(ended), std::move(hold)};
 #endif
   try {
     admit(launched.pid, launched.minder);
