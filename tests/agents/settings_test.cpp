@@ -216,6 +216,25 @@ TEST_F(RunnerSettings, ADeskAloneInItsFolderCarriesItsHelpersAndEndsWhatItsKille
   EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
 }
 
+TEST_F(RunnerSettings, AWatcherThatEndsAtOnceIsStartedAFewTimesAndTheLearnerIsTold) {
+  test::Desk desk;
+  EXPECT_EQ(desk.call("get_app_state")["helpers_unavailable"], false);
+  std::vector<pid_t> ended;
+  const auto next_watcher = [&] {
+    const auto watchers = helpers_of(desk, "vellacord-watch");
+    return watchers.size() == 1 && !lists::contains(ended, watchers[0]) ? watchers[0] : 0;
+  };
+  // Each is killed as soon as it has started, as one that fails at once ends.
+  while (ended.size() < 10) {
+    pid_t watcher = 0;
+    if (!test::eventually([&] { return (watcher = next_watcher()) != 0; }, 3s)) break;
+    ::kill(watcher, SIGKILL);
+    ended.push_back(watcher);
+  }
+  EXPECT_THAT(ended, SizeIs(AllOf(Ge(2u), Le(4u))));
+  EXPECT_EQ(desk.call("get_app_state")["helpers_unavailable"], true);
+}
+
 TEST_F(RunnerSettings, ADeskKilledWithItsWatcherLeavesNothingThatItStarted) {
   test::allow_program("setsid");
   for (const auto& [watcher_first, helper] :

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #ifdef __linux__
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #endif
 
 #include "base/error.hpp"
@@ -26,6 +28,14 @@
 
 namespace reva::process {
 namespace {
+
+using namespace std::chrono_literals;
+
+/// A watcher that ends sooner than this after its start has failed, rather than been killed in
+/// the course of things; after so many such ends in a row, the desk gives up on it.
+constexpr auto steady_run = 10s;
+constexpr int most_quick_ends = 4;
+constexpr auto first_back_off = 500ms;
 
 void write_all(int to, const void* bytes, std::size_t size) {
   const auto* rest = static_cast<const char*>(bytes);
@@ -50,6 +60,11 @@ struct Watching {
   Descriptor watcher_ended;
   /// Each group, with its minder or 0.
   std::map<pid_t, pid_t> groups;
+  std::chrono::steady_clock::time_point started;
+  /// Ends soon after a start, in a row.
+  int quick_ends = 0;
+  /// Readable when the next watcher is due.
+  Descriptor back_off;
 };
 
 std::mutex watching_mutex;
@@ -78,6 +93,7 @@ void start_watcher(Watching& state, Pipe pipe) {
   }
   state.notices = std::move(pipe.write);
   state.watcher = *watcher;
+  state.started = std::chrono::steady_clock::now();
   for (const auto& [group, minder] : state.groups) tell(state, group, minder, true);
 #ifdef SYS_pidfd_open
   state.watcher_ended = Descriptor{static_cast<int>(::syscall(SYS_pidfd_open, *watcher, 0))};
@@ -85,15 +101,54 @@ void start_watcher(Watching& state, Pipe pipe) {
 #endif
 }
 
-void replace_ended_watcher() {
+void start_again() {
   log::on_failure(log::Level::Error, "could not start another watcher of the desk's programs", [] {
     Pipe pipe;
     std::lock_guard lock{watching_mutex};
-    while (::waitpid(watching.watcher, nullptr, 0) < 0 && errno == EINTR) continue;
-    log::warn("the watcher of the desk's programs ended; starting another for {} group(s)",
-              watching.groups.size());
+    watching.back_off.close();
     start_watcher(watching, std::move(pipe));
   });
+}
+
+/// Waits `delay` before the next start, on the keeper's thread, which must not sleep.
+void start_after(std::chrono::milliseconds delay) {
+#ifdef __linux__
+  if (delay > 0ms) {
+    Descriptor timer{::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)};
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(delay);
+    const itimerspec when{{0, 0},
+                          {static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds{delay - seconds}.count())}};
+    if (timer && ::timerfd_settime(timer.get(), 0, &when, nullptr) == 0) {
+      const int ready = timer.get();
+      watching.back_off = std::move(timer);
+      keeper::watch(ready, start_again);
+      return;
+    }
+  }
+#endif
+  keeper::post(start_again);
+}
+
+/// A watcher that dies is replaced, at once where it had run a while, and otherwise after a pause
+/// that doubles, until the desk gives up on it and says so.
+void replace_ended_watcher() {
+  std::lock_guard lock{watching_mutex};
+  while (::waitpid(watching.watcher, nullptr, 0) < 0 && errno == EINTR) continue;
+  watching.watcher = 0;
+  watching.notices.close();
+  const bool quick = std::chrono::steady_clock::now() - watching.started < steady_run;
+  watching.quick_ends = quick ? watching.quick_ends + 1 : 1;
+  if (watching.quick_ends >= most_quick_ends) {
+    own_program_failed(
+        fmt::format("the watcher of the desk's programs ended {} times in a row "
+                    "soon after its start; the desk goes on without one",
+                    watching.quick_ends));
+    return;
+  }
+  log::warn("the watcher of the desk's programs ended; starting another for {} group(s)",
+            watching.groups.size());
+  start_after(watching.quick_ends <= 1 ? 0ms : first_back_off * (1 << (watching.quick_ends - 2)));
 }
 
 }  // namespace
