@@ -235,6 +235,26 @@ TEST_F(RunnerSettings, AWatcherThatEndsAtOnceIsStartedAFewTimesAndTheLearnerIsTo
   EXPECT_EQ(desk.call("get_app_state")["helpers_unavailable"], true);
 }
 
+TEST_F(RunnerSettings, AStoppedSpareMinderIsReplacedAndHoldsNoStart) {
+  test::install_script("claude", "exit 1");
+  test::Desk desk;
+  desk.call("test_agent_connection");
+  // A spare waits for the next start in the desk's own group, where no minded program is.
+  const auto spare = [&] {
+    const auto spares = lists::filter(helpers_of(desk, "vellacord-mind"),
+                                      [&](pid_t pid) { return ::getpgid(pid) == desk.pid(); });
+    return spares.empty() ? 0 : spares[0];
+  };
+  pid_t stopped = 0;
+  ASSERT_TRUE(test::eventually([&] { return (stopped = spare()) != 0; }));
+  ::kill(stopped, SIGSTOP);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(desk.call("test_agent_connection")["ok"], false);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  EXPECT_TRUE(test::eventually([&] { return !runs(stopped); })) << "the stopped spare was kept";
+  ::kill(stopped, SIGCONT);
+}
+
 TEST_F(RunnerSettings, ADeskKilledWithItsWatcherLeavesNothingThatItStarted) {
   test::allow_program("setsid");
   for (const auto& [watcher_first, helper] :

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,10 @@ ssize_t read_whole(int from, Value& value) {
 }
 
 #ifdef __linux__
+/// How long a waiting spare has to take its plan and answer; one that is stopped, or too slow, is
+/// replaced by a minder spawned for the start.
+constexpr int spare_patience_ms = 1000;
+
 /// The minder that waits for the next program, which only the keeper's thread touches.
 std::optional<Spare> spare;
 
@@ -42,10 +47,18 @@ void replace_spare(const OwnEnvironment& own) {
   });
 }
 
+bool answers_within(const Descriptor& report, int patience_ms) {
+  pollfd ready{report.get(), POLLIN, 0};
+  int got = 0;
+  while ((got = ::poll(&ready, 1, patience_ms)) < 0 && errno == EINTR) continue;
+  return got > 0;
+}
+
 /// A minder of the program's own, from the spare or spawned now.
 StartEnds minded(const Launch& launch, const OwnEnvironment& own) {
   for (int tries = 0; tries < 2; ++tries) {
     auto minder = std::exchange(spare, std::nullopt);
+    const bool waited = minder.has_value();
     if (!minder) {
       int failure = 0;
       minder = spawn_spare(own, failure);
@@ -56,8 +69,11 @@ StartEnds minded(const Launch& launch, const OwnEnvironment& own) {
       }
     }
     replace_spare(own);
-    // A spare that has ended since it was spawned is replaced.
-    if (hand_over(*minder, launch)) return std::move(minder->ends);
+    // A spare that has ended since it was spawned, or does not answer, is replaced.
+    if (hand_over(*minder, launch) &&
+        (!waited || answers_within(minder->ends.report, spare_patience_ms))) {
+      return std::move(minder->ends);
+    }
     reap(minder->ends.process);
   }
   throw OsError(EIO);
