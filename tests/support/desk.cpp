@@ -1,7 +1,9 @@
 #include "support/desk.hpp"
 
 #include <array>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "base/text.hpp"
 #include "platform/folders.hpp"
 #include "support/sandbox.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::test {
 namespace {
@@ -110,7 +113,14 @@ int Desk::quit() {
 }
 
 void Desk::kill() {
+  const pid_t desk = child_->pid();
   child_->signal_group(SIGKILL);
+  // Its minder dies with it, so the desk's own end is awaited: killed in the middle of a write, it
+  // may still finish it, and what it leaves is read once it has.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!process::has_ended(desk) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  }
   let_go();
 }
 
