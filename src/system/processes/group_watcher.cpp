@@ -165,14 +165,7 @@ std::optional<pid_t> spawn_watcher(int notices_read, int notices_write, std::str
   posix_spawn_file_actions_adddup2(&actions, notices_read, notices_at);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigfillset(&signals);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  in_own_group(attributes);
   std::string name{watcher_program_name};
   char* const argv[] = {name.data(), nullptr};
   pid_t watcher = 0;

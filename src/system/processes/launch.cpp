@@ -96,14 +96,7 @@ StartEnds spawned(const Launch& launch) {
   if (launch.folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, launch.folder);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigfillset(&signals);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  in_own_group(attributes);
   pid_t pid = 0;
   const int failure =
       ::posix_spawn(&pid, launch.program, &actions, &attributes, launch.argv, launch.envp);
