@@ -1,9 +1,13 @@
 #include "system/processes/process.hpp"
 
 #include <csignal>
+#include <thread>
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -173,6 +177,27 @@ TEST(Process, WhatTheSystemSaysOfAProcessIsReadWhateverItsName) {
     return status && status->group == child.pid() && status->started > self->started;
   }));
   EXPECT_FALSE(process::has_ended(child.pid()));
+}
+
+// Its first thread waits to be reaped while another is still in the middle of its work, as a desk
+// killed mid-write is.
+TEST(Process, AProcessRunsWhileAnyOfItsThreadsDoes) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::thread{[] {
+      std::this_thread::sleep_for(300ms);
+      ::_exit(0);
+    }}.detach();
+    // Ends this thread alone.
+    ::syscall(SYS_exit, 0);
+  }
+  ASSERT_TRUE(test::eventually([&] {
+    const auto status = status_of(pid);
+    return status && status->state == 'Z';
+  }));
+  EXPECT_FALSE(process::has_ended(pid)) << "a thread of it still runs";
+  EXPECT_TRUE(test::eventually([&] { return process::has_ended(pid); }));
+  ::waitpid(pid, nullptr, 0);
 }
 
 TEST(Process, WorkBesideTheChildRunsOnceWhileItRuns) {

@@ -33,9 +33,10 @@ std::optional<Status> parse_status(const char* stat, std::size_t size) {
   bool in_word = false;
   const auto take = [&] {
     // Counted from the state, the third field of all: the parent is the fourth, the group the
-    // fifth, the start the 22nd.
+    // fifth, the threads the 20th, the start the 22nd.
     if (field == 1) status.parent = static_cast<pid_t>(number);
     if (field == 2) status.group = static_cast<pid_t>(number);
+    if (field == 17) status.threads = static_cast<int>(number);
     if (field == 19) status.started = number;
   };
   for (const char* at = name_end + 1; at < stat + size; ++at) {
@@ -98,10 +99,10 @@ bool has_ended(pid_t pid) {
   if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
   const auto status = status_of(pid);
 #ifdef __linux__
-  // Gone between the two looks, or waiting to be reaped.
-  return !status || status->state == 'Z';
+  // Gone between the two looks, or waiting to be reaped with no thread left.
+  return !status || !status->runs();
 #else
-  return status && status->state == 'Z';
+  return status && !status->runs();
 #endif
 }
 
@@ -110,7 +111,7 @@ bool group_has_ended(pid_t group) {
 #ifdef __linux__
   bool runs = false;
   for_each_process([&](pid_t, const Status& status) {
-    runs = runs || (status.group == group && status.state != 'Z');
+    runs = runs || (status.group == group && status.runs());
   });
   return !runs;
 #else
@@ -140,7 +141,7 @@ void Ending::ask() {
     if (group.asked == Asked::Program) {
       // Its program was asked as its minder died; the rest of it, one by one.
       for_each_process([&](pid_t pid, const Status& status) {
-        if (status.group == group.id && pid != group.id && status.state != 'Z') {
+        if (status.group == group.id && pid != group.id && status.runs()) {
           ::kill(pid, SIGTERM);
         }
       });

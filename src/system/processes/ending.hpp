@@ -18,7 +18,7 @@
 /// - The asked have `ending_grace`. What they start or leave meanwhile is asked as it is found.
 ///   Then whatever is left is killed, and awaited up to the grace again, as a program killed
 ///   mid-write may still finish it.
-/// - A process has ended once it runs no more, reaped or not; a group, once none of it runs.
+/// - A process has ended once no thread of it runs, reaped or not; a group, once none of it runs.
 /// - A program's output stays writable meanwhile: its minder passes it on, or drains it once the
 ///   desk is gone, and the program holds a reader of its own should the minder die too.
 namespace reva::process {
@@ -41,6 +41,12 @@ struct Status {
   pid_t group = 0;
   /// When it started, in ticks since the machine did.
   std::uint64_t started = 0;
+  /// Its threads, the first among them while it waits to be reaped.
+  int threads = 1;
+
+  /// Whether any of it still runs: a process whose first thread has ended, and so waits to be
+  /// reaped, may still have another in the middle of a write.
+  bool runs() const { return state != 'Z' || threads > 1; }
 };
 
 /// Nothing once it has gone, or where the system does not tell.

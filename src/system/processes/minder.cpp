@@ -89,7 +89,7 @@ void add_held(Ending& ending, pid_t group, const char* mark) {
   }
   const pid_t self = ::getpid();
   for_each_process([&](pid_t pid, const Status& status) {
-    if (status.parent == self && status.state != 'Z') ending.add_process(pid);
+    if (status.parent == self && status.runs()) ending.add_process(pid);
   });
 }
 
