@@ -7,11 +7,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "base/files.hpp"
-#include "base/text.hpp"
 #include "bench/processes.hpp"
 #include "bench/report.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/ending.hpp"
 
 extern char** environ;
 
@@ -50,10 +49,8 @@ Samples plain_spawns() {
 }
 
 pid_t parent_of(pid_t pid) {
-  const auto stat = files::try_read(fmt::format("/proc/{}/stat", pid)).value_or("");
-  if (!stat.contains(')')) return 0;
-  const auto fields = text::words(std::string_view{stat}.substr(stat.rfind(')') + 1));
-  return fields.size() > 1 ? text::parse<pid_t>(fields[1]).value_or(0) : 0;
+  const auto status = process::status_of(pid);
+  return status ? status->parent : 0;
 }
 
 /// The private memory of a running child's minder once the desk has rewritten `rewritten` bytes.

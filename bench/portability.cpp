@@ -15,7 +15,7 @@
 #include "portability/profile.hpp"
 #include "support/desk.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::bench {
 namespace {

@@ -9,7 +9,7 @@ foreach(layer IN LISTS layers)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
   # What needs the window toolkit is built by Desktop.cmake.
   list(FILTER sources EXCLUDE REGEX
-    "/src/(app/(main|run)\\.cpp$|desktop/wx/|system/(minder|watcher)_main\\.cpp$)")
+    "/src/(app/(main|run)\\.cpp$|desktop/wx/|system/processes/(minder|watcher)_main\\.cpp$)")
   if(APPLE)
     list(FILTER sources EXCLUDE REGEX "/secret_service\\.cpp$")
   endif()
@@ -25,16 +25,18 @@ endforeach()
 target_link_libraries(reva_base PRIVATE ${CCTZ} ICU::uc OpenSSL::Crypto spdlog::spdlog)
 target_link_libraries(reva_system PRIVATE CURL::libcurl)
 # The minder of each program that dies with the desk, and the watcher that ends them when the desk
-# is killed: small programs of their own beside the desk's, made of what they run alone and linked
-# whole where the system allows it, so that they start without loading a library. They are built
-# without the sanitizers, which can follow neither a process that shares the minder's memory nor a
-# program linked whole.
-set(small_program_sources src/system/marked.cpp src/system/new_process.cpp
-  src/system/own_programs.cpp)
-add_executable(vellacord-mind src/system/minder_main.cpp src/system/minder_program.cpp
-  src/system/minder.cpp ${small_program_sources})
-add_executable(vellacord-watch src/system/watcher_main.cpp src/system/watcher_program.cpp
+# is killed: small programs of their own, made of what they run alone and linked whole where the
+# system allows it, so that they start without loading a library. They are built without the
+# sanitizers, which can follow neither a process that shares the minder's memory nor a program
+# linked whole. The desk carries both in its own program, so that a release is one file and its
+# helpers are always of its own build.
+set(small_program_sources src/system/processes/ending.cpp src/system/processes/marked.cpp
+  src/system/processes/new_process.cpp)
+add_executable(vellacord-mind src/system/processes/minder_main.cpp
+  src/system/processes/minder_program.cpp src/system/processes/minder.cpp
   ${small_program_sources})
+add_executable(vellacord-watch src/system/processes/watcher_main.cpp
+  src/system/processes/watcher_program.cpp ${small_program_sources})
 foreach(program vellacord-mind vellacord-watch)
   target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${program} PRIVATE -fno-sanitize=all)
@@ -43,6 +45,12 @@ foreach(program vellacord-mind vellacord-watch)
     target_link_options(${program} PRIVATE -static)
   endif()
 endforeach()
+set(own_programs)
+foreach(program vellacord-mind vellacord-watch)
+  list(APPEND own_programs ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${program}${CMAKE_EXECUTABLE_SUFFIX})
+endforeach()
+reva_embed(reva_system own_program_files ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${own_programs})
+add_dependencies(reva_system vellacord-mind vellacord-watch)
 if(NOT APPLE)
   pkg_check_modules(SECRET REQUIRED libsecret-1)
   target_include_directories(reva_platform SYSTEM PRIVATE ${SECRET_INCLUDE_DIRS})

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agents/runner.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 /// Which runners may make video lessons: only Claude Code or Codex signed in to a subscription.
 namespace reva::agents::eligibility {

@@ -6,7 +6,7 @@
 #include "base/log.hpp"
 #include "storage/config.hpp"
 #include "storage/open.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::agents {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "agents/error.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 /// Running the learner's programs, with every failure but `Stopped` as a `GenError`.
 namespace reva::agents {

@@ -7,7 +7,7 @@
 #include "agents/cli/cli.hpp"
 #include "agents/store/ledger.hpp"
 #include "storage/config.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "system/tasks.hpp"
 
 namespace reva::agents {

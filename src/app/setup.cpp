@@ -36,7 +36,7 @@
 #include "storage/execution_log.hpp"
 #include "storage/open.hpp"
 #include "storage/seed.hpp"
-#include "system/group_records.hpp"
+#include "system/processes/group_records.hpp"
 #include "video/tools/discovery.hpp"
 
 namespace reva::app {

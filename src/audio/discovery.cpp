@@ -7,7 +7,7 @@
 #include "base/text.hpp"
 #include "research/pyenv/environment.hpp"
 #include "research/pyenv/interpreters.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::audio {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "audio/discovery.hpp"
 #include "storage/feed.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 /// The voice engines as programs: the one place that builds their command lines and runs them.
 namespace reva::audio {

@@ -4,7 +4,7 @@
 #include "base/lists.hpp"
 #include "research/pyenv/environment.hpp"
 #include "research/pyenv/interpreters.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::audio {
 namespace {

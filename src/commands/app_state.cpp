@@ -7,6 +7,7 @@
 #include "domain/schedule/daily_pass.hpp"
 #include "focus/kiosk/release_token.hpp"
 #include "storage/config.hpp"
+#include "system/processes/own_programs.hpp"
 
 namespace reva::commands {
 namespace {
@@ -73,6 +74,7 @@ AppStateView get_app_state(AppState& state) {
       .debug_day = state.debug_day,
       .enforcement_disarmed = kiosk::release_token().has_value(),
       .wakeups_unavailable = state.wakeups_unavailable,
+      .helpers_unavailable = process::own_programs_failed(),
       .model = choice.model,
       .agent = choice.agent,
       .custom_agent_bin = choice.custom_bin,

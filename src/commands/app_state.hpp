@@ -32,6 +32,9 @@ struct AppStateView {
   bool schedule_paused = false;
   /// No service manager can wake the desk, so classes ring only while it runs.
   bool wakeups_unavailable = false;
+  /// The desk could not start or keep one of its own helper programs, which start a tutor and end
+  /// what it left should the desk be killed.
+  bool helpers_unavailable = false;
   std::string kiosk_level;
   std::string model;
   std::string agent;
@@ -52,10 +55,11 @@ struct AppStateView {
 };
 BOOST_DESCRIBE_STRUCT(AppStateView, (),
                       (onboarded, schedule_hour, schedule_minute, agent_ok, debug_day,
-                       enforcement_disarmed, schedule_paused, wakeups_unavailable, kiosk_level,
-                       model, agent, custom_agent_bin, selected_focus, deepseek_key_configured,
-                       alarm, blocks, classroom_programs, classroom_slots, classroom_due_count,
-                       active_classroom_sessions, appointments, focus))
+                       enforcement_disarmed, schedule_paused, wakeups_unavailable,
+                       helpers_unavailable, kiosk_level, model, agent, custom_agent_bin,
+                       selected_focus, deepseek_key_configured, alarm, blocks, classroom_programs,
+                       classroom_slots, classroom_due_count, active_classroom_sessions,
+                       appointments, focus))
 
 /// Brings the day's appointments up to date on the way. It runs on the window thread, so nothing
 /// in it may wait or read the learner's past lessons.

@@ -7,7 +7,7 @@
 #include "shell/notices.hpp"
 #include "shell/wakeups.hpp"
 #include "storage/config.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::commands {
 namespace {

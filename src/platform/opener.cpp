@@ -3,8 +3,8 @@
 #include "base/error.hpp"
 #include "platform/folders.hpp"
 #include "platform/host.hpp"
-#include "system/child.hpp"
-#include "system/handover.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/handover.hpp"
 
 namespace reva::platform {
 namespace {

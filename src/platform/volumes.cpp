@@ -2,7 +2,7 @@
 
 #include "base/env.hpp"
 #include "platform/host.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include "agents/connection.hpp"
 #include "base/text.hpp"
 #include "fixture.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::agents {
 namespace {

@@ -5,7 +5,7 @@
 #include "fixture.hpp"
 #include "support/bus.hpp"
 #include "support/processes.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::agents {
 namespace {
@@ -41,6 +41,16 @@ class RunnerSettings : public WithRunner {
     });
     EXPECT_THAT(watchers, SizeIs(1));
     return watchers.empty() ? 0 : watchers[0].pid;
+  }
+
+  /// The desk's own helper programs that run now by this name, as they go by it.
+  static std::vector<pid_t> helpers_of(const test::Desk& desk, std::string_view name) {
+    return lists::map(lists::filter(test::processes_of_this_test(),
+                                    [&](const auto& running) {
+                                      return running.parent == desk.pid() &&
+                                             text::trim(running.command_line) == name;
+                                    }),
+                      &test::Running::pid);
   }
 
   static pid_t parent_of(pid_t pid) {
@@ -176,8 +186,9 @@ TEST_F(RunnerSettings, AWatcherThatDiesIsReplacedAndEndsTheCallWithTheDesk) {
   };
   EXPECT_THAT(lists::filter(test::processes_of_this_test(), is_watcher),
               ElementsAre(Field(&test::Running::pid, first)));
-  // A program of its own, which holds no copy of the desk's memory.
-  EXPECT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", first)).filename(), "vellacord-watch");
+  // A program of its own, carried in the desk's, which holds no copy of the desk's memory.
+  EXPECT_THAT(fs::read_symlink(fmt::format("/proc/{}/exe", first)).string(),
+              StartsWith("/memfd:vellacord-watch"));
 
   ::kill(first, SIGKILL);
   EXPECT_TRUE(test::eventually([&] {
@@ -188,6 +199,72 @@ TEST_F(RunnerSettings, AWatcherThatDiesIsReplacedAndEndsTheCallWithTheDesk) {
   EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 2s))
       << text::join(left_running(), "\n");
   EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
+}
+
+TEST_F(RunnerSettings, ADeskAloneInItsFolderCarriesItsHelpersAndEndsWhatItsKilledMinderLeft) {
+  // As a release leaves it: the desk's one file, and nothing beside it.
+  const auto alone = test::sandbox() / "alone";
+  files::make_folders(alone);
+  const auto program = alone / "vellacord-headless";
+  fs::copy_file(test::build_folder() / "vellacord-headless", program);
+  test::allow_program("setsid");
+  test::Desk desk{{}, program};
+  const auto [tutor, helper] = start_a_call(desk, "setsid sleep 600");
+  ASSERT_TRUE(test::eventually([&] { return ::getsid(helper) == helper; }));
+  for (const auto& running : test::processes_of_this_test()) {
+    if (running.pid != desk.pid()) {
+      EXPECT_NE(running.program, program) << running.command_line << " is a fork of the desk";
+    }
+  }
+  const pid_t minder = parent_of(tutor);
+  EXPECT_THAT(fs::read_symlink(fmt::format("/proc/{}/exe", minder)).string(),
+              StartsWith("/memfd:vellacord-mind"));
+  ASSERT_NE(watcher_of(desk), 0);
+  ::kill(desk.pid(), SIGSTOP);
+  ::kill(minder, SIGKILL);
+  desk.kill();
+  EXPECT_TRUE(test::eventually([&] { return left_running().empty(); }, 3s))
+      << text::join(left_running(), "\n");
+  EXPECT_FALSE(files::exists(test::home() / "secret")) << "the tutor was not let clean up";
+}
+
+TEST_F(RunnerSettings, AWatcherThatEndsAtOnceIsStartedAFewTimesAndTheLearnerIsTold) {
+  test::Desk desk;
+  EXPECT_EQ(desk.call("get_app_state")["helpers_unavailable"], false);
+  std::vector<pid_t> ended;
+  const auto next_watcher = [&] {
+    const auto watchers = helpers_of(desk, "vellacord-watch");
+    return watchers.size() == 1 && !lists::contains(ended, watchers[0]) ? watchers[0] : 0;
+  };
+  // Each is killed as soon as it has started, as one that fails at once ends.
+  while (ended.size() < 10) {
+    pid_t watcher = 0;
+    if (!test::eventually([&] { return (watcher = next_watcher()) != 0; }, 3s)) break;
+    ::kill(watcher, SIGKILL);
+    ended.push_back(watcher);
+  }
+  EXPECT_THAT(ended, SizeIs(AllOf(Ge(2u), Le(4u))));
+  EXPECT_EQ(desk.call("get_app_state")["helpers_unavailable"], true);
+}
+
+TEST_F(RunnerSettings, AStoppedSpareMinderIsReplacedAndHoldsNoStart) {
+  test::install_script("claude", "exit 1");
+  test::Desk desk;
+  desk.call("test_agent_connection");
+  // A spare waits for the next start in the desk's own group, where no minded program is.
+  const auto spare = [&] {
+    const auto spares = lists::filter(helpers_of(desk, "vellacord-mind"),
+                                      [&](pid_t pid) { return ::getpgid(pid) == desk.pid(); });
+    return spares.empty() ? 0 : spares[0];
+  };
+  pid_t stopped = 0;
+  ASSERT_TRUE(test::eventually([&] { return (stopped = spare()) != 0; }));
+  ::kill(stopped, SIGSTOP);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(desk.call("test_agent_connection")["ok"], false);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  EXPECT_TRUE(test::eventually([&] { return !runs(stopped); })) << "the stopped spare was kept";
+  ::kill(stopped, SIGCONT);
 }
 
 TEST_F(RunnerSettings, ADeskKilledWithItsWatcherLeavesNothingThatItStarted) {

@@ -4,7 +4,7 @@
 
 #include "base/lists.hpp"
 #include "support/sandbox.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::audio {
 namespace {

@@ -5,10 +5,13 @@
 
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/handover.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(Files, AWholeWriteReplacesOrLeavesNoTrace) {
   const files::Scratch folder{test::sandbox(), "work"};
@@ -76,11 +79,13 @@ class OnAMemoryStick : public testing::Test {
     ASSERT_TRUE(run("truncate -s 16M stick.img && mkfs.exfat stick.img"));
     loop = text::trimmed(run("losetup -f --show stick.img").value_or(""));
     if (loop.empty()) GTEST_SKIP() << "no loop device can be had here";
-    // The file system's daemon is to outlive the command that mounts it, so it goes without the
-    // mark by which a child's end ends what it started.
-    if (!run(fmt::format("env -u VELLACORD_CHILD mount.exfat-fuse {} stick", loop))) {
-      GTEST_SKIP() << "FUSE cannot mount";
-    }
+    // The file system's daemon is to outlive the command that mounts it, and a child's end ends
+    // whatever it started, so the command is started apart.
+    const auto mounter = process::handover::start(
+        "sh",
+        {"-ec", fmt::format("PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH; mount.exfat-fuse {} '{}'",
+                            loop, folder.string())});
+    if (process::handover::wait_for(mounter, 10s, {}) != 0) GTEST_SKIP() << "FUSE cannot mount";
   }
   void TearDown() override {
     if (loop.empty()) return;

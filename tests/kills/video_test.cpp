@@ -10,7 +10,7 @@
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
-#include "system/group_records.hpp"
+#include "system/processes/group_records.hpp"
 
 namespace reva::test::kills {
 namespace {

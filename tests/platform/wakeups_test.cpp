@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include "portability/names.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 #include "video/assemble/assembly.hpp"
 #include "video/assemble/finish.hpp"
 #include "video/failed.hpp"

@@ -10,7 +10,7 @@
 #include "research/searxng/home.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::searxng {
 namespace {

@@ -5,7 +5,7 @@
 #include "storage/concepts.hpp"
 #include "storage/execution_log.hpp"
 #include "support/database.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/text.hpp"
 #include "platform/keyring.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::test {
 namespace {

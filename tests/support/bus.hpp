@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::test {
 

@@ -1,7 +1,9 @@
 #include "support/desk.hpp"
 
 #include <array>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "base/text.hpp"
 #include "platform/folders.hpp"
 #include "support/sandbox.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::test {
 namespace {
@@ -26,7 +29,13 @@ std::string reached_file() {
 
 }  // namespace
 
-Desk::Desk(std::vector<std::string> flags) : flags_(std::move(flags)) { start(); }
+Desk::Desk(std::vector<std::string> flags) : Desk(std::move(flags), {}) {}
+
+Desk::Desk(std::vector<std::string> flags, fs::path program)
+    : flags_(std::move(flags)),
+      program_(program.empty() ? build_folder() / "vellacord-headless" : std::move(program)) {
+  start();
+}
 
 Desk::~Desk() {
   if (child_) {
@@ -99,12 +108,26 @@ int Desk::quit() {
   input_.close();
   output_.close();
   const int status = child_->wait_for(patience).value_or(-1);
-  child_.reset();
+  let_go();
   return status;
 }
 
 void Desk::kill() {
+  const pid_t desk = child_->pid();
   child_->signal_group(SIGKILL);
+  // Its minder dies with it, so the desk's own end is awaited: killed in the middle of a write, it
+  // may still finish it, and what it leaves is read once it has.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!process::has_ended(desk) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  }
+  let_go();
+}
+
+void Desk::let_go() {
+  // Nothing minds a desk that the learner's session starts, so what it leaves, its helpers and
+  // what it opened for the learner, is theirs: the test's own minder lets it be.
+  child_->release();
   child_.reset();
 }
 
@@ -120,7 +143,7 @@ fs::path Desk::database_file() { return data_folder() / "vellacord.db"; }
 
 void Desk::start() {
   process::Pipe input, output;
-  process::Command command{build_folder() / "vellacord-headless", flags_};
+  process::Command command{program_, flags_};
   command.environment["VELLACORD_REACHED"] = reached_file();
   child_.emplace(command, process::Streams{input.read.get(), output.write.get(), STDERR_FILENO});
   input_ = std::move(input.write);

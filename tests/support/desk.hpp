@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::test {
 
@@ -17,6 +17,8 @@ namespace reva::test {
 class Desk {
  public:
   explicit Desk(std::vector<std::string> flags = {});
+  /// Runs `program` in the place of the build's.
+  Desk(std::vector<std::string> flags, fs::path program);
   ~Desk();
 
   /// The command's reply. A rejection is thrown with its text.
@@ -50,12 +52,15 @@ class Desk {
 
  private:
   void start();
+  /// Lets the desk's process go once it has ended, or been killed.
+  void let_go();
   void write_line(std::string_view line);
   Json read_message();
   /// Reads one message; events are put aside, an answer is returned.
   std::optional<Json> receive();
 
   std::vector<std::string> flags_;
+  fs::path program_;
   std::optional<process::Child> child_;
   Descriptor input_;
   Descriptor output_;

@@ -6,7 +6,7 @@
 #include "base/guarded.hpp"
 #include "commands/call.hpp"
 #include "platform/desktop.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::test {
 

@@ -6,7 +6,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
-#include "system/minder.hpp"
+#include "system/processes/minder.hpp"
 
 namespace reva::test {
 

@@ -5,7 +5,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::test {
 namespace {

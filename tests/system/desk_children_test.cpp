@@ -9,6 +9,7 @@
 #include "support/database.hpp"
 #include "support/processes.hpp"
 #include "support/sandbox.hpp"
+#include "system/processes/minder.hpp"
 
 namespace reva::process {
 namespace {
@@ -38,18 +39,34 @@ TEST_F(DeskChildren, ATutorHasItsWholeGraceAfterACrashEvenWhereItWritesToItsOutp
     trap 'date >> "$log"; echo cleaning; echo cleaning >&2; sleep 0.3; echo done >> "$log"; exit' TERM
     touch "$HOME/ready"
     while :; do sleep 0.05; done)";
-  for (int run = 0; run < 10; ++run) {
-    SCOPED_TRACE(fmt::format("run {}", run));
-    fs::remove(test::home() / "log");
-    test::Desk desk;
-    start_a_call(desk, tutor);
-    desk.kill();
-    ASSERT_TRUE(test::eventually([&] { return left_running().empty(); }, 3s))
-        << text::join(left_running(), "\n");
-    const auto written = files::try_read(test::home() / "log").value_or("");
-    const auto log = text::lines(written);
-    ASSERT_EQ(log.size(), 2u) << "the clean-up was cut short";
-    EXPECT_EQ(log.back(), "done");
+  // However many of its helpers die with the desk, as a crash, `killall -9` or the system's
+  // killing of one of them leaves it.
+  const std::pair<std::string_view, std::vector<std::string_view>> kills[]{
+      {"the desk", {}},
+      {"the desk and its minders", {minder_name}},
+      {"the desk, its watcher and its minders", {minder_name, "vellacord-watch"}}};
+  for (const auto& [killed, helpers] : kills) {
+    for (int run = 0; run < 10; ++run) {
+      SCOPED_TRACE(fmt::format("{}, run {}", killed, run));
+      fs::remove(test::home() / "log");
+      test::Desk desk;
+      start_a_call(desk, tutor);
+      // Stopped first, so that all of them die before any of them can answer another's end.
+      ::kill(desk.pid(), SIGSTOP);
+      for (const auto& running : test::processes_of_this_test()) {
+        if (running.parent == desk.pid() &&
+            lists::contains(helpers, text::trim(running.command_line))) {
+          ::kill(running.pid, SIGKILL);
+        }
+      }
+      desk.kill();
+      ASSERT_TRUE(test::eventually([&] { return left_running().empty(); }, 3s))
+          << text::join(left_running(), "\n");
+      const auto written = files::try_read(test::home() / "log").value_or("");
+      const auto log = text::lines(written);
+      ASSERT_EQ(log.size(), 2u) << "the clean-up was cut short, or run twice: " << written;
+      EXPECT_EQ(log.back(), "done");
+    }
   }
 }
 

@@ -17,7 +17,7 @@
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 #include "system/outward.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 #include "system/proxy.hpp"
 #include "system/services.hpp"
 

@@ -1,12 +1,19 @@
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
+
+#include <csignal>
+#include <thread>
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::process {
 namespace {
@@ -121,6 +128,76 @@ TEST(Process, WhatLeftTheGroupEndsWithTheChild) {
     ASSERT_NE(::getpgid(std::stoi(helper)), child.pid()) << "the helper did not leave the group";
   }
   EXPECT_TRUE(has_ended(helper)) << "the helper outlived its child";
+}
+
+// Its minder adopted it, and ends it by the one rule, though it carries no mark and left the group.
+TEST(Process, WhatLeftBothItsGroupAndItsMarksEndsWithTheChild) {
+  for (const auto* program : {"setsid", "env"}) test::allow_program(program);
+  const auto said = test::sandbox() / "helper";
+  const auto asked = test::sandbox() / "asked";
+  for (const auto* unmarked : {"env -u VELLACORD_CHILD -u VELLACORD_DESK", "env -i"}) {
+    for (const auto* then : {"sleep 600", "exit 0"}) {
+      SCOPED_TRACE(fmt::format("{}, then {}", unmarked, then));
+      fs::remove(said);
+      fs::remove(asked);
+      const auto leaves = shell(fmt::format(
+          "setsid {} /bin/sh -c 'echo $$ >helper; trap \"echo asked >asked; exit\" TERM; "
+          "while :; do /bin/sleep 0.05; done' >/dev/null 2>&1 & {}",
+          unmarked, then));
+      std::string helper;
+      {
+        const Child child{leaves, {}};
+        ASSERT_TRUE(test::eventually([&] {
+          helper = files::try_read(said).value_or("");
+          return helper.ends_with('\n');
+        }));
+        ASSERT_NE(::getpgid(std::stoi(helper)), child.pid())
+            << "the helper did not leave the group";
+      }
+      EXPECT_TRUE(has_ended(helper)) << "the helper outlived its child";
+      // Found once its program had gone, it was asked all the same, not only killed.
+      EXPECT_TRUE(files::exists(asked)) << "the helper had no chance to clean up";
+      ::kill(std::stoi(helper), SIGKILL);
+    }
+  }
+}
+
+TEST(Process, WhatTheSystemSaysOfAProcessIsReadWhateverItsName) {
+  const auto self = status_of(::getpid());
+  ASSERT_TRUE(self);
+  EXPECT_EQ(self->parent, ::getppid());
+  EXPECT_EQ(self->group, ::getpgrp());
+  EXPECT_EQ(self->state, 'R');
+  // A name may hold spaces, digits and the parenthesis that ends it.
+  const auto named = test::sandbox() / "a) 7 7 (b";
+  fs::copy_file("/bin/sleep", named);
+  const Child child{{named.string(), {"600"}}, {}};
+  ASSERT_TRUE(test::eventually([&] {
+    const auto status = status_of(child.pid());
+    return status && status->group == child.pid() && status->started > self->started;
+  }));
+  EXPECT_FALSE(process::has_ended(child.pid()));
+}
+
+// Its first thread waits to be reaped while another is still in the middle of its work, as a desk
+// killed mid-write is.
+TEST(Process, AProcessRunsWhileAnyOfItsThreadsDoes) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::thread{[] {
+      std::this_thread::sleep_for(300ms);
+      ::_exit(0);
+    }}.detach();
+    // Ends this thread alone.
+    ::syscall(SYS_exit, 0);
+  }
+  ASSERT_TRUE(test::eventually([&] {
+    const auto status = status_of(pid);
+    return status && status->state == 'Z';
+  }));
+  EXPECT_FALSE(process::has_ended(pid)) << "a thread of it still runs";
+  EXPECT_TRUE(test::eventually([&] { return process::has_ended(pid); }));
+  ::waitpid(pid, nullptr, 0);
 }
 
 TEST(Process, WorkBesideTheChildRunsOnceWhileItRuns) {

@@ -8,7 +8,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "support/tutor.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::test {
 namespace {

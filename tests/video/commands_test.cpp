@@ -4,7 +4,7 @@
 #include "agents/job/spec.hpp"
 #include "support/database.hpp"
 #include "support/desk.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 #include "video/fixture.hpp"
 #include "video/take/files.hpp"
 #include "video/takes.hpp"

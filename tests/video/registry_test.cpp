@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::video::jobs {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/text.hpp"
 #include "support/database.hpp"
 #include "support/sandbox.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::video::jobs {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/text.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 #include "video/tools/install.hpp"
 #include "video/tools/layout.hpp"
 #include "video/tools/npm_settings.hpp"

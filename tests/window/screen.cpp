@@ -4,7 +4,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
-#include "system/minder.hpp"
+#include "system/processes/minder.hpp"
 #include "window/screen.hpp"
 
 namespace reva::test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "agents/runner.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 /// What the adapters of the command-line agents share.
 namespace reva::agents::adapters {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "agents/runner.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::agents::adapters {
 

@@ -8,7 +8,7 @@
 #include "agents/process.hpp"
 #include "base/text.hpp"
 #include "platform/host.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::agents::adapters {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "agents/runner.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 /// The learner's own command-line tutor.
 namespace reva::agents::adapters {

@@ -2,6 +2,7 @@
 
 #include "base/files.hpp"
 #include "base/text.hpp"
+#include "system/processes/ending.hpp"
 
 #if defined(__APPLE__)
 #include <libproc.h>
@@ -18,21 +19,6 @@ constexpr std::size_t most_members = 4096;
 Instant from_timeval(std::int64_t seconds, std::int64_t micros) {
   return Instant{std::chrono::seconds{seconds} + std::chrono::microseconds{micros}};
 }
-
-#if !defined(__APPLE__)
-
-/// The fields of /proc/<pid>/stat after the command name, which may itself hold spaces.
-std::optional<std::vector<std::string_view>> stat_fields(const std::string& stat) {
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  return text::words(std::string_view{stat}.substr(close + 1));
-}
-
-std::optional<std::string> stat_of(pid_t pid) {
-  return files::try_read(fs::path{"/proc"} / std::to_string(pid) / "stat");
-}
-
-#endif
 
 }  // namespace
 
@@ -68,35 +54,26 @@ std::optional<Instant> boot_time() {
 #else
 
 std::optional<Instant> process_start_time(pid_t pid) {
-  if (pid <= 0) return std::nullopt;
-  const auto stat = stat_of(pid);
+  const auto status = process::status_of(pid);
   const auto booted = boot_time();
-  if (!stat || !booted) return std::nullopt;
-  const auto fields = stat_fields(*stat);
-  // The start time is the 22nd field, the 20th after the name, in clock ticks since boot.
-  if (!fields || fields->size() < 20) return std::nullopt;
-  const auto ticks = text::parse<std::uint64_t>((*fields)[19]);
+  if (!status || !booted) return std::nullopt;
+  // The start is in clock ticks since boot.
   const long per_second = sysconf(_SC_CLK_TCK);
-  if (!ticks || per_second <= 0) return std::nullopt;
-  const auto micros =
-      static_cast<std::int64_t>(*ticks * 1'000'000 / static_cast<std::uint64_t>(per_second));
+  if (per_second <= 0) return std::nullopt;
+  const auto micros = static_cast<std::int64_t>(status->started * 1'000'000 /
+                                                static_cast<std::uint64_t>(per_second));
   return *booted + std::chrono::microseconds{micros};
 }
 
 std::optional<std::vector<pid_t>> group_members(pid_t pgid) {
   std::vector<pid_t> found;
-  for (const auto& name : files::names_in("/proc")) {
-    const auto pid = text::parse<pid_t>(name);
-    if (!pid) continue;
-    const auto stat = stat_of(*pid);
-    if (!stat) continue;
-    const auto fields = stat_fields(*stat);
-    // The group is the 5th field, the 3rd after the name.
-    if (fields && fields->size() > 2 && text::parse<pid_t>((*fields)[2]) == pgid) {
-      found.push_back(*pid);
-      if (found.size() >= most_members) return std::nullopt;
-    }
+  if (const auto own = process::status_of(::getpid()); own && own->group == pgid) {
+    found.push_back(::getpid());
   }
+  process::for_each_process([&](pid_t pid, const process::Status& status) {
+    if (status.group == pgid) found.push_back(pid);
+  });
+  if (found.size() >= most_members) return std::nullopt;
   return found;
 }
 

@@ -7,7 +7,7 @@
 #include "base/crypto.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 extern char** environ;
 

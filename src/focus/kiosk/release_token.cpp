@@ -1,7 +1,7 @@
 #include "focus/kiosk/release_token.hpp"
 
 #include "base/env.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::kiosk {
 namespace {

@@ -6,7 +6,7 @@
 #include "base/error.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::platform::espeak {
 namespace {

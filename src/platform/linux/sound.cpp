@@ -9,7 +9,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "platform/linux/espeak.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 #include "system/tasks.hpp"
 
 namespace reva::platform {

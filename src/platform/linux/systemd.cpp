@@ -10,7 +10,7 @@
 #include "base/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/wakeups.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::platform {
 namespace {

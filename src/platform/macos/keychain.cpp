@@ -2,7 +2,7 @@
 #include "base/error.hpp"
 #include "base/unicode.hpp"
 #include "platform/keyring.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::platform {
 namespace {

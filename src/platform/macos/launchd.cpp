@@ -9,7 +9,7 @@
 #include "base/xml.hpp"
 #include "platform/folders.hpp"
 #include "platform/wakeups.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 #include "system/tasks.hpp"
 
 namespace reva::platform {

@@ -6,7 +6,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "research/pyenv/interpreters.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "system/services.hpp"
 
 namespace reva::pyenv {

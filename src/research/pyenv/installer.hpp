@@ -9,7 +9,7 @@
 #include <boost/describe.hpp>
 
 #include "storage/feed.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 namespace reva::pyenv {
 

@@ -8,7 +8,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "research/pyenv/environment.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::searxng {
 namespace {

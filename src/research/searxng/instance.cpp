@@ -13,7 +13,7 @@
 #include "research/pyenv/environment.hpp"
 #include "research/pyenv/interpreters.hpp"
 #include "research/searxng/home.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 #include "system/tasks.hpp"
 
 namespace reva::searxng {

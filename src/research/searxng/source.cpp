@@ -5,7 +5,7 @@
 #include "base/crypto.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "system/services.hpp"
 
 namespace reva::searxng {

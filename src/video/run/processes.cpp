@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "base/text.hpp"
-#include "system/process.hpp"
-#include "system/programs.hpp"
+#include "system/processes/process.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::video::run {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "agents/job/processes.hpp"
 #include "base/unicode.hpp"
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 namespace reva::video::run {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/crypto.hpp"
 #include "base/text.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "video/tools/layout.hpp"
 
 namespace reva::video::tools {

@@ -6,7 +6,7 @@
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "platform/host.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "video/run/tool.hpp"
 
 namespace reva::video::tools {

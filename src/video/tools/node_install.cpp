@@ -16,7 +16,7 @@
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "system/http.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "system/proxy.hpp"
 #include "system/tasks.hpp"
 #include "video/tools/install.hpp"

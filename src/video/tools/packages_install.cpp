@@ -10,7 +10,7 @@
 #include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "video/tools/install.hpp"
 #include "video/tools/layout.hpp"
 

@@ -1,6 +1,6 @@
 #include "agents/job/spec.hpp"
 #include "base/embedded.hpp"
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 #include "video/tools/install.hpp"
 
 namespace reva::video::tools {

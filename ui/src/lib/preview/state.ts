@@ -53,6 +53,7 @@ export function appState(world: World): AppStateView {
     enforcement_disarmed: world.switches.disarmed,
     schedule_paused: world.paused,
     wakeups_unavailable: false,
+    helpers_unavailable: false,
     kiosk_level: world.kiosk,
     model: world.model,
     agent: world.agent,

@@ -1,4 +1,4 @@
-#include "system/minder.hpp"
+#include "system/processes/minder.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,21 +18,16 @@
 #include <sys/signalfd.h>
 #endif
 
-#include "system/child.hpp"
-#include "system/marked.hpp"
+#include "system/processes/ending.hpp"
+#include "system/processes/marked.hpp"
 
 namespace reva::process {
 #ifdef __linux__
 namespace {
 
-constexpr int pause_ms = 50;
-constexpr std::size_t max_strays = 4096;
-
-/// The minder's own memory; in a fork of the desk, the desk's copy of it is never touched.
+/// Read into while looking for marks, and while passing output on.
 char environment[1 << 20];
 char passed[1 << 16];
-pid_t strays[max_strays];
-std::size_t stray_count = 0;
 
 /// What the program writes to a pipe of the desk's goes through the minder, which outlives the
 /// desk's end by the grace.
@@ -56,8 +51,6 @@ struct Minded {
   bool reaped = false;
   Relay relays[relayed_streams];
 };
-
-bool has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 /// Tells the desk how the program ended, in one write that a pipe never splits.
 void tell_ended(Minded& minded, const Ended& ended) {
@@ -86,24 +79,18 @@ bool reap_children(Minded& minded) {
   return left;
 }
 
-/// What carries the child's own mark and left its group; the group's signal reaches the rest.
-void find_strays(pid_t group, const char* mark) {
-  stray_count = 0;
-  if (mark == nullptr) return;
-  for_each_marked(mark, environment, [group](pid_t pid, std::string_view rest) {
-    if (rest.empty() && ::getpgid(pid) != group && stray_count < max_strays) {
-      strays[stray_count++] = pid;
-    }
+/// What carries the child's own mark and left its group, and whatever the minder holds as the
+/// subreaper of what the program left behind, however it regrouped and whatever it carries.
+void add_held(Ending& ending, pid_t group, const char* mark) {
+  if (mark != nullptr) {
+    for_each_marked(mark, environment, [&](pid_t pid, std::string_view rest) {
+      if (rest.empty() && ::getpgid(pid) != group) ending.add_process(pid);
+    });
+  }
+  const pid_t self = ::getpid();
+  for_each_process([&](pid_t pid, const Status& status) {
+    if (status.parent == self && status.runs()) ending.add_process(pid);
   });
-}
-
-void signal_all(pid_t group, int number) {
-  ::kill(-group, number);
-  for (std::size_t at = 0; at < stray_count; ++at) ::kill(strays[at], number);
-}
-
-bool strays_left() {
-  return std::any_of(strays, strays + stray_count, [](pid_t stray) { return !has_ended(stray); });
 }
 
 /// Passes what the program writes on to the desk. Once the desk is gone, it is read and dropped,
@@ -166,9 +153,9 @@ Woken wait_for_news(Minded& minded, int patience_ms) {
   return woken;
 }
 
-/// The desk has died, or is done with the program: its group and every process that carries the
-/// child's mark, however it regrouped, are given the grace that the desk would give them, and then
-/// killed.
+/// The desk has died, or is done with the program: its group, what left it with the child's mark
+/// and whatever the minder adopted are ended by the one rule, and the minder ends once none of it
+/// is left.
 [[noreturn]] void end_everything(Minded& minded) {
   // The desk has nothing more to say, and a closed end would end each pause at once.
   if (minded.hold >= 0) ::close(minded.hold);
@@ -176,34 +163,16 @@ Woken wait_for_news(Minded& minded, int patience_ms) {
   // A program that ended and left nothing behind is the common end, and needs nothing more.
   if (!reap_children(minded)) ::_exit(0);
   const pid_t group = minded.program;
-  find_strays(group, minded.mark);
+  Ending ending;
+  ending.add_group(group);
+  add_held(ending, group, minded.mark);
   // Asked while the minder is still in the group, so that its id cannot have passed on.
-  signal_all(group, SIGTERM);
+  ending.ask();
   // Then out of it, so that neither the count of who is left nor the firm end includes it.
   ::setpgid(0, 0);
-  const auto all_ended = [&] { return has_ended(-group) && !strays_left(); };
-  const auto deadline = std::chrono::steady_clock::now() + ending_grace;
-  for (;;) {
-    const bool adopted = reap_children(minded);
-    if (all_ended()) {
-      // What they started and left behind comes to the minder, so with no child left it is all.
-      if (!adopted) ::_exit(0);
-      break;
-    }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    wait_for_news(minded, static_cast<int>(std::min<long>(left.count(), pause_ms)));
-  }
-  // Whatever they started during the grace carries the mark too.
-  find_strays(group, minded.mark);
-  if (!has_ended(-group)) ::kill(-group, SIGKILL);
-  for (std::size_t at = 0; at < stray_count; ++at) ::kill(strays[at], SIGKILL);
-  // Killed, they may still finish the write they are in; the desk goes on once they have.
-  for (int waited = 0; waited < ending_grace.count() && !all_ended(); waited += 5) {
-    reap_children(minded);
-    ::poll(nullptr, 0, 5);
-  }
+  // What they started and left behind comes to the minder, so with no child left it is all.
+  ending.finish([&](int ms) { wait_for_news(minded, ms); }, [&] { return !reap_children(minded); },
+                [&](Ending& late) { add_held(late, group, minded.mark); });
   ::_exit(0);
 }
 
@@ -243,6 +212,8 @@ struct ProgramStart {
   const StartPipes* pipes = nullptr;
   pid_t minder = 0;
   int written[relayed_streams] = {-1, -1};
+  /// The minder's ends of the same pipes.
+  int read[relayed_streams] = {-1, -1};
 };
 
 /// Where the program's process runs until its program does.
@@ -253,7 +224,11 @@ alignas(16) char program_stack[64 * 1024];
 int start_program(void* argument) {
   const auto& start = *static_cast<const ProgramStart*>(argument);
   for (int at = 0; at < relayed_streams; ++at) {
-    if (start.written[at] >= 0) ::dup2(start.written[at], STDOUT_FILENO + at);
+    if (start.written[at] < 0) continue;
+    ::dup2(start.written[at], STDOUT_FILENO + at);
+    // The program holds a reader of its own output too, which it inherits: should its minder be
+    // killed with the desk, what it writes as it cleans up still finds room, not a broken pipe.
+    ::fcntl(start.read[at], F_DUPFD, STDERR_FILENO + 1);
   }
   const auto& pipes = *start.pipes;
   if (::setpgid(0, 0) != 0) fail_to_begin(pipes.report, errno);
@@ -304,7 +279,11 @@ void begin_minded(const Launch& launch, const StartPipes& pipes, pid_t desk, int
   sigemptyset(&children);
   sigaddset(&children, SIGCHLD);
   minded.woken = ::signalfd(-1, &children, SFD_NONBLOCK | SFD_CLOEXEC);
-  ProgramStart start{&launch, &pipes, ::getpid(), {written[0], written[1]}};
+  ProgramStart start{&launch,
+                     &pipes,
+                     ::getpid(),
+                     {written[0], written[1]},
+                     {minded.relays[0].source, minded.relays[1].source}};
   // The program shares the minder's memory until it runs, so that starting it copies nothing; the
   // minder waits meanwhile, and goes on once the program runs or has failed to.
   const pid_t program = ::clone(start_program, program_stack + sizeof program_stack,

@@ -1,4 +1,4 @@
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,13 +21,13 @@
 #include "base/lists.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
-#include "system/group_members.hpp"
-#include "system/group_records.hpp"
-#include "system/keeper.hpp"
-#include "system/launch.hpp"
-#include "system/marked.hpp"
-#include "system/minder.hpp"
-#include "system/programs.hpp"
+#include "system/processes/ending.hpp"
+#include "system/processes/group_records.hpp"
+#include "system/processes/keeper.hpp"
+#include "system/processes/launch.hpp"
+#include "system/processes/marked.hpp"
+#include "system/processes/minder.hpp"
+#include "system/processes/programs.hpp"
 
 extern char** environ;
 
@@ -223,27 +223,13 @@ void Child::end_through_minder() {
 }
 
 void Child::end_after_minder() const {
-  const auto left = [this](const std::vector<pid_t>& strays) {
-    return has_members_besides(pid_, {waited_}) ||
-           std::ranges::any_of(strays, [](pid_t stray) { return !has_ended(stray); });
-  };
-  const auto wait_while_left = [&](const std::vector<pid_t>& strays) {
-    const auto deadline = std::chrono::steady_clock::now() + ending_grace;
-    for (auto pause = 1ms; left(strays); pause = std::min(pause * 2, 20ms)) {
-      if (std::chrono::steady_clock::now() >= deadline) return;
-      std::this_thread::sleep_for(pause);
-    }
-  };
-  // The program was sent SIGTERM as its minder died; what left the group is asked now, and all of
-  // it has the grace.
-  const auto strays = left_group();
-  for (const pid_t stray : strays) ::kill(stray, SIGTERM);
-  wait_while_left(strays);
-  signal_group(SIGKILL);
-  const auto still = left_group();
-  for (const pid_t stray : still) ::kill(stray, SIGKILL);
-  // A program killed in the middle of a write may still finish it.
-  wait_while_left(still);
+  // The program was asked as its minder died; the rest of its group, and what left it, now.
+  Ending ending;
+  ending.add_group(pid_, minders_death_asks ? Ending::Asked::Program : Ending::Asked::None);
+  for (const pid_t stray : left_group()) ending.add_process(stray);
+  ending.end(pause_for, nullptr, [this](Ending& late) {
+    for (const pid_t stray : left_group()) late.add_process(stray);
+  });
 }
 
 std::vector<pid_t> Child::left_group() const {
@@ -257,15 +243,9 @@ std::vector<pid_t> Child::left_group() const {
 }
 
 void Child::end_here() const {
-  try {
-    if (!wait_for(0ms)) {
-      signal_group(SIGTERM);
-      wait_for(ending_grace);
-    }
-  } catch (const Error&) {
-    // It can no longer be waited for; it is killed all the same.
-  }
-  signal_group(SIGKILL);
+  Ending ending;
+  ending.add_group(pid_);
+  ending.end(pause_for);
   while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 

@@ -1,4 +1,4 @@
-#include "system/marked.hpp"
+#include "system/processes/marked.hpp"
 
 #include <cerrno>
 #include <cstdint>

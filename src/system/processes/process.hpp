@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "system/child.hpp"
-#include "system/programs.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/programs.hpp"
 
 namespace reva::process {
 

@@ -1,3 +1,3 @@
-#include "system/watcher_program.hpp"
+#include "system/processes/watcher_program.hpp"
 
 int main() { reva::process::run_watcher_program(); }

@@ -1,4 +1,4 @@
-#include "system/programs.hpp"
+#include "system/processes/programs.hpp"
 
 #include <algorithm>
 #include <cstdint>

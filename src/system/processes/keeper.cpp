@@ -1,4 +1,4 @@
-#include "system/keeper.hpp"
+#include "system/processes/keeper.hpp"
 
 #include <cerrno>
 #include <condition_variable>

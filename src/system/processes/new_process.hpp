@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include <spawn.h>
 #include <sys/types.h>
 
 /// What runs in a new process before its program does. A fork of a desk that has many threads may
@@ -46,6 +47,10 @@ void connect(const Launch& launch, int report, Failed failed);
 
 /// Gives every signal its standard action.
 void restore_signals();
+
+/// Makes `attributes` spawn a program in a group of its own, with every signal at its default and
+/// none held.
+void in_own_group(posix_spawnattr_t& attributes);
 
 /// Waits for the desk's word; a desk that closed the gate without one died, or could not write the
 /// child down, and the process ends.

@@ -1,4 +1,4 @@
-#include "system/new_process.hpp"
+#include "system/processes/new_process.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +78,17 @@ void restore_signals() {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+}
+
+void in_own_group(posix_spawnattr_t& attributes) {
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 }
 
 void wait_for_gate(int gate) {

@@ -1,4 +1,4 @@
-#include "system/process.hpp"
+#include "system/processes/process.hpp"
 
 #include <algorithm>
 #include <array>

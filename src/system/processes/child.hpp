@@ -11,6 +11,7 @@
 
 #include "base/descriptor.hpp"
 #include "base/files.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::process {
 
@@ -51,13 +52,9 @@ struct Streams {
   int errors = -1;
 };
 
-/// How long a child that is being ended has to clean up before its group is killed.
-inline constexpr std::chrono::milliseconds ending_grace{1000};
-
-/// A running child in a process group of its own. Dropping it ends the whole group, and whatever
-/// left the group carrying the child's mark: SIGTERM, as some programs remove their secrets only
-/// then, and SIGKILL once `ending_grace` has passed or every one of them has ended. It carries the
-/// desk's mark, and dies with the desk.
+/// A running child in a process group of its own. Dropping it ends the whole group, whatever left
+/// the group carrying the child's mark, and whatever its minder adopted, by the rule of
+/// `ending.hpp`. It carries the desk's mark, and dies with the desk.
 class Child {
  public:
   Child(const Command& command, Streams streams);

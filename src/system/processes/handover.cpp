@@ -1,4 +1,4 @@
-#include "system/handover.hpp"
+#include "system/processes/handover.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,8 @@
 #include "base/error.hpp"
 #include "base/guarded.hpp"
 #include "base/scope_exit.hpp"
-#include "system/child.hpp"
-#include "system/marked.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/marked.hpp"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include "base/descriptor.hpp"
-#include "system/new_process.hpp"
-#include "system/own_programs.hpp"
+#include "system/processes/new_process.hpp"
+#include "system/processes/own_programs.hpp"
 
 /// How a program of the desk's comes to run: in a group of its own, with none of the desk's
 /// descriptors, signal handlers or blocked signals, and only once the desk has let it.
@@ -26,9 +26,11 @@ struct Launched {
   Descriptor hold;
 };
 
-/// Starts `launch`, and lets its program run only once `admit`, given the program and its minder
-/// or 0, has returned. A process whose desk has died in between, or whose `admit` threw, ends
-/// without running it. A minder gets `own` as its environment. Called by `Child` alone.
+/// Starts `launch`, and lets a program that dies with the desk run only once `admit`, given the
+/// program and its minder or 0, has returned; one that outlives the desk is not written down, and
+/// runs at once. A process whose desk has died in between, or whose `admit` threw, ends without
+/// running it. A minder gets `own` as its environment. On Linux no start forks the desk: each
+/// program that dies with it has a minder, and the rest are spawned. Called by `Child` alone.
 Launched launch(const Launch& launch, const OwnEnvironment& own,
                 const std::function<void(pid_t, pid_t)>& admit);
 

@@ -1,4 +1,4 @@
-#include "system/group_records.hpp"
+#include "system/processes/group_records.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -13,10 +13,10 @@
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
-#include "system/child.hpp"
-#include "system/group_members.hpp"
-#include "system/group_watcher.hpp"
-#include "system/marked.hpp"
+#include "system/processes/child.hpp"
+#include "system/processes/ending.hpp"
+#include "system/processes/group_watcher.hpp"
+#include "system/processes/marked.hpp"
 
 #ifdef __APPLE__
 #include <sys/sysctl.h>
@@ -86,22 +86,19 @@ std::vector<pid_t> left_by_ended_desks(const fs::path& folder) {
   return found;
 }
 
-/// SIGTERM, then SIGKILL to what is left once the grace has passed or at once when nothing is.
-/// What is killed is found again by its mark, as an id that has ended may be someone else's by
-/// then.
-void end_politely(const std::vector<pid_t>& groups, const std::vector<pid_t>& marked,
-                  const fs::path& folder) {
-  const auto signal_all = [&](const std::vector<pid_t>& strays, int signal) {
-    for (const pid_t group : groups) ::kill(-group, signal);
-    for (const pid_t stray : strays) ::kill(stray, signal);
-  };
-  signal_all(marked, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + ending_grace;
-  while (std::chrono::steady_clock::now() < deadline &&
-         (std::ranges::any_of(groups, has_members) || !left_by_ended_desks(folder).empty())) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+/// By the one rule: what runs of the groups had its program asked as its minder died, and the
+/// rest of them, and what left them, are asked now. What is killed is found again by its mark, as
+/// an id that has ended may be someone else's by then.
+void end_left(const std::vector<pid_t>& groups, const std::vector<pid_t>& marked,
+              const fs::path& folder) {
+  Ending ending;
+  for (const pid_t group : groups) {
+    ending.add_group(group, minders_death_asks ? Ending::Asked::Program : Ending::Asked::None);
   }
-  signal_all(left_by_ended_desks(folder), SIGKILL);
+  for (const pid_t stray : marked) ending.add_process(stray);
+  ending.end(pause_for, nullptr, [&](Ending& late) {
+    for (const pid_t stray : left_by_ended_desks(folder)) late.add_process(stray);
+  });
 }
 
 }  // namespace
@@ -115,13 +112,10 @@ std::optional<std::string> start_stamp(pid_t pid) {
   const auto& started = info.kp_proc.p_starttime;
   return fmt::format("{}.{:06}", started.tv_sec, started.tv_usec);
 #else
-  // The start time in ticks since boot is the 22nd field, the 20th after the name's ")".
-  const auto stat = files::try_read(fmt::format("/proc/{}/stat", pid));
+  const auto status = status_of(pid);
   const auto& boot = boot_id();
-  if (!stat || !boot || !stat->contains(')')) return std::nullopt;
-  const auto fields = text::words(std::string_view{*stat}.substr(stat->rfind(')') + 1));
-  if (fields.size() < 20) return std::nullopt;
-  return fmt::format("{}/{}", *boot, fields[19]);
+  if (!status || !boot) return std::nullopt;
+  return fmt::format("{}/{}", *boot, status->started);
 #endif
 }
 
@@ -169,7 +163,7 @@ Orphans end_orphaned_groups(const fs::path& folder) {
     if (lines.size() < 2 || !group || lines[0] == desk_identity() || desk_runs(lines[0])) continue;
     // A process that merely came to have the same id belongs to someone else.
     if (*group > 1 && is_alive(lines[1]) && lines[1].starts_with(name + ' ') &&
-        has_members(*group)) {
+        !group_has_ended(*group)) {
       groups.push_back(*group);
     }
     std::error_code ignored;
@@ -179,7 +173,7 @@ Orphans end_orphaned_groups(const fs::path& folder) {
   if (groups.empty() && marked.empty()) return {};
   const auto strays =
       lists::filter(marked, [&](pid_t pid) { return !lists::contains(groups, ::getpgid(pid)); });
-  end_politely(groups, marked, folder);
+  end_left(groups, marked, folder);
   return {groups.size(), strays.size()};
 }
 

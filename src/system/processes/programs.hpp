@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/files.hpp"
-#include "system/child.hpp"
+#include "system/processes/child.hpp"
 
 /// Finding the learner's programs. A desk started from the menu bar inherits a bare `PATH`, so
 /// the usual tool folders are searched as well.

@@ -2,15 +2,14 @@
 
 #include <sys/types.h>
 
-#include "system/new_process.hpp"
+#include "system/processes/new_process.hpp"
 
 /// A program that dies with the desk runs under a minder: a small process in the program's group,
 /// which starts the program, reaps it, and tells the desk how it ended. The program's parent-death
 /// signal reaches the program alone, so whatever it started would run on once the desk and its
 /// watcher were killed together; so the minder ends it all when the desk dies, and when the desk
-/// is done with the program, politely, then firmly. It adopts whatever the program leaves behind,
-/// so that it knows at once when nothing is left. Safe in a fork of the desk, as it allocates
-/// nothing.
+/// is done with the program, by the rule of `ending.hpp`. It adopts whatever the program leaves
+/// behind, so that it knows at once when nothing is left, and ends that too.
 namespace reva::process {
 
 /// The name that a minder goes by, so that whatever ends the desk by its name leaves it be.
@@ -45,8 +44,8 @@ struct Ended {
   bool left = false;
 };
 
-/// Becomes the minder of `launch`'s program, and starts it. Called by the minder alone, with the
-/// limit of descriptors to close.
+/// Becomes the minder of `launch`'s program, and starts it. Called by the minder's program alone,
+/// with the limit of descriptors to close.
 [[noreturn]] void begin_minded(const Launch& launch, const StartPipes& pipes, pid_t desk,
                                int limit);
 

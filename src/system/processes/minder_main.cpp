@@ -1,3 +1,3 @@
-#include "system/minder_program.hpp"
+#include "system/processes/minder_program.hpp"
 
 int main() { reva::process::run_minder_program(); }

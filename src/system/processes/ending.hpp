@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
+/// How the desk ends what a call started. The child, its minder, the watcher and the next start's
+/// sweep all end it here, by one rule:
+/// - Each process is asked to end once, with SIGTERM, whoever asks: some programs remove their
+///   secrets only then, and a second SIGTERM may cut that clean-up short.
+/// - While a program's minder runs, the minder asks: the program's group, what left the group
+///   carrying the child's mark, and whatever it adopted. A program whose minder died was asked by
+///   its parent-death signal, so whoever is left asks only the rest of its group and what left it.
+/// - The asked have `ending_grace`. What they start or leave meanwhile is asked as it is found.
+///   Then whatever is left is killed, and awaited up to the grace again, as a program killed
+///   mid-write may still finish it.
+/// - A process has ended once no thread of it runs, reaped or not; a group, once none of it runs.
+/// - A program's output stays writable meanwhile: its minder passes it on, or drains it once the
+///   desk is gone, and the program holds a reader of its own should the minder die too.
+namespace reva::process {
+
+/// How long what is being ended has to clean up before it is killed.
+inline constexpr std::chrono::milliseconds ending_grace{1000};
+
+/// Whether a program's parent-death signal asks it to end, where its minder dies first.
+#ifdef __linux__
+inline constexpr bool minders_death_asks = true;
+#else
+inline constexpr bool minders_death_asks = false;
+#endif
+
+/// What the system tells of a running process.
+struct Status {
+  /// 'Z' while it waits to be reaped.
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  /// When it started, in ticks since the machine did.
+  std::uint64_t started = 0;
+  /// Its threads, the first among them while it waits to be reaped.
+  int threads = 1;
+
+  /// Whether any of it still runs: a process whose first thread has ended, and so waits to be
+  /// reaped, may still have another in the middle of a write.
+  bool runs() const { return state != 'Z' || threads > 1; }
+};
+
+/// Nothing once it has gone, or where the system does not tell.
+std::optional<Status> status_of(pid_t pid);
+/// Calls `found` for every process but this one, where the system tells.
+void for_each_process(const std::function<void(pid_t, const Status&)>& found);
+/// Whether `pid` runs no more, reaped or not.
+bool has_ended(pid_t pid);
+/// Whether nothing of `group` runs.
+bool group_has_ended(pid_t group);
+
+/// What one asker ends, by the rule above.
+class Ending {
+ public:
+  /// Who has asked a group to end before this did.
+  enum class Asked { None, Program, All };
+
+  /// A process group; its first process is its program.
+  void add_group(pid_t group, Asked asked = Asked::None);
+  /// A process outside those groups, as one that left its group is.
+  void add_process(pid_t pid, bool asked = false);
+
+  /// Asks, once, what has not been asked yet.
+  void ask();
+  bool has_ended() const;
+  /// Waits up to `patience` until everything has ended and `also_ended` holds; `meanwhile` is
+  /// given each pause, in milliseconds, to spend. Gives whether it all ended in time.
+  bool wait(std::chrono::milliseconds patience, const std::function<void(int)>& meanwhile,
+            const std::function<bool()>& also_ended = nullptr) const;
+  /// Kills what is left.
+  void kill() const;
+  /// Once asked: gives the grace, kills what is left, and waits until it has gone. `find_more`
+  /// adds what was started or left meanwhile, now and then during the grace and once before the
+  /// kill; what it adds is asked at once.
+  void finish(const std::function<void(int)>& meanwhile,
+              const std::function<bool()>& also_ended = nullptr,
+              const std::function<void(Ending&)>& find_more = nullptr);
+  /// All of it: asks, then finishes.
+  void end(const std::function<void(int)>& meanwhile,
+           const std::function<bool()>& also_ended = nullptr,
+           const std::function<void(Ending&)>& find_more = nullptr);
+
+ private:
+  struct Group {
+    pid_t id = 0;
+    Asked asked = Asked::None;
+  };
+  struct Process {
+    pid_t id = 0;
+    bool asked = false;
+  };
+  bool holds_group(pid_t group) const;
+
+  std::vector<Group> groups_;
+  std::vector<Process> processes_;
+};
+
+/// A `meanwhile` that only sleeps.
+void pause_for(int ms);
+
+}  // namespace reva::process
