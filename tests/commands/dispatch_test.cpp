@@ -167,10 +167,11 @@ std::size_t peak_mib(pid_t pid) {
 }
 
 // A sanitizer's own memory grows with the program's: the address sanitizer holds freed memory
-// back (256 MiB by default), and the thread sanitizer keeps a shadow of up to four times its size.
+// back (256 MiB by default) and keeps a shadow of an eighth of what it holds, and the thread
+// sanitizer keeps a shadow of up to four times its size.
 constexpr std::size_t allowance_mib(std::size_t used_mib) {
 #if defined(__SANITIZE_ADDRESS__)
-  return used_mib + 256;
+  return used_mib + used_mib / 8 + 256;
 #elif defined(__SANITIZE_THREAD__)
   return used_mib * 5;
 #else

@@ -23,7 +23,6 @@ BOOST_DESCRIBE_STRUCT(Gesture, (), (label, id, x, y))
 
 /// What can be read without waiting; nothing at the end of the input.
 constexpr std::size_t read_bytes = 65536;
-constexpr std::size_t long_line_bytes = 1 << 20;
 
 std::string read_some(int descriptor) {
   std::array<char, read_bytes> buffer;
@@ -64,18 +63,13 @@ void HeadlessDesktop::run(const std::function<void(std::string_view)>& on_line,
       if (unread.size() <= read_bytes) {
         unread.erase(0, end + 1);
       } else {
-        // The pages that a long line was written into go back to the system with their buffer.
+        // The pages that a long line, an archive say, was written into go back to the system
+        // with their buffer.
         auto rest = empty_buffer();
         rest.append(unread, end + 1);
         unread.swap(rest);
       }
       scanned = 0;
-      // A long line, an archive say, leaves its pages written: a new buffer gives them back.
-      if (end >= long_line_bytes) {
-        std::string fresh;
-        fresh.reserve(longest_line_bytes + read_bytes + 1);
-        unread = std::move(fresh += unread);
-      }
       continue;
     }
     // Of a line that is too long, only enough is kept to show that it is.

@@ -142,7 +142,8 @@ TEST_F(Stages, AClaudeStageAnswersMeteredInItsSandbox) {
   EXPECT_THAT(noted("env"), Not(HasSubstr("sk-desk-secret")));
   EXPECT_THAT(noted("env"), HasSubstr("HYPERFRAMES_NO_TELEMETRY=1"));
   // Its sockets go in a folder of the stage's own, which goes with it.
-  const auto variable = text::split_once(noted("env"), "\nCLAUDE_CODE_TMPDIR=");
+  const auto environment = noted("env");
+  const auto variable = text::split_once(environment, "\nCLAUDE_CODE_TMPDIR=");
   ASSERT_TRUE(variable);
   const fs::path sockets{std::string{text::split_once(variable->second, "\n")->first}};
   EXPECT_EQ(noted("sockets"), "drwx------\n");
