@@ -138,7 +138,12 @@ TEST_F(Listening, ANarrationCutOffByAKillIsFailedAtTheNextStartAndWrittenAgain) 
   join(R"({"enabled": true, "engine": "piper"})");
   files::write_whole(home() / "piper-hold", "");
   const Json id = start_lesson(desk, course)["session_id"];
-  ASSERT_TRUE(eventually([&] { return files::exists(home() / "piper-calls"); }));
+  // The lines are stored while the engine starts, so the kill waits for both.
+  ASSERT_TRUE(eventually([&] {
+    if (!files::exists(home() / "piper-calls")) return false;
+    const Json stored = audio_of(id);
+    return stored.is_object() && stored["lines"].size() == 6;
+  }));
   desk.kill();
   files::remove(home() / "piper-hold");
 
