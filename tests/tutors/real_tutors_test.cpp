@@ -9,15 +9,11 @@
 #include <set>
 
 #include <gmock/gmock.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include "agents/cli/claude.hpp"
 #include "agents/runner_id.hpp"
 #include "agents/store/usage.hpp"
 #include "base/files.hpp"
-#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "model_server.hpp"
 #include "private_network.hpp"
@@ -27,6 +23,7 @@
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
+#include "tutors.hpp"
 
 namespace reva::test {
 namespace {
@@ -91,8 +88,6 @@ const Program gemini{
      "model."},
     {R"(\.gemini/(installation_id|projects\.json|tmp|history))"}};
 
-fs::path programs() { return build_folder() / "tutors/node_modules"; }
-
 /// The tutor programs that this test started.
 std::vector<std::string> programs_still_running() {
   const auto installed = fs::canonical(programs()).string();
@@ -145,6 +140,7 @@ class RealTutor : public TestWithParam<Program> {
     ASSERT_TRUE(sees_only_loopback());
     ASSERT_TRUE(files::exists(programs() / ".installed-lock.json"))
         << "The test tutors_install has not put the programs into " << programs();
+    if (program().runner == RunnerId::ClaudeCli) shared_sockets.emplace();
     server.emplace();
     tutor.emplace();
     install_programs();
@@ -191,6 +187,7 @@ class RealTutor : public TestWithParam<Program> {
 
   std::string asked() const { return text::join(server->asked(), "\n"); }
 
+  std::optional<SharedSockets> shared_sockets;
   std::optional<ModelServer> server;
   std::optional<Tutor> tutor;
   std::optional<Desk> desk;
@@ -198,11 +195,7 @@ class RealTutor : public TestWithParam<Program> {
  private:
   /// Only the programs of the lock file, each pointed at the server.
   void install_programs() const {
-    const auto bin = sandbox() / "bin";
-    for (const auto* name : {"node", "claude", "gemini"}) {
-      files::remove(bin / name);
-      fs::create_symlink(programs() / ".bin" / name, bin / name);
-    }
+    for (const auto* name : {"node", "claude", "gemini"}) install_program(name);
     // Codex reads no address from its environment. With no way out of the machine, its
     // analytics would hold every exit for five seconds.
     install_script("codex", fmt::format(R"(exec '{}' -c 'openai_base_url="{}/v1"' )"
@@ -357,38 +350,15 @@ TEST_P(RealTutor, EndsItsCallWhenTheDeskIsKilled) {
 }
 
 // Claude Code moves its sockets to the shared temporary folder when the folder it is given has too
-// long a path; here that folder is one of this test's own, mounted for the desk alone.
+// long a path.
 TEST_P(RealTutor, KeepsItsSocketsInAFolderOfTheCallsOwnWhateverTheTemporaryFolder) {
   if (program().runner != RunnerId::ClaudeCli) GTEST_SKIP() << "Only Claude Code has sockets.";
-  const auto deep = sandbox() / "tmp" / std::string(100, 'd');
-  files::make_folders(deep);
-  set_env("TMPDIR", deep);
-  const fs::path shared = fmt::format("/tmp/cc-socks-{}", ::getuid());
-  const auto seen = sandbox() / "shared-sockets";
-  files::make_folders(seen);
-  const bool made = !fs::exists(shared);
-  if (made) fs::create_directory(shared);
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-      ::mount(seen.c_str(), shared.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    if (made) fs::remove(shared);
-    GTEST_SKIP() << "no mount namespace of its own can be made here";
-  }
-  const ScopeExit unmount{[&] {
-    ::umount2(shared.c_str(), MNT_DETACH);
-    if (made) fs::remove(shared);
-  }};
+  if (const auto& why = shared_sockets->missing()) GTEST_SKIP() << *why;
+  use_long_temporary_folder();
   const auto ours = agents::adapters::claude_sockets_folder(Desk::data_folder() / "scratch", "x")
                         .filename()
                         .string()
                         .substr(0, 19);
-  const auto entries_under = [](const fs::path& folder) {
-    std::vector<std::string> found;
-    std::error_code absent;
-    for (const auto& entry : fs::recursive_directory_iterator{folder, absent}) {
-      found.push_back(entry.path());
-    }
-    return found;
-  };
   const auto socket_folders = [&] {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator{"/tmp"}) {
@@ -401,14 +371,14 @@ TEST_P(RealTutor, KeepsItsSocketsInAFolderOfTheCallsOwnWhateverTheTemporaryFolde
   start_desk().send("test_agent_connection", {{"agent", agents::id(program().runner)}});
   ASSERT_TRUE(eventually([&] { return !tutor->prompts("connection").empty(); }, 60s)) << asked();
   EXPECT_THAT(socket_folders(), SizeIs(1));
-  EXPECT_TRUE(fs::is_empty(seen));
+  EXPECT_THAT(shared_sockets->left(), IsEmpty());
   // Nor in the learner's runtime folder, which it would take first.
-  EXPECT_THAT(entries_under(sandbox() / "run"), Not(Contains(HasSubstr("cc-socks"))));
+  EXPECT_THAT(shared_sockets_under(sandbox() / "run"), IsEmpty());
   tutor->release("connection");
   EXPECT_TRUE(eventually([&] { return last_call().status == CallStatus::Succeeded; }, 60s));
   EXPECT_TRUE(eventually([&] { return socket_folders().empty(); }, 5s));
-  EXPECT_TRUE(fs::is_empty(seen));
-  EXPECT_THAT(entries_under(sandbox() / "run"), Not(Contains(HasSubstr("cc-socks"))));
+  EXPECT_THAT(shared_sockets->left(), IsEmpty());
+  EXPECT_THAT(shared_sockets_under(sandbox() / "run"), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealTutor, Values(claude, codex, gemini),
