@@ -41,6 +41,11 @@ export class DraftSaver {
     this.#timer = setTimeout(() => this.send(), SAVE_DELAY_MS);
   }
 
+  /** Nothing waits to be sent, and the last save reached the desk. */
+  get settled(): boolean {
+    return this.#pending === null && this.status !== 'saving' && this.status !== 'error';
+  }
+
   /** Sends what is pending now, after the earlier saves. A failure shows in `status`. */
   send(): Promise<void> {
     clearTimeout(this.#timer);
@@ -65,10 +70,30 @@ export class DraftSaver {
 }
 
 const savers: Record<string, DraftSaver> = {};
+/** How many open workspaces show each owner's exercise. */
+const holders: Record<string, number> = {};
 
 /** One for each owner, outliving its workspace, so that two saves of a draft never overlap. */
 export function draftSaver(owner: LessonOwner): DraftSaver {
   return (savers[ownerKey(owner)] ??= new DraftSaver(owner));
+}
+
+/**
+ * Keeps the owner's saver for a workspace that shows its exercise. What it gives back, for the
+ * workspace's end, sends the draft; once that is stored and no workspace shows the exercise, the
+ * saver is let go, so that the page keeps nothing of each lesson it has left.
+ */
+export function holdDraft(owner: LessonOwner): () => Promise<void> {
+  const key = ownerKey(owner);
+  const saver = draftSaver(owner);
+  holders[key] = (holders[key] ?? 0) + 1;
+  return async () => {
+    const left = (holders[key] ?? 1) - 1;
+    if (left > 0) holders[key] = left;
+    else delete holders[key];
+    await saver.send();
+    if (!(key in holders) && saver.settled && savers[key] === saver) delete savers[key];
+  };
 }
 
 export function sendDraft(owner: LessonOwner): Promise<void> {

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { parseInstructions } from './instructions';
+import { draftSaver, holdDraft } from './draft.svelte';
 import { Practice } from './practice.svelte';
 import { splitReflection } from './reflection';
 
@@ -100,4 +101,30 @@ test('a draft that cannot be saved is retained, and holds back the completion', 
   stored.refusing = false;
   await complete();
   expect([stored.draft, stored.completed, copy()]).toEqual(['my work', true, null]);
+});
+
+test('a closed exercise lets its saver go once the draft is stored, and keeps it while shown', async () => {
+  const { stored, open } = slowDesk('closing');
+  const owner = { courseId: null, classroomSessionId: null, studySessionId: 'closing' };
+  const [first, last] = [holdDraft(owner), holdDraft(owner)];
+  const practice = await open();
+  const close = async (release: () => Promise<void>) => {
+    const closing = release();
+    await vi.advanceTimersByTimeAsync(100);
+    // Its save is still on its way.
+    expect(draftSaver(owner)).toBe(practice.saver);
+    await vi.runAllTimersAsync();
+    await closing;
+  };
+
+  practice.draft = 'typed';
+  await close(first);
+  expect(stored.draft).toBe('typed');
+  // Another workspace still shows the exercise.
+  expect(draftSaver(owner)).toBe(practice.saver);
+
+  practice.draft = 'typed more';
+  await close(last);
+  expect(stored.draft).toBe('typed more');
+  expect(draftSaver(owner)).not.toBe(practice.saver);
 });
