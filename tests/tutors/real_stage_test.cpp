@@ -112,6 +112,8 @@ TEST_F(RealClaudeStage, KeepsItsSocketsInAFolderOfItsOwnWhateverTheTemporaryFold
   EXPECT_FALSE(fs::exists(sockets));
   EXPECT_THAT(shared_sockets->left(), IsEmpty());
   EXPECT_THAT(shared_sockets_under(sandbox() / "run"), IsEmpty());
+  // Nor, as for a lesson, a queue of its telemetry in the learner's home.
+  EXPECT_THAT(files_under(home() / ".claude/telemetry"), IsEmpty());
 }
 
 }  // namespace

@@ -76,11 +76,7 @@ Invocation claude_invocation(const CliCall& call) {
   if (request.system) args.insert(args.end(), {"--append-system-prompt", *request.system});
   if (request.web) args.insert(args.end(), {"--allowedTools", tools});
   args.insert(args.end(), {"--tools", tools, "--disallowedTools", "Bash,Edit,Write,NotebookEdit"});
-  // Without these it keeps a queue of its telemetry in the learner's home.
-  auto environment = ClaudeSockets::environment(call.sockets);
-  environment.insert(
-      {{"DISABLE_TELEMETRY", "1"}, {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"}});
-  return {std::move(args), request.prompt, std::move(environment)};
+  return {std::move(args), request.prompt, claude_environment(call.sockets)};
 }
 
 AdapterResult claude_answer(const CliCall& call, const process::Captured& run) {
@@ -256,9 +252,11 @@ ClaudeSockets::ClaudeSockets(const fs::path& scratch, std::string_view call_id)
         return files::Scratch{folder.parent_path(), folder.filename().string()};
       }()} {}
 
-std::map<std::string, std::optional<std::string>> ClaudeSockets::environment(
-    const fs::path& folder) {
-  return {{"CLAUDE_CODE_TMPDIR", folder.string()}, {"XDG_RUNTIME_DIR", folder.string()}};
+std::map<std::string, std::optional<std::string>> claude_environment(const fs::path& sockets) {
+  return {{"CLAUDE_CODE_TMPDIR", sockets.string()},
+          {"XDG_RUNTIME_DIR", sockets.string()},
+          {"DISABLE_TELEMETRY", "1"},
+          {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"}};
 }
 
 std::size_t forget_claude_sockets_of(const fs::path& scratch) {

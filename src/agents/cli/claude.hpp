@@ -27,13 +27,16 @@ class ClaudeSockets {
   ClaudeSockets(const fs::path& scratch, std::string_view call_id);
 
   const fs::path& path() const { return folder_.path(); }
-  /// What points Claude Code at the folder: its own variable, and the learner's runtime folder,
-  /// which it takes first and would leave its folder of sockets in.
-  static std::map<std::string, std::optional<std::string>> environment(const fs::path& folder);
 
  private:
   files::Scratch folder_;
 };
+
+/// What every call of Claude Code, a lesson's or a video stage's, is given beyond its own: the
+/// folder of its sockets, named by its own variable and as the learner's runtime folder, which it
+/// takes first and would leave a folder of sockets in; and no telemetry, whose queue it would keep
+/// in the learner's home.
+std::map<std::string, std::optional<std::string>> claude_environment(const fs::path& sockets);
 
 /// Removes the socket folders that calls cut short by a crash of the desk left behind.
 std::size_t forget_claude_sockets_of(const fs::path& scratch);

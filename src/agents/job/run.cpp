@@ -457,11 +457,12 @@ StageRun run(const RunSettings& settings, const Runner& agent_runner, const JobS
   const auto call_id = new_call_id();
   auto prepared = prepare(settings, *executable, spec, budget.value_or(""), call_id);
   // Claude Code's sockets go to a folder of the stage's own, which goes with it, and not to one
-  // that it would leave in the shared temporary folder or the learner's runtime folder.
+  // that it would leave in the shared temporary folder or the learner's runtime folder; and it
+  // keeps no telemetry in the learner's home, as for a lesson.
   std::optional<adapters::ClaudeSockets> sockets;
   if (spec.runner == RunnerId::ClaudeCli) {
     sockets.emplace(agent_runner.scratch, call_id);
-    for (auto& [name, value] : adapters::ClaudeSockets::environment(sockets->path())) {
+    for (auto& [name, value] : adapters::claude_environment(sockets->path())) {
       prepared.command.environment[name] = std::move(value);
     }
   }
