@@ -96,13 +96,15 @@ export function holdDraft(owner: LessonOwner): () => Promise<void> {
   };
 }
 
-export function sendDraft(owner: LessonOwner): Promise<void> {
-  return draftSaver(owner).send();
+/** Sends what the owner's saver holds. A saver already let go had nothing left to send. */
+export async function sendDraft(owner: LessonOwner): Promise<void> {
+  await savers[ownerKey(owner)]?.send();
 }
 
 /** Sends the draft, and fails when the desk does not have it: before the lesson's work closes. */
 export async function storeDraft(owner: LessonOwner): Promise<void> {
-  const saver = draftSaver(owner);
+  const saver = savers[ownerKey(owner)];
+  if (!saver) return;
   await saver.send();
   if (saver.status === 'error')
     throw new Error('Save the exercise draft before submitting the check.');
