@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
+#include "system/processes/child.hpp"
 #include "system/processes/process.hpp"
 #include "video/tools/install.hpp"
 #include "video/tools/layout.hpp"
@@ -64,6 +65,15 @@ TEST(Installs, AQuitKillsTheToolThatRunsAtOnce) {
       << std::get<run::ToolRun>(result).failure("Stubborn");
   EXPECT_EQ(std::get<InstallHalt>(result).stopped, agents::StopKind::Quit);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(Installs, AQuitThatComesBeforeTheToolsGroupIsKnownKillsItOnceItIs) {
+  Installs installs;
+  auto begun = std::get<0>(installs.begin());
+  installs.stop_for_quit();
+  const process::Child tool{{"sleep", {"30"}}, {}};
+  begun.first.step_group(tool.pid());
+  EXPECT_TRUE(tool.wait_for(2s).has_value());
 }
 
 /// A package's tarball as the registry serves it, its files under "package".

@@ -20,7 +20,11 @@ InstallGuard::~InstallGuard() {
 void InstallGuard::step_group(std::optional<std::int32_t> group) const {
   if (installs_ == nullptr) return;
   const std::scoped_lock lock{installs_->mutex_};
-  if (installs_->current_ && installs_->current_->seq == seq_) installs_->current_->group = group;
+  auto& current = installs_->current_;
+  if (!current || current->seq != seq_) return;
+  current->group = group;
+  // The tool runs before its group is told, and a quit may have come in between.
+  if (current->quitting) current->kill_group();
 }
 
 std::variant<std::pair<InstallGuard, StopReceiver>, std::string> Installs::begin() {
@@ -43,8 +47,13 @@ void Installs::stop_for_quit() {
   const std::scoped_lock lock{mutex_};
   if (!current_) return;
   current_->stop.offer(StopKind::Quit);
+  current_->quitting = true;
+  current_->kill_group();
+}
+
+void Installs::Current::kill_group() const {
   // Groups 0 and 1 would reach the desk's own group or every process there is.
-  if (current_->group && *current_->group >= 2) ::kill(-*current_->group, SIGKILL);
+  if (group && *group >= 2) ::kill(-*group, SIGKILL);
 }
 
 bool Installs::installing() const {

@@ -95,6 +95,10 @@ class Installs {
     std::optional<std::int32_t> group;
     agents::job::StopSender stop;
     std::uint64_t seq;
+    /// Set by the quit: the tool's group is killed as soon as it is known.
+    bool quitting = false;
+    /// Kills the tool that runs now, if its group is known.
+    void kill_group() const;
   };
 
   mutable std::mutex mutex_;
