@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <limits>
 
 #include "base/credentials.hpp"
 #include "base/text.hpp"
+#include "video/run/processes.hpp"
 #include "video/tools/layout.hpp"
 
 namespace reva::video::tools {
@@ -52,8 +52,7 @@ void Installs::stop_for_quit() {
 }
 
 void Installs::Current::kill_group() const {
-  // Groups 0 and 1 would reach the desk's own group or every process there is.
-  if (group && *group >= 2) ::kill(-*group, SIGKILL);
+  if (group) run::kill_group(*group);
 }
 
 bool Installs::installing() const {
