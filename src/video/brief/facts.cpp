@@ -8,7 +8,6 @@
 #include "domain/programs/program_row.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "platform/folders.hpp"
-#include "storage/config.hpp"
 #include "video/tools/summary.hpp"
 
 namespace reva::video::brief {
@@ -59,7 +58,7 @@ std::optional<PlanUse> last_plan_use(Connection& db, agents::RunnerId runner) {
 std::vector<ClassAhead> classes_ahead(Connection& db, std::string_view today, Instant now) {
   bool paused = false;
   try {
-    paused = db::get_config(db, "schedule_paused") == "1";
+    paused = domain::schedule::is_paused(db);
   } catch (const std::exception&) {
   }
   const auto day = time::parse_date(today);
