@@ -71,6 +71,18 @@ TEST(Process, NoEndingLeavesTheGroupBehind) {
   EXPECT_TRUE(has_ended(sleeper));
 }
 
+TEST(Process, OnlyAChildsGroupIsSignalled) {
+  // The desk's own group and every process there is are never asked anything.
+  for (const pid_t group : {-1, 0, 1}) EXPECT_FALSE(signal_group(group, 0)) << group;
+
+  bool sent = false;
+  const auto ended = run(shell("echo $$; exec sleep 600"), {.on_line = [&](std::string_view line) {
+                           sent = signal_group(*text::parse<pid_t>(text::trimmed(line)), SIGTERM);
+                         }});
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(ended.status, -1);
+}
+
 TEST(Process, AnEndedChildMayCleanUpFirstAndIsKilledIfItWillNot) {
   const auto secret = test::sandbox() / "secret";
   // The shell's trap runs once the sleeper it waits for has been signalled too.

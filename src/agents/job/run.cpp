@@ -17,6 +17,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::agents::job {
 namespace {
@@ -92,10 +93,7 @@ struct Stopper {
   pid_t pgid = 0;
   bool signalled = false;
 
-  void signal(int number) const {
-    // Groups 0 and 1 would reach the desk's own group or every process there is.
-    if (pgid >= 2) ::kill(-pgid, number);
-  }
+  void signal(int number) const { process::signal_group(pgid, number); }
 
   void stop(StopRequest request) {
     if (pending) return;

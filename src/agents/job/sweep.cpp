@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <limits>
 #include <string>
 #include <utility>
 
 #include <unistd.h>
 
 #include "agents/job/processes.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::agents::job {
 namespace {
@@ -41,17 +41,17 @@ bool same_group(pid_t pgid, Instant recorded) {
 }
 
 bool stop_left_behind(std::int64_t recorded_pgid, const std::string& started_at) {
-  if (recorded_pgid < 2 || recorded_pgid > std::numeric_limits<pid_t>::max()) return false;
+  if (!std::in_range<pid_t>(recorded_pgid)) return false;
   const auto pgid = static_cast<pid_t>(recorded_pgid);
-  if (pgid == ::getpgrp()) return false;
+  if (!process::is_child_group(pgid) || pgid == ::getpgrp()) return false;
   const auto recorded = time::parse_rfc3339(started_at);
   if (!recorded) return false;
   // A group of an earlier boot has another owner by now.
   const auto booted = boot_time();
   if (!booted || *recorded < *booted) return false;
-  if (::kill(-pgid, 0) != 0) return false;
+  if (!process::signal_group(pgid, 0)) return false;
   if (!same_group(pgid, *recorded)) return false;
-  return ::kill(-pgid, SIGKILL) == 0;
+  return process::signal_group(pgid, SIGKILL);
 }
 
 }  // namespace

@@ -249,9 +249,7 @@ void Child::end_here() const {
   while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
-void Child::signal_group(int signal) const {
-  if (pid_ > 1) ::kill(-pid_, signal);
-}
+void Child::signal_group(int signal) const { process::signal_group(pid_, signal); }
 
 std::optional<int> Child::ended_status() const {
   if (status_) return status_;

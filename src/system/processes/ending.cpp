@@ -119,9 +119,12 @@ bool group_has_ended(pid_t group) {
 #endif
 }
 
+bool signal_group(pid_t group, int signal) {
+  return is_child_group(group) && ::kill(-group, signal) == 0;
+}
+
 void Ending::add_group(pid_t group, Asked asked) {
-  // A signal to group 0 or 1 would reach far more than a child's group.
-  if (group <= 1 || holds_group(group)) return;
+  if (!is_child_group(group) || holds_group(group)) return;
   groups_.push_back({group, asked});
 }
 
@@ -137,7 +140,7 @@ bool Ending::holds_group(pid_t group) const {
 
 void Ending::ask() {
   for (auto& group : groups_) {
-    if (group.asked == Asked::None) ::kill(-group.id, SIGTERM);
+    if (group.asked == Asked::None) signal_group(group.id, SIGTERM);
     if (group.asked == Asked::Program) {
       // Its program was asked as its minder died; the rest of it, one by one.
       for_each_process([&](pid_t pid, const Status& status) {
@@ -177,7 +180,7 @@ bool Ending::wait(milliseconds patience, const std::function<void(int)>& meanwhi
 }
 
 void Ending::kill() const {
-  for (const auto& group : groups_) ::kill(-group.id, SIGKILL);
+  for (const auto& group : groups_) signal_group(group.id, SIGKILL);
   for (const auto& process : processes_) ::kill(process.id, SIGKILL);
 }
 

@@ -58,6 +58,12 @@ bool has_ended(pid_t pid);
 /// Whether nothing of `group` runs.
 bool group_has_ended(pid_t group);
 
+/// Whether `group` can be a child's process group: a signal to group 0 reaches the sender's own
+/// group, and one to -1 or to group 1 every process there is.
+constexpr bool is_child_group(pid_t group) { return group > 1; }
+/// Sends `signal` to the process group `group`, where that can be a child's. Whether it was sent.
+bool signal_group(pid_t group, int signal);
+
 /// What one asker ends, by the rule above.
 class Ending {
  public:

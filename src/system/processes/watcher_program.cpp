@@ -47,8 +47,7 @@ void stand_apart() {
 std::map<pid_t, pid_t> groups;
 
 void note(const Notice& notice) {
-  // A signal to group 0 or -1 would reach far more than a child's group.
-  if (notice.group <= 1) return;
+  if (!is_child_group(notice.group)) return;
   groups.erase(notice.group);
   if (notice.running) groups.emplace(notice.group, notice.minder);
 }

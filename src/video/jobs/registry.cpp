@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::video::jobs {
 namespace {
@@ -164,8 +165,7 @@ void JobRegistry::give_up() {
   if (!running_) return;
   log::warn("video stage {} of {} did not end within the quit's wait; killing its process group",
             running_->stage, running_->take);
-  // Groups 0 and 1 would reach the desk's own group or every process there is.
-  if (running_->pgid && *running_->pgid >= 2) ::kill(-*running_->pgid, SIGKILL);
+  if (running_->pgid) process::signal_group(*running_->pgid, SIGKILL);
 }
 
 bool JobRegistry::wait_until_idle(std::chrono::milliseconds limit) {

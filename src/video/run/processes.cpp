@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/text.hpp"
+#include "system/processes/ending.hpp"
 #include "system/processes/process.hpp"
 #include "system/processes/programs.hpp"
 
@@ -39,11 +40,6 @@ std::vector<ProcessRow> process_table() {
 }
 
 }  // namespace
-
-void kill_group(pid_t pgid) {
-  // Groups 0 and 1 would reach the desk's own group or every process there is.
-  if (pgid >= 2) ::kill(-pgid, SIGKILL);
-}
 
 std::vector<pid_t> descendants(const std::vector<ProcessRow>& table, pid_t root) {
   std::set<pid_t> found;
@@ -79,7 +75,7 @@ void Tree::end() {
     if (pid < 2) continue;
     const auto now = agents::job::process_start_time(pid);
     if (!now || (*now > started ? *now - started : started - *now) > 2s) continue;
-    if (::getpgid(pid) == pid && pid != ::getpgrp()) kill_group(pid);
+    if (::getpgid(pid) == pid && pid != ::getpgrp()) process::signal_group(pid, SIGKILL);
     ::kill(pid, SIGKILL);
   }
 }

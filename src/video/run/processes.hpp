@@ -18,9 +18,6 @@ struct ProcessRow {
 /// The processes below `root`.
 std::vector<pid_t> descendants(const std::vector<ProcessRow>& table, pid_t root);
 
-/// Kills a process group at once.
-void kill_group(pid_t pgid);
-
 /// Descendants that left the tool's group, remembered with their start times, so that they end
 /// with it and nothing that took their number since is touched.
 class Tree {

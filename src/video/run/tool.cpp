@@ -12,6 +12,7 @@
 
 #include "agents/job/processes.hpp"
 #include "base/unicode.hpp"
+#include "system/processes/ending.hpp"
 #include "system/processes/process.hpp"
 
 namespace reva::video::run {
@@ -39,13 +40,13 @@ struct Stopper {
     if (kind) return;
     kind = why;
     tree.look();
-    if (pgid >= 2) ::kill(-pgid, SIGINT);
+    process::signal_group(pgid, SIGINT);
     kill_at = Clock::now() + to_clock(grace);
   }
 
   void kill(Tree& tree) {
     tree.look();
-    kill_group(pgid);
+    process::signal_group(pgid, SIGKILL);
     tree.end();
     kill_at.reset();
     if (!abandon_at) abandon_at = Clock::now() + 2s;
@@ -202,7 +203,7 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
     if (drain && !stopper.abandon_at && now >= *drain) stopper.kill(tree);
     if (stopper.abandon_at && now >= *stopper.abandon_at) {
       if (!ended && !child->wait_for(2s)) {
-        kill_group(pid);
+        process::signal_group(pid, SIGKILL);
         child->wait_for(2s);
       }
       break;
@@ -244,7 +245,7 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
   result.lines.assign(lines.begin(), lines.end());
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   result.stopped = stopper.kind;
-  kill_group(pid);
+  process::signal_group(pid, SIGKILL);
   return result;
 }
 

@@ -2,11 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <limits>
 
 #include "base/credentials.hpp"
 #include "base/text.hpp"
-#include "video/run/processes.hpp"
+#include "system/processes/ending.hpp"
 #include "video/tools/layout.hpp"
 
 namespace reva::video::tools {
@@ -52,7 +53,7 @@ void Installs::stop_for_quit() {
 }
 
 void Installs::Current::kill_group() const {
-  if (group) run::kill_group(*group);
+  if (group) process::signal_group(*group, SIGKILL);
 }
 
 bool Installs::installing() const {
