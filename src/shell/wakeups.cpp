@@ -10,7 +10,7 @@ namespace reva::shell {
 namespace {
 
 void set_paused(AppState& state, bool paused) {
-  db::set_config(state.db.lock(), "schedule_paused", paused ? "1" : "0");
+  domain::schedule::set_paused(state.db.lock(), paused);
   refresh_os_schedule(state);
   announce_refresh(state);
   state.alarm.evaluate();

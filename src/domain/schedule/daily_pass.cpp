@@ -145,7 +145,11 @@ Date parse_study_day(std::string_view today) {
   return *day;
 }
 
-bool is_paused(Connection& db) { return db::config_flag(db, "schedule_paused"); }
+constexpr std::string_view paused_key = "schedule_paused";
+
+bool is_paused(Connection& db) { return db::config_flag(db, paused_key); }
+
+void set_paused(Connection& db, bool paused) { db::set_config(db, paused_key, paused ? "1" : "0"); }
 
 std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Instant now,
                                     Date service_date, bool paused) {

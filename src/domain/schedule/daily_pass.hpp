@@ -21,6 +21,7 @@ Date parse_study_day(std::string_view today);
 
 /// Whether the learner has paused every class time.
 bool is_paused(Connection& db);
+void set_paused(Connection& db, bool paused);
 
 /// The daily pass: marks what earlier days left pending as missed and, unless `paused`, makes the
 /// day's appointments and marks those due whose time has come. Repeating it changes nothing.
