@@ -7,6 +7,7 @@
 #include "domain/schedule/dispositions.hpp"
 #include "subjects/any_subject.hpp"
 #include "subjects/engineering/review.hpp"
+#include "subjects/lifecycle.hpp"
 
 namespace reva::classroom {
 namespace {
@@ -33,14 +34,23 @@ std::optional<Occurrence> find_appointment(Connection& db, const Occasion& asked
   return std::nullopt;
 }
 
-void claim_appointment(Connection& db, const Occurrence& appointment, const Session& session,
-                       Instant now) {
-  // An unfinished lesson that was planned for another appointment does not use this one up.
-  const auto planned_for = json::text_at(session.context.selection, "/occurrence_id");
-  if (planned_for && planned_for != appointment.id) return;
-
+void take(Connection& db, const Occurrence& appointment, const Session& session, Instant now) {
   const auto take = is_started(appointment) ? schedule::continue_block : schedule::claim;
   take(db, appointment.id, appointment.course_id, schedule::study_ref(session.id), now);
+}
+
+/// A lesson answers the appointment it was planned for, however it is opened, and otherwise the
+/// one its start is for. Repeating it is harmless.
+void take_appointment(Connection& db, const Session& session,
+                      const std::optional<Occurrence>& named, Instant now) {
+  const auto planned_for = json::text_at(session.context.selection, "/occurrence_id");
+  if (!planned_for || (named && named->id == *planned_for)) {
+    if (named) take(db, *named, session, now);
+    return;
+  }
+  // The start checked only the appointment it names; this one may have been used up since.
+  const auto own = schedule::find(db, *planned_for);
+  if (own && can_take_lesson(db, *own, now)) take(db, *own, session, now);
 }
 
 }  // namespace
@@ -64,13 +74,20 @@ std::optional<Occurrence> appointment_to_start(Connection& db, std::string_view 
 
 Session plan_start(Connection& db, std::string_view course_id, Occasion asked,
                    const std::optional<Occurrence>& appointment, Instant now) {
-  if (!appointment) return subjects::plan_lesson(db, course_id, asked, now);
-
-  asked.occurrence_id = appointment->id;
-  // A block's first lesson has used the study time up.
-  if (is_started(*appointment)) asked.slot_id.reset();
+  if (appointment) {
+    asked.occurrence_id = appointment->id;
+    // A block's first lesson has used the study time up.
+    if (is_started(*appointment)) asked.slot_id.reset();
+  }
   Session session = subjects::plan_lesson(db, course_id, asked, now);
-  claim_appointment(db, *appointment, session, now);
+  take_appointment(db, session, appointment, now);
+  return session;
+}
+
+std::optional<Session> resume_lesson(Connection& db, std::string_view course_id, Instant now) {
+  auto session = subjects::resumable(db, course_id);
+  if (!session || awaits_lesson(session->status)) return std::nullopt;
+  take_appointment(db, *session, std::nullopt, now);
   return session;
 }
 

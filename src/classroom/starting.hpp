@@ -16,11 +16,17 @@ std::optional<domain::schedule::Occurrence> appointment_to_start(Connection& db,
                                                                  const subjects::Occasion& asked,
                                                                  Instant now);
 
-/// Plans the lesson, or finds the class's unfinished one, and lets it take the appointment. The
-/// session stays if the appointment then refuses.
+/// Plans the lesson, or finds the class's unfinished one, and lets it take its appointment: the one
+/// it was planned for, or else the one the start is for. The session stays if the appointment then
+/// refuses.
 subjects::Session plan_start(Connection& db, std::string_view course_id, subjects::Occasion asked,
                              const std::optional<domain::schedule::Occurrence>& appointment,
                              Instant now);
+
+/// The class's unfinished lesson, once it is prepared, having taken the appointment it was planned
+/// for as a start would. Nothing when there is no such lesson.
+std::optional<subjects::Session> resume_lesson(Connection& db, std::string_view course_id,
+                                               Instant now);
 
 /// Plans and prepares the class's due review, or finds its unfinished one. With the id of a running
 /// study block, the review becomes that block's next step.

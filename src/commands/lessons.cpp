@@ -59,9 +59,13 @@ std::optional<LessonAnswer> resume_classroom_session(AppState& state,
                                                      const std::string& subject_id) {
   const auto& course = classroom::subject(text::trim(subject_id));
   if (auto earlier = subjects::earlier_lesson(state.db.lock(), course)) return earlier;
-  const auto session = subjects::resumable(state.db.lock(), course.id);
-  if (!session || awaits_lesson(session->status)) return std::nullopt;
-  return enter(state, *session);
+  // A resume that the desk refuses takes no appointment.
+  state.focus.require_open_to(course.id);
+  const auto session = classroom::resume_lesson(state.db.lock(), course.id, time::now());
+  if (!session) return std::nullopt;
+  auto lesson = enter(state, *session);
+  state.alarm.evaluate();
+  return lesson;
 }
 
 LessonAnswer start_class_review(AppState& state, const std::string& subject_id,

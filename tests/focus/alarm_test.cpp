@@ -232,6 +232,24 @@ TEST_F(Alarm, RingsUntilItIsSnoozedOrTheLessonStarts) {
   EXPECT_TRUE(comes_to_sound(0));
 }
 
+TEST_F(Alarm, ALessonPreparedForItAnswersItWhereverItIsOpened) {
+  make_ready({"system-design", "javascript"});
+  ASSERT_TRUE(comes_to_sound(1));
+
+  // Resumed from its class, and started as Learn now starts it, naming no appointment.
+  const Json resumed = desk.call("resume_classroom_session", {{"subjectId", "system-design"}});
+  finish_lesson(desk, resumed.at("lesson"));
+  finish_lesson(desk, start_lesson(desk, "javascript"));
+  EXPECT_EQ(alarm(), nullptr);
+  EXPECT_TRUE(comes_to_sound(0));
+  desk.quit();
+
+  Connection db{Desk::database_file()};
+  EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
+            (std::vector<std::string>{"completed", "completed"}));
+  EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 2);
+}
+
 TEST_F(Alarm, WhenItMovesOnOnlyTheNextClassIsHeard) {
   make_ready({"german", "italian"});
   EXPECT_THAT(next_notification().at("body").get<std::string>(),

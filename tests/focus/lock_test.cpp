@@ -89,11 +89,11 @@ TEST_F(Lock, AHeldDeskAdmitsNothingElseUntilTheLessonIsFinished) {
   start();
   expect_locked();
 
-  EXPECT_EQ(
-      desk.rejection("start_classroom_session", {{"subjectId", "german"}}),
-      "A focused System Design session holds the desk. Finish it or use the escape hatch first.");
-  EXPECT_THAT(desk.rejection("resume_classroom_session", {{"subjectId", "german"}}),
-              HasSubstr("A focused session for system-design holds the desk."));
+  for (const auto* command : {"start_classroom_session", "resume_classroom_session"}) {
+    EXPECT_EQ(
+        desk.rejection(command, {{"subjectId", "german"}}),
+        "A focused System Design session holds the desk. Finish it or use the escape hatch first.");
+  }
   EXPECT_THAT(desk.rejection("pause_class_lesson", session()), HasSubstr("cannot be paused"));
   EXPECT_THAT(desk.rejection("set_kiosk_level", {{"level", "firm"}}), HasSubstr("locked session"));
   EXPECT_THAT(desk.rejection("quit_desk"), HasSubstr("holds the desk"));

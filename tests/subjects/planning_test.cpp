@@ -12,6 +12,7 @@ namespace reva::subjects::engineering {
 namespace {
 
 namespace schedule = domain::schedule;
+using schedule::Occurrence;
 namespace sessions = domain::sessions;
 using namespace std::chrono_literals;
 using test::error_of;
@@ -128,6 +129,49 @@ TEST_F(Starting, ALessonOfAnotherAppointmentLeavesThisOneOpen) {
   const Session older = planned({.occurrence_id = "yesterday's"});
   const auto due = appointment();
   EXPECT_EQ(start({.occurrence_id = due.id}).id, older.id);
+  EXPECT_TRUE(schedule::get(db, due.id).pending());
+}
+
+TEST_F(Starting, ALessonPreparedForAnAppointmentAnswersItHoweverItIsOpened) {
+  const auto due = appointment();
+  const auto ready_for = [&](const Occurrence& appointment) {
+    const Session session = planned({.occurrence_id = appointment.id});
+    return ready(session, lesson_on(selection(session).concept_id));
+  };
+  const auto study = [&](const Session& session) {
+    activate(db, session.id, now);
+    submit(db, answer(session, {1, 1, 1, 1, 1}), "", today, now);
+  };
+
+  // Learn now, which names no appointment.
+  Session session = ready_for(due);
+  EXPECT_EQ(start({}).id, session.id);
+  EXPECT_EQ(schedule::get(db, due.id).session_ref, "study:" + session.id);
+  study(session);
+  EXPECT_EQ(schedule::get(db, due.id).disposition, schedule::Disposition::Completed);
+
+  // A resume, and one of a lesson whose appointment the learner skipped since.
+  db.run("DELETE FROM schedule_occurrences");
+  const auto again = appointment();
+  session = ready_for(again);
+  EXPECT_EQ(classroom::resume_lesson(db, course, now)->id, session.id);
+  EXPECT_EQ(schedule::get(db, again.id).disposition, schedule::Disposition::Started);
+  EXPECT_EQ(classroom::resume_lesson(db, course, now)->id, session.id);
+  study(session);
+  EXPECT_EQ(schedule::get(db, again.id).disposition, schedule::Disposition::Completed);
+
+  db.run("DELETE FROM schedule_occurrences");
+  const auto skipped = appointment();
+  session = ready_for(skipped);
+  schedule::skip(db, skipped.id, now);
+  EXPECT_EQ(classroom::resume_lesson(db, course, now)->id, session.id);
+  EXPECT_EQ(schedule::get(db, skipped.id).session_ref, std::nullopt);
+}
+
+TEST_F(Starting, NothingUnpreparedIsResumed) {
+  const auto due = appointment();
+  planned({.occurrence_id = due.id});
+  EXPECT_FALSE(classroom::resume_lesson(db, course, now));
   EXPECT_TRUE(schedule::get(db, due.id).pending());
 }
 

@@ -38,6 +38,10 @@ Occurrence get(Connection& db, std::string_view id) {
   return db.one<Occurrence>(select("WHERE id = ?1"), id);
 }
 
+std::optional<Occurrence> find(Connection& db, std::string_view id) {
+  return db.first<Occurrence>(select("WHERE id = ?1"), id);
+}
+
 std::optional<Occurrence> today_for_rule(Connection& db, std::int64_t rule_id,
                                          std::string_view local_date) {
   return db.first<Occurrence>(select("WHERE rule_id = ?1 AND local_date = ?2"), rule_id,

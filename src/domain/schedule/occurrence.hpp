@@ -60,6 +60,8 @@ std::string study_ref(std::string_view session_id);
 inline constexpr std::string_view let_go_ref = "change:let-go";
 
 Occurrence get(Connection& db, std::string_view id);
+/// Nothing once the appointment has gone with its rule.
+std::optional<Occurrence> find(Connection& db, std::string_view id);
 std::optional<Occurrence> today_for_rule(Connection& db, std::int64_t rule_id,
                                          std::string_view local_date);
 /// The day's appointments of the rules that still exist, by rule: one reading for all of them.

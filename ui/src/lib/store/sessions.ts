@@ -6,8 +6,9 @@ export function awaitsLesson({ runtime, lifecycle }: ActiveClassroomSessionView)
 }
 
 /**
- * The study time for which a session was prepared ahead, while it has never been opened. Resuming
- * touches no appointment, so this one would ring again, or be missed, after its lesson was done.
+ * The study time that a session which has never been opened is started for. A session answers the
+ * appointment it was prepared for however it is opened; one that the learner planned answers the
+ * study time only when it is started for it.
  */
 export function waitingStudyTime(
   session: ActiveClassroomSessionView,
