@@ -14,9 +14,6 @@ namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
 constexpr std::string_view refusal_prefix = "preparation_refused:";
-/// Starting the appointment resumes that lesson, so this is what the learner is told to do.
-constexpr std::string_view another_lesson_open =
-    "another lesson of this class is still open, and starting the class resumes it";
 
 std::string refusal_key(std::string_view occurrence_id) {
   return fmt::format("{}{}", refusal_prefix, occurrence_id);
@@ -93,11 +90,11 @@ std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_vi
   log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
     found = own_session(db, occurrence_id).transform(readiness_of);
     if (!found) found = refused(db, occurrence_id);
-    if (!found && class_has_open_lesson(db, course_id)) {
-      found = OccurrenceReadiness{.error = std::string{another_lesson_open},
-                                  .readiness = Readiness::Failed};
+    if (!found) {
+      found = OccurrenceReadiness{.readiness = class_has_open_lesson(db, course_id)
+                                                   ? Readiness::LessonOpen
+                                                   : Readiness::Unprepared};
     }
-    if (!found) found = OccurrenceReadiness{};
   });
   return found;
 }

@@ -11,8 +11,11 @@
 /// Writing a lesson takes an agent minutes, so the desk starts before the appointment does.
 namespace reva::readiness {
 
-enum class Readiness { Preparing, Ready, Failed };
-BOOST_DESCRIBE_ENUM(Readiness, Preparing, Ready, Failed)
+/// `Unprepared`: nothing is being prepared yet, and preparing ahead takes the appointment at its
+/// next look. `LessonOpen`: another lesson of the class is open, which preparing ahead never
+/// prepares over, and starting the class resumes it.
+enum class Readiness { Preparing, Ready, Failed, Unprepared, LessonOpen };
+BOOST_DESCRIBE_ENUM(Readiness, Preparing, Ready, Failed, Unprepared, LessonOpen)
 
 struct OccurrenceReadiness {
   /// Empty when the lesson could not even be planned.
@@ -25,10 +28,9 @@ struct OccurrenceReadiness {
 };
 
 /// The state of the lesson planned for the appointment, and only of that one. Without it, a
-/// refusal to plan the lesson reads as a failed preparation; another open lesson of the class,
-/// which preparing ahead never prepares over, leaves the appointment waiting for the learner, which
-/// reads as failed with that said; otherwise preparing ahead takes the appointment at its next
-/// look. Nothing when the state cannot be read.
+/// refusal to plan the lesson reads as a failed preparation, and otherwise the appointment waits
+/// for another open lesson of the class or for the next look. Nothing when the state cannot be
+/// read.
 std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_view occurrence_id,
                                                   std::string_view course_id);
 

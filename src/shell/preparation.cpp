@@ -68,6 +68,8 @@ void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token
                                           wanted.occurrence_id, std::move(error)});
   };
   announce(PreparationPhase::Started);
+  // The alarm says that the lesson is on its way from now, and not before.
+  state.alarm.evaluate();
   try {
     shell::prepare_lesson(state, *session, stop);
   } catch (const Stopped&) {

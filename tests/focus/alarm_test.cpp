@@ -135,8 +135,9 @@ class Alarm : public testing::Test {
 };
 
 TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
+  // Nothing is being prepared until the desk looks at the appointment.
   join_class(desk, "system-design", "advisory");
-  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Your lesson is on its way");
+  EXPECT_EQ(alarm().at("readiness"), "unprepared");
   EXPECT_TRUE(evaluate().empty());
   desk.quit();
 
@@ -151,21 +152,24 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
 
 TEST_F(Alarm, FollowsTheAppointmentsOwnLessonNotTheLearnersOwnLessonOfTheClass) {
   join_class(desk, "system-design", "advisory");
-  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Your lesson is on its way");
+  EXPECT_EQ(alarm().at("readiness"), "unprepared");
 
-  // While a lesson the learner opened is open, nothing prepares the appointment's, and starting
-  // the class resumes that one.
+  // While a lesson the learner opened is open, nothing prepares the appointment's, nothing has
+  // failed, and starting the class resumes that one.
   const Json lesson = start_lesson(desk, "system-design");
   const Json waiting = alarm();
-  EXPECT_EQ(waiting.at("readiness"), "failed");
-  EXPECT_EQ(waiting.at("error"),
-            "another lesson of this class is still open, and starting the class resumes it");
-  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Lesson preparation failed");
+  EXPECT_EQ(waiting.at("readiness"), "lesson_open");
+  EXPECT_EQ(waiting.at("error"), nullptr);
+  const auto told = evaluate();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].at("title"), "A lesson of this class is open");
+  EXPECT_EQ(told[0].at("body"),
+            "System Design is due, and a lesson of this class is already open. Starting the class "
+            "resumes it.");
   EXPECT_TRUE(evaluate().empty());
 
   finish_lesson(desk, lesson);
-  EXPECT_EQ(alarm().at("readiness"), "preparing");
-  EXPECT_EQ(json::text_at(evaluate().at(0), "/title"), "Your lesson is on its way");
+  EXPECT_EQ(alarm().at("readiness"), "unprepared");
   EXPECT_TRUE(evaluate().empty());
   desk.quit();
 
@@ -194,8 +198,9 @@ TEST_F(Alarm, ALessonThatCannotBePlannedFailsWithTheReasonAndWaitsForTheLearner)
     return alarm.at("readiness") == "failed";
   }));
   EXPECT_EQ(alarm.at("error"), "Choose a valid runner and model before preparing a lesson.");
-  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Your lesson is on its way");
+  // Nothing was prepared, so nothing said that it was on its way.
   EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Lesson preparation failed");
+  EXPECT_TRUE(woken.take_events("desktop:notification").empty());
   woken.quit();
 
   // Known at once by the next desk, which leaves the retry to the learner.

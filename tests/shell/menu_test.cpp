@@ -74,6 +74,8 @@ TEST(Menu, OnlyARingingAlarmOffersSnoozesAndForbidsQuitting) {
   const std::tuple<Readiness, std::optional<std::string>, std::string, std::string> quiet[] = {
       {Readiness::Preparing, {}, "due, lesson preparing…", "preparing German"},
       {Readiness::Failed, {}, "due, preparation failed", "German needs a retry"},
+      {Readiness::Unprepared, {}, "due, lesson not prepared yet", "German due"},
+      {Readiness::LessonOpen, {}, "due, a lesson of this class is open", "German due"},
       {Readiness::Ready, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05",
        "German snoozed"}};
   for (const auto& [readiness, snoozed, entry, tip] : quiet) {

@@ -223,22 +223,23 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   const auto due = appointment();
   const auto state = [&] { return readiness::for_occurrence(db, due.id, course); };
   const auto wanted = [&] { return readiness::wanting_preparation(db, today, now).size(); };
-  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
   EXPECT_EQ(wanted(), 1);
 
-  // A lesson the learner opened is not the appointment's, whatever its state, and is never
-  // prepared over.
+  // A lesson the learner opened is not the appointment's, whatever its state, is never prepared
+  // over, and is no failure.
   now = time::now();
   const Session own = planned();
   for (const bool opened : {false, true}) {
     if (opened) activate(db, ready(own, lesson_on(selection(own).concept_id)).id, now);
-    EXPECT_EQ(state()->readiness, readiness::Readiness::Failed) << opened;
+    EXPECT_EQ(state()->readiness, readiness::Readiness::LessonOpen) << opened;
+    EXPECT_EQ(state()->error, std::nullopt) << opened;
     EXPECT_FALSE(state()->underway) << opened;
     EXPECT_EQ(state()->session_id, "") << opened;
     EXPECT_EQ(wanted(), 0) << opened;
   }
   skip(db, own.id, now);
-  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
 
   const Session session = planned({.occurrence_id = due.id});
   EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);

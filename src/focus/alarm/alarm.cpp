@@ -16,22 +16,34 @@ struct Notification {
   std::string body;
 };
 
-Notification notification_for(const AlarmView& alarm) {
-  if (alarm.readiness == Readiness::Preparing) {
-    return {"Your lesson is on its way",
-            fmt::format("{} is due, and your tutor is still preparing the lesson. The alarm will "
-                        "ring when it is ready.",
-                        alarm.label)};
-  }
-  if (alarm.readiness == Readiness::Failed) {
-    return {"Lesson preparation failed",
-            fmt::format("{} is due, but the tutor could not prepare the lesson. Open the desk to "
-                        "retry.",
-                        alarm.label)};
+/// Nothing while the lesson waits for the desk's next look, which then tells how it goes.
+std::optional<Notification> notification_for(const AlarmView& alarm) {
+  switch (alarm.readiness) {
+    case Readiness::Preparing:
+      return Notification{
+          "Your lesson is on its way",
+          fmt::format("{} is due, and your tutor is still preparing the lesson. The alarm will "
+                      "ring when it is ready.",
+                      alarm.label)};
+    case Readiness::Failed:
+      return Notification{
+          "Lesson preparation failed",
+          fmt::format("{} is due, but the tutor could not prepare the lesson. Open the desk to "
+                      "retry.",
+                      alarm.label)};
+    case Readiness::LessonOpen:
+      return Notification{
+          "A lesson of this class is open",
+          fmt::format("{} is due, and a lesson of this class is already open. Starting the class "
+                      "resumes it.",
+                      alarm.label)};
+    case Readiness::Unprepared: return std::nullopt;
+    case Readiness::Ready: break;
   }
   const auto queue = alarm.queued > 0 ? fmt::format(", with {} more waiting", alarm.queued) : "";
-  return {"Time to study", fmt::format("Your {} lesson is ready{}. The alarm stops when you start.",
-                                       alarm.label, queue)};
+  return Notification{"Time to study",
+                      fmt::format("Your {} lesson is ready{}. The alarm stops when you start.",
+                                  alarm.label, queue)};
 }
 
 }  // namespace
@@ -92,7 +104,9 @@ void Alarm::announce(const std::optional<AlarmView>& alarm) {
 }
 
 void Alarm::notify(const AlarmView& alarm) const {
-  around_.desktop.post([&desktop = around_.desktop, notification = notification_for(alarm)] {
+  auto said = notification_for(alarm);
+  if (!said) return;
+  around_.desktop.post([&desktop = around_.desktop, notification = std::move(*said)] {
     log::on_failure(log::Level::Warn, "study notification failed",
                     [&] { desktop.notify(notification.title, notification.body); });
   });

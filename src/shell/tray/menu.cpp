@@ -26,8 +26,14 @@ std::string alarm_state(const AlarmView& alarm, const time::Zone& zone) {
     return "due, snoozed until " +
            (end ? time::format(zone.to_local(*end), "%H:%M") : *alarm.snoozed_until);
   }
-  if (alarm.readiness == Readiness::Preparing) return "due, lesson preparing…";
-  return alarm.readiness == Readiness::Ready ? "ready, due now" : "due, preparation failed";
+  switch (alarm.readiness) {
+    case Readiness::Preparing: return "due, lesson preparing…";
+    case Readiness::Ready: return "ready, due now";
+    case Readiness::Failed: return "due, preparation failed";
+    case Readiness::Unprepared: return "due, lesson not prepared yet";
+    case Readiness::LessonOpen: return "due, a lesson of this class is open";
+  }
+  return "due";
 }
 
 Menu alarm_section(const AlarmView& alarm, const time::Zone& zone) {
@@ -120,7 +126,7 @@ std::string tooltip(const std::optional<AlarmView>& alarm) {
   const auto news = [&] {
     if (alarm->snoozed_until) return alarm->label + " snoozed";
     if (alarm->readiness == Readiness::Preparing) return "preparing " + alarm->label;
-    return alarm->label + (alarm->readiness == Readiness::Ready ? " due" : " needs a retry");
+    return alarm->label + (alarm->readiness == Readiness::Failed ? " needs a retry" : " due");
   };
   return fmt::format("{} · {}", product::name, news());
 }

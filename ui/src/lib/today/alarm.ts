@@ -1,14 +1,16 @@
-import type { AlarmView } from '$lib/api/generated';
+import type { AlarmView, Readiness } from '$lib/api/generated';
 import { formatTime24, plural, shorten } from '$lib/format';
 
 export const SNOOZE_MINUTES = [5, 10, 15];
 
 const MAX_FAILURE_CHARS = 160;
 
-const STATE_LINES = {
+const STATE_LINES: Record<Readiness, string> = {
   ready: 'STUDY ALARM · RINGING',
   preparing: 'STUDY TIME · LESSON PREPARING',
   failed: 'STUDY TIME · PREPARATION FAILED',
+  unprepared: 'STUDY TIME · LESSON NOT PREPARED YET',
+  lesson_open: 'STUDY TIME · A LESSON OF THIS CLASS IS OPEN',
 };
 
 export function isRinging(alarm: AlarmView): boolean {
@@ -37,6 +39,12 @@ function explanation({ readiness, error }: AlarmView): string {
   }
   if (readiness === 'ready') {
     return 'The alarm stops when you start the lesson. You can break the glass once you are in it, but not before.';
+  }
+  if (readiness === 'unprepared') {
+    return 'The desk starts preparing the lesson shortly, and the alarm rings the moment it is ready. Starting now prepares it at once.';
+  }
+  if (readiness === 'lesson_open') {
+    return 'A lesson of this class is already open, and starting the class resumes it.';
   }
   const reason = error ? `: ${shorten(error, MAX_FAILURE_CHARS).replace(/\.$/, '')}` : '';
   return `The tutor could not prepare this lesson${reason}. Retry prepares it again; the alarm rings once it is ready.`;

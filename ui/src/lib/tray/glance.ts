@@ -1,4 +1,4 @@
-import type { AlarmView, AppStateView, DashboardView } from '$lib/api/generated';
+import type { AlarmView, AppStateView, DashboardView, Readiness } from '$lib/api/generated';
 import { countdownText, formatTime24, nextClass, plural, whenText } from '$lib/format';
 import { isRinging } from '$lib/today/alarm';
 
@@ -40,6 +40,12 @@ function alarmStatus({ label, readiness, snoozed_until }: AlarmView): Status {
     const line = `${label} is due. The lesson is being written; the alarm rings when it is ready.`;
     return status('Preparing', 'warn', line);
   }
+  if (readiness === 'unprepared') {
+    return status('Due now', 'warn', `${label} is due. Its lesson is prepared shortly.`);
+  }
+  if (readiness === 'lesson_open') {
+    return status('Due now', 'due', `${label} is due, and a lesson of this class is open.`);
+  }
   return readiness === 'failed'
     ? status('Needs a retry', 'due', `${label} is due but its lesson could not be prepared.`)
     : status('Due now', 'due', `${label} is waiting. The alarm stops when you start.`);
@@ -47,7 +53,14 @@ function alarmStatus({ label, readiness, snoozed_until }: AlarmView): Status {
 
 export function alarmState({ readiness, snoozed_until }: AlarmView): string {
   if (snoozed_until) return `until ${formatTime24(snoozed_until)}`;
-  return { ready: 'ringing', preparing: 'preparing…', failed: 'failed' }[readiness];
+  const states: Record<Readiness, string> = {
+    ready: 'ringing',
+    preparing: 'preparing…',
+    failed: 'failed',
+    unprepared: 'not prepared yet',
+    lesson_open: 'lesson open',
+  };
+  return states[readiness];
 }
 
 export function alarmText({ readiness, queued }: AlarmView): string {
@@ -55,6 +68,9 @@ export function alarmText({ readiness, queued }: AlarmView): string {
     return 'The tutor is writing the lesson. The alarm rings when it is ready.';
   }
   if (readiness === 'failed') return 'Preparation failed. Retry prepares it again.';
+  if (readiness === 'unprepared')
+    return 'Preparing starts shortly. Starting now prepares it at once.';
+  if (readiness === 'lesson_open') return 'A lesson of this class is open. Starting resumes it.';
   if (queued === 0) return 'Only starting the lesson ends this.';
   return `${plural(queued, 'more appointment is', 'more appointments are')} waiting behind it.`;
 }
