@@ -12,55 +12,85 @@ constexpr std::string_view masked = "***";
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-/// Where libcurl ends an address's authority, and so its user part; in running text, a space or a
-/// control byte ends it too, as libcurl takes none in an address. Quotes, backslashes and
-/// brackets belong to a password as they stand.
-bool ends_authority(char c) {
-  return static_cast<unsigned char>(c) <= ' ' || c == '\x7f' || c == '/' || c == '?' || c == '#';
+/// Where a word of running text ends: a space or a control byte, which no address holds.
+bool ends_word(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alnum(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+/// Whether the text after a colon is a port, `8080`, rather than the start of a password: digits
+/// that nothing of a password follows.
+bool is_port(std::string_view after_colon) {
+  std::size_t at = 0;
+  while (at < after_colon.size() && is_digit(after_colon[at])) ++at;
+  return at == after_colon.size() || (!is_alnum(after_colon[at]) && after_colon[at] != '%');
 }
 
-/// A user part with its password masked: libcurl takes the user to the first `:`, the password
-/// to the `@`. A user part alone may be a token, so it goes whole.
-std::string masked_user(std::string_view user) {
+/// The colon of `host` (`proxy:3128`) that a port does not follow: where a password went on,
+/// its `@` cut off (`#` begins a comment in some settings files).
+std::optional<std::size_t> broken_port(std::string_view host) {
+  const auto authority = host.substr(0, host.find_first_of("/?#"));
+  const auto host_end = authority.starts_with('[') ? authority.find(']') : 0;
+  if (host_end == std::string_view::npos) return std::nullopt;
+  const auto colon = authority.find(':', host_end);
+  if (colon == std::string_view::npos || is_port(host.substr(colon + 1))) return std::nullopt;
+  return colon;
+}
+
+/// `segment` with its login masked. `segment` is what follows an address's `://` to the end of
+/// its word or the next `://`, or with no scheme (`learner:pw@host`) a word up to a `://`. The
+/// user goes to the first `:`, and the password after it; a user part alone may be a token, so
+/// after a scheme it goes whole, and without one it is a login (`git@host`).
+std::string masked_segment(std::string_view segment, bool after_scheme) {
+  const auto at = login_end(segment);
+  const auto user = segment.substr(0, at.value_or(0));
   const auto colon = user.find(':');
-  if (colon == std::string_view::npos) return std::string{masked};
-  return std::string{user.substr(0, colon + 1)} + std::string{masked};
+  std::optional<std::size_t> secret;
+  if (at && colon != std::string_view::npos) {
+    secret = colon + 1;
+  } else if (at && after_scheme) {
+    secret = 0;
+  }
+  const auto host_at = at ? *at + 1 : 0;
+  const auto broken = after_scheme || secret ? broken_port(segment.substr(host_at)) : std::nullopt;
+  if (!broken) {
+    if (!secret) return std::string{segment};
+    return std::string{segment.substr(0, *secret)} + std::string{masked} +
+           std::string{segment.substr(*at)};
+  }
+  // All to the end goes, but the punctuation of the sentence or the quote around the address.
+  const auto from = secret.value_or(host_at + *broken + 1);
+  const auto kept = segment.find_last_not_of(".,;:!)]}>'\"");
+  const auto end = kept == std::string_view::npos || kept < from ? segment.size() : kept + 1;
+  return std::string{segment.substr(0, from)} + std::string{masked} +
+         std::string{segment.substr(end)};
+}
+
+/// The logins of addresses in one word of running text.
+std::string masked_word(std::string_view word) {
+  std::string out;
+  bool after_scheme = false;
+  while (true) {
+    const auto scheme = word.find("://");
+    out += masked_segment(word.substr(0, scheme), after_scheme);
+    if (scheme == std::string_view::npos) return out;
+    out += "://";
+    word.remove_prefix(scheme + 3);
+    after_scheme = true;
+  }
 }
 
 /// The user parts of addresses, with a scheme (`scheme://user:pass@host`) or without one
-/// (`user:pass@host`), masked as libcurl reads them. libcurl's user part ends at the first `@`;
-/// a raw `@` after it makes the address one that other readers end at the last, so the mask
-/// reaches the last `@` of the authority.
+/// (`user:pass@host`), masked.
 std::string mask_user_parts(std::string_view text) {
   std::string out;
   std::size_t at = 0;
   while (at < text.size()) {
-    if (text.substr(at, 3) == "://") {
-      auto end = at + 3;
-      while (end < text.size() && !ends_authority(text[end])) ++end;
-      const auto user_end = text.substr(at + 3, end - at - 3).rfind('@');
-      out += "://";
-      if (user_end != std::string_view::npos) {
-        out += masked_user(text.substr(at + 3, user_end));
-        out += '@';
-        at += 3 + user_end + 1;
-      } else {
-        at += 3;
-      }
-      continue;
-    }
-    if (text[at] == '@') {
-      auto start = out.size();
-      while (start > 0 && !ends_authority(out[start - 1])) --start;
-      const auto word = std::string_view{out}.substr(start);
-      const auto colon = word.find(':');
-      // `user@host` without a password or a scheme is an e-mail address or a login, not a secret.
-      if (colon != std::string_view::npos) {
-        out.resize(start + colon + 1);
-        out += masked;
-      }
-    }
-    out += text[at++];
+    auto end = at;
+    while (end < text.size() && !ends_word(text[end])) ++end;
+    out += masked_word(text.substr(at, end - at));
+    while (end < text.size() && ends_word(text[end])) out += text[end++];
+    at = end;
   }
   return out;
 }
@@ -131,6 +161,16 @@ std::string mask_settings(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> login_end(std::string_view address) {
+  // The last `@`, whether or not a reader would take the address: a password may hold a `/`, `?`,
+  // `#` or `@` of its own. One that begins a path's part (`/@scope`) is a package's.
+  for (auto at = address.rfind('@'); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : address.rfind('@', at - 1)) {
+    if (at == 0 || address[at - 1] != '/') return at;
+  }
+  return std::nullopt;
+}
 
 std::string mask_credentials(std::string_view text) { return mask_settings(mask_user_parts(text)); }
 

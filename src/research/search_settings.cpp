@@ -9,6 +9,7 @@
 #include "research/addresses.hpp"
 #include "research/client.hpp"
 #include "storage/config.hpp"
+#include "system/url.hpp"
 
 namespace reva::search {
 namespace {
@@ -28,16 +29,15 @@ std::string normalize_base(std::string_view address) {
   return std::string{base.empty() ? default_searxng_url : base};
 }
 
-/// The address without its user part (`user:password@`), and that part.
+/// The address without its user part (`user:password@`), and that part, where the mask finds it.
 std::pair<std::string, std::optional<std::string>> split_user(std::string address) {
   const auto scheme_end = address.find("://");
   if (scheme_end == std::string::npos) return {std::move(address), std::nullopt};
   const auto start = scheme_end + 3;
-  const auto authority = address.substr(start, address.find_first_of("/?#", start) - start);
-  const auto at = authority.rfind('@');
-  if (at == std::string::npos) return {std::move(address), std::nullopt};
-  auto user = authority.substr(0, at);
-  return {address.erase(start, at + 1), std::move(user)};
+  const auto at = login_end(std::string_view{address}.substr(start));
+  if (!at) return {std::move(address), std::nullopt};
+  auto user = address.substr(start, *at);
+  return {address.erase(start, *at + 1), std::move(user)};
 }
 
 std::pair<std::string, std::optional<std::string>> checked(std::string_view searxng_url) {
@@ -45,7 +45,17 @@ std::pair<std::string, std::optional<std::string>> checked(std::string_view sear
   if (!research::is_web_address(address)) {
     throw Refusal("The SearXNG address must start with http:// or https://.");
   }
-  return split_user(std::move(address));
+  // What libcurl reads is what is asked; where it reads none, or another login than the mask
+  // finds, the address is refused whole, and nothing of it is shown.
+  auto split = split_user(address);
+  const auto read = http::Url::parse(address);
+  const auto bare = http::Url::parse(split.first);
+  if (!read || !bare || !read->same_origin(*bare) || bare->has_credentials) {
+    throw Refusal(
+        "The SearXNG address is not one the desk can read. Write a #, /, ? or @ in its password "
+        "as %23, %2F, %3F or %40.");
+  }
+  return split;
 }
 
 std::string with_user(std::string address, std::string_view user) {

@@ -42,7 +42,7 @@ TEST(Credentials, APasswordIsMaskedWhereLibcurlReadsIt) {
            R"(https://learner:q"uo"te@proxy.corp:3128)",
            "http://learner:a;b,c(d)e[f]{g}<h>=`i@proxy",
            "http://learner:with:colons@proxy",
-           "http://learner:S3cret%40Pass@proxy:3128/path@not-a-login",
+           "http://learner:S3cret%40Pass@proxy:3128/@scope%2fname",
            "http://learner;auth=NTLM:pw@proxy",
            "http://:only-a-password@proxy",
            "HTTPS://Learner:Upper@Proxy:443",
@@ -65,6 +65,30 @@ TEST(Credentials, APasswordIsMaskedWhereLibcurlReadsIt) {
   }
 }
 
+TEST(Credentials, APasswordGoesToTheLastAtWhetherOrNotLibcurlReadsIt) {
+  // Whether libcurl reads the address at all: where it does, it may read another password.
+  const std::pair<std::string, bool> passwords[] = {
+      {"My#Secret1", false}, {"Ab9q#Zx7w", false}, {"P@ssQz:w%40rd#1", false}, {"Ab/9q#x", false},
+      {"Ab9q?x/y", false},   {"a@b/c?d#e", true},  {"it's\\Sec9ret", true}};
+  for (const auto& [password, read] : passwords) {
+    for (const std::string scheme : {"http://", "socks5h://", ""}) {
+      const auto address = scheme + "learner:" + password + "@127.0.0.1:3172";
+      EXPECT_EQ(curl_login(address).has_value(), read) << address;
+      const auto shown = scheme + "learner:***@127.0.0.1:3172";
+      EXPECT_EQ(mask_credentials("Unsupported proxy syntax in '" + address + "'."),
+                "Unsupported proxy syntax in '" + shown + "'.");
+      EXPECT_EQ(mask_credentials("HTTPS_PROXY=" + address + "\n"), "HTTPS_PROXY=" + shown + "\n");
+      EXPECT_EQ(login_end(address.substr(scheme.empty() ? 0 : scheme.size())),
+                std::string{"learner:"}.size() + password.size());
+    }
+    // Cut short where a settings file's comment begins, the password has no `@` after it.
+    const auto cut = password.substr(0, password.find('#'));
+    if (read || cut.size() == password.size()) continue;
+    EXPECT_EQ(mask_credentials("https-proxy = \"http://learner:" + cut + "\" (from ~/.npmrc)"),
+              "https-proxy = \"http://learner:***\" (from ~/.npmrc)");
+  }
+}
+
 TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"through the proxy http://learner:S3cretPass@127.0.0.1:3999 for 5 s",
@@ -74,6 +98,10 @@ TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
       // A raw `@` in the password still ends only at the host's.
       {"socks5h://u:p@ss@host:1080", "socks5h://u:***@host:1080"},
       {"https://ghp_token@registry.example/", "https://***@registry.example/"},
+      // An `@` in a path may be a password's: nothing but a reader that takes the address could
+      // tell, so the mask goes to it.
+      {"http://proxy:3128/a@b/c and http://learner:pw@h/ab@cd",
+       "http://proxy:***@b/c and http://learner:***@cd"},
       {"HTTPS_PROXY=learner:S3cret@10.0.0.1:8080", "HTTPS_PROXY=learner:***@10.0.0.1:8080"},
       {"//registry.example/:_authToken=npm_abc123\n_auth = \"bGVhcm5lcjpwdw==\"",
        "//registry.example/:_authToken=***\n_auth = \"***\""},
@@ -87,9 +115,10 @@ TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
 
 TEST(Credentials, TextWithoutASecretIsLeftAsItIs) {
   for (const std::string_view text :
-       {"mail learner@example.com at 12:30", "git@host:repo.git", "http://proxy:3128/a@b",
-        "the setting _authority = yes", "http://[::1]:8080/",
-        "https://registry.example/@scope%2fname", "npm_config_authority=yes"}) {
+       {"mail learner@example.com at 12:30", "git@host:repo.git", "the setting _authority = yes",
+        "http://[::1]:8080/", "https://registry.example/@scope%2fname", "npm_config_authority=yes",
+        "reached http://127.0.0.1:8888.", R"({"url":"http://127.0.0.1:8888","next":"x"})",
+        "localhost:5173/@vite/client", "file:///home/a/b:c.txt"}) {
     EXPECT_EQ(mask_credentials(text), text);
   }
 }

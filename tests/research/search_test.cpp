@@ -147,6 +147,18 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   desk->call("set_search_settings", choose(at(other_name, "***")));
   EXPECT_TRUE(search_sent("***"));
 
+  // An address that libcurl cannot read, or reads with another login than the mask finds, is
+  // refused, and nothing of it is shown.
+  const auto unreadables = {"My#Secret1", "Ab/9q", "Ab9q?x", "P@ssQz:w%40rd#1", "a@b/c?d#e"};
+  for (const auto* unreadable : unreadables) {
+    seen[unreadable] =
+        desk->rejection("set_search_settings", choose(at(server.origin(), unreadable)));
+    EXPECT_EQ(seen[unreadable],
+              "The SearXNG address is not one the desk can read. Write a #, /, ? or @ in its "
+              "password as %23, %2F, %3F or %40.");
+  }
+  EXPECT_TRUE(search_sent("***"));
+
   desk->call("set_search_settings", choose(at("http://127.0.0.1:9", password)));
   seen["a failed search"] = desk->rejection("test_search", {{"query", "q"}});
   EXPECT_THAT(seen["a failed search"],
@@ -156,6 +168,9 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   seen["the log"] = testing::internal::GetCapturedStderr();
   seen["the database"] = test::database_bytes();
   EXPECT_THAT(test::places_holding(seen, password), testing::IsEmpty());
+  for (const auto* unreadable : unreadables) {
+    EXPECT_THAT(test::places_holding(seen, unreadable), testing::IsEmpty()) << unreadable;
+  }
 }
 
 TEST_F(Search, AnAddressStoredWithItsPasswordHasItMovedToTheKeyringAndKeptToThatAddress) {
