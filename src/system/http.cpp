@@ -49,6 +49,16 @@ class Exchange {
     // libcurl is told the proxy, or that there is none, and given no list of exceptions: it
     // reads no variable of its own, so it connects where the check below looked.
     const auto proxy = proxy_chosen(address, request.transport);
+    if (proxy && !is_readable_proxy(proxy->address)) {
+      // Named by where it was set, as nothing of it can be shown for certain without its login.
+      const auto cause = fmt::format(
+          "the proxy {} is not an address that can be read; write a #, /, ? or @ in its password "
+          "as %23, %2F, %3F or %40",
+          proxy->variable.empty() ? std::string{"given for the request"}
+                                  : "of the environment variable " + proxy->variable);
+      throw Error(Error::Kind::UnreadableProxy,
+                  fmt::format("error sending request for url ({}): {}", request.url, cause), cause);
+    }
     if (proxy) {
       proxy_ = proxy->variable.empty() ? proxy->address
                                        : fmt::format("{} (from the environment variable {})",

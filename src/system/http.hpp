@@ -22,7 +22,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 /// the address with any password in it masked, as it may be shown, logged or stored.
 class Error : public std::runtime_error {
  public:
-  enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer, Refused };
+  /// `UnreadableProxy`: the proxy chosen is not an address libcurl reads, and nothing was sent.
+  enum class Kind { BadRequest, Connect, TimedOut, Redirect, Transfer, Refused, UnreadableProxy };
   Error(Kind kind, const std::string& message) : Error(kind, message, message) {}
   Error(Kind kind, const std::string& message, std::string cause, int status = 0,
         std::string proxy = {})

@@ -2,10 +2,13 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <fmt/core.h>
 
+#include "base/credentials.hpp"
 #include "base/env.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
@@ -100,6 +103,29 @@ std::optional<Proxy> proxy_chosen(const Url& url, const Transport& transport) {
 
 std::optional<std::string> proxy_for(const Url& url, const Transport& transport) {
   return proxy_chosen(url, transport).transform([](Proxy&& chosen) { return chosen.address; });
+}
+
+bool is_readable_proxy(std::string_view proxy) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url{curl_url(), curl_url_cleanup};
+  if (proxy.contains('\0') ||
+      curl_url_set(url.get(), CURLUPART_URL, std::string{proxy}.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK) {
+    return false;
+  }
+  const auto part = [&](CURLUPart which) -> std::optional<std::size_t> {
+    char* found = nullptr;
+    if (curl_url_get(url.get(), which, &found, 0) != CURLUE_OK) return std::nullopt;
+    const std::unique_ptr<char, decltype(&curl_free)> owned{found, curl_free};
+    return std::string_view{found}.size();
+  };
+  // Its login must end where the mask ends it, or what libcurl says of its host would be a part
+  // of the password.
+  const auto user = part(CURLUPART_USER);
+  const auto password = part(CURLUPART_PASSWORD);
+  const auto scheme = proxy.find("://");
+  const auto masked = login_end(proxy.substr(scheme == std::string_view::npos ? 0 : scheme + 3));
+  if (!user && !password) return !masked;
+  return masked == user.value_or(0) + (password ? 1 + *password : 0);
 }
 
 bool proxy_resolves_names(std::string_view proxy) {

@@ -33,6 +33,12 @@ std::optional<std::string> proxy_for(const Url& url, const Transport& transport)
 /// or none names the address alone). Names and blocks are separated by commas or blanks.
 bool bypasses_proxy(const Url& url, std::string_view exceptions);
 
+/// Whether libcurl reads `proxy` as an address, as it reads a proxy (with or without a scheme), and
+/// finds its login where the mask does (`login_end`). One that it cannot read (a raw `#`, `/`, `?`
+/// or a second `@` in its password) it would refuse; one whose password holds `@b/c` it would
+/// take for a proxy named `b`.
+bool is_readable_proxy(std::string_view proxy);
+
 /// Whether the proxy resolves the names it is asked for, as libcurl reads its scheme: an http or
 /// https proxy (also one written without a scheme), "socks4a" and "socks5h" are given the name;
 /// "socks", "socks4" and "socks5" are given the address that the desk resolved.

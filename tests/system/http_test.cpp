@@ -398,6 +398,50 @@ TEST(Outward, NoProxyIsSentIntoThisMachine) {
   EXPECT_THAT(proxy.requests(), testing::IsEmpty());
 }
 
+// An address that libcurl reads otherwise than the mask, or not at all, is named where it was set,
+// and the proxy hears nothing; curl on this machine reads each as the desk does.
+TEST(Outward, AProxyThatCannotBeReadIsNamedAndHearsNothing) {
+  test::allow_program("curl");
+  const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
+  const auto at = fmt::format("@127.0.0.1:{}", proxy.port());
+  const std::pair<std::string, bool> written[] = {{"http://learner:Ab9q#Zx7w" + at, false},
+                                                  {"learner:P@ssQz:w%40rd#1" + at, false},
+                                                  {"http://learner:Ab/9q" + at, false},
+                                                  {"socks5h://learner:Ab?9q" + at, false},
+                                                  {"http://learner:a@b.invalid/c?d#e" + at, false},
+                                                  {"http://learner:it's\\Sec9ret" + at, true}};
+  for (const auto& [address, readable] : written) {
+    EXPECT_EQ(is_readable_proxy(address), readable) << address;
+    set_proxy_environment({{"http_proxy", address}});
+    const auto asked = proxy.requests().size();
+    const auto curl =
+        process::run({.program = "curl",
+                      .args = {"-s", "-o", "/dev/null", "-m", "5", "http://names.invalid/"},
+                      .environment = {{"PATH", env::get("PATH")}, {"http_proxy", address}},
+                      .inherit_environment = false});
+    EXPECT_EQ(proxy.requests().size() > asked, readable) << "curl with " << address;
+    if (readable) continue;
+    EXPECT_FALSE(curl.ok());
+    for (const auto& transport : {Transport{}, Transport{.proxy = address}}) {
+      try {
+        send({.url = "http://names.invalid/", .outward_only = true, .transport = transport});
+        ADD_FAILURE() << address;
+      } catch (const Error& error) {
+        EXPECT_EQ(error.kind(), Error::Kind::UnreadableProxy);
+        EXPECT_THAT(
+            error.what(),
+            HasSubstr(transport.proxy ? "the proxy given for the request is not an address"
+                                      : "the proxy of the environment variable http_proxy is "
+                                        "not an address that can be read"));
+        for (const auto* part : {"Ab9q", "Zx7w", "ssQz", "9q", "b.invalid"}) {
+          EXPECT_FALSE(std::string_view{error.what()}.contains(part)) << error.what();
+        }
+      }
+    }
+    EXPECT_EQ(proxy.requests().size(), asked) << address;
+  }
+}
+
 TEST(Services, OnlyALoopbackAddressReplacesAnOrigin) {
   for (const auto* elsewhere :
        {"https://evil.example", "http://127.0.0.1.evil.example", "http://127.0.0.1@evil.example"}) {

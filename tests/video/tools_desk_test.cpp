@@ -71,6 +71,40 @@ TEST(VideoToolsDesk, ACancelledInstallLeavesNothingInstalledAndRemovalClearsIt) 
   EXPECT_EQ(desk.call("remove_video_tools"), nullptr);
 }
 
+/// What a failed install of the video tools showed, logged, stored and exported, the desk quit.
+struct Shown {
+  std::string failure;
+  std::string said;
+  std::string archive;
+  std::string stored;
+};
+
+Shown install_failed(test::Desk& desk) {
+  Shown shown;
+  const auto steps = desk.call("install_video_tools");
+  const auto failed = std::ranges::find_if(steps, [](const Json& step) { return !step["ok"]; });
+  if (failed == steps.end()) ADD_FAILURE() << steps;
+  if (failed != steps.end()) shown.failure = (*failed)["output"].get<std::string>();
+  shown.said = json::write(steps);
+  for (const auto* name : {"video-tools:progress", "video-tools:steps", "gen:log"}) {
+    for (const auto& payload : desk.take_events(name)) shown.said += json::write(payload);
+  }
+  // The log is written beside the reply; the archive is taken once it holds the failed step.
+  Json logged;
+  EXPECT_TRUE(test::eventually([&] {
+    logged = desk.call("get_execution_log", {{"runId", "video-tools:install"}});
+    return logged.size() >= 3;
+  }));
+  shown.said += json::write(logged);
+  shown.archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+  EXPECT_EQ(desk.quit(), 0);
+  for (const auto& file :
+       {test::Desk::database_file(), fs::path{test::Desk::database_file()} += "-wal"}) {
+    if (fs::exists(file)) shown.stored += files::read(file);
+  }
+  return shown;
+}
+
 /// A proxy's password that holds a byte which libcurl takes as part of it, as it stands.
 class ProxyPassword : public TestWithParam<std::string> {};
 
@@ -82,35 +116,41 @@ TEST_P(ProxyPassword, IsShownLoggedStoredAndExportedMasked) {
                                  "//registry.invalid/:_authToken=S3cretPass\n",
                                  password));
   test::Desk desk;
-  const auto steps = desk.call("install_video_tools");
-  const auto failed = std::ranges::find_if(steps, [](const Json& step) { return !step["ok"]; });
-  ASSERT_NE(failed, steps.end()) << steps;
-  EXPECT_THAT((*failed)["output"].get<std::string>(),
+  const auto shown = install_failed(desk);
+  EXPECT_THAT(shown.failure,
               HasSubstr("through the proxy of https-proxy = \"http://learner:***@127.0.0.1:9\""));
-
-  std::string said = json::write(steps);
-  for (const auto* name : {"video-tools:progress", "video-tools:steps", "gen:log"}) {
-    for (const auto& payload : desk.take_events(name)) said += json::write(payload);
-  }
-  // The log is written beside the reply; the archive is taken once it holds the failed step.
-  Json logged;
-  EXPECT_TRUE(test::eventually([&] {
-    logged = desk.call("get_execution_log", {{"runId", "video-tools:install"}});
-    return logged.size() >= 3;
-  }));
-  said += json::write(logged);
-  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
-  EXPECT_EQ(desk.quit(), 0);
   // What follows the apostrophe or the backslash is looked for, as JSON writes a backslash twice.
   constexpr std::string_view secret = "S3cret";
-  EXPECT_THAT(said, HasSubstr("learner:***@"));
-  EXPECT_THAT(said, Not(HasSubstr(secret)));
-  EXPECT_THAT(archive, HasSubstr("learner:***@"));
-  EXPECT_FALSE(archive.contains(secret)) << "the exported archive";
-  for (const auto& file :
-       {test::Desk::database_file(), fs::path{test::Desk::database_file()} += "-wal"}) {
-    if (fs::exists(file)) {
-      EXPECT_FALSE(files::read(file).contains(secret)) << file;
+  EXPECT_THAT(shown.said, HasSubstr("learner:***@"));
+  EXPECT_THAT(shown.said, Not(HasSubstr(secret)));
+  EXPECT_THAT(shown.archive, HasSubstr("learner:***@"));
+  EXPECT_FALSE(shown.archive.contains(secret)) << "the exported archive";
+  EXPECT_FALSE(shown.stored.contains(secret)) << "the database";
+}
+
+// A raw `#` ends the password where a settings file reads it as a comment, and makes the address
+// one that libcurl cannot read where a variable holds it: either way it is named, and nothing went
+// through it.
+TEST(VideoToolsDesk, AProxyThatCannotBeReadIsNamedWhereItWasSetAndShowsNoPassword) {
+  const auto npmrc = test::home() / ".npmrc";
+  const std::pair<std::string, std::string> settings[] = {
+      {"registry=https://registry.invalid/\nhttps-proxy=http://learner:Ab9q#Zx7w@127.0.0.1:9\n",
+       fmt::format("The proxy comes from https-proxy = \"http://learner:***\" (from {})",
+                   npmrc.string())},
+      {"registry=https://registry.invalid/\n",
+       "the proxy of the environment variable HTTPS_PROXY is not an address that can be read"}};
+  for (const auto& [written, named] : settings) {
+    files::write_whole(npmrc, written);
+    if (!written.contains("proxy")) {
+      test::set_env("HTTPS_PROXY", "http://learner:Ab9q#Zx7w@127.0.0.1:3172");
+    }
+    test::Desk desk;
+    const auto shown = install_failed(desk);
+    EXPECT_THAT(shown.failure, HasSubstr(named));
+    EXPECT_THAT(shown.failure, HasSubstr("write a #, /, ? or @ in its password as %23"));
+    EXPECT_THAT(shown.failure, Not(HasSubstr("went through")));
+    for (const auto& place : {shown.said, shown.archive, shown.stored}) {
+      EXPECT_FALSE(place.contains("Ab9q") || place.contains("Zx7w")) << named;
     }
   }
 }

@@ -144,15 +144,20 @@ std::string blamed(const NpmSettings& settings, std::string_view key, std::strin
   return fmt::format(" {} {}; correct or remove it, then install again.", what, *shown);
 }
 
+/// The npm setting that names the proxy of a download from `url`, where one does.
+std::optional<std::string_view> proxy_key(const NpmSettings& settings, std::string_view url) {
+  const auto transport = npm_transport(settings, url);
+  if (!transport.proxy) return std::nullopt;
+  return transport.proxy == settings.https_proxy ? "https-proxy" : "proxy";
+}
+
 /// The proxy that a failed download went through, as the learner set it: the npm setting with its
 /// file, or the environment variable.
 std::optional<std::string> proxy_shown(const NpmSettings& settings, std::string_view url,
                                        const http::Error& error) {
   if (error.proxy().empty()) return std::nullopt;
-  const auto transport = npm_transport(settings, url);
-  if (!transport.proxy) return error.proxy();
-  return npm_setting_shown(settings,
-                           transport.proxy == settings.https_proxy ? "https-proxy" : "proxy");
+  const auto key = proxy_key(settings, url);
+  return key ? npm_setting_shown(settings, *key) : error.proxy();
 }
 
 }  // namespace
@@ -243,6 +248,11 @@ std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url
   using Kind = http::Error::Kind;
   if (error.kind() == Kind::BadRequest) {
     return blamed(settings, "registry", "The download's address comes from");
+  }
+  // Nothing went through it: the proxy is named where it was set, or by the variable already.
+  if (error.kind() == Kind::UnreadableProxy) {
+    const auto key = proxy_key(settings, url);
+    return key ? blamed(settings, *key, "The proxy comes from") : std::string{};
   }
   const auto& cause = error.cause();
   const bool certificates = error.kind() == Kind::Transfer &&
