@@ -23,6 +23,7 @@ bool is_alnum(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <
 bool is_port(std::string_view after_colon) {
   std::size_t at = 0;
   while (at < after_colon.size() && is_digit(after_colon[at])) ++at;
+  if (at > 5 || (at == 5 && after_colon.substr(0, 5) > "65535")) return false;
   return at == after_colon.size() || (!is_alnum(after_colon[at]) && after_colon[at] != '%');
 }
 

@@ -1,5 +1,6 @@
 #include "commands/app_state.hpp"
 
+#include "base/credentials.hpp"
 #include "base/env.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
@@ -61,7 +62,9 @@ void add_classroom(AppStateView& view, Connection& db, std::string_view today, I
 }
 
 void report_frontend_error(AppState& state, const std::string& message) {
-  const auto kept = text::first_chars(message, max_frontend_error_chars);
+  // Masked before the cut, which could leave a password's end without its address.
+  const auto masked = mask_credentials(message);
+  const auto kept = text::first_chars(masked, max_frontend_error_chars);
   log::error("frontend: {}", kept);
   state.feed.say(fmt::format("interface: {}", kept));
 }

@@ -554,6 +554,11 @@ TEST(AgentOutput, ARefusedActionIsQuotedWithoutItsLogPrefix) {
   EXPECT_EQ(adapters::codex_refusal("fine\r\nWARN error= Writing outside of the project \r\nmore"),
             "Writing outside of the project");
   EXPECT_FALSE(adapters::codex_refusal("error=something else"));
+  // Masked before the cut, which falls inside the password.
+  const auto long_password = adapters::codex_refusal(
+      "error=writing outside of the project through http://learner:" + std::string(300, 'p') +
+      "SECRET@proxy:3128");
+  EXPECT_FALSE(long_password->contains("ppp")) << *long_password;
 }
 
 }  // namespace

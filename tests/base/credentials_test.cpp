@@ -87,6 +87,9 @@ TEST(Credentials, APasswordGoesToTheLastAtWhetherOrNotLibcurlReadsIt) {
     EXPECT_EQ(mask_credentials("https-proxy = \"http://learner:" + cut + "\" (from ~/.npmrc)"),
               "https-proxy = \"http://learner:***\" (from ~/.npmrc)");
   }
+  // Digits are a port only as many as a port has.
+  EXPECT_EQ(mask_credentials("http://learner:65536 http://learner:1234567"),
+            "http://learner:*** http://learner:***");
 }
 
 TEST(Credentials, EveryPlaceASecretHidesIsMasked) {

@@ -130,6 +130,13 @@ TEST_F(FirstRun, AnErrorOfTheInterfaceReachesTheExecutionLogCutShort) {
   const Json newest = call("get_recent_execution_log", R"({"limit": 0})");
   ASSERT_EQ(newest.size(), 1U);
   EXPECT_EQ(newest[0]["line"], "interface: " + kept + "ß");
+
+  // Masked before the cut, which falls inside the password.
+  desk->call("report_frontend_error",
+             {{"message", "http://learner:" + std::string(2000, 'p') + "@proxy:3128"}});
+  ASSERT_TRUE(eventually([&] { return call("get_recent_execution_log").size() == 3; }));
+  EXPECT_EQ(call("get_recent_execution_log", R"({"limit": 0})")[0]["line"],
+            "interface: http://learner:***@proxy:3128");
 }
 
 }  // namespace

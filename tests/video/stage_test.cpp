@@ -298,6 +298,19 @@ TEST_F(Stages, ASilentAgentIsStoppedAndAnEndlessLineIsSkipped) {
   EXPECT_TRUE(gone("pid"));
 }
 
+// An address longer than what is kept of the errors, with neither a line's end nor a space to cut
+// at: the cut falls inside it, after its mask.
+TEST_F(Stages, TheTailOfAStagesErrorsShowsNoPartOfAPassword) {
+  take_row(RunnerId::ClaudeCli);
+  says({init});
+  then(R"sh(printf 'through http://learner:%0140000dSECRET9@proxy.corp:3128' 0 >&2; exit 1)sh");
+  const auto run = stage(spec());
+  const auto& stopped = std::get<Stopped>(run.outcome);
+  EXPECT_THAT(stopped.words, EndsWith("learner:***@proxy.corp:3128"));
+  EXPECT_THAT(stopped.words, Not(HasSubstr("SECRET9")));
+  EXPECT_THAT(stopped.words, Not(HasSubstr("000")));
+}
+
 TEST_F(Stages, AFailureOnTheDesksSideEndsTheTakeAndItsCall) {
   take_row(RunnerId::ClaudeCli);
   says({init});

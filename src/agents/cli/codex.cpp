@@ -1,6 +1,7 @@
 #include "agents/cli/codex.hpp"
 
 #include "agents/process.hpp"
+#include "base/credentials.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 
@@ -173,7 +174,8 @@ std::optional<std::string> codex_refusal(std::string_view output) {
     if (said.contains("rejected by user approval settings") ||
         said.contains("writing outside of the project")) {
       const auto logged = text::split_once(line, "error=");
-      const auto refusal = text::trim(logged ? logged->second : line);
+      // Masked before the cut, which could leave a password's end without its address.
+      const auto refusal = mask_credentials(text::trim(logged ? logged->second : line));
       return std::string{text::first_chars(refusal, max_refusal_chars)};
     }
   }

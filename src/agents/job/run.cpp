@@ -179,8 +179,8 @@ const Usage& usage_of(const JobOutcome& outcome) {
 }
 
 /// Reads standard error to its end on a thread of its own, keeping the last bytes. What is kept
-/// begins at a line's start, and is masked before it is cut, so that no cut leaves a password's
-/// end without its address.
+/// begins at a line's start where it can, and is masked before any cut, so that no cut leaves a
+/// password's end without its address.
 class Tail {
  public:
   explicit Tail(Descriptor from)
@@ -203,7 +203,12 @@ class Tail {
       if (got <= 0) break;
       const std::scoped_lock held{mutex_};
       kept_.append(buffer, static_cast<std::size_t>(got));
-      if (kept_.size() > 2 * tail_bytes) kept_.erase(0, line_start(kept_.size() - tail_bytes));
+      if (kept_.size() > 2 * tail_bytes) {
+        // Masked before the cut, which may fall inside an address; an address that is still coming
+        // is masked again, whole, as the rest of it comes.
+        kept_ = mask_credentials(kept_);
+        if (kept_.size() > tail_bytes) kept_.erase(0, line_start(kept_.size() - tail_bytes));
+      }
     }
     const std::scoped_lock held{mutex_};
     finished_ = true;
