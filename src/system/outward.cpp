@@ -25,6 +25,12 @@
 namespace reva::http {
 namespace {
 
+using namespace std::chrono_literals;
+
+/// How long the desk's own lookup of a name that the proxy resolves may take: the check of where
+/// the name leads, made where the name server answers at once, never keeps the proxy waiting.
+constexpr std::chrono::milliseconds proxied_lookup_limit = 300ms;
+
 /// The IPv4 address in its four bytes as IPv6 maps it, "::ffff:a.b.c.d".
 in6_addr mapped(const void* v4) {
   in6_addr address{};
@@ -225,8 +231,10 @@ std::vector<std::string> resolve_outward(const Url& url, const std::optional<std
   const addrinfo hints{
       .ai_flags = literal ? AI_NUMERICHOST : 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
   // A name server that does not answer must not hold the request past its limit; where the
-  // proxy resolves the name, it is left half of the time.
-  const auto lookup = look_up(url.bare_host(), hints, proxy_resolves ? limit / 2 : limit, stop);
+  // proxy resolves the name, the proxy is not kept waiting on a name that is the proxy's to
+  // resolve: an answer that takes longer than a name server's usual is not waited for.
+  const auto lookup = look_up(url.bare_host(), hints,
+                              proxy_resolves ? std::min(limit, proxied_lookup_limit) : limit, stop);
   if (!lookup) {
     if (proxy_resolves) return {};
     throw Error(Error::Kind::TimedOut,

@@ -24,10 +24,11 @@ bool is_inward(const sockaddr& address);
 /// a request must go to the addresses checked, never to a second answer of the name server.
 /// `proxy` is the one that the request goes through (`proxy_for`): whoever carries the request,
 /// the same addresses are refused. Nothing is given for a name that the proxy resolves itself,
-/// and such a name that does not resolve here is left to the proxy. The loopback origin that a test
-/// names in `VELLACORD_WEB_ORIGIN` passes, as a stand-in for the web.
-/// The lookup takes at most the request's `limit`, or half of it where the proxy resolves the
-/// name, so that the proxy is reached within the limit; a stop ends it with `Stopped`.
+/// and such a name that does not resolve here, or not at once, is left to the proxy. The loopback
+/// origin that a test names in `VELLACORD_WEB_ORIGIN` passes, as a stand-in for the web.
+/// The lookup takes at most the request's `limit`, or a few hundred milliseconds where the proxy
+/// resolves the name, so that a name server that does not answer never keeps the proxy waiting; a
+/// stop ends it with `Stopped`.
 std::vector<std::string> resolve_outward(const Url& url, const std::optional<std::string>& proxy,
                                          std::chrono::milliseconds limit = std::chrono::seconds{30},
                                          const std::stop_token& stop = {});

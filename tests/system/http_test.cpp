@@ -327,11 +327,12 @@ TEST(Outward, ANameServerThatNeverAnswersHoldsNoRequestPastItsLimit) {
     reached.set_value(std::chrono::steady_clock::now());
     return Loopback::Reply{.body = "through"};
   }};
+  // Through a proxy, which resolves the name itself, the request reaches it at once.
   test::set_env("http_proxy", proxy.origin());
   const auto started = std::chrono::steady_clock::now();
-  const auto answer = send({.url = "http://names.example/", .timeout = 2s, .outward_only = true});
+  const auto answer = send({.url = "http://names.example/", .outward_only = true});
   EXPECT_EQ(answer.body, "through");
-  EXPECT_LT(reached.get_future().get() - started, 2s);
+  EXPECT_LT(reached.get_future().get() - started, 1s);
 
   // Without a proxy the lookup ends at the limit, and a stop ends it at once.
   test::set_env("http_proxy", "");
