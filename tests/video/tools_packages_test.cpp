@@ -10,6 +10,7 @@
 
 #include "base/crypto.hpp"
 #include "base/scope_exit.hpp"
+#include "base/text.hpp"
 #include "support/sandbox.hpp"
 #include "video/tools/installs.hpp"
 #include "video/tools/layout.hpp"
@@ -258,6 +259,28 @@ TEST_F(Packages, AProxyThatRefusesItsLoginEndsTheInstallBeforeNpmAsksIt) {
     // npm was not started.
     EXPECT_FALSE(fs::exists(hyperframes_package(data_dir) / "package.json")) << registry;
   }
+}
+
+// libcurl keeps a backslash in a password, and npm reads it as a `/`: npm is not started to fail.
+TEST_F(Packages, ASettingThatNpmReadsOtherwiseIsNamedBeforeNpmRuns) {
+  const RefusingProxy proxy;
+  const auto written = fmt::format("http://learner:it's\\Sec9ret@127.0.0.1:{}", proxy.port());
+  const NpmSettings settings{.https_proxy = written,
+                             .origins = {{"https-proxy", "/home/a/.npmrc"}}};
+  auto running = install();
+  EXPECT_TRUE(
+      running.hyperframes(Found{}, node, Pin{pin_dir}, settings, "https://registry.invalid/"));
+  EXPECT_EQ(
+      running.steps().back().output,
+      fmt::format("npm reads a backslash in an address as a /, so it would read https-proxy = "
+                  "\"http://learner:***@127.0.0.1:{}\" (from /home/a/.npmrc) otherwise than "
+                  "the desk did: write the backslash as %5C there, then install again.",
+                  proxy.port()));
+  EXPECT_EQ(proxy.asked(), 0);
+  EXPECT_FALSE(fs::exists(hyperframes_package(data_dir) / "package.json"));
+  // Written so, both read it alike.
+  const NpmSettings escaped{.https_proxy = text::replace_all(written, "\\", "%5C")};
+  EXPECT_EQ(npm_reads_otherwise(escaped, "https://registry.invalid/"), std::nullopt);
 }
 
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {

@@ -280,6 +280,20 @@ std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url
   return {};
 }
 
+std::optional<std::string> npm_reads_otherwise(const NpmSettings& settings, std::string_view url) {
+  std::vector<std::string_view> keys{"registry"};
+  if (const auto proxy = proxy_key(settings, url)) keys.push_back(*proxy);
+  for (const auto key : keys) {
+    const auto value = value_of(settings, key);
+    if (!value || !value->contains('\\')) continue;
+    return fmt::format(
+        "npm reads a backslash in an address as a /, so it would read {} otherwise than the desk "
+        "did: write the backslash as %5C there, then install again.",
+        npm_setting_shown(settings, key).value_or(std::string{key}));
+  }
+  return std::nullopt;
+}
+
 agents::job::Environment npm_settings_env(const NpmSettings& settings) {
   agents::job::Environment env;
   const std::array<std::pair<const char*, const std::optional<std::string>*>, 5> named{{

@@ -57,6 +57,11 @@ std::optional<std::string> npm_setting_shown(const NpmSettings& settings, std::s
 std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url,
                                const http::Error& error);
 
+/// Where npm would read a setting of a download from `url` otherwise than the desk's own download
+/// reads it: what to say before npm runs, naming the setting, where it came from and the fix.
+/// npm reads a backslash in an address as a `/`, where libcurl keeps it in the password.
+std::optional<std::string> npm_reads_otherwise(const NpmSettings& settings, std::string_view url);
+
 /// The settings as the `npm_config_*` variables of the desk's npm.
 agents::job::Environment npm_settings_env(const NpmSettings& settings);
 /// How a download from the registry at `url` goes.

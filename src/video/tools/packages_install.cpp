@@ -117,6 +117,10 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
     }
   }
 
+  if (auto otherwise = npm_reads_otherwise(settings, registry)) {
+    install.end(step, false, std::move(*otherwise));
+    return InstallHalt::failed();
+  }
   if (auto refusal = proxy_refusal(install.stop, settings, registry)) {
     install.end(step, false, std::move(*refusal));
     return InstallHalt::failed();
