@@ -173,6 +173,10 @@ Environment npm_env(const fs::path& data_dir, const Environment& desk,
                   {"NO_COLOR", "1"}};
   for (auto& pair : proxy_env(desk)) env.push_back(std::move(pair));
   for (auto& pair : npm_settings_env(settings)) env.push_back(std::move(pair));
+  // npm trusts the certificates that the desk's own download trusted, this machine's, where its
+  // `cafile` or `ca` does not take their place; else a proxy that only they trust passes the
+  // desk's check and fails npm's.
+  env.emplace_back("NODE_USE_SYSTEM_CA", "1");
   return env;
 }
 
