@@ -53,7 +53,10 @@ std::string masked_segment(std::string_view segment, bool after_scheme) {
     secret = 0;
   }
   const auto host_at = at ? *at + 1 : 0;
-  const auto broken = after_scheme || secret ? broken_port(segment.substr(host_at)) : std::nullopt;
+  // A host whose colon no port follows may hold the rest of a password that has lost its `@`.
+  const bool password = at && colon != std::string_view::npos;
+  const auto broken =
+      (after_scheme && !at) || password ? broken_port(segment.substr(host_at)) : std::nullopt;
   if (!broken) {
     if (!secret) return std::string{segment};
     return std::string{segment.substr(0, *secret)} + std::string{masked} +

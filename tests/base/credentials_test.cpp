@@ -101,6 +101,7 @@ TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
       // A raw `@` in the password still ends only at the host's.
       {"socks5h://u:p@ss@host:1080", "socks5h://u:***@host:1080"},
       {"https://ghp_token@registry.example/", "https://***@registry.example/"},
+      {"git+ssh://git@github.com:org/repo.git", "git+ssh://***@github.com:org/repo.git"},
       // An `@` in a path may be a password's: nothing but a reader that takes the address could
       // tell, so the mask goes to it.
       {"http://proxy:3128/a@b/c and http://learner:pw@h/ab@cd",
@@ -121,7 +122,7 @@ TEST(Credentials, TextWithoutASecretIsLeftAsItIs) {
        {"mail learner@example.com at 12:30", "git@host:repo.git", "the setting _authority = yes",
         "http://[::1]:8080/", "https://registry.example/@scope%2fname", "npm_config_authority=yes",
         "reached http://127.0.0.1:8888.", R"({"url":"http://127.0.0.1:8888","next":"x"})",
-        "localhost:5173/@vite/client", "file:///home/a/b:c.txt"}) {
+        "localhost:5173/@vite/client", "file:///home/a/b:c.txt", "github.com:org/repo.git"}) {
     EXPECT_EQ(mask_credentials(text), text);
   }
 }
