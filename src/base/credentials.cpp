@@ -44,19 +44,18 @@ std::optional<std::size_t> broken_port(std::string_view host) {
 /// after a scheme it goes whole, and without one it is a login (`git@host`).
 std::string masked_segment(std::string_view segment, bool after_scheme) {
   const auto at = login_end(segment);
-  const auto user = segment.substr(0, at.value_or(0));
-  const auto colon = user.find(':');
+  const auto colon = at ? segment.substr(0, *at).find(':') : std::string_view::npos;
+  const bool password = colon != std::string_view::npos;
   std::optional<std::size_t> secret;
-  if (at && colon != std::string_view::npos) {
+  if (password) {
     secret = colon + 1;
   } else if (at && after_scheme) {
     secret = 0;
   }
-  const auto host_at = at ? *at + 1 : 0;
   // A host whose colon no port follows may hold the rest of a password that has lost its `@`.
-  const bool password = at && colon != std::string_view::npos;
+  const auto host_at = at ? *at + 1 : 0;
   const auto broken =
-      (after_scheme && !at) || password ? broken_port(segment.substr(host_at)) : std::nullopt;
+      password || (after_scheme && !at) ? broken_port(segment.substr(host_at)) : std::nullopt;
   if (!broken) {
     if (!secret) return std::string{segment};
     return std::string{segment.substr(0, *secret)} + std::string{masked} +
