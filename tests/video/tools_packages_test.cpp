@@ -281,6 +281,12 @@ TEST_F(Packages, ASettingThatNpmReadsOtherwiseIsNamedBeforeNpmRuns) {
   // Written so, both read it alike.
   const NpmSettings escaped{.https_proxy = text::replace_all(written, "\\", "%5C")};
   EXPECT_EQ(npm_reads_otherwise(escaped, "https://registry.invalid/"), std::nullopt);
+  // npm takes the environment's proxy where its settings name none, as the desk's download does.
+  test::set_env("https_proxy", written);
+  EXPECT_EQ(npm_reads_otherwise({}, "https://registry.invalid/"),
+            "npm reads a backslash in an address as a /, so it would read the proxy of the "
+            "environment variable https_proxy otherwise than the desk did: write the backslash as "
+            "%5C there, then install again.");
 }
 
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {

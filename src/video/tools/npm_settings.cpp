@@ -6,6 +6,8 @@
 
 #include "base/credentials.hpp"
 #include "base/text.hpp"
+#include "system/proxy.hpp"
+#include "system/url.hpp"
 
 namespace reva::video::tools {
 namespace {
@@ -281,17 +283,24 @@ std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url
 }
 
 std::optional<std::string> npm_reads_otherwise(const NpmSettings& settings, std::string_view url) {
-  std::vector<std::string_view> keys{"registry"};
-  if (const auto proxy = proxy_key(settings, url)) keys.push_back(*proxy);
-  for (const auto key : keys) {
-    const auto value = value_of(settings, key);
-    if (!value || !value->contains('\\')) continue;
+  const auto said = [](std::string_view setting) {
     return fmt::format(
         "npm reads a backslash in an address as a /, so it would read {} otherwise than the desk "
         "did: write the backslash as %5C there, then install again.",
-        npm_setting_shown(settings, key).value_or(std::string{key}));
+        setting);
+  };
+  if (settings.registry && settings.registry->contains('\\')) {
+    return said(npm_setting_shown(settings, "registry").value_or("registry"));
   }
-  return std::nullopt;
+  // The proxy that the desk's own download took, from npm's settings or the environment's.
+  const auto address = http::Url::parse(url);
+  const auto proxy =
+      address ? http::proxy_chosen(*address, npm_transport(settings, url)) : std::nullopt;
+  if (!proxy || !proxy->address.contains('\\')) return std::nullopt;
+  if (!proxy->variable.empty())
+    return said("the proxy of the environment variable " + proxy->variable);
+  const auto key = proxy_key(settings, url);
+  return said(key ? npm_setting_shown(settings, *key).value_or(std::string{*key}) : "its proxy");
 }
 
 agents::job::Environment npm_settings_env(const NpmSettings& settings) {
