@@ -1,8 +1,10 @@
 #include "audio/render.hpp"
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
+#include "audio/catalog.hpp"
 #include "audio/discovery.hpp"
 #include "audio/engine.hpp"
 #include "audio/engine_use.hpp"
@@ -57,7 +59,7 @@ void as_render_error(Step step) {
 void refuse_odd_voices(const Voices& voices) {
   for (const auto* voice : {&voices.teacher, &voices.student}) {
     if (!voice->empty() && !is_plain_name(*voice)) {
-      throw RenderError(fmt::format("unknown voice {}", *voice));
+      throw RenderError(fmt::format("unknown voice {}", text::quoted(*voice)));
     }
   }
 }
@@ -83,7 +85,9 @@ void render_piper(const fs::path& data_dir, const FoundEngine& piper, const Voic
     if (known == models.end())
       known = models.emplace(voice, piper_voice_path(data_dir, voice)).first;
     const auto& model = known->second;
-    if (!model) throw RenderError(fmt::format("the voice {} is not downloaded", voice));
+    if (!model) {
+      throw RenderError(fmt::format("the voice {} is not downloaded", text::quoted(voice)));
+    }
 
     const auto segment = folder / segment_name(index);
     try {
@@ -137,8 +141,18 @@ void require_presets(const fs::path& data_dir, const Voices& voices) {
       throw RenderError(fmt::format(
           "the VibeVoice voice {} is not on this machine; install VibeVoice again to fetch the "
           "presets",
-          *voice));
+          text::quoted(*voice)));
     }
+  }
+}
+
+/// Refuses an engine that the desk does not render with, before anything is made for it.
+void require_rendering_engine(std::string_view engine) {
+  if (engine == "system") {
+    throw RenderError("the system voice is read by the interface, not rendered");
+  }
+  if (std::ranges::find(engines(), engine, &Engine::id) == engines().end()) {
+    throw RenderError(fmt::format("unknown engine {}", text::quoted(engine)));
   }
 }
 
@@ -147,6 +161,7 @@ void render_with(const fs::path& data_dir, const Found& found, std::string_view 
                  const Voices& voices, const std::vector<ScriptLine>& lines, const fs::path& folder,
                  const execution_log::Feed& feed, const std::stop_token& stop,
                  const std::function<void()>& started) {
+  require_rendering_engine(engine);
   if (engine == "piper") {
     if (!found.piper) throw RenderError("Piper is not on this machine.");
     render_piper(data_dir, *found.piper, voices, lines, folder, feed, stop, started);
@@ -156,17 +171,13 @@ void render_with(const fs::path& data_dir, const Found& found, std::string_view 
     render_script(data_dir, *found.kokoro,
                   mlx ? Script{"mlx", kokoro_mlx} : Script{"kokoro", kokoro_repository}, voices,
                   lines, folder, feed, stop, started);
-  } else if (engine == "vibevoice") {
+  } else {
     if (!found.vibevoice) throw RenderError("VibeVoice is not on this machine.");
     const bool mlx = found.vibevoice->runtime == EngineRuntime::Mlx;
     if (!mlx) require_presets(data_dir, voices);
     render_script(data_dir, *found.vibevoice,
                   mlx ? Script{"mlx", vibevoice_mlx} : Script{"vibevoice", vibevoice_torch}, voices,
                   lines, folder, feed, stop, started);
-  } else if (engine == "system") {
-    throw RenderError("the system voice is read by the interface, not rendered");
-  } else {
-    throw RenderError(fmt::format("unknown engine {}", engine));
   }
 }
 
@@ -241,8 +252,11 @@ void render(const fs::path& data_dir, const Found& found, std::string_view engin
 
 std::string preview(const fs::path& data_dir, std::string_view engine, std::string_view voice,
                     const execution_log::Feed& feed, const std::stop_token& stop) {
-  if (!is_plain_name(engine) || !is_plain_name(voice)) {
-    throw Refusal("There is no voice {} of {} to hear.", voice, engine);
+  // Only a voice the desk lists names its folders and its run.
+  require_rendering_engine(engine);
+  const auto listed = audio::voice(voice);
+  if (!listed || listed->engine != engine) {
+    throw Refusal("There is no voice {} of {} to hear.", text::quoted(voice), text::quoted(engine));
   }
   const auto run = feed.begin(fmt::format("voices:{}", voice), "desk");
   const auto folder = previews_folder(data_dir) / engine / voice;

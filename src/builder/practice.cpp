@@ -115,7 +115,7 @@ Practice write_practice(const Generator& generator, const domain::custom::Course
   const bool has_topics = std::ranges::any_of(
       draft.topics, [&](const auto& topic) { return topic.curriculum.phase == stage; });
   // No tutor is asked, so none is blamed.
-  if (!has_topics) throw Refusal("the {} stage has no topics to ask about", label);
+  if (!has_topics) throw Refusal("the {} stage has no topics to ask about", text::quoted(label));
   tutor.say(fmt::format("class builder: asking {} ({}) for {} practice questions on {} in \"{}\"",
                         call.agent.agent, call.agent.model, wanted, label, draft.label));
   const auto request = practice_prompt(brief, draft, stage, label, wanted, held);

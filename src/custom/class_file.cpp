@@ -13,7 +13,7 @@ ClassFile export_class(Connection& db, std::string_view id) {
 
 CustomCourseView import_class(Connection& db, ClassFile file) {
   if (file.format != class_file_format) {
-    throw Refusal("this is not a class file the desk understands ({})", file.format);
+    throw Refusal("this is not a class file the desk understands ({})", text::quoted(file.format));
   }
   CourseBrief brief = std::move(file.brief);
   if (text::is_blank(brief.title)) brief.title = file.draft.label;

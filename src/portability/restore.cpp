@@ -335,7 +335,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
         throw Refusal(
             "this archive holds a table this build does not have ({}); update the app and import "
             "again",
-            name);
+            text::quoted(name));
       }
       restored.rows += insert_rows(db, *known, table);
     }

@@ -183,8 +183,11 @@ TEST_F(Render, APreviewIsMadeOnceAndNeverLeftCutOff) {
   EXPECT_THAT(files::names_in(data_dir / "audio/preview/piper"),
               ElementsAre("en_US-amy-medium", "en_US-joe-medium"));
   EXPECT_THAT(files::names_in(data_dir / "audio/preview/piper/en_US-joe-medium"), ElementsAre());
-  EXPECT_EQ(test::error_of([&] { preview(data_dir, "system", "..", feed, {}); }),
-            "There is no voice .. of system to hear.");
+  EXPECT_EQ(test::error_of([&] { preview(data_dir, "piper", "..", feed, {}); }),
+            "There is no voice .. of piper to hear.");
+  EXPECT_EQ(test::error_of([&] { preview(data_dir, "system", "Samantha", feed, {}); }),
+            "the system voice is read by the interface, not rendered");
+  EXPECT_THAT(files::names_in(data_dir / "audio/preview"), ElementsAre("piper"));
 }
 
 TEST_F(Render, APreviewThatAKillCutOffDoesNotStandInTheWayOfTheNext) {

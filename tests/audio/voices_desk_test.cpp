@@ -66,13 +66,15 @@ TEST(VoicesDesk, AVoiceThatCannotBeDownloadedSaysWhyAndIsLogged) {
   EXPECT_EQ(desk.call("get_execution_log", {{"runId", "voices:nobody"}}), Json::array());
 }
 
-// What the tab can't ask for is refused before anything is downloaded or deleted.
+// What the tab can't ask for is refused before anything is downloaded, deleted or made, and a
+// refusal quotes what it was given short and without its control characters.
 TEST(VoicesDesk, WhatCannotBeInstalledOrRemovedIsRefusedWithItsReason) {
   struct Case {
     std::string_view command;
     Json args;
-    std::string_view refusal;
+    std::string refusal;
   };
+  const std::string long_voice = std::string(300, 'a') + "\x1b";
   const Case cases[] = {
       {"install_audio_engine", {{"engine", "system"}}, "The system voice needs nothing installed."},
       {"install_audio_engine", {{"engine", "espeak"}}, "unknown engine espeak"},
@@ -84,6 +86,24 @@ TEST(VoicesDesk, WhatCannotBeInstalledOrRemovedIsRefusedWithItsReason) {
       {"preview_voice",
        {{"engine", "piper"}, {"voice", "../../home"}},
        "There is no voice ../../home of piper to hear."},
+      {"preview_voice",
+       {{"engine", "piper"}, {"voice", long_voice}},
+       "There is no voice " + std::string(200, 'a') + "… of piper to hear."},
+      {"preview_voice",
+       {{"engine", "piper"}, {"voice", "left\x1b[31mbehind"}},
+       "There is no voice left\\u001b[31mbehind of piper to hear."},
+      {"preview_voice",
+       {{"engine", "kokoro"}, {"voice", "en_US-amy-medium"}},
+       "There is no voice en_US-amy-medium of kokoro to hear."},
+      {"preview_voice",
+       {{"engine", "system"}, {"voice", "Samantha"}},
+       "the system voice is read by the interface, not rendered"},
+      {"preview_voice",
+       {{"engine", "no-such-engine"}, {"voice", "left\x1b[31mbehind"}},
+       "unknown engine no-such-engine"},
+      {"preview_voice",
+       {{"engine", "line\nbreak\x1b[31m"}, {"voice", "v"}},
+       "unknown engine line\\u000abreak\\u001b[31m"},
   };
   Desk desk;
   for (const auto& [command, args, refusal] : cases) {

@@ -386,6 +386,11 @@ TEST_F(Builder, PracticeQuestionsFollowAPublishedClassOrABuiltInCourse) {
   EXPECT_EQ(desk.rejection("write_practice_questions",
                            {{"courseId", "system-design"}, {"stage", "recall"}}),
             "the recall stage has no topics to ask about");
+  EXPECT_EQ(
+      desk.rejection(
+          "write_practice_questions",
+          {{"courseId", "system-design"}, {"stage", "a\x1b[31m\n" + std::string(300, 'b')}}),
+      "the a\\u001b[31m\\u000a" + std::string(193, 'b') + "… stage has no topics to ask about");
   EXPECT_TRUE(tutor.prompts("practice").empty());
 
   std::string questions;

@@ -64,6 +64,11 @@ TEST_F(ClassFiles, RefuseAnotherFormatAndStoreNothing) {
   auto other = file();
   other.format = "vellacord-class/2";
   EXPECT_EQ(refusal(other), "this is not a class file the desk understands (vellacord-class/2)");
+  other.format = "vellacord-class/2\x1b[31m\n" + std::string(3000, 'x');
+  EXPECT_EQ(refusal(other),
+            "this is not a class file the desk understands (vellacord-class/"
+            "2\\u001b[31m\\u000a" +
+                std::string(177, 'x') + "…)");
   EXPECT_EQ(test::count(db, "custom_courses"), 0);
 }
 

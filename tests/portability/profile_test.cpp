@@ -144,6 +144,11 @@ TEST_F(Profile, AnArchiveThatDoesNotFitChangesNothing) {
   EXPECT_EQ(refused(working),
             "this archive holds a table this build does not have (agent_calls); update the app "
             "and import again");
+  working.tables.erase("agent_calls");
+  working.tables["agent_calls\x1b[31m\n"] = {.columns = {"id"}, .rows = {}};
+  EXPECT_EQ(refused(working),
+            "this archive holds a table this build does not have (agent_calls\\u001b[31m\\u000a); "
+            "update the app and import again");
 
   auto orphan = good;
   orphan.tables.erase("study_sessions");
