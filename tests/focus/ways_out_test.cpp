@@ -99,6 +99,8 @@ TEST_F(Console, ReleasesOnlyAtTheTopOfItsLadder) {
       {Stage::NotStarted, "phrase Let  me out", "Confirm the challenge", Stage::NotStarted},
       {Stage::NotStarted, "release", "The phrase has to be", Stage::NotStarted},
       {Stage::NotStarted, "Open sesame", "Unknown command: open. Type help.", Stage::NotStarted},
+      {Stage::NotStarted, "Open\x1b[2J sesame", "Unknown command: open\\u001b[2j. Type help.",
+       Stage::NotStarted},
       {Stage::CodeIssued, "confirm", "That is not the code.", Stage::CodeIssued},
       {Stage::CodeIssued, "phrase Let  me out", "Confirm the challenge", Stage::CodeIssued},
       {Stage::CodeIssued, " CONFIRM\tab23cd ", "Confirmed.", Stage::CodeConfirmed},

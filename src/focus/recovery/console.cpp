@@ -112,7 +112,7 @@ Reply step(Stage& stage, std::string_view line, const Questions& ask, Moment now
   if (word == "confirm") return {confirm(stage, rest, now)};
   if (word == "phrase") return {check_phrase(stage, rest, ask)};
   if (word == "release") return ask_for_release(stage);
-  return {.lines{fmt::format("Unknown command: {}. Type help.", word)}};
+  return {.lines{fmt::format("Unknown command: {}. Type help.", text::quoted(word))}};
 }
 
 }  // namespace reva::recovery

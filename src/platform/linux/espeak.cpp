@@ -57,7 +57,7 @@ const Voice& find_voice(const std::vector<Voice>& voices, const std::optional<st
         lists::find(voices, language_of(tag), language)}) {
     if (found != nullptr) return *found;
   }
-  throw Refusal("espeak-ng has no voice for {}", lang);
+  throw Refusal("espeak-ng has no voice for {}", text::quoted(lang));
 }
 
 void speak(const std::string& text, const std::string& voice_id, double rate,
