@@ -25,16 +25,20 @@ net.Server.prototype.listen = function (...args) {
 };
 
 // WebRTC sends its own UDP, past any proxy and the page's policy, to the STUN and TURN servers a
-// page names, loopback included. A browser launched from here keeps WebRTC to the proxy.
+// page names, loopback included: a browser launched from here keeps WebRTC to the proxy. And a
+// window that a page opens would hold none of the page's policy, so it opens none.
 const childProcess = require("node:child_process");
 const { syncBuiltinESMExports } = require("node:module");
-const webrtcRule = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+const rules = [
+  "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+  "--block-new-web-contents",
+];
 const isBrowser = (args) =>
   Array.isArray(args) && args.some((arg) => String(arg).startsWith("--remote-debugging-"));
 for (const name of ["spawn", "execFile"]) {
   const original = childProcess[name];
   childProcess[name] = function (file, args, ...rest) {
-    if (isBrowser(args) && !args.includes(webrtcRule)) args = [...args, webrtcRule];
+    if (isBrowser(args)) args = [...args, ...rules.filter((rule) => !args.includes(rule))];
     return original.call(this, file, args, ...rest);
   };
 }

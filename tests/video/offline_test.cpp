@@ -115,8 +115,7 @@ TEST(Offline, NoHyperframesRunStartsOnAPageThatNamesAnAddressOutside) {
 }
 
 TEST(Offline, EveryPageCarriesThePolicyBeforeAnythingOfItsOwn) {
-  const auto policy =
-      fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)", frame_policy);
+  const std::string policy{frame_policy_head()};
   const std::pair<std::string, std::string> pages[] = {
       {"<!doctype html>\n<html lang=en>\n  <head>\n<link href=a.css>",
        "<!doctype html>\n<html lang=en>\n  <head>|\n<link href=a.css>"},

@@ -8,8 +8,11 @@
 namespace reva::video::frames {
 namespace {
 
-const std::string policy_element =
-    fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)", frame_policy);
+const std::string policy_head =
+    fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)"
+                R"(<script>navigation.addEventListener("navigate", (event) => {{ )"
+                R"(if (!event.destination.sameDocument) event.preventDefault(); }});</script>)",
+                frame_policy);
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -120,14 +123,16 @@ bool is_html(const fs::path& file) {
 
 }  // namespace
 
+std::string_view frame_policy_head() { return policy_head; }
+
 std::string with_frame_policy(std::string_view page) {
   const auto [at, opened] = policy_place(page);
   std::string placed{page};
-  if (page.substr(at).starts_with(policy_element)) return placed;
+  if (page.substr(at).starts_with(policy_head)) return placed;
   // A policy before the page's html tag does not hold in the frames' renderer, which reads the
   // page again before its browser does, so it opens the head itself; the page's own tags then add
   // nothing.
-  placed.insert(at, opened ? policy_element : "<html><head>" + policy_element);
+  placed.insert(at, opened ? policy_head : "<html><head>" + policy_head);
   return placed;
 }
 
