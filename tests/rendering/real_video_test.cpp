@@ -411,6 +411,68 @@ TEST_F(RealVideo, AScriptAfterAnEarlyEndOfAFirstCommentIsHeldByThePolicy) {
   }
 }
 
+/// Leaves `spec` without a proxy, as on a system whose browser reads none from the environment, so
+/// that the page's policy is all that holds it.
+void without_proxy(run::ToolSpec& spec) {
+  std::erase_if(spec.env, [](const auto& pair) {
+    return pair.first.ends_with("proxy") || pair.first.ends_with("PROXY");
+  });
+}
+
+// A frame page that leaves for another address, or opens a document of its take that carries no
+// policy (a drawing, an XHTML or XML page), would be free of the policy there.
+TEST_F(RealVideo, AFramePageOpensNoDocumentOutsideThePolicyWhereThePolicyIsAllThatHoldsIt) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const reva::test::Loopback other{[](auto&) { return reva::test::Loopback::Reply{}; }};
+  const auto project = take / "project";
+  files::make_folders(project);
+  const auto reach =
+      fmt::format(R"(fetch("{}/" + document.documentElement.localName))", other.origin());
+  files::write_whole(project / "drawing.svg",
+                     fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" )"
+                                 R"(height="10"><script>{}</script></svg>)",
+                                 reach));
+  for (const auto* name : {"page.xhtml", "page.xml"}) {
+    files::write_whole(project / name,
+                       fmt::format(R"(<html xmlns="http://www.w3.org/1999/xhtml"><head><title>)"
+                                   R"(x</title></head><body><script>{}</script></body></html>)",
+                                   reach));
+  }
+  const std::string ways[] = {
+      fmt::format(R"(<script>location.href = "{}/location";</script>)", other.origin()),
+      fmt::format(R"(<script>const refresh = document.createElement("meta");
+  refresh.httpEquiv = "refresh"; refresh.content = "0;url={}/refresh";
+  document.head.append(refresh);</script>)",
+                  other.origin()),
+      fmt::format(R"(<a id="away" href="{}/link"></a><script>away.click();</script>)",
+                  other.origin()),
+      fmt::format(R"(<script>window.open("{}/window-open");</script>)", other.origin()),
+      R"(<iframe src="drawing.svg"></iframe><object data="drawing.svg"></object>)",
+      R"(<embed src="drawing.svg"><iframe src="page.xhtml"></iframe><iframe src="page.xml">)",
+      R"(<script>location.href = "drawing.svg";</script>)",
+      R"(<script>location.href = "page.xml";</script>)",
+  };
+  for (const auto& way : ways) {
+    files::write_whole(project / "index.html",
+                       fmt::format(R"page(<!doctype html><html><head></head><body>
+<div id="root" data-composition-id="root" data-width="320" data-height="180" data-duration="1"
+  style="width: 320px; height: 180px; background: white"></div>{}</body></html>)page",
+                                   way));
+    frames::put_frame_policy(project);
+    auto spec = tools::hyperframes_run(*toolchain, "snapshot",
+                                       {".", "--at", "0.5", "--output", (take / "shots").string()},
+                                       project);
+    spec.overall = run::Seconds{120};
+    without_proxy(spec);
+    const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
+    EXPECT_TRUE(ran.succeeded()) << way << ": " << ran.failure(spec.label);
+    std::vector<std::string> reached;
+    for (const auto& request : other.requests()) reached.push_back(request.target);
+    EXPECT_THAT(reached, IsEmpty()) << way;
+  }
+}
+
 /// A UDP socket on loopback that counts what reaches it.
 struct UdpListener {
   UdpListener() {
@@ -440,29 +502,43 @@ TEST_F(RealVideo, AFramePageReachesNoLoopbackPortOverWebRtc) {
   const UdpListener stun;
   const auto project = take / "project";
   files::make_folders(project);
-  files::write_whole(project / "index.html",
-                     fmt::format(R"page(<!doctype html><html><head></head><body>
+  // The page names its servers as written, or builds their addresses as it runs.
+  const auto write_page = [&](bool built) {
+    const auto stun_address = fmt::format("stun:127.0.0.1:{}", stun.port);
+    const auto turn_address = fmt::format("turn:127.0.0.1:{}?transport=udp", stun.port);
+    const auto as_script = [&](std::string_view address) {
+      return built ? fmt::format(R"("{}" + "{}")", address.substr(0, 2), address.substr(2))
+                   : fmt::format(R"("{}")", address);
+    };
+    files::write_whole(project / "index.html",
+                       fmt::format(R"page(<!doctype html><html><head></head><body>
 <div id="root" data-composition-id="root" data-width="320" data-height="180" data-duration="1"
   style="width: 320px; height: 180px; background: white"></div>
 <script>
-  const reach = new RTCPeerConnection({{iceServers: [{{urls: "stun:127.0.0.1:{0}"}},
-    {{urls: "turn:127.0.0.1:{0}?transport=udp", username: "a", credential: "b"}}]}});
+  const reach = new RTCPeerConnection({{iceServers: [{{urls: {}}},
+    {{urls: {}, username: "a", credential: "b"}}]}});
   reach.createDataChannel("notes");
   reach.createOffer().then((offer) => reach.setLocalDescription(offer));
 </script></body></html>)page",
-                                 stun.port));
+                                   as_script(stun_address), as_script(turn_address)));
+  };
   auto spec = tools::hyperframes_run(
       *toolchain, "snapshot", {".", "--at", "0.5", "--output", (take / "shots").string()}, project);
   spec.overall = run::Seconds{120};
+  write_page(false);
   EXPECT_THAT(
       reva::test::error_of([&] { hyperframes::start(spec, signal.second, sink); }),
       StartsWith(fmt::format("index.html of the video names stun:127.0.0.1:{}", stun.port)));
 
-  // Past the scan, the browser keeps WebRTC to the proxy, which leads nowhere.
-  frames::put_frame_policy(project);
-  const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
-  ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
-  EXPECT_EQ(stun.received(), 0);
+  // Past the scan, or where the page builds its servers' addresses as it runs, the browser keeps
+  // WebRTC to the proxy, which leads nowhere.
+  for (const bool built : {false, true}) {
+    write_page(built);
+    frames::put_frame_policy(project);
+    const auto ran = std::get<run::ToolRun>(run::run(spec, signal.second, sink));
+    ASSERT_TRUE(ran.succeeded()) << ran.failure(spec.label);
+    EXPECT_EQ(stun.received(), 0) << (built ? "built as it runs" : "as written");
+  }
 }
 
 /// A page of the kit's style sheet showing one line of code, in the headless shell.
