@@ -31,6 +31,7 @@ TEST_F(ScriptGate, MarksAreCheckedInTheirOrderAndReplaceTheEarlierOnesWhole) {
   const std::string long_note(500, 'x');
   const std::pair<std::vector<take::Mark>, std::string> refused[] = {
       {{{"l9", "wrong"}, {"l1", ""}}, "Line l9 isn't in the script."},
+      {{{"l9\x1b[2J\n", "wrong"}}, "Line l9\\u001b[2J\\u000a isn't in the script."},
       {{{"l1", "one"}, {"l1", "two"}}, "Line l1 is marked twice."},
       {{{"l2", " \n\t "}}, "Say what is wrong with line l2."},
       {{{"l2", long_note + "é"}}, "Keep each note under 500 characters."},

@@ -50,7 +50,7 @@ std::vector<take::Mark> checked_marks(const script::Plan& plan,
   std::set<std::string, std::less<>> seen;
   for (const auto& mark : marks) {
     if (!in_script(plan.script, mark.line_id)) {
-      throw Refusal("Line {} isn't in the script.", mark.line_id);
+      throw Refusal("Line {} isn't in the script.", text::quoted(mark.line_id));
     }
     if (!seen.insert(mark.line_id).second) throw Refusal("Line {} is marked twice.", mark.line_id);
     auto note = tidy(mark.note);
