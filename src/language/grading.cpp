@@ -10,7 +10,6 @@
 namespace reva::language {
 namespace {
 
-constexpr std::int64_t max_confidence = 5;
 constexpr std::size_t min_writing_words = 12;
 
 constexpr double short_writing_score = 0.35;

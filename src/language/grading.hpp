@@ -12,13 +12,16 @@
 
 namespace reva::language {
 
+/// The top of the learner's own rating of how their speaking went.
+inline constexpr std::int64_t max_confidence = 5;
+
 /// What the learner produced beside the checks.
 struct Production {
   std::string writing_response;
   bool speaking_completed = false;
   /// Whether the model exchange was played.
   bool listened = false;
-  /// The learner's own rating, meant as 1 to 5.
+  /// The learner's own rating, meant as 1 to `max_confidence`.
   std::int64_t confidence = 3;
 
   std::int64_t clamped_confidence() const;

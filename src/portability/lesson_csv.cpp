@@ -60,6 +60,17 @@ void add_language(std::vector<Row>& rows, const LanguageDocument& language) {
   if (!text::is_blank(language.listen_text)) {
     rows.push_back(row("listening_text", language.listen_text));
   }
+  if (const auto& work = language.work) {
+    if (!work->writing_response.empty()) {
+      rows.push_back(row("writing_response", work->writing_response));
+    }
+    if (work->speaking_completed) {
+      auto spoken = row("speaking_status", "completed");
+      spoken.detail =
+          fmt::format("confidence {} of {}", work->confidence, language::max_confidence);
+      rows.push_back(std::move(spoken));
+    }
+  }
 }
 
 void add_exercise(std::vector<Row>& rows, const ExerciseDocument& exercise) {

@@ -70,14 +70,15 @@ std::vector<Question> questions_of(const std::vector<StoredQuestion>& stored) {
   return questions;
 }
 
-LanguageDocument language_document(const language::StoredLesson& lesson) {
+LanguageDocument language_document(const language::StoredLesson& lesson, const Json& work) {
   return {.scenario = lesson.scenario,
           .can_do = lesson.can_do,
           .phrases = lesson.phrases,
           .dialogue = lesson.dialogue,
           .speaking_prompt = lesson.speaking_prompt,
           .writing_prompt = lesson.writing_prompt,
-          .listen_text = lesson.listen_text};
+          .listen_text = lesson.listen_text,
+          .work = saved_production(work)};
 }
 
 std::string tutor_of(const Json& provenance, const classroom::ProgramRow& program) {
@@ -138,7 +139,8 @@ LessonDocument study(Connection& db, std::string_view session_id) {
     document.level = "standard";
     document.markdown = stored_lesson.markdown;
     if (round.questions.empty()) round.questions = questions_of(stored_lesson.questions);
-    document.language = language_document(stored_lesson);
+    document.language =
+        language_document(stored_lesson, json::to_value(session.checkpoint.body.work));
   } else {
     const auto stored_lesson = stored<classroom::StoredEngineeringLesson>(body);
     document.topic = stored_lesson.concept_title;
@@ -161,13 +163,15 @@ LessonDocument study(Connection& db, std::string_view session_id) {
 LessonDocument language_session(Connection& db, std::string_view owner_id) {
   const auto id = parse_id(owner_id);
   const auto row = db.first<std::tuple<std::string, std::string, std::string, std::string,
-                                       std::optional<double>, std::string>>(
-      R"sql(SELECT s.language, p.label, s.session_date, s.status, s.score, s.lesson_json
+                                       std::optional<double>, std::string, std::string>>(
+      R"sql(SELECT s.language, p.label, s.session_date, s.status, s.score, s.lesson_json,
+                    s.response_json
              FROM language_sessions s JOIN classroom_programs p ON p.subject_id = s.language
              WHERE s.id = ?1)sql",
       id);
   if (!row) throw Refusal(std::string{gone});
-  const auto& [language, label, date, status, score, lesson_json] = *row;
+  const auto& [language, label, date, status, score, lesson_json, response_json] = *row;
+  const auto response = json::try_parse(response_json);
   const auto lesson = stored<language::StoredLesson>(std::string_view{lesson_json});
   const bool answer_key = status == "completed";
   return {.file_stem = file_stem(language, date, lesson.title),
@@ -182,7 +186,7 @@ LessonDocument language_session(Connection& db, std::string_view owner_id) {
           .level = "standard",
           .markdown = lesson.markdown,
           .questions = documents(questions_of(lesson.questions), answer_key, {}),
-          .language = language_document(lesson)};
+          .language = language_document(lesson, response.value_or(Json{}))};
 }
 
 struct LegacyClassroomRow {
@@ -342,9 +346,11 @@ Question Question::from_value(std::uint64_t position, const Json& value) {
   question.prompt = string_at(value, "prompt");
   question.correct_answer = string_at(value, "correct_answer");
   question.explanation = string_at(value, "explanation");
+  // A language check's question is of a strand, which the learner reads in words.
   const auto section = value.find("section");
-  question.section = section != value.end() && section->is_string() ? section->get<std::string>()
-                                                                    : string_at(value, "strand");
+  question.section = section != value.end() && section->is_string()
+                         ? section->get<std::string>()
+                         : language::strand::label(string_at(value, "strand"));
   question.objective = string_at(value, "learning_objective");
   return question;
 }
@@ -405,6 +411,22 @@ RoundQuestions round_questions(const assessments::Round& round) {
     made.questions.push_back(std::move(question));
     made.answers.push_back(std::move(answer));
   }
+  return made;
+}
+
+std::optional<language::Production> saved_production(const Json& work) {
+  const auto saved = [&work]<class T>(std::string_view key, T unsaved) {
+    const auto found = work.is_object() ? work.find(key) : work.end();
+    if (found == work.end()) return unsaved;
+    return json::try_from_value<T>(*found).value_or(unsaved);
+  };
+  language::Production made{
+      .writing_response = text::trimmed(saved("writing_response", std::string{})),
+      .speaking_completed = saved("speaking_completed", false),
+      .listened = saved("listened", false),
+      .confidence = saved("confidence", std::int64_t{3})};
+  if (made.writing_response.empty() && !made.speaking_completed) return std::nullopt;
+  made.confidence = made.clamped_confidence();
   return made;
 }
 

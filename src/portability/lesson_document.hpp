@@ -9,6 +9,7 @@
 #include "catalog/languages/curriculum.hpp"
 #include "domain/assessments/records.hpp"
 #include "generation/lesson/records.hpp"
+#include "language/grading.hpp"
 #include "storage/exercises.hpp"
 #include "storage/sqlite.hpp"
 
@@ -52,10 +53,12 @@ struct LanguageDocument {
   std::string speaking_prompt;
   std::string writing_prompt;
   std::string listen_text;
+  /// What the learner wrote and said beside the check; none when nothing of it was saved.
+  std::optional<language::Production> work;
 };
 BOOST_DESCRIBE_STRUCT(LanguageDocument, (),
                       (scenario, can_do, phrases, dialogue, speaking_prompt, writing_prompt,
-                       listen_text))
+                       listen_text, work))
 
 struct LessonDocument {
   std::string file_stem;
@@ -115,6 +118,10 @@ struct RoundQuestions {
   bool submitted = false;
 };
 RoundQuestions round_questions(const domain::assessments::Round& round);
+
+/// The learner's writing and speaking as a session saved them, each value of the wrong type
+/// taken as unsaved; none when they wrote nothing and did not speak.
+std::optional<language::Production> saved_production(const Json& work);
 
 ExerciseDocument exercise_document(const generator::Exercise& exercise,
                                    const std::optional<db::ExerciseView>& view);

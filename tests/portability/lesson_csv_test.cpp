@@ -142,6 +142,23 @@ TEST(LessonCsv, ALanguageLessonListsItsPhrasesAndDialogue) {
                    "speaking_prompt,,,Order,,,,,,,,,,", "listening_text,,,Hallo,,,,,,,,,,"}));
   EXPECT_THAT(lines_of(lesson), testing::Not(testing::Contains(testing::HasSubstr("topic"))));
   EXPECT_THAT(lines_of(lesson), testing::Not(testing::Contains(testing::HasSubstr("writing"))));
+  EXPECT_THAT(lines_of(lesson), testing::Not(testing::Contains(testing::HasSubstr("speaking_st"))));
+}
+
+TEST(LessonCsv, ALanguageLessonHoldsTheLearnersWritingAndSpeaking) {
+  LessonDocument lesson{
+      .title = "Im Café",
+      .language = LanguageDocument{
+          .writing_prompt = "Write to a friend.",
+          .work = language::Production{.writing_response = "Lieber Tom,\nich trinke Kaffee.",
+                                       .speaking_completed = true,
+                                       .confidence = 4}}};
+  EXPECT_THAT(
+      lines_of(lesson),
+      testing::IsSupersetOf({"writing_response,,,\"Lieber Tom,\nich trinke Kaffee.\",,,,,,,,,,",
+                             "speaking_status,,,completed,confidence 4 of 5,,,,,,,,,"}));
+  lesson.language->work->speaking_completed = false;
+  EXPECT_THAT(lines_of(lesson), testing::Not(testing::Contains(testing::HasSubstr("speaking_st"))));
 }
 
 }  // namespace

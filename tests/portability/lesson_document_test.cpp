@@ -5,6 +5,7 @@
 #include "domain/assessments/engine.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
+#include "language/stored_lesson.hpp"
 #include "portability/names.hpp"
 #include "support/database.hpp"
 #include "support/sandbox.hpp"
@@ -21,7 +22,7 @@ const Json question = {{"prompt", "Which?"},
                        {"choices", {"a", 7, "b", "c"}},
                        {"correct_index", 1},
                        {"explanation", "Because"},
-                       {"strand", "grammar"}};
+                       {"strand", "vocabulary_pragmatics"}};
 
 class LessonDocuments : public testing::Test {
  protected:
@@ -94,7 +95,7 @@ TEST_F(LessonDocuments, AStudyLessonShowsItsAnswersOnlyOnceTheCheckIsSubmitted) 
   lesson = document(db, "study", id);
   ASSERT_EQ(lesson.questions.size(), 3);
   EXPECT_EQ(lesson.questions[0].your_answer, "c");
-  EXPECT_EQ(lesson.questions[0].section, "grammar");
+  EXPECT_EQ(lesson.questions[0].section, "Vocabulary Pragmatics");
   EXPECT_THAT(lesson.questions[0].choices, testing::ElementsAre("a", "b", "c"));
   EXPECT_EQ(lesson.questions[0].correct_answer, std::nullopt);
   EXPECT_EQ(lesson.questions[0].result, std::nullopt);
@@ -118,6 +119,32 @@ TEST_F(LessonDocuments, AStudyLessonShowsItsAnswersOnlyOnceTheCheckIsSubmitted) 
   EXPECT_EQ(lesson.questions[1].result, "correct");
   EXPECT_EQ(lesson.questions[2].your_answer, std::nullopt);
   EXPECT_EQ(lesson.questions[2].result, std::nullopt);
+}
+
+TEST_F(LessonDocuments, ALanguageLessonHoldsWhatTheLearnerWroteAndSaid) {
+  const language::StoredLesson lesson{
+      .title = "Im Café",
+      .questions = {{.id = 1, .prompt = "Wie?", .choices = {"a", "b"}, .strand = "grammar"}},
+      .speaking_prompt = "Order a coffee.",
+      .writing_prompt = "Write to a friend."};
+  db.run(
+      R"sql(
+    INSERT INTO language_sessions
+      (id, language, session_date, level, unit_slug, status, lesson_json, response_json, started_at)
+    VALUES (4, 'german', '2026-03-02', 'A1', 'u', 'completed', ?1, ?2, ''),
+           (5, 'german', '2026-03-03', 'A1', 'u', 'completed', ?1, ?3, ''),
+           (6, 'german', '2026-03-04', 'A1', 'u', 'in_progress', ?1, '{}', ''))sql",
+      json::write(json::to_value(lesson)),
+      R"({"answers":[1],"writing_response":"  Lieber Tom, ich trinke Kaffee.\n","speaking_completed":true,"listened":false,"confidence":9})",
+      R"({"writing_response":7,"speaking_completed":"yes"})");
+  const auto written = document(db, "language", "4").language.value().work.value();
+  EXPECT_EQ(written.writing_response, "Lieber Tom, ich trinke Kaffee.");
+  EXPECT_TRUE(written.speaking_completed);
+  EXPECT_EQ(written.confidence, 5);
+  EXPECT_EQ(document(db, "language", "4").questions.at(0).section, "Grammar");
+  // Work of the wrong kind is no work, and a lesson not yet answered has none.
+  EXPECT_EQ(document(db, "language", "5").language.value().work, std::nullopt);
+  EXPECT_EQ(document(db, "language", "6").language.value().work, std::nullopt);
 }
 
 TEST_F(LessonDocuments, AnEarlierClassroomLessonReadsItsStoredAnswers) {

@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/lists.hpp"
+#include "base/text.hpp"
 
 namespace reva::language {
 namespace {
@@ -54,6 +55,14 @@ std::size_t level_index(std::string_view level) {
 std::optional<std::string_view> next_level(std::string_view level) {
   if (!lists::contains(level_codes, level) || level == level_codes.back()) return std::nullopt;
   return level_codes[level_index(level) + 1];
+}
+
+std::string strand::label(std::string_view id) {
+  const auto capitalized = [](std::string_view word) {
+    const auto initial = text::first_chars(word, 1);
+    return text::upper(initial).append(word.substr(initial.size()));
+  };
+  return text::join(lists::map(text::split(id, "_"), capitalized), " ");
 }
 
 }  // namespace reva::language

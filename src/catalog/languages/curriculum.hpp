@@ -30,6 +30,9 @@ inline constexpr std::string_view vocabulary_pragmatics = "vocabulary_pragmatics
 inline constexpr std::array all{listening, reading, spoken_interaction,   spoken_production,
                                 writing,   grammar, vocabulary_pragmatics};
 
+/// A strand in words, wherever the learner reads of it: "Vocabulary Pragmatics".
+std::string label(std::string_view id);
+
 }  // namespace strand
 
 struct OfficialSource {

@@ -4,22 +4,12 @@
 #include <tuple>
 
 #include "base/lists.hpp"
-#include "base/text.hpp"
 #include "domain/languages/program.hpp"
 
 namespace reva::language {
 namespace {
 
 constexpr double min_skill_score = 0.6;
-
-std::string capitalize(std::string_view word) {
-  const auto initial = text::first_chars(word, 1);
-  return text::upper(initial).append(word.substr(initial.size()));
-}
-
-std::string strand_label(std::string_view id) {
-  return text::join(lists::map(text::split(id, "_"), capitalize), " ");
-}
 
 }  // namespace
 
@@ -59,7 +49,7 @@ bool level_complete(Connection& db, std::string_view language, std::string_view 
 
 std::vector<SkillScoreView> skills_for(Connection& db, std::string_view language) {
   auto skills = lists::map(strand::all, [](std::string_view id) {
-    return SkillScoreView{.id = std::string{id}, .label = strand_label(id)};
+    return SkillScoreView{.id = std::string{id}, .label = strand::label(id)};
   });
   const auto rows = db.all<std::tuple<std::string, double, std::int64_t>>(
       "SELECT strand, score_ema, encounters FROM language_skill_scores WHERE language = ?1",
