@@ -103,4 +103,6 @@ bool is_alphanumeric(char32_t character) {
 bool is_mark(char32_t character) { return (U_GET_GC_MASK(character) & U_GC_M_MASK) != 0; }
 bool is_control(char32_t character) { return u_charType(character) == U_CONTROL_CHAR; }
 
+bool is_format(char32_t character) { return u_charType(character) == U_FORMAT_CHAR; }
+
 }  // namespace reva::unicode

@@ -32,6 +32,9 @@ bool is_alphanumeric(char32_t character);
 /// A combining mark: an accent, a vowel sign or a virama, which belongs to the letter before it.
 bool is_mark(char32_t character);
 bool is_control(char32_t character);
+/// A character that only steers how others are shown: a joiner, a direction mark or override,
+/// a soft hyphen, a byte order mark.
+bool is_format(char32_t character);
 
 }  // namespace reva::unicode
 

@@ -1,5 +1,7 @@
 #include "portability/names.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include "base/text.hpp"
@@ -47,19 +49,40 @@ std::string_view without_dots_at_the_ends(std::string_view name) {
   return name;
 }
 
+/// Whether Windows keeps the name for a device, whatever follows its first dot: "CON",
+/// "com1.json", "Nul .txt".
+bool names_a_device(std::string_view name) {
+  constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL"};
+  constexpr std::string_view numbered[] = {"COM", "LPT"};
+  constexpr std::string_view digits[] = {"0", "1", "2", "3", "4", "5", "6",
+                                         "7", "8", "9", "¹", "²", "³"};
+  const auto stem = text::ascii_upper(text::trim(name.substr(0, name.find('.'))));
+  if (std::ranges::find(devices, stem) != std::end(devices)) return true;
+  return std::ranges::any_of(numbered, [&](std::string_view prefix) {
+    return stem.starts_with(prefix) &&
+           std::ranges::find(digits, std::string_view{stem}.substr(prefix.size())) !=
+               std::end(digits);
+  });
+}
+
 }  // namespace
 
 std::string file_name(std::string_view name) {
   std::string replaced;
   for (std::size_t at = 0; at < name.size();) {
     const char32_t character = unicode::next(name, at);
+    // A format character draws nothing, and a bidirectional one makes the name read otherwise
+    // than it is: "\u202Eexe.txt" shows as "txt.exe".
+    if (unicode::is_format(character)) continue;
     const bool refused =
         std::u32string_view{U"\"*/:<>?\\|"}.contains(character) || unicode::is_control(character);
     unicode::append(replaced, refused ? U'-' : character);
   }
   // Cut well below what a file system takes, so that the names of the files in it fit too.
   constexpr std::size_t longest_bytes = 120;
-  return std::string{without_dots_at_the_ends(text::first_bytes(replaced, longest_bytes))};
+  std::string made{without_dots_at_the_ends(text::first_bytes(replaced, longest_bytes))};
+  if (names_a_device(made)) made.insert(std::min(made.find('.'), made.size()), "_");
+  return made;
 }
 
 std::string file_stem(std::string_view class_key, std::string_view date, std::string_view title) {

@@ -46,5 +46,28 @@ TEST(LessonNames, AFileStemNamesClassDateAndTitleAndStaysInItsFolder) {
             "sd-2026-01---x");
 }
 
+TEST(LessonNames, AFileNameReadsAsItIsOnEveryFileSystem) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"JavaScript & Browser", "JavaScript & Browser"},
+      {"a/b:c?", "a-b-c-"},
+      {"  ..hidden. ", "hidden"},
+      // What steers the direction of text or joins it draws nothing, so it is left out.
+      {"\u202Eexe.txt", "exe.txt"},
+      {"evil\u2066\u2069\u200F.exe\u202C", "evil.exe"},
+      {"\uFEFFso\u00ADft\u2060", "soft"},
+      {"Caf\u00E9 \u4E2D\u6587", "Caf\u00E9 \u4E2D\u6587"},
+      // Windows keeps these names for its devices, whatever their case and whatever follows.
+      {"CON", "CON_"},
+      {"con", "con_"},
+      {"Nul.backup", "Nul_.backup"},
+      {"LPT9", "LPT9_"},
+      {"COM\u00B9", "COM\u00B9_"},
+      {"CONSOLE", "CONSOLE"},
+      {"COM10", "COM10"},
+      {"A CON", "A CON"},
+  };
+  for (const auto& [name, made] : cases) EXPECT_EQ(file_name(name), made) << name;
+}
+
 }  // namespace
 }  // namespace reva::lesson_export
