@@ -1,6 +1,9 @@
+#include <map>
+
 #include <gmock/gmock.h>
 
 #include "base/lists.hpp"
+#include "base/text.hpp"
 #include "catalog/catalog.hpp"
 #include "domain/banks/practice.hpp"
 #include "domain/own_course.hpp"
@@ -92,6 +95,29 @@ TEST(Banks, EveryAuthoredBankIsSoundAndNoFixedPickPassesAStage) {
             << course.id << " " << stage.id << " place " << place;
       }
     }
+  }
+}
+
+TEST(Banks, NoAuthoredKeyCanBeToldByItsLength) {
+  // A learner who always picks the longest choice must do no better than one who guesses, in the
+  // engineering banks as in the language ones.
+  std::map<catalog::SubjectKind, std::pair<std::size_t, std::size_t>> longest_right_of_asked;
+  for (const auto& course : catalog::built_in()) {
+    auto& [longest_right, asked] = longest_right_of_asked[course.kind];
+    for (const auto& question : bank(course.id).questions) {
+      const auto length = [](const Choice& choice) { return text::char_count(choice.text); };
+      const auto* key = lists::find(question.choices, question.answer, &Choice::id);
+      ASSERT_NE(key, nullptr) << question.id;
+      const bool strictly_longest = std::ranges::all_of(question.choices, [&](const Choice& other) {
+        return &other == key || length(other) < length(*key);
+      });
+      ++asked;
+      if (strictly_longest) ++longest_right;
+    }
+  }
+  for (const auto& [kind, counts] : longest_right_of_asked) {
+    const auto [longest_right, asked] = counts;
+    EXPECT_LE(longest_right * 3, asked) << longest_right << " of " << asked;
   }
 }
 

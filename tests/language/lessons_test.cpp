@@ -97,6 +97,12 @@ TEST(CuratedLesson, ThePhaseRotatesWhatIsAsked) {
                                       check(3), check(0)));
 }
 
+/// Whether each of four outcomes came about as often as chance would have it, give or take.
+bool fair(const std::array<int, 4>& counts) {
+  const auto total = counts[0] + counts[1] + counts[2] + counts[3];
+  return std::ranges::all_of(counts, [&](int count) { return count * 5 > total; });
+}
+
 /// Between the quotes of a made question's prompt.
 std::string_view asked_line(std::string_view prompt) {
   const auto open = prompt.find("“") + std::string_view{"“"}.size();
@@ -128,12 +134,28 @@ TEST(CuratedLesson, NoRightAnswersPlaceCanBeToldFromTheOneBefore) {
       }
     }
   }
-  const auto fair = [](const std::array<int, 4>& counts) {
-    const auto total = counts[0] + counts[1] + counts[2] + counts[3];
-    return std::ranges::all_of(counts, [&](int count) { return count * 5 > total; });
-  };
   EXPECT_TRUE(fair(moves)) << testing::PrintToString(moves);
   EXPECT_TRUE(fair(places)) << testing::PrintToString(places);
+}
+
+TEST(CuratedLesson, NoAuthoredCheckTellsItsRightAnswerByItsPlace) {
+  // The checks written for each unit, in their order: what the made questions are held to.
+  for (const auto language : language_ids) {
+    std::array<int, 4> moves{};
+    std::array<int, 4> places{};
+    for (const auto& level : curriculum(language).levels) {
+      for (const auto& unit : level.units) {
+        std::optional<std::size_t> before;
+        for (const auto& check : unit.checks) {
+          ++places.at(check.correct_index);
+          if (before) ++moves.at((check.correct_index + 4 - *before) % 4);
+          before = check.correct_index;
+        }
+      }
+    }
+    EXPECT_TRUE(fair(moves)) << language << " " << testing::PrintToString(moves);
+    EXPECT_TRUE(fair(places)) << language << " " << testing::PrintToString(places);
+  }
 }
 
 TEST(CuratedLesson, DistractorsNeverRepeatTheAnswerOrTheirNeighbour) {
