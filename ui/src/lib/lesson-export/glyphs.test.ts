@@ -68,4 +68,11 @@ describe('the PDF fitted to its fonts', () => {
     );
     expect(unheldNote([])).toBe('');
   });
+
+  it('neither draws nor names a character that only steers others', () => {
+    const steering = '\u202E\u202C\u2066\u2069\u2060\uFEFF\u200D\u00AD';
+    const { content, unheld } = fitted({ text: `a${steering}b` });
+    expect(unheld).toEqual([]);
+    expect(content).toEqual({ text: [{ text: 'ab' }] });
+  });
 });

@@ -4,15 +4,21 @@ import type { Content, TDocumentDefinitions } from 'pdfmake/interfaces';
 export type Held = Readonly<Record<string, ReadonlySet<number>>>;
 
 /** Where a family lacks a character, these are tried in turn. */
-const FALLBACKS = ['Inter', 'Mono'];
+const FALLBACKS = ['Inter', 'Mono', 'Symbols'];
 
 /** Drawn where no font holds a character, so that no text is ever a blank. */
 export const STAND_IN = '□';
 
-/** Line breaks, joiners and variation selectors draw nothing of their own. */
-function drawsNothing(code: number): boolean {
-  return code < 0x20 || (code >= 0x200b && code <= 0x200f) || (code >= 0xfe00 && code <= 0xfe0f);
+/** Line breaks and tabs, which the writer lays out itself. */
+function laysOut(code: number): boolean {
+  return code < 0x20;
 }
+
+/**
+ * Joiners, direction marks and overrides, variation selectors, a byte order mark: characters
+ * that only steer how others are shown, and have no shape of their own.
+ */
+const DRAWS_NOTHING = /^\p{Default_Ignorable_Code_Point}$/u;
 
 interface Piece {
   text: string;
@@ -37,7 +43,12 @@ class Fitting {
     for (const character of text) {
       const code = character.codePointAt(0)!;
       let drawn = character;
-      let by = drawsNothing(code) ? font : this.fontFor(code, font);
+      let by = laysOut(code) ? font : this.fontFor(code, font);
+      if (by === null && DRAWS_NOTHING.test(character)) {
+        // A font without it would draw its shape for a missing character.
+        changed = true;
+        continue;
+      }
       if (by === null) {
         this.unheld.add(character);
         drawn = STAND_IN;
