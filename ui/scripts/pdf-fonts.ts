@@ -2,7 +2,7 @@
 // the scripts that the screen fonts carry and the symbols that lessons use, and writes down which
 // characters each file holds, so that the PDF can set the others in a font that has them.
 import * as fontkit from 'fontkit';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { homedir } from 'node:os';
 import { join } from 'node:path';
 import subsetFont from 'subset-font';
@@ -44,6 +44,8 @@ interface Cut {
   name: string;
   source: string;
   axes?: Record<string, number>;
+  /** What the cut keeps, where it is not the text faces' scripts and symbols. */
+  characters?: string;
 }
 
 /**
@@ -69,6 +71,23 @@ function jetBrainsMono(name: string, style: string, weight: number): Cut {
   throw new Error(`JetBrainsMono-${style}.ttf is missing: install fonts-jetbrains-mono`);
 }
 
+/**
+ * The symbols that a lesson's screen shows and none of the text faces holds, ☐ and ☑ for a task
+ * first, from DejaVu Sans: Debian's package, or Homebrew's cask.
+ */
+function dejaVuSymbols(): Cut {
+  const folders = ['/usr/share/fonts/truetype/dejavu', ...fontFolders.slice(1)];
+  const source = folders
+    .map((folder) => join(folder, 'DejaVuSans.ttf'))
+    .find((path) => existsSync(path));
+  if (!source) throw new Error('DejaVuSans.ttf is missing: install fonts-dejavu-core');
+  const symbols = Array.from({ length: 0x100 }, (_, at) => String.fromCodePoint(0x2600 + at));
+  return { name: 'dejavu-sans-symbols', source, characters: symbols.join('') };
+}
+
+/** DejaVu's licence, as its Debian package carries it. */
+const DEJAVU_LICENCE = '/usr/share/doc/fonts-dejavu-core/copyright';
+
 const fraunces = join(
   modules,
   '@fontsource-variable/fraunces/files/fraunces-latin-full-normal.woff2',
@@ -84,6 +103,7 @@ const cuts: Cut[] = [
   jetBrainsMono('jetbrains-mono-bold', 'Bold', 700),
   { name: 'fraunces-medium', source: fraunces, axes: { ...frauncesAxes, wght: 500 } },
   { name: 'fraunces-semibold', source: fraunces, axes: { ...frauncesAxes, wght: 600 } },
+  dejaVuSymbols(),
 ];
 
 const version = (name: string) =>
@@ -103,8 +123,11 @@ contextual forms.
 | \`inter-*.woff\` | the npm package \`inter-ui\` ${version('inter-ui')}, its text cut (optical size 14) | 400, 700, italic 400 and 700 |
 | \`jetbrains-mono-*.woff\` | the Debian package \`fonts-jetbrains-mono\` | 400, 700 |
 | \`fraunces-*.woff\` | the npm package \`@fontsource-variable/fraunces\` ${version('@fontsource-variable/fraunces')}, its Latin file with every axis, set to optical size 24, SOFT 0 and WONK 0 | 500, 600 |
+| \`dejavu-sans-symbols.woff\` | DejaVu Sans from the Debian package \`fonts-dejavu-core\`, cut to the miscellaneous symbols | 400 |
 
-All three families are under the SIL Open Font License 1.1; its texts lie one folder up.
+Inter, JetBrains Mono and Fraunces are under the SIL Open Font License 1.1; its texts lie one
+folder up. DejaVu Sans is under the Bitstream Vera Fonts licence, with DejaVu's changes in the
+public domain${existsSync(DEJAVU_LICENCE) ? '; its text is in `dejavu-LICENCE.txt`' : ''}.
 `;
 
 /** The features of the font, but those left out. */
@@ -128,7 +151,7 @@ function heldRanges(file: Buffer): [number, number][] {
 
 mkdirSync(target, { recursive: true });
 const coverage: Record<string, [number, number][]> = {};
-for (const { name, source, axes } of cuts) {
+for (const { name, source, axes, characters: kept = characters } of cuts) {
   const file = readFileSync(source);
   // The subsetter takes `keepFeatures`, which its published types leave out.
   const options = {
@@ -136,9 +159,10 @@ for (const { name, source, axes } of cuts) {
     ...(axes && { variationAxes: axes }),
     keepFeatures: keptFeatures(file, LIGATURES),
   } as const;
-  const font = await subsetFont(file, characters, options);
+  const font = await subsetFont(file, kept, options);
   writeFileSync(join(target, `${name}.woff`), font);
   coverage[`${name}.woff`] = heldRanges(font);
 }
 writeFileSync(join(target, 'coverage.json'), JSON.stringify(coverage));
 writeFileSync(join(target, 'SOURCES.md'), sources);
+if (existsSync(DEJAVU_LICENCE)) copyFileSync(DEJAVU_LICENCE, join(target, 'dejavu-LICENCE.txt'));

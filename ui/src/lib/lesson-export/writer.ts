@@ -12,6 +12,7 @@ const FONT_FILES = [
   'jetbrains-mono-bold.woff',
   'fraunces-medium.woff',
   'fraunces-semibold.woff',
+  'dejavu-sans-symbols.woff',
 ];
 
 const FAMILIES = {
@@ -32,6 +33,12 @@ const FAMILIES = {
     bold: 'fraunces-semibold.woff',
     italics: 'fraunces-medium.woff',
     bolditalics: 'fraunces-semibold.woff',
+  },
+  Symbols: {
+    normal: 'dejavu-sans-symbols.woff',
+    bold: 'dejavu-sans-symbols.woff',
+    italics: 'dejavu-sans-symbols.woff',
+    bolditalics: 'dejavu-sans-symbols.woff',
   },
 };
 
