@@ -1,5 +1,13 @@
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { join } from 'node:path';
 import { expect, finishSetup, goTo, SMALLEST_WINDOW, test, type Desk } from './support';
 
@@ -245,4 +253,73 @@ test('a saved PDF reads back as the lesson: its scripts, its code, its emphasis 
   expect(readFileSync(file, 'latin1')).toContain('/URI (https://example.com/manual)');
   const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' });
   expect(fonts).toMatch(/Inter-Bold\b/);
+});
+
+test('a saved PDF prints what the lesson screen shows, and a long line of code whole', async ({
+  page,
+  desk,
+}) => {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  const long = `echo LONGCODE${'x'.repeat(181)}TAIL`;
+  addFinishedLesson(
+    desk,
+    [
+      '## Using `map()` and **strong** words',
+      '',
+      'Write `&amp;` for & and `&lt;` for <. &copy; Vellacord.',
+      '',
+      '- [ ] open task',
+      '- [x] done task',
+      '',
+      '<details>',
+      '<summary>Hint summary</summary>',
+      'Hidden hint body.',
+      '</details>',
+      '',
+      'Steered \u202Etext\u202C and \u2066isolated\u2069 words.',
+      '',
+      '```sh',
+      long,
+      '```',
+    ].join('\n'),
+  );
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const lesson = page.getByRole('region', { name: 'Saved lesson' });
+  for (const shown of ['&amp;', '&lt;', '©', '☐', '☑', 'Hint summary']) {
+    await expect(lesson).toContainText(shown);
+  }
+  await lesson.getByRole('button', { name: 'download' }).click();
+  await page.getByRole('menuitem', { name: 'Lesson as PDF' }).click();
+  const notice = page.getByRole('status').filter({ hasText: 'Saved' });
+  await expect(notice).toBeVisible();
+  await expect(notice).not.toContainText('No font of the PDF draws');
+
+  const folder = join(desk.sandbox.home, 'Documents/Vellacord Reva/lessons/JavaScript & Browser');
+  const file = join(
+    folder,
+    readdirSync(folder).find((name) => name.endsWith('.pdf'))!,
+  );
+  copyFileSync(file, test.info().outputPath('lesson.pdf'));
+  const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  for (const shown of [
+    'Using map() and strong words',
+    'Write &amp; for & and &lt; for <. © Vellacord.',
+    '☐ open task',
+    '☑ done task',
+    'Hint summary',
+    'Steered text and isolated words.',
+  ]) {
+    expect(text).toContain(shown);
+  }
+  expect(text).not.toMatch(/[`□]|\*\*|<details>/);
+  // Every character of the long line is on the page, its lines each marked as carried on.
+  const carried = text.slice(text.indexOf('echo LONGCODE'));
+  const joined = carried.slice(0, carried.indexOf('TAIL') + 4).replace(/\n↪ /g, '');
+  expect(joined).toBe(long);
+  const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  const rightmost = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map(([, x]) => Number(x)));
+  expect(rightmost).toBeLessThan(595.28 - 54 + 1);
 });

@@ -4,12 +4,14 @@ import {
   diagramDescription,
   knownSection,
   parseHint,
+  shownTitle,
   type Level,
 } from '$lib/lesson/vocabulary';
-import { Lexer, type Token, type Tokens } from 'marked';
+import { readMarkdown, type MarkdownReading } from '$lib/lesson/markdown/render';
+import type { Token, Tokens } from 'marked';
 import type { Content, Node, TableCell } from 'pdfmake/interfaces';
 import { diagramImage } from './diagram';
-import { decodeEntities, inlineRuns } from './inline';
+import { inlineRuns, plainText } from './inline';
 import { ACCENT, CALLOUT_COLOURS, CONTENT_WIDTH, FAINT, INK, MUTED, PANEL, RULE } from './palette';
 
 /** How the lesson text is laid out; exercise instructions and questions are plain Markdown. */
@@ -29,7 +31,6 @@ export function rule(above = 2, below = 10): Content {
   };
 }
 
-/** A numbered head when it has a number, and a rule under it. */
 /** Room that a heading needs below where it starts: its own, and the first lines of its text. */
 const HEADING_ROOM = 96;
 
@@ -40,7 +41,12 @@ export function keepHeadingsWithText(node: Node): boolean {
   return pageInnerHeight * (1 - verticalRatio) < HEADING_ROOM;
 }
 
-export function sectionHead(title: string, number?: string, anchor?: string): Content[] {
+/** A numbered head when it has a number, and a rule under it. */
+export function sectionHead(
+  title: string | Content[],
+  number?: string,
+  anchor?: string,
+): Content[] {
   const titleText: Content = { text: title, font: 'Display', fontSize: 16 };
   const head: Content = number
     ? {
@@ -79,7 +85,53 @@ export function panel(body: Content[], colour: string, fill = PANEL): Content {
   };
 }
 
-export function codePanel(code: string, language?: string): Content {
+/** What a panel takes from the width it stands in: its padding, and its rule at the left. */
+const PANEL_INSET = 8 + 6 + 2.5;
+/** What a list takes from the width it stands in: its margin and its markers. */
+const LIST_INSET = 18;
+const CODE_INSET = 8 + 8 + 0.5 * 2;
+/** JetBrains Mono's advance, in ems: every character of it is as wide as every other. */
+const MONO_ADVANCE = 0.6;
+/** Begins the rest of a line of code that did not fit on one line of the page. */
+export const WRAPPED = '↪';
+
+/**
+ * Code as runs of text, each line that is wider than the room cut where it ends and carried on
+ * after a mark, where the screen would let it scroll: the page has no edge beyond its edge.
+ */
+export function codeRuns(code: string, width: number, fontSize: number): Content[] {
+  // One character short of the room, so that rounding never makes the writer wrap a line itself.
+  const columns = Math.max(8, Math.floor(width / (fontSize * MONO_ADVANCE)) - 1);
+  const runs: Content[] = [];
+  const lines = code.split('\n');
+  for (const [index, line] of lines.entries()) {
+    let rest = [...line];
+    let room = columns;
+    for (;;) {
+      if (rest.length <= room) {
+        runs.push({ text: rest.join('') + (index < lines.length - 1 ? '\n' : '') });
+        break;
+      }
+      const cut = cutAt(rest, room);
+      runs.push(
+        { text: `${rest.slice(0, cut).join('')}\n` },
+        { text: `${WRAPPED} `, font: 'Inter', color: FAINT },
+      );
+      rest = rest.slice(cut);
+      // The mark and its space take three columns.
+      room = columns - 3;
+    }
+  }
+  return runs;
+}
+
+/** Where a line too long for the room is cut: after its last space in the room's latter half. */
+function cutAt(characters: string[], room: number): number {
+  const space = characters.lastIndexOf(' ', room - 1);
+  return space >= room / 2 ? space + 1 : room;
+}
+
+export function codePanel(code: string, language?: string, width = CONTENT_WIDTH): Content {
   const body: Content[] = [];
   if (language) {
     body.push({
@@ -92,7 +144,7 @@ export function codePanel(code: string, language?: string): Content {
     });
   }
   body.push({
-    text: code,
+    text: codeRuns(code, width - CODE_INSET, 8),
     font: 'Mono',
     fontSize: 8,
     lineHeight: 1.3,
@@ -114,18 +166,32 @@ export function codePanel(code: string, language?: string): Content {
   };
 }
 
-/** Lays Markdown out block by block. */
-export async function markdownBlocks(markdown: string, mode: Mode): Promise<Content[]> {
-  return blocks(new Lexer().lex(markdown), mode, { count: 0 });
+/** What laying out one text of Markdown goes by. */
+interface Layout {
+  mode: Mode;
+  reading: MarkdownReading;
+  sections: { count: number };
+  /** The width the blocks stand in, in points. */
+  width: number;
 }
 
-async function blocks(tokens: Token[], mode: Mode, sections: { count: number }) {
+/** Lays Markdown out block by block, in a width of the page's or less. */
+export async function markdownBlocks(
+  markdown: string,
+  mode: Mode,
+  width = CONTENT_WIDTH,
+): Promise<Content[]> {
+  const reading = readMarkdown(markdown);
+  return blocks(reading.tokens, { mode, reading, sections: { count: 0 }, width });
+}
+
+async function blocks(tokens: Token[], layout: Layout) {
   const laid: Content[] = [];
   for (let at = 0; at < tokens.length; at++) {
     const token = tokens[at]!;
-    if (token.type === 'heading' && mode.lesson && (token as Tokens.Heading).depth === 2) {
-      laid.push(...lessonSection(token as Tokens.Heading, mode, ++sections.count));
-      const hint = readingHint(tokens[at + 1]);
+    if (token.type === 'heading' && layout.mode.lesson && (token as Tokens.Heading).depth === 2) {
+      laid.push(...lessonSection(token as Tokens.Heading, layout, ++layout.sections.count));
+      const hint = readingHint(tokens[at + 1], layout.reading);
       if (hint) {
         laid.push({
           text: [
@@ -138,80 +204,109 @@ async function blocks(tokens: Token[], mode: Mode, sections: { count: number }) 
       }
       continue;
     }
-    laid.push(...(await block(token, mode, sections)));
+    laid.push(...(await block(token, layout)));
   }
   return laid;
 }
 
-function lessonSection(heading: Tokens.Heading, mode: Mode, index: number): Content[] {
-  const known = knownSection(heading.text);
-  const title =
-    known && mode.level === 'beginner' ? known.beginnerTitle : decodeEntities(heading.text);
+/**
+ * A lesson's section: a section the desk knows under its plain name, as the screen shows it, in
+ * a beginner's words for a beginner; any other with the formatting of its heading.
+ */
+function lessonSection(heading: Tokens.Heading, layout: Layout, index: number): Content[] {
+  const named = plainText(heading.tokens, layout.reading);
+  const known = knownSection(named);
+  const title = known
+    ? shownTitle(named, layout.mode.level)
+    : inlineRuns(heading.tokens, layout.reading);
   return sectionHead(title, twoDigits(index), known ? `section-${index}` : undefined);
 }
 
-function readingHint(token: Token | undefined) {
+function readingHint(token: Token | undefined, reading: MarkdownReading) {
   if (token?.type !== 'paragraph') return null;
   const inner = (token as Tokens.Paragraph).tokens;
   if (inner.length !== 1 || inner[0]!.type !== 'em') return null;
-  return parseHint((inner[0] as Tokens.Em).text);
+  return parseHint(plainText((inner[0] as Tokens.Em).tokens, reading));
 }
 
-async function block(token: Token, mode: Mode, sections: { count: number }): Promise<Content[]> {
+/** Raw HTML as the text it shows, a line for each line of it that shows any. */
+function htmlText(token: Token, reading: MarkdownReading): string {
+  return reading
+    .shownText(token)
+    .split('\n')
+    .map((line) => line.trim())
+    .filter(Boolean)
+    .join('\n');
+}
+
+async function block(token: Token, layout: Layout): Promise<Content[]> {
+  const { reading } = layout;
   switch (token.type) {
     case 'heading': {
       const { depth, tokens } = token as Tokens.Heading;
       if (depth === 1) return [];
       const fontSize = depth === 2 ? 13 : depth === 3 ? 11 : 10;
-      return [
-        { text: inlineRuns(tokens), bold: true, fontSize, margin: [0, 12, 0, 4], headlineLevel: 1 },
-      ];
+      const text = inlineRuns(tokens, reading);
+      return [{ text, bold: true, fontSize, margin: [0, 12, 0, 4], headlineLevel: 1 }];
     }
-    case 'paragraph':
-      return [{ text: inlineRuns((token as Tokens.Paragraph).tokens), margin: [0, 0, 0, 7] }];
+    case 'paragraph': {
+      const text = inlineRuns((token as Tokens.Paragraph).tokens, reading);
+      return [{ text, margin: [0, 0, 0, 7] }];
+    }
     case 'list':
-      return [await list(token as Tokens.List, mode, sections)];
+      return [await list(token as Tokens.List, layout)];
     case 'blockquote':
-      return [await quote(token as Tokens.Blockquote, mode, sections)];
+      return [await quote(token as Tokens.Blockquote, layout)];
     case 'code': {
       const { text, lang } = token as Tokens.Code;
       const language = lang?.trim().split(/\s/, 1)[0];
-      if (language?.toLowerCase() === 'mermaid') return [await diagram(text)];
-      return [codePanel(text, language)];
+      if (language?.toLowerCase() === 'mermaid') return [await diagram(text, layout.width)];
+      return [codePanel(text, language, layout.width)];
     }
     case 'table':
-      return [table(token as Tokens.Table)];
+      return [table(token as Tokens.Table, reading)];
     case 'hr':
       return [rule()];
-    case 'html':
-      return [{ text: (token as Tokens.HTML).text, font: 'Mono', fontSize: 8, color: MUTED }];
+    case 'html': {
+      const text = htmlText(token, reading);
+      return text ? [{ text, margin: [0, 0, 0, 7] }] : [];
+    }
     case 'space':
       return [];
-    default:
-      return 'text' in token && typeof token.text === 'string'
-        ? [{ text: decodeEntities(token.text), margin: [0, 0, 0, 7] }]
-        : [];
+    default: {
+      const text = 'tokens' in token ? inlineRuns(token.tokens as Token[], reading) : [];
+      return text.length > 0 ? [{ text, margin: [0, 0, 0, 7] }] : [];
+    }
   }
 }
 
-async function list(token: Tokens.List, mode: Mode, sections: { count: number }): Promise<Content> {
+async function list(token: Tokens.List, layout: Layout): Promise<Content> {
+  const inner: Layout = { ...layout, width: layout.width - LIST_INSET };
   const items: Content[] = [];
   for (const item of token.items) {
     const parts: Content[] = [];
+    // A task's box, which the screen shows before the item's text.
+    let box: Content[] = [];
     for (const part of item.tokens) {
-      if (part.type === 'text') {
+      if (part.type === 'checkbox') {
+        box = [{ text: layout.reading.shownText(part) }];
+      } else if (part.type === 'text') {
         const text = part as Tokens.Text;
-        parts.push({ text: text.tokens ? inlineRuns(text.tokens) : decodeEntities(text.text) });
+        const runs = text.tokens
+          ? inlineRuns(text.tokens, layout.reading)
+          : [{ text: layout.reading.shownText(text) }];
+        parts.push({ text: [...box, ...runs] });
+        box = [];
       } else if (part.type === 'code') {
         parts.push({
-          text: (part as Tokens.Code).text,
+          text: codeRuns((part as Tokens.Code).text, inner.width, 8.2),
           font: 'Mono',
           fontSize: 8.2,
           preserveLeadingSpaces: true,
           margin: [0, 3, 0, 3],
         });
       } else {
-        parts.push(...(await block(part, mode, sections)));
+        parts.push(...(await block(part, inner)));
       }
     }
     items.push({ stack: parts });
@@ -222,13 +317,16 @@ async function list(token: Tokens.List, mode: Mode, sections: { count: number })
     : { ul: items, markerColor: ACCENT, margin: [2, 0, 0, 8] };
 }
 
-async function quote(token: Tokens.Blockquote, mode: Mode, sections: { count: number }) {
+async function quote(token: Tokens.Blockquote, layout: Layout) {
+  const inner: Layout = { ...layout, width: layout.width - PANEL_INSET };
   const [first, ...rest] = token.tokens;
   const opening = first?.type === 'paragraph' ? (first as Tokens.Paragraph).tokens : [];
   const label =
-    opening[0]?.type === 'strong' ? calloutOf((opening[0] as Tokens.Strong).text) : undefined;
-  if (!mode.lesson || !label) {
-    return panel(await blocks(token.tokens, mode, sections), CALLOUT_COLOURS.evidence);
+    opening[0]?.type === 'strong'
+      ? calloutOf(plainText((opening[0] as Tokens.Strong).tokens, layout.reading))
+      : undefined;
+  if (!layout.mode.lesson || !label) {
+    return panel(await blocks(token.tokens, inner), CALLOUT_COLOURS.evidence);
   }
   const colour = CALLOUT_COLOURS[label.kind];
   const remainder = [...opening.slice(1)];
@@ -247,25 +345,25 @@ async function quote(token: Tokens.Blockquote, mode: Mode, sections: { count: nu
         characterSpacing: 0.6,
       },
       { text: '  ' },
-      ...inlineRuns(remainder),
+      ...inlineRuns(remainder, layout.reading),
     ],
     fontSize: 9.5,
     margin: [0, 0, 0, 4],
   };
-  return panel([lead, ...(await blocks(rest, mode, sections))], colour);
+  return panel([lead, ...(await blocks(rest, inner))], colour);
 }
 
-function table(token: Tokens.Table): Content {
+function table(token: Tokens.Table, reading: MarkdownReading): Content {
   const widths = token.header.map(() => '*');
   const head = token.header.map((cell): TableCell => ({
-    text: inlineRuns(cell.tokens),
+    text: inlineRuns(cell.tokens, reading),
     bold: true,
     fontSize: 8,
     color: MUTED,
     fillColor: PANEL,
   }));
   const rows = token.rows.map((row) =>
-    row.map((cell): TableCell => ({ text: inlineRuns(cell.tokens), fontSize: 9 })),
+    row.map((cell): TableCell => ({ text: inlineRuns(cell.tokens, reading), fontSize: 9 })),
   );
   return {
     table: { headerRows: 1, widths, body: [head, ...rows] },
@@ -282,36 +380,46 @@ function table(token: Tokens.Table): Content {
 }
 
 /** A diagram's source beneath a label, set where its picture could not be drawn. */
-function diagramSource(label: string, source: string): Content[] {
+function diagramSource(label: string, source: string, width: number): Content[] {
   return [
     { text: label, font: 'Mono', fontSize: 7, color: MUTED, margin: [0, 0, 0, 3] },
-    { text: source, font: 'Mono', fontSize: 7.5, color: MUTED, preserveLeadingSpaces: true },
+    {
+      text: codeRuns(source, width, 7.5),
+      font: 'Mono',
+      fontSize: 7.5,
+      color: MUTED,
+      preserveLeadingSpaces: true,
+    },
   ];
 }
 
-async function diagram(source: string): Promise<Content> {
+async function diagram(source: string, width: number): Promise<Content> {
   const drawn = await diagramImage(source);
   if (drawn) {
-    const width = Math.min(drawn.width * 0.75, CONTENT_WIDTH);
-    const height = (drawn.height * width) / drawn.width;
+    const shown = Math.min(drawn.width * 0.75, width);
+    const height = (drawn.height * shown) / drawn.width;
     const description = diagramDescription(source);
     const lines = description.split('\n').length;
     return {
       stack: [
-        { image: drawn.dataUrl, width, alignment: 'center' },
+        { image: drawn.dataUrl, width: shown, alignment: 'center' },
         // The picture says nothing to a screen reader, so its words lie unseen over it.
         {
           text: description,
           fontSize: Math.max(1, Math.min(6, height / (lines * 1.25))),
           opacity: 0,
-          relativePosition: { x: (CONTENT_WIDTH - width) / 2, y: -height },
+          relativePosition: { x: (width - shown) / 2, y: -height },
         },
       ],
       margin: [0, 6, 0, 8],
     };
   }
   return {
-    stack: diagramSource('DIAGRAM · could not be drawn for print; its source follows', source),
+    stack: diagramSource(
+      'DIAGRAM · could not be drawn for print; its source follows',
+      source,
+      width,
+    ),
     margin: [0, 4, 0, 8],
   };
 }

@@ -1,6 +1,7 @@
 import type { Content } from 'pdfmake/interfaces';
+import type { MarkdownReading } from '$lib/lesson/markdown/render';
 import type { Token, Tokens } from 'marked';
-import { ACCENT, FAINT, MUTED, RULE, VIOLET } from './palette';
+import { ACCENT, MUTED, RULE, VIOLET } from './palette';
 
 /** Only these addresses become links: another scheme could run something on a click. */
 export function linkable(href: string): boolean {
@@ -11,42 +12,42 @@ export function linkable(href: string): boolean {
   }
 }
 
-const ENTITIES: Record<string, string> = {
-  '&amp;': '&',
-  '&lt;': '<',
-  '&gt;': '>',
-  '&quot;': '"',
-  '&#39;': "'",
-};
-
-export function decodeEntities(text: string): string {
-  return text.replace(/&(?:amp|lt|gt|quot|#39);/g, (entity) => ENTITIES[entity] ?? entity);
-}
-
 /**
  * Inline Markdown as runs of text side by side, each with its whole style: the PDF writer draws
- * a run whose text is itself runs without that run's style or link.
+ * a run whose text is itself runs without that run's style or link. Each text is the one that
+ * the screen shows.
  */
-export function inlineRuns(tokens: readonly Token[] | undefined): Content[] {
-  return (tokens ?? []).flatMap((token) => run(token));
+export function inlineRuns(
+  tokens: readonly Token[] | undefined,
+  reading: MarkdownReading,
+): Content[] {
+  return (tokens ?? []).flatMap((token) => run(token, reading));
 }
 
-/** The runs of the tokens, each with the style; a style of a run's own stands. */
-function styled(tokens: readonly Token[] | undefined, style: object): Content[] {
-  return inlineRuns(tokens).map(
-    (inner) =>
-      (typeof inner === 'string'
-        ? { ...style, text: inner }
-        : { ...style, ...(inner as object) }) as Content,
-  );
+/** The text of inline Markdown without its styles, as the screen shows it. */
+export function plainText(tokens: readonly Token[] | undefined, reading: MarkdownReading): string {
+  return (tokens ?? [])
+    .map((token) => {
+      const inner = (token as { tokens?: Token[] }).tokens;
+      return inner && token.type !== 'image' ? plainText(inner, reading) : reading.shownText(token);
+    })
+    .join('');
 }
 
-function run(token: Token): Content[] {
+function run(token: Token, reading: MarkdownReading): Content[] {
+  /** The runs of the tokens, each with the style; a style of a run's own stands. */
+  const styled = (tokens: readonly Token[] | undefined, style: object): Content[] =>
+    inlineRuns(tokens, reading).map(
+      (inner) =>
+        (typeof inner === 'string'
+          ? { ...style, text: inner }
+          : { ...style, ...(inner as object) }) as Content,
+    );
   switch (token.type) {
     case 'text':
     case 'escape': {
       const text = token as Tokens.Text;
-      return text.tokens ? inlineRuns(text.tokens) : [{ text: decodeEntities(text.text) }];
+      return text.tokens ? inlineRuns(text.tokens, reading) : [{ text: reading.shownText(text) }];
     }
     case 'strong':
       return styled((token as Tokens.Strong).tokens, { bold: true });
@@ -55,17 +56,10 @@ function run(token: Token): Content[] {
     case 'del':
       return styled((token as Tokens.Del).tokens, { decoration: 'lineThrough' });
     case 'codespan':
-      return [
-        {
-          text: decodeEntities((token as Tokens.Codespan).text),
-          font: 'Mono',
-          fontSize: 8.5,
-          color: VIOLET,
-        },
-      ];
+      return [{ text: reading.shownText(token), font: 'Mono', fontSize: 8.5, color: VIOLET }];
     case 'link': {
       const link = token as Tokens.Link;
-      if (!linkable(link.href)) return inlineRuns(link.tokens);
+      if (!linkable(link.href)) return inlineRuns(link.tokens, reading);
       return styled(link.tokens, {
         link: link.href,
         color: ACCENT,
@@ -74,14 +68,13 @@ function run(token: Token): Content[] {
       });
     }
     case 'image':
-      return [{ text: (token as Tokens.Image).text || '[image]', italics: true, color: MUTED }];
+      return [{ text: reading.shownText(token) || '[image]', italics: true, color: MUTED }];
     case 'br':
       return [{ text: '\n' }];
-    case 'html':
-      return [{ text: (token as Tokens.HTML).text, font: 'Mono', fontSize: 8, color: MUTED }];
-    default:
-      return 'text' in token && typeof token.text === 'string'
-        ? [{ text: decodeEntities(token.text) }]
-        : [{ text: token.raw, color: FAINT }];
+    default: {
+      // Markup written as HTML, a task's box and the like: what the screen shows of it.
+      const shown = reading.shownText(token);
+      return shown ? [{ text: shown }] : [];
+    }
   }
 }

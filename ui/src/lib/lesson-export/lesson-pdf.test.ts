@@ -1,7 +1,8 @@
+// @vitest-environment jsdom
 import type { LessonDocument } from '$lib/api/generated';
 import { describe, expect, it } from 'vitest';
 import type { Content, Node } from 'pdfmake/interfaces';
-import { keepHeadingsWithText } from './blocks';
+import { codeRuns, keepHeadingsWithText, WRAPPED } from './blocks';
 import { linkable } from './inline';
 import { displayRuns, lessonPdf } from './lesson-pdf';
 import { MUTED } from './palette';
@@ -127,5 +128,105 @@ describe('the lesson PDF', () => {
       { text: '→', font: 'Inter' },
       { text: ' B ≈ C' },
     ]);
+  });
+
+  it('prints the text that the screen shows: code as written, prose as read', async () => {
+    const markdown = [
+      '## Escaping',
+      'Write `&amp;` for & and `&lt;` for <. &copy; 2026, a &lt; b.',
+      '',
+      '| write | for |',
+      '|---|---|',
+      '| `&quot;` | " |',
+      '',
+      '```html',
+      '<p>&amp;</p>',
+      '```',
+    ].join('\n');
+    const { texts } = walk((await lessonPdf({ ...lesson, markdown })).content, {
+      texts: [],
+      links: [],
+    });
+    expect(texts).toEqual(expect.arrayContaining(['&amp;', '&lt;', '&quot;', '<p>&amp;</p>']));
+    expect(texts.join('')).toContain('for <. © 2026, a < b.');
+  });
+
+  it('prints headings, task lists and written HTML as the screen shows them', async () => {
+    const markdown = [
+      '## Using `map()` and **strong** words',
+      '- [ ] open',
+      '- [x] done',
+      '',
+      '<details>',
+      '<summary>Hint</summary>',
+      'Look <em>closer</em>.',
+      '</details>',
+      '',
+      '## Core mechanics',
+    ].join('\n');
+    const beginner = { ...lesson, markdown, level: 'beginner' };
+    beginner.questions = [{ ...lesson.questions[0]!, section: 'Core mechanics' }];
+    const { content } = await lessonPdf(beginner);
+    const { texts } = walk(content, { texts: [], links: [] });
+    expect(texts).toEqual(
+      expect.arrayContaining(['Using ', 'map()', 'strong', '☐ ', 'open', '☑ ', 'done']),
+    );
+    expect(texts.join('|')).not.toMatch(/[`*]|<\/?details|<summary/);
+    expect(texts).toContain('Hint\nLook closer.');
+    // One name for a section, in its heading and beside its questions.
+    expect(texts.filter((text) => text === 'How it works')).toHaveLength(2);
+    expect(texts.join('|')).not.toContain('Core mechanics');
+  });
+
+  it('wraps a line of code that the page is too narrow for, and marks where', () => {
+    const line = `echo LONGCODE${'x'.repeat(180)}TAIL`;
+    const runs = codeRuns(`${line}\n  short`, 470, 8) as { text: string }[];
+    const lines = runs
+      .map((each) => each.text)
+      .join('')
+      .split('\n');
+    const columns = Math.floor(470 / (8 * 0.6));
+    expect(lines.length).toBeGreaterThan(3);
+    expect(lines.every((each) => [...each].length <= columns)).toBe(true);
+    expect(lines.slice(1, -1).every((each) => each.startsWith(`${WRAPPED} `))).toBe(true);
+    expect(lines.at(-1)).toBe('  short');
+    const whole = lines.slice(0, -1).map((each) => each.replace(`${WRAPPED} `, ''));
+    expect(whole.join('')).toBe(line);
+    // A line with spaces is cut after one, so that no word is split.
+    const words = codeRuns(`${'word '.repeat(30)}end`, 200, 8) as { text: string }[];
+    expect(words[0]!.text.endsWith('word \n')).toBe(true);
+  });
+
+  it("prints a language lesson's writing and speaking beside their prompts", async () => {
+    const language: NonNullable<LessonDocument['language']> = {
+      scenario: 'Im Café',
+      can_do: '',
+      phrases: [],
+      dialogue: [],
+      speaking_prompt: 'Order a coffee.',
+      writing_prompt: 'Write to a friend.',
+      listen_text: '',
+      work: {
+        writing_response: 'Lieber Tom, ich trinke Kaffee.',
+        speaking_completed: true,
+        listened: true,
+        confidence: 4,
+      },
+    };
+    const { texts } = walk((await lessonPdf({ ...lesson, language })).content, {
+      texts: [],
+      links: [],
+    });
+    const at = (text: string) => texts.indexOf(text);
+    expect(at('YOUR SPEAKING')).toBeGreaterThan(at('Order a coffee.'));
+    expect(texts).toContain('Spoken aloud, rated 4 · Mostly clear.');
+    expect(at('YOUR WRITING')).toBeGreaterThan(at('Write to a friend.'));
+    expect(at('Lieber Tom, ich trinke Kaffee.')).toBeGreaterThan(at('YOUR WRITING'));
+    const quiet = { ...language, work: { ...language.work!, speaking_completed: false } };
+    const without = walk((await lessonPdf({ ...lesson, language: quiet })).content, {
+      texts: [],
+      links: [],
+    });
+    expect(without.texts).not.toContain('YOUR SPEAKING');
   });
 });

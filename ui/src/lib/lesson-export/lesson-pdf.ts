@@ -1,6 +1,9 @@
 import type { LessonDocument, QuestionDocument } from '$lib/api/generated';
 import { twoDigits } from '$lib/format';
-import { Lexer, type Tokens } from 'marked';
+import { CONFIDENCE_SCALE } from '$lib/language/production';
+import { readMarkdown } from '$lib/lesson/markdown/render';
+import { shownTitle, type Level } from '$lib/lesson/vocabulary';
+import type { Tokens } from 'marked';
 import type { Content, Style, TDocumentDefinitions } from 'pdfmake/interfaces';
 import {
   codePanel,
@@ -11,7 +14,7 @@ import {
   sectionHead,
 } from './blocks';
 import { inlineRuns, linkable } from './inline';
-import { ACCENT, BAD, FAINT, GOOD, INK, MUTED, PAGE_MARGINS } from './palette';
+import { ACCENT, BAD, CONTENT_WIDTH, FAINT, GOOD, INK, MUTED, PAGE_MARGINS } from './palette';
 
 const SEPARATOR = '  ·  ';
 
@@ -135,14 +138,41 @@ async function languagePart(language: NonNullable<LessonDocument['language']>) {
       });
     }
   }
-  for (const [title, text] of [
-    ['Speaking prompt', language.speaking_prompt],
-    ['Writing prompt', language.writing_prompt],
-    ['Listening text', language.listen_text],
+  const { work } = language;
+  for (const [title, text, yours] of [
+    ['Speaking prompt', language.speaking_prompt, work && spokenNote(work)],
+    ['Writing prompt', language.writing_prompt, work?.writing_response && writtenWork(work)],
+    ['Listening text', language.listen_text, null],
   ] as const) {
-    if (text.trim()) laid.push(...sectionHead(title), { text, margin: [0, 0, 0, 8] });
+    if (!text.trim() && !yours) continue;
+    laid.push(...sectionHead(title));
+    if (text.trim()) laid.push({ text, margin: [0, 0, 0, 8] });
+    if (yours) laid.push(...yours);
   }
   return laid;
+}
+
+type LanguageWork = NonNullable<NonNullable<LessonDocument['language']>['work']>;
+
+/** Whether the learner spoke the exchange aloud, and how they rated it. */
+function spokenNote(work: LanguageWork): Content[] | null {
+  if (!work.speaking_completed) return null;
+  const rating = CONFIDENCE_SCALE.find(({ value }) => value === work.confidence);
+  return [
+    label('YOUR SPEAKING'),
+    {
+      text: `Spoken aloud${rating ? `, rated ${rating.label}` : ''}.`,
+      fontSize: 9.5,
+      margin: [0, 0, 0, 8],
+    },
+  ];
+}
+
+function writtenWork(work: LanguageWork): Content[] {
+  return [
+    label('YOUR WRITING'),
+    { text: work.writing_response, fontSize: 9.5, margin: [0, 0, 0, 8] },
+  ];
 }
 
 function label(text: string): Content {
@@ -184,11 +214,12 @@ async function practicePart(exercise: NonNullable<LessonDocument['exercise']>) {
  * A question's text: its first paragraph as runs, and whatever follows it (the code that a
  * question is about, say) laid out as plain Markdown beneath.
  */
-async function questionText(markdown: string, style: Style): Promise<Content[]> {
-  const tokens = new Lexer().lex(markdown);
+async function questionText(markdown: string, style: Style, width: number): Promise<Content[]> {
+  const reading = readMarkdown(markdown);
+  const { tokens } = reading;
   const first = tokens.findIndex((token) => token.type === 'paragraph');
   if (first < 0) return [{ ...style, text: markdown }];
-  const runs = inlineRuns((tokens[first] as Tokens.Paragraph).tokens);
+  const runs = inlineRuns((tokens[first] as Tokens.Paragraph).tokens, reading);
   const later = tokens
     .slice(first + 1)
     .map((token) => token.raw)
@@ -200,7 +231,7 @@ async function questionText(markdown: string, style: Style): Promise<Content[]> 
   // The paragraphs around the first take its colour and size, though not its weight.
   const around = async (text: string): Promise<Content[]> => {
     if (!text.trim()) return [];
-    const stack = await markdownBlocks(text, PLAIN);
+    const stack = await markdownBlocks(text, PLAIN, width);
     return [
       {
         stack,
@@ -213,10 +244,19 @@ async function questionText(markdown: string, style: Style): Promise<Content[]> 
 }
 
 const LETTERS = 'ABCDEFGH';
+/** Where a question's number, a choice's letter and the word "Why" stand beside its text. */
+const NUMBER_WIDTH = 22;
+const LETTER_WIDTH = 16;
+const WHY_WIDTH = 24;
 
-async function question(item: QuestionDocument): Promise<Content> {
-  const about = [item.section, item.objective].filter(Boolean).join(SEPARATOR);
-  const heading: Content[] = await questionText(item.prompt, { bold: true, fontSize: 10.5 });
+async function question(item: QuestionDocument, level: Level): Promise<Content> {
+  // A section goes by the name that the lesson's heading shows.
+  const about = [shownTitle(item.section, level), item.objective].filter(Boolean).join(SEPARATOR);
+  const heading: Content[] = await questionText(
+    item.prompt,
+    { bold: true, fontSize: 10.5 },
+    CONTENT_WIDTH - NUMBER_WIDTH,
+  );
   if (about) heading.push({ text: about, font: 'Mono', fontSize: 7, color: FAINT });
   const choices: Content[] = [];
   for (const [index, choice] of item.choices.entries()) {
@@ -226,7 +266,11 @@ async function question(item: QuestionDocument): Promise<Content> {
     const textColour = correct ? GOOD : yours && item.result === 'incorrect' ? BAD : INK;
     const tag =
       yours && correct ? 'your answer · correct' : yours ? 'your answer' : correct ? 'correct' : '';
-    const text = await questionText(choice, { bold: correct, color: textColour });
+    const text = await questionText(
+      choice,
+      { bold: correct, color: textColour },
+      CONTENT_WIDTH - NUMBER_WIDTH - LETTER_WIDTH,
+    );
     if (tag) {
       const mark: Content = {
         text: tag,
@@ -242,10 +286,16 @@ async function question(item: QuestionDocument): Promise<Content> {
     }
     choices.push({
       columns: [
-        { text: LETTERS[index] ?? '•', width: 16, font: 'Mono', fontSize: 8, color: letterColour },
+        {
+          text: LETTERS[index] ?? '•',
+          width: LETTER_WIDTH,
+          font: 'Mono',
+          fontSize: 8,
+          color: letterColour,
+        },
         { width: '*', stack: text },
       ],
-      margin: [22, 2, 0, 0],
+      margin: [NUMBER_WIDTH, 2, 0, 0],
     });
   }
   const explanation: Content[] = item.explanation
@@ -254,7 +304,7 @@ async function question(item: QuestionDocument): Promise<Content> {
           columns: [
             {
               text: 'Why',
-              width: 24,
+              width: WHY_WIDTH,
               font: 'Mono',
               fontSize: 7,
               color: MUTED,
@@ -262,10 +312,14 @@ async function question(item: QuestionDocument): Promise<Content> {
             },
             {
               width: '*',
-              stack: await questionText(item.explanation, { fontSize: 9, color: MUTED }),
+              stack: await questionText(
+                item.explanation,
+                { fontSize: 9, color: MUTED },
+                CONTENT_WIDTH - NUMBER_WIDTH - WHY_WIDTH,
+              ),
             },
           ],
-          margin: [22, 4, 0, 0],
+          margin: [NUMBER_WIDTH, 4, 0, 0],
         },
       ]
     : [];
@@ -274,7 +328,13 @@ async function question(item: QuestionDocument): Promise<Content> {
     stack: [
       {
         columns: [
-          { text: twoDigits(item.position), width: 22, font: 'Mono', fontSize: 8, color: ACCENT },
+          {
+            text: twoDigits(item.position),
+            width: NUMBER_WIDTH,
+            font: 'Mono',
+            fontSize: 8,
+            color: ACCENT,
+          },
           { width: '*', stack: heading },
         ],
       },
@@ -285,7 +345,7 @@ async function question(item: QuestionDocument): Promise<Content> {
   };
 }
 
-async function checkPart(lesson: LessonDocument): Promise<Content[]> {
+async function checkPart(lesson: LessonDocument, level: Level): Promise<Content[]> {
   const head: Content[] = [
     ...sectionHead('Check'),
     {
@@ -298,7 +358,9 @@ async function checkPart(lesson: LessonDocument): Promise<Content[]> {
       margin: [0, 0, 0, 10],
     },
   ];
-  const [first, ...others] = await Promise.all(lesson.questions.map(question));
+  const [first, ...others] = await Promise.all(
+    lesson.questions.map((item) => question(item, level)),
+  );
   // A question never breaks, so the heading goes with the first one rather than end a page.
   return [{ unbreakable: true, stack: [...head, ...(first ? [first] : [])] }, ...others];
 }
@@ -332,16 +394,14 @@ function readingList(resources: LessonDocument['resources']): Content[] {
 
 /** The whole lesson as the PDF writer lays it out on A4. */
 export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefinitions> {
+  const level: Level = lesson.level === 'beginner' ? 'beginner' : 'standard';
   const body: Content[] = [
     ...titleBlock(lesson),
-    ...(await markdownBlocks(lesson.markdown, {
-      lesson: true,
-      level: lesson.level === 'beginner' ? 'beginner' : 'standard',
-    })),
+    ...(await markdownBlocks(lesson.markdown, { lesson: true, level })),
   ];
   if (lesson.language) body.push(...(await languagePart(lesson.language)));
   if (lesson.exercise) body.push(...(await practicePart(lesson.exercise)));
-  if (lesson.questions.length > 0) body.push(...(await checkPart(lesson)));
+  if (lesson.questions.length > 0) body.push(...(await checkPart(lesson, level)));
   if (lesson.resources.length > 0) body.push(...readingList(lesson.resources));
   const small = { font: 'Mono', fontSize: 7, color: FAINT };
   return {

@@ -1,9 +1,21 @@
-import { Marked, Renderer, type MarkedExtension, type Tokens } from 'marked';
+import {
+  Marked,
+  Renderer,
+  type MarkedExtension,
+  type Token,
+  type TokensList,
+  type Tokens,
+} from 'marked';
 import { KEPT_TAGS, sanitiseText } from './sanitise';
+
+/** The reader that every screen's Markdown is read with: what its tokens are depends on it. */
+function readerOf(markdown: string): Marked {
+  return new Marked(blocks, gaps, writtenTags(markdown));
+}
 
 /** Turns Markdown from anywhere into nodes that are safe to show. Diagrams are left to be drawn. */
 export function renderMarkdown(markdown: string, { inline = false } = {}): DocumentFragment {
-  const parser = new Marked(blocks, gaps, writtenTags(markdown));
+  const parser = readerOf(markdown);
   const html = inline
     ? parser.parseInline(markdown, { async: false })
     : parser.parse(markdown, { async: false });
@@ -17,6 +29,39 @@ export function renderMarkdown(markdown: string, { inline = false } = {}): Docum
   for (const scroller of fragment.querySelectorAll('pre, .table-frame'))
     scroller.setAttribute('tabindex', '0');
   return fragment;
+}
+
+/** Markdown as the screen reads it, for a reader that lays it out otherwise, such as print. */
+export interface MarkdownReading {
+  tokens: TokensList;
+  /**
+   * The text that the screen shows for a token that holds no inline tokens of its own: a code
+   * span as written, entities in prose decoded, a tag that is markup as the text it holds.
+   */
+  shownText(token: Token): string;
+}
+
+export function readMarkdown(markdown: string): MarkdownReading {
+  const reader = readerOf(markdown);
+  const tokens = reader.lexer(markdown);
+  const walk = reader.defaults.walkTokens;
+  if (walk) reader.walkTokens(tokens, walk);
+  return {
+    tokens,
+    shownText(token) {
+      const html = reader.Parser.parseInline([token], reader.defaults);
+      // Only a reference or a tag reads otherwise than it is written.
+      if (!/[&<]/.test(html)) return html;
+      return textOf(sanitiseText(html));
+    },
+  };
+}
+
+/** A fragment's text, with its line breaks. */
+function textOf(node: Node): string {
+  if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? '';
+  if (node.nodeName === 'BR') return '\n';
+  return Array.from(node.childNodes, textOf).join('');
 }
 
 function escapeHtml(text: string): string {
