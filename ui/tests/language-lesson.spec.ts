@@ -79,6 +79,18 @@ test('a German lesson keeps what was heard, written and said, and is marked', as
   await button(page, 'return to learning programs').first().click();
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
   expect((await desk.call('get_dashboard')).completed_sessions).toBe(1);
+
+  // The lesson's PDF and CSV are made of its document, which holds what was written and said.
+  const db = desk.sandbox.openDatabase();
+  const { id } = db.prepare('SELECT id FROM study_sessions').get() as { id: string };
+  db.close();
+  const document = await desk.call('get_lesson_document', { source: 'study', ownerId: id });
+  expect(document.language?.work).toEqual({
+    writing_response: 'Guten Tag,  ich heiße Anna.',
+    speaking_completed: true,
+    listened: true,
+    confidence: 4,
+  });
 });
 
 test('stopping the dialogue is no failure, but a voice that fails is', async ({ page }) => {
