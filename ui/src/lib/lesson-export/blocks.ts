@@ -41,13 +41,17 @@ export function keepHeadingsWithText(node: Node): boolean {
   return pageInnerHeight * (1 - verticalRatio) < HEADING_ROOM;
 }
 
+const SECTION_HEAD_SIZE = 16;
+/** How large code is beside a heading's words: a monospaced face looks the larger. */
+const CODE_IN_HEADING = 0.85;
+
 /** A numbered head when it has a number, and a rule under it. */
 export function sectionHead(
   title: string | Content[],
   number?: string,
   anchor?: string,
 ): Content[] {
-  const titleText: Content = { text: title, font: 'Display', fontSize: 16 };
+  const titleText: Content = { text: title, font: 'Display', fontSize: SECTION_HEAD_SIZE };
   const head: Content = number
     ? {
         columns: [
@@ -218,7 +222,7 @@ function lessonSection(heading: Tokens.Heading, layout: Layout, index: number): 
   const known = knownSection(named);
   const title = known
     ? shownTitle(named, layout.mode.level)
-    : inlineRuns(heading.tokens, layout.reading);
+    : headingRuns(heading.tokens, layout.reading, SECTION_HEAD_SIZE);
   return sectionHead(title, twoDigits(index), known ? `section-${index}` : undefined);
 }
 
@@ -227,6 +231,15 @@ function readingHint(token: Token | undefined, reading: MarkdownReading) {
   const inner = (token as Tokens.Paragraph).tokens;
   if (inner.length !== 1 || inner[0]!.type !== 'em') return null;
   return parseHint(plainText((inner[0] as Tokens.Em).tokens, reading));
+}
+
+/** A heading's runs, its code as large as its words, as the screen sets it. */
+function headingRuns(tokens: Token[], reading: MarkdownReading, fontSize: number): Content[] {
+  return inlineRuns(tokens, reading).map((run) =>
+    typeof run === 'object' && 'font' in run && run.font === 'Mono'
+      ? { ...run, fontSize: fontSize * CODE_IN_HEADING }
+      : run,
+  );
 }
 
 /** Raw HTML as the text it shows, a line for each line of it that shows any. */
@@ -246,7 +259,7 @@ async function block(token: Token, layout: Layout): Promise<Content[]> {
       const { depth, tokens } = token as Tokens.Heading;
       if (depth === 1) return [];
       const fontSize = depth === 2 ? 13 : depth === 3 ? 11 : 10;
-      const text = inlineRuns(tokens, reading);
+      const text = headingRuns(tokens, reading, fontSize);
       return [{ text, bold: true, fontSize, margin: [0, 12, 0, 4], headlineLevel: 1 }];
     }
     case 'paragraph': {
