@@ -52,9 +52,21 @@ export function readMarkdown(markdown: string): MarkdownReading {
       const html = reader.Parser.parseInline([token], reader.defaults);
       // Only a reference or a tag reads otherwise than it is written.
       if (!/[&<]/.test(html)) return html;
-      return textOf(sanitiseText(html));
+      // What the sanitiser keeps of markup written in the Markdown; the renderer's own only
+      // wraps text that it escaped.
+      const written = token.type === 'html' || token.type === 'image';
+      return textOf(written ? sanitiseText(html) : inert(html));
     },
   };
+}
+
+let template: HTMLTemplateElement | undefined;
+
+/** Markup as nodes that never run, load or show anything: a template's content. */
+function inert(html: string): DocumentFragment {
+  template ??= document.createElement('template');
+  template.innerHTML = html;
+  return template.content;
 }
 
 /** A fragment's text, with its line breaks. */
