@@ -67,9 +67,17 @@ namespace {
 
 std::string path_text(const fs::path& path) { return unicode::lossy(path.string()); }
 
-ExportResult export_profile(AppState& state) {
-  auto [text, summary] =
-      domain::portability::export_text(state.db.lock(), product::version, time::now());
+/// On a connection of its own and in one reading of the database, so that the desk's own one goes
+/// on answering and writing beside it.
+ExportResult export_profile(AppState& state, std::stop_token stop) {
+  Connection db{state.database_file(), Connection::Mode::ReadWrite};
+  auto [text, summary] = [&] {
+    const Transaction reading{db, Transaction::Mode::Deferred};
+    return domain::portability::export_text(db, product::version, time::now());
+  }();
+  // What was written beside the reading waited in the log of writes for it to end.
+  db::empty_write_log(db);
+  throw_if_stopped(stop);
   const auto folder = export_directory(state);
   files::make_private_folder(folder);
   const auto name =
@@ -115,8 +123,9 @@ domain::portability::Preview inspect_archive(AppState& state, std::stop_token st
 }
 
 /// What the desk keeps in memory from the database, read again after a restore replaced it, all
-/// of it in place before the import answers.
-void reload_from_database(AppState& state) {
+/// of it in place before the import answers. `restored` is the restore's own connection, which may
+/// write while the desk's own one refuses to.
+void reload_from_database(AppState& state, Connection& restored) {
   {
     auto db = state.db.lock();
     const auto shipped = catalog::built_in();
@@ -132,7 +141,7 @@ void reload_from_database(AppState& state) {
   }
   state.clear_chat_threads();
   // The search keys live in the keyring, which may wait: the import runs off the window thread.
-  state.researcher.set_search(search::load(state.db));
+  state.researcher.set_search(search::load(restored));
   shell::reconcile_wakeups(state);
 }
 
@@ -140,9 +149,21 @@ void reload_from_database(AppState& state) {
 constexpr std::string_view before_import = "before-import";
 constexpr std::size_t kept_backups = 3;
 
+/// What every write of the desk's own answers while a restore runs.
+constexpr std::string_view being_restored =
+    "your profile is being restored; try again when it is done";
+
 ImportResult import_profile(AppState& state, std::stop_token, const std::string& document,
                             const std::optional<domain::portability::Taken>& take) {
-  if (state.focus.holder()) {
+  // One at a time: a second would wait on the first's write for longer than a write waits.
+  static std::mutex restoring;
+  const std::lock_guard one_restore{restoring};
+  // From before the session is looked for until the restored profile is read back, the restore is
+  // the desk's one writer: nothing lands in the database that it replaces, and nothing waits on
+  // its transaction. Reads go on answering from the database as it was.
+  std::optional<db::WritesRefused> sole_writer{std::in_place, state.db,
+                                               std::string{being_restored}};
+  if (state.focus.settled_holder()) {
     throw Refusal("Finish, pause or skip the active session before importing a profile.");
   }
   // The copy is made once the archive passed every check, just before the restore commits: the
@@ -155,29 +176,26 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
       throw Refusal("the profile was not touched: {}", failure.what());
     }
   };
-  // One at a time: a second would wait on the first's write for longer than a write waits.
-  static std::mutex restoring;
-  const std::lock_guard one_restore{restoring};
+  // On a connection of its own: until the commit, the desk's own one goes on reading and answering
+  // from the database as it was.
+  Connection db{state.database_file(), Connection::Mode::ReadWrite};
   auto restored = [&] {
-    // On a connection of its own: until the commit, the desk's own one goes on reading and
-    // answering from the database as it was.
-    Connection db{state.database_file(), Connection::Mode::ReadWrite};
-    auto restored = [&] {
-      try {
-        return domain::portability::restore(db, document, time::now(), copy_database,
-                                            take.value_or(domain::portability::Taken{}));
-      } catch (...) {
-        // The commit failed after the copy: nothing changed, so no copy stands for it.
-        if (!backup.empty()) storage::discard_database(backup);
-        throw;
-      }
-    }();
-    audio::fail_imported(db);
-    audio::adopt_imported(db, state.data_dir);
-    return restored;
+    try {
+      return domain::portability::restore(db, document, time::now(), copy_database,
+                                          take.value_or(domain::portability::Taken{}));
+    } catch (...) {
+      // The commit failed after the copy: nothing changed, so no copy stands for it.
+      if (!backup.empty()) storage::discard_database(backup);
+      throw;
+    }
   }();
+  audio::fail_imported(db);
+  audio::adopt_imported(db, state.data_dir);
   storage::migrations::prune_backups(state.database_file(), before_import, kept_backups);
-  reload_from_database(state);
+  reload_from_database(state, db);
+  // The log of writes holds the whole profile twice over, the old rows and the new.
+  db::empty_write_log(db);
+  sole_writer.reset();
   shell::announce_refresh(state);
   return {restored.rows, path_text(backup), std::move(restored.summary),
           std::move(restored.left_out)};
@@ -245,7 +263,7 @@ namespace reva::commands {
 
 void add_portability(Table& table) {
   using namespace portability;
-  table.sync("export_profile", export_profile);
+  table.async("export_profile", export_profile);
   table.async("get_export_usage", get_export_usage);
   table.async("inspect_archive", inspect_archive, {"document"});
   table.async("import_profile", import_profile, {"document", "take"});

@@ -69,6 +69,11 @@ std::optional<FocusView> Coordinator::view() const {
   });
 }
 
+std::optional<FocusOwner> Coordinator::settled_holder() {
+  const std::lock_guard lock{changing_};
+  return holder();
+}
+
 void Coordinator::require_open_to(std::string_view course_id) const {
   const auto owner = holder();
   if (!owner || owner->course_id == course_id) return;

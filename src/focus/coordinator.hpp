@@ -27,6 +27,8 @@ class Coordinator {
   Coordinator(db::Database& db, kiosk::Kiosk& kiosk) : db_(db), kiosk_(kiosk) {}
 
   std::optional<FocusOwner> holder() const { return holder_.copy(); }
+  /// The holder once a change of hands under way has landed.
+  std::optional<FocusOwner> settled_holder();
   std::optional<FocusView> view() const;
   /// Refuses when a session of any other class holds the desk.
   void require_open_to(std::string_view course_id) const;

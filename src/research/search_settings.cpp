@@ -110,7 +110,7 @@ void forget_user_part(Connection& db, const std::string& stored) {
     }
     write.commit();
   }
-  db.run_script("PRAGMA wal_checkpoint(TRUNCATE)");
+  db::empty_write_log(db);
 }
 
 /// Any answer of the health page settles it; the front page is tried only when none comes.

@@ -7,6 +7,8 @@
 #include <fmt/core.h>
 #include <sqlite3.h>
 
+#include "base/error.hpp"
+
 namespace reva::db {
 namespace {
 
@@ -53,6 +55,7 @@ Connection::Connection(const fs::path& file, Mode mode) {
 
 void Connection::run_script(std::string_view sql) {
   if (sqlite3_exec(handle(), std::string{sql}.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    refuse_if_writing();
     throw DbError::sqlite(sqlite3_errmsg(handle()));
   }
 }
@@ -70,6 +73,23 @@ void Connection::enable_triggers(bool enabled) {
 }
 std::int64_t Connection::changed_rows() const { return sqlite3_changes64(handle()); }
 
+void Connection::refuse_writes(std::string sentence) {
+  // SQLite itself then refuses every statement that would write, before it takes the file's lock.
+  run_script("PRAGMA query_only = 1");
+  writes_refused_ = std::move(sentence);
+}
+
+void Connection::allow_writes() {
+  run_script("PRAGMA query_only = 0");
+  writes_refused_.reset();
+}
+
+void Connection::refuse_if_writing() const {
+  if (writes_refused_ && sqlite3_extended_errcode(handle()) == SQLITE_READONLY) {
+    throw Refusal(*writes_refused_);
+  }
+}
+
 void Connection::Close::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
 
 Connection::Statements::node_type Connection::borrow(std::string_view sql) {
@@ -78,11 +98,22 @@ Connection::Statements::node_type Connection::borrow(std::string_view sql) {
   return statements_.extract(kept);
 }
 
+bool Connection::Query::step() {
+  try {
+    return statement_.mapped().step();
+  } catch (const DbError&) {
+    owner_.refuse_if_writing();
+    throw;
+  }
+}
+
 Connection::Query::~Query() {
   statement_.mapped().reset();
   // A pragma does its work while it is prepared, so it must be prepared anew each time.
-  if (!statement_.key().starts_with("PRAGMA")) stock_.insert(std::move(statement_));
+  if (!statement_.key().starts_with("PRAGMA")) owner_.statements_.insert(std::move(statement_));
 }
+
+void empty_write_log(Connection& db) { db.run_script("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
 Transaction::Transaction(Connection& db, Mode mode)
     : db_(db), owned_(mode != Mode::Join || !db.in_transaction()) {
@@ -98,6 +129,17 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   if (owned_) db_.run("COMMIT");
   owned_ = false;
+}
+
+WritesRefused::WritesRefused(Database& database, std::string sentence) : database_(database) {
+  database_.lock()->refuse_writes(std::move(sentence));
+}
+
+WritesRefused::~WritesRefused() {
+  try {
+    database_.lock()->allow_writes();
+  } catch (const std::exception&) {
+  }
 }
 
 Unflushed::Unflushed(Connection& db) : db_(db) {

@@ -25,7 +25,7 @@ class Connection {
   template <class... Values>
   std::int64_t run(std::string_view sql, const Values&... values) {
     Query query{*this, sql, values...};
-    while (query->step()) continue;
+    while (query.step()) continue;
     return changed_rows();
   }
 
@@ -35,7 +35,7 @@ class Connection {
   template <class T, class... Values>
   std::optional<T> first(std::string_view sql, const Values&... values) {
     Query query{*this, sql, values...};
-    if (!query->step()) return std::nullopt;
+    if (!query.step()) return std::nullopt;
     return std::optional<T>{std::in_place, query->row().template as<T>()};
   }
 
@@ -50,7 +50,7 @@ class Connection {
   template <class T, class... Values>
   std::vector<T> all(std::string_view sql, const Values&... values) {
     std::vector<T> rows;
-    for (Query query{*this, sql, values...}; query->step();) {
+    for (Query query{*this, sql, values...}; query.step();) {
       rows.push_back(query->row().template as<T>());
     }
     return rows;
@@ -59,7 +59,7 @@ class Connection {
   /// Whether the query has any row.
   template <class... Values>
   bool exists(std::string_view sql, const Values&... values) {
-    return Query { *this, sql, values... } -> step();
+    return Query{*this, sql, values...}.step();
   }
 
   /// A statement of the caller's own, for a varying number of parameters or columns.
@@ -69,6 +69,10 @@ class Connection {
   bool in_transaction() const;
   /// Whether the schema's triggers fire for this connection's statements.
   void enable_triggers(bool enabled);
+  /// Until `allow_writes`, every write through this connection is refused at once with `sentence`,
+  /// without waiting for another connection's; reads go on as before.
+  void refuse_writes(std::string sentence);
+  void allow_writes();
   sqlite3* handle() const { return handle_.get(); }
 
  private:
@@ -79,18 +83,19 @@ class Connection {
    public:
     template <class... Values>
     Query(Connection& owner, std::string_view sql, const Values&... values)
-        : Query(owner.statements_, owner.borrow(sql)) {
+        : Query(owner, owner.borrow(sql)) {
       statement_.mapped().bind_all(values...);
     }
     ~Query();
 
+    bool step();
     Statement* operator->() const { return &statement_.mapped(); }
 
    private:
-    Query(Statements& stock, Statements::node_type statement)
-        : stock_(stock), statement_(std::move(statement)) {}
+    Query(Connection& owner, Statements::node_type statement)
+        : owner_(owner), statement_(std::move(statement)) {}
 
-    Statements& stock_;
+    Connection& owner_;
     Statements::node_type statement_;
   };
 
@@ -100,10 +105,17 @@ class Connection {
 
   Statements::node_type borrow(std::string_view sql);
   std::int64_t changed_rows() const;
+  /// Throws the refusal of writes, when they are refused and what just failed was one.
+  void refuse_if_writing() const;
 
   std::unique_ptr<sqlite3, Close> handle_;
   Statements statements_;
+  std::optional<std::string> writes_refused_;
 };
+
+/// Puts what the log of writes holds into the file and empties the log, which otherwise keeps the
+/// size of the largest transaction since the desk started.
+void empty_write_log(Connection& db);
 
 /// Rolls back on every way out but `commit`. Transactions do not nest.
 class [[nodiscard]] Transaction {
@@ -145,6 +157,19 @@ class [[nodiscard]] Unflushed {
 
 /// The desk's own connection. Only its held lock gives a `Connection&`.
 using Database = Guarded<Connection>;
+
+/// While it lives, every write through the desk's own connection is refused with its sentence: for
+/// work on a connection of its own that must be the one writer until it ends.
+class [[nodiscard]] WritesRefused {
+ public:
+  WritesRefused(Database& database, std::string sentence);
+  WritesRefused(const WritesRefused&) = delete;
+  WritesRefused& operator=(const WritesRefused&) = delete;
+  ~WritesRefused();
+
+ private:
+  Database& database_;
+};
 
 }  // namespace reva::db
 

@@ -1,0 +1,111 @@
+// An archive's restore and export run beside the window: while a restore runs it is the desk's one
+// writer, and neither holds what the window reads.
+
+#include <chrono>
+
+#include <sqlite3.h>
+
+#include "commands/classroom_desk.hpp"
+#include "support/desk.hpp"
+#include "support/own_class.hpp"
+#include "support/tutor.hpp"
+
+namespace reva::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view being_restored =
+    "your profile is being restored; try again when it is done";
+
+class RestoreBeside : public ClassroomDesk {
+ protected:
+  /// Fills the execution log with about this many megabytes, so that an archive of the desk takes
+  /// seconds to restore.
+  void fill_log(int megabytes) {
+    db.run(R"sql(
+        WITH RECURSIVE line(at) AS (SELECT 1 UNION ALL SELECT at + 1 FROM line WHERE at < ?1)
+        INSERT INTO execution_log_lines (at, line)
+        SELECT '2024-03-05T10:00:00Z', hex(randomblob(500)) FROM line)sql",
+           megabytes * 1000);
+  }
+
+  std::string exported() { return files::read(call("export_profile")["path"].get<std::string>()); }
+
+  /// Whether a connection holds the file's write lock, asked without waiting for it.
+  static bool someone_writes() {
+    Connection probe{Desk::database_file(), Connection::Mode::ReadWrite};
+    sqlite3_busy_handler(probe.handle(), nullptr, nullptr);
+    try {
+      const Transaction write{probe};
+      return false;
+    } catch (const db::DbError&) {
+      return true;
+    }
+  }
+
+  /// Sends the import and answers once its restore holds the database.
+  std::uint64_t restore_under_way(const std::string& archive) {
+    const auto sent = desk->send("import_profile", {{"document", archive}});
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!someone_writes()) {
+      if (std::chrono::steady_clock::now() > until) throw std::runtime_error("no restore began");
+    }
+    return sent;
+  }
+
+  static std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  }
+};
+
+// A lesson started, a class made and a setting changed while a restore runs are refused in words
+// at once, and the window keeps answering; nothing of them is in the restored profile, and the
+// desk writes again once the restore has answered.
+TEST_F(RestoreBeside, EveryOtherWriteIsRefusedUntilTheRestoreEnds) {
+  const Tutor tutor;
+  desk->restart();
+  attend("javascript", 9);
+  fill_log(40);
+  const auto archive = exported();
+  const auto sessions = db.one<std::int64_t>("SELECT COUNT(*) FROM classroom_sessions");
+  const Json slots = app_state()["classroom_slots"];
+
+  const auto import = restore_under_way(archive);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(rejection("start_classroom_session", R"({"subjectId": "javascript"})"), being_restored);
+  EXPECT_EQ(desk->rejection("create_custom_course",
+                            {{"brief", json::to_value(rust_brief())}, {"origin", "manual"}}),
+            being_restored);
+  EXPECT_EQ(rejection("set_kiosk_level", R"({"level": "advisory"})"), being_restored);
+  EXPECT_EQ(app_state()["classroom_slots"], slots);
+  EXPECT_LT(since(start), 1s) << "a refused write waited";
+  ASSERT_FALSE(desk->answered(import)) << "the restore ended before the writes were tried";
+
+  desk->reply(import);
+  EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM classroom_sessions"), sessions);
+  EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM custom_courses"), 0);
+  EXPECT_EQ(app_state()["kiosk_level"], "hard");
+  EXPECT_NO_THROW(call("start_classroom_session", R"({"subjectId": "javascript"})"));
+}
+
+// Neither an export nor a restore leaves the log of writes holding the profile, and the window's
+// state is answered while the export reads.
+TEST_F(RestoreBeside, AnExportReadsBesideTheWindowAndNeitherLeavesTheLogOfWritesFull) {
+  attend("javascript", 9);
+  fill_log(20);
+  const auto wal = fs::path{Desk::database_file().string() + "-wal"};
+  const auto export_call = desk->send("export_profile");
+  app_state();
+  EXPECT_FALSE(desk->answered(export_call)) << "the window's state waited for the export";
+  const auto archive = files::read(desk->reply(export_call)["path"].get<std::string>());
+  EXPECT_LT(fs::file_size(wal), 1 << 20);
+
+  call("import_profile", json::write(Json{{"document", archive}}));
+  EXPECT_LT(fs::file_size(wal), 1 << 20);
+  EXPECT_EQ(app_state()["classroom_slots"].size(), 1);
+}
+
+}  // namespace
+}  // namespace reva::test
