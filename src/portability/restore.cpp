@@ -30,6 +30,20 @@ struct Insert {
   std::optional<db::Statement> statement;
 };
 
+/// A column of the table's key that the archive lacks, as under another name, would leave each
+/// row keyed by nothing: refused by its name before any row goes in.
+void refuse_keyless(Connection& db, const std::string& table,
+                    const std::vector<std::string>& columns) {
+  for (const auto& key : db.all<std::string>(
+           "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", table)) {
+    if (std::ranges::find(columns, key) != columns.end()) continue;
+    throw Refusal(
+        "this archive's {} has no column {}, by which this desk knows its rows; nothing was "
+        "changed",
+        table, key);
+  }
+}
+
 Insert insert_into(Connection& db, const std::string& name,
                    const std::vector<std::string>& columns) {
   const auto present = columns_of(db, name);
@@ -43,6 +57,7 @@ Insert insert_into(Connection& db, const std::string& name,
     insert.positions.push_back(at);
   }
   if (kept.empty()) return insert;
+  refuse_keyless(db, name, columns);
   std::vector<std::string> placeholders;
   for (std::size_t at = 1; at <= kept.size(); ++at) placeholders.push_back(fmt::format("?{}", at));
   insert.statement.emplace(

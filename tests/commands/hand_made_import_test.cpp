@@ -120,6 +120,22 @@ TEST_F(HandMadeImport, ThePreviewRefusesARenamedColumnInTheImportsWords) {
   expect_usable();
 }
 
+// A column of a table's key under another name is refused by the table and the column, before
+// any row would go in keyed by nothing.
+TEST_F(HandMadeImport, ARenamedKeyColumnIsRefusedByName) {
+  for (const auto& [table, column] :
+       {std::pair{"config", "key"}, {"language_programs", "language"}}) {
+    auto archive = own;
+    auto& columns = archive.tables.at(table).columns;
+    *std::ranges::find(columns, column) = "renamed";
+    EXPECT_EQ(rejection("import_profile", args(resealed(archive))),
+              fmt::format("this archive's {} has no column {}, by which this desk knows its rows; "
+                          "nothing was changed",
+                          table, column));
+  }
+  expect_usable();
+}
+
 // A learner importing again because the last import lost something still has the copy from
 // before it, however many refused imports came between.
 TEST_F(HandMadeImport, RefusedImportsLeaveTheLastGoodImportsBackup) {
