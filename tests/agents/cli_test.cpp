@@ -139,7 +139,8 @@ TEST_F(CommandLine, PlainAgentsTakeThePromptAsAnArgument) {
        "gemini|-p|Be brief.\n\n$(x)|--output-format|json|--policy|CALL/tools.toml|--model|m1|"},
       {{GeminiCli, "default"},
        "gemini|-p|Be brief.\n\n$(x)|--output-format|json|--policy|CALL/tools.toml|"},
-      {{CustomCli, "default", "tutor -m {model}"}, "tutor|-m|default|Be brief.\n\n$(x)|"},
+      {{CustomCli, "default", "tutor -m {model}"}, "tutor|-m||Be brief.\n\n$(x)|"},
+      {{CustomCli, "m1", "tutor -m {model}"}, "tutor|-m|m1|Be brief.\n\n$(x)|"},
       {{CustomCli, "m1", "tutor --ask={prompt} 'a b'"}, "tutor|--ask=Be brief.\n\n$(x)|a b|"}};
   for (const auto& [route, args] : cases) {
     const auto result = run({.route = route, .prompt = "$(x)", .system = "Be brief."});

@@ -124,9 +124,12 @@ process::Command custom_command(const RunRequest& request) {
 
   process::Command command{*program};
   const auto prompt = merged_prompt(request);
+  // Where the learner chose no model, the command is given none: neither the marker of the
+  // account's own nor a model of another runner's.
+  const std::string model = request.route.model == account_model ? "" : request.route.model;
   bool prompt_placed = false;
   for (const auto& word : std::span{words}.subspan(1)) {
-    const auto with_model = text::replace_all(word, "{model}", request.route.model);
+    const auto with_model = text::replace_all(word, "{model}", model);
     prompt_placed |= with_model.contains("{prompt}");
     command.args.push_back(text::replace_all(with_model, "{prompt}", prompt));
   }
