@@ -71,6 +71,15 @@ std::string connection_failure(RunnerId runner, const GenError& error) {
            "trust. Update Gemini CLI to a version that honours GEMINI_CLI_TRUST_WORKSPACE, then "
            "test again.";
   }
+  if (error.variant() == GenError::Variant::BinaryNotFound &&
+      std::string_view{error.what()} == GenError::binary_not_found().what()) {
+    if (const auto name = program(runner)) {
+      return fmt::format(
+          "agent binary not found: {} runs `{}`, which is not on this computer's search path. "
+          "Install it, or choose another tutor under Settings → Tutor.",
+          label(runner), *name);
+    }
+  }
   if (error.variant() == GenError::Variant::TimedOut) {
     const std::string loading =
         kind(runner) == RunnerKind::Local ? " Local models may need time to load into memory." : "";

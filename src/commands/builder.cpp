@@ -9,6 +9,7 @@
 #include "builder/practice.hpp"
 #include "builder/redraft.hpp"
 #include "builder/review.hpp"
+#include "builder/route.hpp"
 #include "builder/sources.hpp"
 #include "commands/areas.hpp"
 #include "commands/custom.hpp"
@@ -18,6 +19,7 @@
 #include "custom/sources.hpp"
 #include "custom/store.hpp"
 #include "domain/banks/practice.hpp"
+#include "domain/classes/tutor.hpp"
 #include "domain/programs/program_row.hpp"
 
 namespace reva::commands {
@@ -52,14 +54,28 @@ CustomCourseView read(AppState& state, std::string_view id) {
   return custom_store::get(state.db.lock(), id);
 }
 
+/// Where the tutor's program is missing, the tutor the builder asked and where to change it.
+std::string with_tutor_named(AppState& state, const custom_store::CourseBrief& brief,
+                             const GenError& error) {
+  std::string said = error.what();
+  if (error.variant() != GenError::Variant::BinaryNotFound) return said;
+  if (said.ends_with('.')) said.pop_back();
+  const auto route =
+      builder::builder_route(brief.agent, brief.model, brief.custom_agent_bin, state.generator);
+  return fmt::format(
+      "{}. The class builder's tutor is {}: change it in the class's brief, or the desk's own "
+      "under Settings → Tutor",
+      said, domain::classes::tutor_shown({route.agent, route.model, route.custom_bin}));
+}
+
 /// The tutor's part of a job. Its failure is said on the log and becomes the command's sentence.
 template <class Work>
-decltype(auto) by_tutor(AppState& state, std::string_view failure, std::string_view said,
-                        Work&& work) {
+decltype(auto) by_tutor(AppState& state, const custom_store::CourseBrief& brief,
+                        std::string_view failure, std::string_view said, Work&& work) {
   try {
     return std::forward<Work>(work)();
   } catch (const GenError& error) {
-    const auto text = fmt::format("{}{}", failure, error.what());
+    const auto text = fmt::format("{}{}", failure, with_tutor_named(state, brief, error));
     state.feed.say(fmt::format("class builder: {}{}", said, text));
     throw Refusal{text};
   }
@@ -70,8 +86,8 @@ decltype(auto) by_tutor(AppState& state, std::string_view failure, std::string_v
 CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
   const auto view = read(state, id);
   const BuilderRun run{state, id, "draft"};
-  const auto drafted =
-      by_tutor(state, "the tutor could not draft the course: ", "the draft failed: ", [&] {
+  const auto drafted = by_tutor(
+      state, view.brief, "the tutor could not draft the course: ", "the draft failed: ", [&] {
         return builder::draft_custom_course(state.generator, view.brief, id);
       });
   auto db = state.db.lock();
@@ -83,8 +99,8 @@ CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
 CustomCourseView review_custom_course(AppState& state, const std::string& id) {
   const auto view = read(state, id);
   const BuilderRun run{state, id, "review"};
-  const auto findings =
-      by_tutor(state, "the tutor could not review the course: ", "the review failed: ", [&] {
+  const auto findings = by_tutor(
+      state, view.brief, "the tutor could not review the course: ", "the review failed: ", [&] {
         return builder::review_custom_course(state.generator, view.brief, view.draft, view.review);
       });
   return custom_store::save_review(state.db.lock(), id, findings, view.checks.draft_hash);
@@ -115,11 +131,12 @@ CustomCourseView fix_custom_course_finding(AppState& state, const std::string& i
   const auto finding = view.review[index];
   const BuilderRun run{state, id, "fix"};
   state.builder_jobs.focus(id, index);
-  return by_tutor(state, "the tutor could not make the change: ", "the change failed: ", [&] {
-    const auto change =
-        builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
-    return settle(state, id, index, view.draft, change);
-  });
+  return by_tutor(
+      state, view.brief, "the tutor could not make the change: ", "the change failed: ", [&] {
+        const auto change =
+            builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
+        return settle(state, id, index, view.draft, change);
+      });
 }
 
 CustomCourseView fix_all_custom_course_findings(AppState& state, const std::string& id) {
@@ -187,7 +204,7 @@ CustomCourseView replace_custom_course_source(AppState& state, std::stop_token s
       std::ranges::find_if(pending, [&](const auto& pair) { return pair.second == url; });
   if (waiting == pending.end()) throw Refusal{"that source is not one waiting to be settled"};
   const BuilderRun run{state, id, "sources"};
-  const auto replacement = by_tutor(state, "no replacement found: ", "", [&] {
+  const auto replacement = by_tutor(state, view.brief, "no replacement found: ", "", [&] {
     return builder::replace_custom_course_source(state.generator, view.brief, view.draft,
                                                  waiting->first, url, stop);
   });
@@ -226,11 +243,12 @@ CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
     throw Refusal{"fix the draft before writing its questions: " + view.issues.front().message};
   }
   const BuilderRun run{state, id, "bank"};
-  const auto bank = by_tutor(
-      state, "the tutor could not write the question bank: ", "the question bank failed: ", [&] {
-        return builder::write_bank(state.generator, view.brief, view.draft,
-                                   time::utc_stamp(time::now()), stop);
-      });
+  const auto bank =
+      by_tutor(state, view.brief,
+               "the tutor could not write the question bank: ", "the question bank failed: ", [&] {
+                 return builder::write_bank(state.generator, view.brief, view.draft,
+                                            time::utc_stamp(time::now()), stop);
+               });
   state.feed.say(
       fmt::format("class builder: {} questions written, three per stage", bank.questions.size()));
   // A bank written for a draft the learner has changed meanwhile is kept; the view says whether it
@@ -269,7 +287,8 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
   }
   const BuilderRun run{state, course_id, "practice"};
   auto practice = by_tutor(
-      state, "the tutor could not write practice questions: ", "practice questions failed: ", [&] {
+      state, brief,
+      "the tutor could not write practice questions: ", "practice questions failed: ", [&] {
         return builder::write_practice(state.generator, brief, draft, stage, wanted, held,
                                        time::utc_stamp(time::now()), stop);
       });

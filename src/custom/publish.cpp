@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "catalog/catalog.hpp"
 #include "custom/review.hpp"
+#include "domain/classes/tutor.hpp"
 #include "domain/programs/program_row.hpp"
 #include "storage/seed.hpp"
 
@@ -77,11 +78,12 @@ void restore_registration(std::string_view id, const Row& before) {
 /// The class's own tutor. A brief that leaves it to the learner's current choice takes that,
 /// since a programme must name a runner and a model.
 agents::Choice tutor_of(Connection& db, const CourseBrief& brief) {
-  const auto current = agents::Selection::load(db).chosen();
-  if (brief.agent.empty()) return current;
-  return {.agent = brief.agent,
-          .model = brief.model.empty() ? current.model : brief.model,
-          .custom_bin = brief.custom_agent_bin};
+  auto current = classes::desk_tutor(db);
+  const auto tutor =
+      classes::named_tutor({brief.agent, brief.model, brief.custom_agent_bin}).value_or(current);
+  return {.agent = tutor.provider,
+          .model = tutor.model.empty() ? std::move(current.model) : tutor.model,
+          .custom_bin = tutor.custom_agent_bin.value_or("")};
 }
 
 void register_bank(std::string_view id, const Json& curriculum,

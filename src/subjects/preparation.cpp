@@ -6,6 +6,7 @@
 #include "agents/runner_id.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "domain/classes/tutor.hpp"
 
 namespace reva::subjects {
 namespace {
@@ -23,30 +24,18 @@ GenError in_the_learners_words(const GenError& error) {
       {});
 }
 
-/// The program that a tutor runs, as the learner would look for it.
-std::string program_of(const domain::enrollment::TutorPreference& tutor) {
-  const auto runner = agents::parse_runner(tutor.provider);
-  if (runner == agents::RunnerId::CustomCli) {
-    const auto command = tutor.custom_agent_bin.value_or("");
-    const auto words = text::words(command);
-    return words.empty() ? "no command" : std::string{words.front()};
-  }
-  return runner.and_then(agents::program).value_or(tutor.provider);
-}
-
 /// The tutor of the session's lesson, its program and where to change it, in the learner's words.
 std::string tutor_named(Connection& db, std::string_view session_id) {
   const auto session = sessions::get(db, session_id);
   const auto& tutor = session.context.tutor;
-  const auto runner = agents::parse_runner(tutor.provider);
   const auto class_name =
       db.first<std::string>("SELECT label FROM classroom_programs WHERE subject_id = ?1",
                             session.context.course.course_id)
           .value_or(session.context.course.course_id);
   return fmt::format(
-      "the tutor of “{}” is {}, which runs {}. Change it in the class's Settings tab, or the "
-      "desk's own under Settings → Tutor",
-      class_name, runner ? agents::label(*runner) : tutor.provider, program_of(tutor));
+      "the tutor of “{}” is {}. Change it in the class's Settings tab, or the desk's own under "
+      "Settings → Tutor",
+      class_name, domain::classes::tutor_shown(tutor));
 }
 
 /// A tutor whose program is not there, named with its program and where to change it.

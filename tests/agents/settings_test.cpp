@@ -360,6 +360,11 @@ TEST_F(RunnerSettings, ASelectionIsUsedAtOnceAndAfterARestart) {
   desk.restart();
   EXPECT_EQ(desk.call("test_agent_connection")["ok"], true);
   EXPECT_EQ(last_call().purpose, "connection-test");
+
+  // A runner whose program this computer lacks is named, with its program and where to choose.
+  EXPECT_EQ(desk.call("test_agent_connection", {{"agent", "gemini-cli"}})["detail"],
+            "agent binary not found: Gemini CLI runs `gemini`, which is not on this computer's "
+            "search path. Install it, or choose another tutor under Settings → Tutor.");
 }
 
 TEST_F(RunnerSettings, AStoredModelThatWouldPassForAnOptionIsNotSent) {

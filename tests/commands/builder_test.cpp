@@ -9,6 +9,7 @@
 #include "custom/sources.hpp"
 #include "custom/store.hpp"
 #include "storage/concepts.hpp"
+#include "storage/config.hpp"
 #include "support/database.hpp"
 #include "support/loopback.hpp"
 #include "support/own_class.hpp"
@@ -64,6 +65,31 @@ TEST_F(Builder, DraftsAClassFromItsBriefAndWritesItsBank) {
   EXPECT_EQ(desk.rejection("void_custom_question",
                            {{"id", new_class()}, {"questionId", last}, {"reason", ""}}),
             "this class has no question bank");
+}
+
+// On a desk whose tutor is a command of the learner's, a brief that names no tutor, or names the
+// custom runner with its command left behind as a class file's import leaves it, is drafted by that
+// command; a tutor whose program is missing is named, with where to change it.
+TEST_F(Builder, ABriefThatNamesNoTutorIsDraftedByTheDesksOwnCommand) {
+  db::set_config(db, "agent", "custom");
+  db::set_config(db, "custom_agent_bin", test::Tutor::program().string());
+  desk.restart();
+  const auto brief = [](std::string title, std::string agent, std::string command) {
+    auto brief = test::rust_brief();
+    brief.title = std::move(title);
+    brief.agent = std::move(agent);
+    brief.custom_agent_bin = std::move(command);
+    return brief;
+  };
+  for (const auto& named : {brief("Rust", "", ""), brief("Rust again", "custom", "")}) {
+    const auto id = create(db, named, "manual").id;
+    EXPECT_EQ(desk.call("draft_custom_course", {{"id", id}}).at("draft").at("topics").size(), 8)
+        << named.title;
+  }
+  const auto missing = create(db, brief("Go", "custom", "no-such-tutor"), "manual").id;
+  EXPECT_THAT(desk.rejection("draft_custom_course", {{"id", missing}}),
+              EndsWith(". The class builder's tutor is Custom CLI, which runs no-such-tutor: "
+                       "change it in the class's brief, or the desk's own under Settings → Tutor"));
 }
 
 TEST_F(Builder, OneJobToAClassAndNoneForAClassThatDoesNotExist) {

@@ -34,6 +34,30 @@ std::optional<TutorPreference> own_tutor(Connection& db, std::string_view course
 
 }  // namespace
 
+std::optional<TutorPreference> named_tutor(const TutorPreference& brief) {
+  if (text::is_blank(brief.provider)) return std::nullopt;
+  const bool custom = agents::parse_runner(brief.provider) == agents::RunnerId::CustomCli;
+  if (custom && text::is_blank(brief.custom_agent_bin.value_or(""))) return std::nullopt;
+  return TutorPreference{brief.provider, brief.model,
+                         custom ? brief.custom_agent_bin : std::nullopt};
+}
+
+std::string program_of(const TutorPreference& tutor) {
+  const auto runner = agents::parse_runner(tutor.provider);
+  if (runner == agents::RunnerId::CustomCli) {
+    const auto command = tutor.custom_agent_bin.value_or("");
+    const auto words = text::words(command);
+    return words.empty() ? "no command" : std::string{words.front()};
+  }
+  return runner.and_then(agents::program).value_or(tutor.provider);
+}
+
+std::string tutor_shown(const TutorPreference& tutor) {
+  const auto runner = agents::parse_runner(tutor.provider);
+  return fmt::format("{}, which runs {}", runner ? agents::label(*runner) : tutor.provider,
+                     program_of(tutor));
+}
+
 TutorPreference desk_tutor(Connection& db) {
   auto chosen = agents::Selection::load(db).chosen();
   const bool custom = agents::parse_runner(chosen.agent) == agents::RunnerId::CustomCli;

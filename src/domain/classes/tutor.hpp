@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,17 @@ TutorPreference desk_tutor(Connection& db);
 /// desk's. A programme row that the desk seeds for every course, and that the learner never took
 /// up, is no choice of theirs.
 TutorPreference next_lesson_tutor(Connection& db, std::string_view course_id);
+
+/// The tutor that a class's brief names for itself: a runner, and for the custom runner also its
+/// command. A brief that names none, or names the custom runner with its command left behind as a
+/// class file's import leaves it, is taught by the desk's tutor.
+std::optional<TutorPreference> named_tutor(const TutorPreference& brief);
+
+/// The program that a tutor runs, as the learner would look for it.
+std::string program_of(const TutorPreference& tutor);
+
+/// "Custom CLI, which runs tutor-cli": a tutor as a refusal names it.
+std::string tutor_shown(const TutorPreference& tutor);
 
 /// The class's own tutor of every class that the desk has, by course.
 std::map<std::string, TutorPreference, std::less<>> own_class_tutors(Connection& db);

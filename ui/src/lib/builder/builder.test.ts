@@ -43,12 +43,18 @@ function view(over: Partial<CustomCourseView>): CustomCourseView {
 describe('the class builder', () => {
   it("names the desk's own tutor for a brief that names none, as its calls take it", () => {
     const desk = { agent: 'claude', model: 'opus' };
-    expect(briefTutor({ agent: '', model: '' }, desk)).toEqual(desk);
-    expect(briefTutor({ agent: 'codex', model: 'gpt-5.5' }, desk)).toEqual({
+    const none = { agent: '', model: '', custom_agent_bin: '' };
+    expect(briefTutor(none, desk)).toEqual(desk);
+    expect(briefTutor({ ...none, agent: 'custom' }, desk)).toEqual(desk);
+    expect(briefTutor({ ...none, agent: 'codex', model: 'gpt-5.5' }, desk)).toEqual({
       agent: 'codex',
       model: 'gpt-5.5',
     });
-    expect(briefTutor({ agent: '', model: '' }, { agent: 'claude', model: '' })).toEqual({
+    expect(briefTutor({ ...none, agent: 'custom', custom_agent_bin: 'tutor' }, desk)).toEqual({
+      agent: 'custom',
+      model: 'opus',
+    });
+    expect(briefTutor(none, { agent: 'claude', model: '' })).toEqual({
       agent: 'claude',
       model: 'runner default',
     });

@@ -132,10 +132,16 @@ export function draftLine(working: string | null, topics: number, origin: string
   return `${topics} ${topics === 1 ? 'topic' : 'topics'} · ${origin}`;
 }
 
-/** The tutor that the builder's calls go to: a brief that names none takes the desk's own. */
+/**
+ * The tutor that the builder's calls go to: a brief that names none, or names the custom runner
+ * with its command left behind as a class file's import leaves it, takes the desk's own.
+ */
 export function briefTutor(
-  { agent, model }: Pick<CourseBrief, 'agent' | 'model'>,
+  { agent, model, custom_agent_bin }: Pick<CourseBrief, 'agent' | 'model' | 'custom_agent_bin'>,
   desk: { agent: string; model: string } | null | undefined,
 ): { agent: string; model: string } {
-  return { agent: agent || desk?.agent || '', model: modelName(model || desk?.model || '') };
+  const custom = agent === 'custom' || agent === 'custom-cli';
+  const named = agent.trim() !== '' && !(custom && custom_agent_bin.trim() === '');
+  if (!named) return { agent: desk?.agent ?? '', model: modelName(desk?.model ?? '') };
+  return { agent, model: modelName(model || desk?.model || '') };
 }
