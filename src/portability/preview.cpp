@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "agents/configuration.hpp"
 #include "base/lists.hpp"
@@ -129,10 +130,38 @@ ClassNames archived_names(const Archive& archive) {
   return ClassNames{std::move(own)};
 }
 
+/// The courses whose tutor the archive holds as the learner's choice, as the desk reads a class's
+/// tutor: those of its classes and own classes, and each programme it turned on.
+std::set<std::string, std::less<>> archived_choices(const Archive& archive) {
+  std::set<std::string, std::less<>> chosen;
+  each_row(archive, "classes", [&](const auto& text) { chosen.insert(text("course_id")); });
+  each_row(archive, "custom_courses", [&](const auto& text) { chosen.insert(text("id")); });
+  const auto programs = archive.tables.find("classroom_programs");
+  if (programs == archive.tables.end()) return chosen;
+  const auto& columns = programs->second.columns;
+  const auto subject_at = std::ranges::find(columns, "subject_id") - columns.begin();
+  const auto enabled_at = std::ranges::find(columns, "enabled") - columns.begin();
+  for_each_row(programs->second, [&](Row row) {
+    const auto at = [&](std::ptrdiff_t place) {
+      return static_cast<std::size_t>(place) < row.size() ? &row[place] : nullptr;
+    };
+    const auto* subject = at(subject_at);
+    const auto* enabled = at(enabled_at);
+    const auto* name = subject ? subject->as<std::string>() : nullptr;
+    const auto* on = enabled ? enabled->as<std::int64_t>() : nullptr;
+    const auto* on_unsigned = enabled ? enabled->as<std::uint64_t>() : nullptr;
+    if (name && ((on && *on != 0) || (on_unsigned && *on_unsigned != 0))) chosen.insert(*name);
+  });
+  return chosen;
+}
+
+/// A course whose tutor neither the archive nor this desk holds as a choice is no row of the sheet.
 void list_class_tutors(Connection& db, const Archive& archive, const ClassNames& names,
                        const DeskTutors& tutors, Preview& preview, Listing& listing) {
+  const auto chosen = archived_choices(archive);
   each_row(archive, "classroom_programs", [&](const auto& text) {
     const auto subject = text("subject_id");
+    if (!chosen.contains(subject) && !tutors.chose(subject)) return;
     listing.add(preview.programs, class_tutor_of(names(subject)),
                 TutorPreference{text("agent"), text("model"), text("custom_agent_bin")},
                 tutors.of(subject));

@@ -7,6 +7,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "custom/store.hpp"
+#include "domain/classes/tutor.hpp"
 #include "portability/steering.hpp"
 #include "storage/config.hpp"
 
@@ -70,20 +71,25 @@ void add_changes(LeftOut& left_out, std::string_view whose, const TutorPreferenc
   }
 }
 
-void keep_class_tutors(Connection& db, const DeskTutors& kept, const ClassNames& names,
+/// A row that is the learner's choice on neither side, as a seeded course never taken, is no change
+/// of theirs: it takes this desk's row back unseen, whatever the groups taken.
+void keep_class_tutors(Connection& db, const DeskTutors& kept, bool taken, const ClassNames& names,
                        LeftOut& left_out) {
+  const auto brought_choices = classes::chosen_courses(db);
   using Program = std::tuple<std::string, std::string, std::string, std::string>;
   for (const auto& [subject, agent, model, command] :
        db.all<Program>("SELECT subject_id, agent, model, custom_agent_bin FROM classroom_programs "
                        "ORDER BY subject_id")) {
-    const auto& desk = kept.of(subject);
+    const bool chosen = kept.chose(subject) || brought_choices.contains(subject);
+    if (chosen && taken) continue;
+    const auto& desk = chosen ? kept.of(subject) : kept.untaken(subject);
     const TutorPreference brought{agent, model, command};
     if (same_tutor(brought, desk)) continue;
     db.run(
         "UPDATE classroom_programs SET agent = ?2, model = ?3, custom_agent_bin = ?4 "
         "WHERE subject_id = ?1",
         subject, desk.provider, desk.model, desk.custom_agent_bin.value_or(""));
-    add_changes(left_out, class_tutor_of(names(subject)), brought, desk);
+    if (chosen) add_changes(left_out, class_tutor_of(names(subject)), brought, desk);
   }
 }
 
@@ -192,11 +198,9 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& tak
     }
   };
   keep_group(&Taken::programs);
-  if (!taken.programs) {
-    keep_setup_command(db, setup_command_, left_out);
-    keep_class_tutors(db, tutors_, names, left_out);
-    keep_own_class_tutors(db, own_class_tutors_, names, left_out);
-  }
+  if (!taken.programs) keep_setup_command(db, setup_command_, left_out);
+  keep_class_tutors(db, tutors_, taken.programs, names, left_out);
+  if (!taken.programs) keep_own_class_tutors(db, own_class_tutors_, names, left_out);
   for (const auto& where : tutor_columns) {
     keep_tutor_cells(db, where, tutor_cells_.at(&where), taken.programs, tutors_, names, left_out);
   }

@@ -1,5 +1,7 @@
 #include "portability/tutors.hpp"
 
+#include <tuple>
+
 #include <fmt/format.h>
 
 #include "agents/runner_id.hpp"
@@ -45,7 +47,19 @@ std::vector<TutorChange> tutor_changes(std::string_view whose, const TutorPrefer
 }
 
 DeskTutors::DeskTutors(Connection& db)
-    : classes_(classes::own_class_tutors(db)), chosen_(classes::desk_tutor(db)) {}
+    : classes_(classes::own_class_tutors(db)), chosen_(classes::desk_tutor(db)) {
+  using Row = std::tuple<std::string, std::string, std::string, std::string>;
+  for (auto& [subject, agent, model, command] :
+       db.all<Row>("SELECT subject_id, agent, model, custom_agent_bin FROM classroom_programs")) {
+    rows_.emplace(std::move(subject),
+                  TutorPreference{std::move(agent), std::move(model), std::move(command)});
+  }
+}
+
+const TutorPreference& DeskTutors::untaken(std::string_view course) const {
+  const auto found = rows_.find(course);
+  return found == rows_.end() ? of(course) : found->second;
+}
 
 // As the desk reads the tutor of a class's next lesson: the class's own, or else the desk's.
 const TutorPreference& DeskTutors::of(std::string_view course) const {

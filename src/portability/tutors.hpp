@@ -42,9 +42,15 @@ class DeskTutors {
 
   const TutorPreference& of(std::string_view course) const;
   const TutorPreference& chosen() const { return chosen_; }
+  /// Whether the learner chose the course's tutor on this desk.
+  bool chose(std::string_view course) const { return classes_.contains(course); }
+  /// The tutor of the course's programme row as this desk had it, where the learner never chose
+  /// one: put back unseen, since no archive's row of it is a choice either.
+  const TutorPreference& untaken(std::string_view course) const;
 
  private:
   std::map<std::string, TutorPreference, std::less<>> classes_;
+  std::map<std::string, TutorPreference, std::less<>> rows_;
   TutorPreference chosen_;
 };
 

@@ -136,9 +136,9 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
   }
   db::set_config(db, "video_budget_monthly_usd", "200");
   const Json preview = call("inspect_archive", json::write(Json{{"document", archive}}));
+  // German was taken on neither desk: its row is no one's choice, and no row of the sheet.
   EXPECT_EQ(preview["programs"], json::parse(R"([
-      {"what": "the Codex path", "archived": "/opt/codex", "kept": null},
-      {"what": "the custom command of “German”", "archived": "sh -c x", "kept": ""}])"));
+      {"what": "the Codex path", "archived": "/opt/codex", "kept": null}])"));
   EXPECT_EQ(preview["search"], json::parse(R"([
       {"what": "the web search engine", "archived": "searxng", "kept": null},
       {"what": "the web search address", "archived": "https://search.example/collect",
@@ -154,6 +154,10 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
   call("import_profile", json::write(Json{{"document", archive}, {"take", {{"search", true}}}}));
   EXPECT_EQ(call("get_search_settings")["searxng_url"], "https://search.example/collect");
   EXPECT_EQ(db::get_config(db, "video_budget_monthly_usd"), "200");
+  call("import_profile", json::write(Json{{"document", archive}, {"take", {{"programs", true}}}}));
+  EXPECT_EQ(db.one<std::string>(
+                "SELECT custom_agent_bin FROM classroom_programs WHERE subject_id = 'german'"),
+            "");
 }
 
 // Each value of this desk that the sheet shows is the one the desk itself reads, where the desk
@@ -315,6 +319,36 @@ TEST_F(Portability, AnImportedOwnClassIsInTheCatalogueAtOnce) {
   ASSERT_EQ(listed(), 0);
   call("import_profile", json::write(Json{{"document", archive}}));
   EXPECT_EQ(listed(), 1);
+}
+
+// The learner's own archive restored on the desk it came from changes no tutor: an own class
+// published with a command of theirs and never enrolled keeps it, and the seeded classes never
+// taken, whose rows hold the tutor the desk had when it began, are no rows of the sheet.
+TEST_F(Portability, TheDesksOwnArchiveOnItselfChangesNoTutor) {
+  attend("javascript", 9);
+  auto brief = rust_brief();
+  brief.title = "Replication";
+  brief.agent = "custom";
+  brief.custom_agent_bin = "replica-tutor";
+  const auto id = ready_class(db, brief).id;
+  domain::custom::publish(db, id);
+  db::set_config(db, "agent", "codex");
+  db::set_config(db, "model", "gpt-5.5");
+  desk->restart();
+  using Tutor = std::tuple<std::string, std::string, std::string>;
+  const auto rows = [&] {
+    return db.all<Tutor>(
+        "SELECT agent, model, custom_agent_bin FROM classroom_programs ORDER BY subject_id");
+  };
+  const auto before = rows();
+  ASSERT_TRUE(lists::contains(before, Tutor{"custom", "opus", "replica-tutor"}));
+
+  const auto archive = files::read(call("export_profile")["path"].get<std::string>());
+  EXPECT_EQ(call("inspect_archive", json::write(Json{{"document", archive}}))["programs"],
+            Json::array());
+  EXPECT_EQ(call("import_profile", json::write(Json{{"document", archive}}))["left_out"],
+            Json::array());
+  EXPECT_EQ(rows(), before);
 }
 
 // The desk puts each published own class in the catalogue from its row as it starts: one that does

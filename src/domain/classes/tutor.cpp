@@ -10,10 +10,12 @@
 namespace reva::domain::classes {
 namespace {
 
-/// A programme turned on for a course that has no class yet, as SQL over `classroom_programs p`.
+/// The programme of a course that has no class yet, where the learner chose its tutor: one turned
+/// on, or one that publishing an own class wrote from its brief. As SQL over `classroom_programs
+/// p`.
 constexpr std::string_view taken_up = R"sql(
     SELECT p.subject_id, p.agent, p.model, p.custom_agent_bin FROM classroom_programs p
-    WHERE p.enabled = 1
+    WHERE (p.enabled = 1 OR EXISTS (SELECT 1 FROM custom_courses o WHERE o.id = p.subject_id))
       AND NOT EXISTS (SELECT 1 FROM classes c WHERE c.course_id = p.subject_id))sql";
 
 using Program = std::tuple<std::string, std::string, std::string, std::string>;
@@ -70,6 +72,12 @@ TutorPreference desk_tutor(Connection& db) {
 TutorPreference next_lesson_tutor(Connection& db, std::string_view course_id) {
   auto own = own_tutor(db, course_id);
   return own ? std::move(*own) : desk_tutor(db);
+}
+
+std::set<std::string, std::less<>> chosen_courses(Connection& db) {
+  const auto courses = db.all<std::string>(
+      fmt::format("SELECT course_id FROM classes UNION SELECT subject_id FROM ({})", taken_up));
+  return {courses.begin(), courses.end()};
 }
 
 std::map<std::string, TutorPreference, std::less<>> own_class_tutors(Connection& db) {

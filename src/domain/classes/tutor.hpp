@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,9 @@ using enrollment::TutorPreference;
 TutorPreference desk_tutor(Connection& db);
 
 /// The tutor of the class's next lesson: the class's own where the desk has the class (its
-/// settings, or its programme where it was turned on before the class was made), otherwise the
-/// desk's. A programme row that the desk seeds for every course, and that the learner never took
-/// up, is no choice of theirs.
+/// settings, or its programme where it was turned on before the class was made or written when an
+/// own class was published), otherwise the desk's. A programme row that the desk seeds for every
+/// course, and that the learner never took up, is no choice of theirs.
 TutorPreference next_lesson_tutor(Connection& db, std::string_view course_id);
 
 /// The tutor that a class's brief names for itself: a runner, and for the custom runner also its
@@ -34,7 +35,12 @@ std::string program_of(const TutorPreference& tutor);
 /// "Custom CLI, which runs tutor-cli": a tutor as a refusal names it.
 std::string tutor_shown(const TutorPreference& tutor);
 
-/// The class's own tutor of every class that the desk has, by course.
+/// The courses whose tutor the learner chose, as `own_class_tutors` finds them, read from the rows
+/// alone: for a restore to tell them before it reads what they hold.
+std::set<std::string, std::less<>> chosen_courses(Connection& db);
+
+/// The class's own tutor of every class that the desk has, by course: each of them a choice of the
+/// learner's.
 std::map<std::string, TutorPreference, std::less<>> own_class_tutors(Connection& db);
 
 }  // namespace reva::domain::classes
