@@ -2,6 +2,7 @@
 // writer, and neither holds what the window reads.
 
 #include <chrono>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -44,14 +45,17 @@ class RestoreBeside : public ClassroomDesk {
     }
   }
 
-  /// Sends the import and answers once its restore holds the database.
+  /// Sends the import and answers once its restore holds the database: for longer than any other
+  /// write of the desk's holds it.
   std::uint64_t restore_under_way(const std::string& archive) {
     const auto sent = desk->send("import_profile", {{"document", archive}});
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (!someone_writes()) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
       if (std::chrono::steady_clock::now() > until) throw std::runtime_error("no restore began");
+      if (!someone_writes()) continue;
+      std::this_thread::sleep_for(300ms);
+      if (someone_writes()) return sent;
     }
-    return sent;
   }
 
   static std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
