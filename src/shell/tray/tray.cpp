@@ -18,11 +18,15 @@ MenuFacts read_facts(AppState& state, std::optional<alarm::AlarmView> alarm) {
   MenuFacts facts{.alarm = std::move(alarm), .kiosk_engaged = state.kiosk_engaged};
   const auto db = state.db.lock();
   log::on_failure(log::Level::Warn, "menu bar refresh failed", [&] {
+    // One moment's view, as the window's state reads it: deferred, it reads beside a restore's
+    // write, and writes only where the day has changed.
+    Transaction snapshot{db, Transaction::Mode::Deferred};
     facts.paused = domain::schedule::is_paused(db);
     facts.slots = classroom::slot_views(db, state.today(), state.debug_day, time::local_now());
     facts.appointments = classroom::refresh_appointments(db, state.today(), time::now());
     const Date today = domain::schedule::parse_study_day(state.today());
     facts.lessons_today = progress::total(progress::completions(db, today, today)[state.today()]);
+    snapshot.commit();
   });
   return facts;
 }
