@@ -24,11 +24,12 @@ struct OpenSession {
   sessions::Status status{};
   std::optional<sessions::PreparationStatus> job_status;
   std::optional<std::string> job_error;
+  std::optional<std::int64_t> lease_expires_at;
 };
-BOOST_DESCRIBE_STRUCT(OpenSession, (), (id, status, job_status, job_error))
+BOOST_DESCRIBE_STRUCT(OpenSession, (), (id, status, job_status, job_error, lease_expires_at))
 
 constexpr std::string_view open_sessions = R"sql(
-    SELECT s.id, s.status, j.status, j.error
+    SELECT s.id, s.status, j.status, j.error, j.lease_expires_at
     FROM study_sessions s LEFT JOIN study_preparation_jobs j ON j.session_id = s.id
     WHERE s.status NOT IN ('completed', 'skipped'))sql";
 
@@ -40,22 +41,32 @@ std::optional<OpenSession> own_session(Connection& db, std::string_view occurren
       occurrence_id);
 }
 
-bool class_has_open_lesson(Connection& db, std::string_view course_id) {
+/// Another open lesson of the class than `own`, which may be empty.
+bool class_has_open_lesson(Connection& db, std::string_view course_id, std::string_view own) {
   return db.exists(
-      fmt::format("{} AND json_extract(s.context_json, '$.course.course_id') = ?1", open_sessions),
-      course_id);
+      fmt::format("{} AND json_extract(s.context_json, '$.course.course_id') = ?1 AND s.id <> ?2",
+                  open_sessions),
+      course_id, own);
 }
 
-OccurrenceReadiness readiness_of(const OpenSession& session) {
+/// A job without a row is queued.
+OccurrenceReadiness readiness_of(const OpenSession& session, Instant now) {
   if (!awaits_lesson(session.status)) {
     return {.session_id = session.id,
             .underway = session.status != sessions::Status::Ready,
             .readiness = Readiness::Ready};
   }
-  if (session.job_status == sessions::PreparationStatus::Failed) {
+  const sessions::Preparation job{
+      .status = session.job_status.value_or(sessions::PreparationStatus::Queued),
+      .lease_expires_at = session.lease_expires_at};
+  if (job.status == sessions::PreparationStatus::Failed) {
     return {.session_id = session.id, .error = session.job_error, .readiness = Readiness::Failed};
   }
-  return {.session_id = session.id, .readiness = Readiness::Preparing};
+  // A session planned by a run that ended before its tutor started, or restored from an archive,
+  // waits for a preparation as an appointment without one does.
+  const bool preparing = sessions::is_being_prepared(job, now);
+  return {.session_id = session.id,
+          .readiness = preparing ? Readiness::Preparing : Readiness::Unprepared};
 }
 
 std::optional<OccurrenceReadiness> refused(Connection& db, std::string_view occurrence_id) {
@@ -84,29 +95,28 @@ bool is_near(const schedule::Occurrence& appointment, Instant now) {
 }  // namespace
 
 std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_view occurrence_id,
-                                                  std::string_view course_id) {
+                                                  std::string_view course_id, Instant now) {
   // An alarm must ring even when this cannot be read.
   std::optional<OccurrenceReadiness> found;
   log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
-    found = own_session(db, occurrence_id).transform(readiness_of);
-    if (!found) found = refused(db, occurrence_id);
-    if (!found) {
-      found = OccurrenceReadiness{.readiness = class_has_open_lesson(db, course_id)
-                                                   ? Readiness::LessonOpen
-                                                   : Readiness::Unprepared};
+    auto read = own_session(db, occurrence_id).transform([&](const OpenSession& own) {
+      return readiness_of(own, now);
+    });
+    if (!read) read = refused(db, occurrence_id);
+    if (!read) read = OccurrenceReadiness{.readiness = Readiness::Unprepared};
+    if (read->readiness == Readiness::Unprepared &&
+        class_has_open_lesson(db, course_id, read->session_id)) {
+      read->readiness = Readiness::LessonOpen;
     }
+    found = std::move(read);
   });
   return found;
 }
 
-bool awaits_preparation(Connection& db, std::string_view occurrence_id,
-                        std::string_view course_id) {
-  bool awaits = false;
-  log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
-    awaits = !own_session(db, occurrence_id) && !refused(db, occurrence_id) &&
-             !class_has_open_lesson(db, course_id);
-  });
-  return awaits;
+bool awaits_preparation(Connection& db, std::string_view occurrence_id, std::string_view course_id,
+                        Instant now) {
+  const auto found = for_occurrence(db, occurrence_id, course_id, now);
+  return found && found->readiness == Readiness::Unprepared;
 }
 
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason) {
@@ -120,7 +130,7 @@ std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today,
   std::vector<Wanting> wanting;
   for (const auto& appointment : day) {
     if (appointment.pending() && is_near(appointment, now) &&
-        awaits_preparation(db, appointment.id, appointment.course_id)) {
+        awaits_preparation(db, appointment.id, appointment.course_id, now)) {
       wanting.push_back({appointment.id, appointment.course_id});
     }
   }

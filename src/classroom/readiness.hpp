@@ -11,9 +11,10 @@
 /// Writing a lesson takes an agent minutes, so the desk starts before the appointment does.
 namespace reva::readiness {
 
-/// `Unprepared`: nothing is being prepared yet, and preparing ahead takes the appointment at its
-/// next look. `LessonOpen`: another lesson of the class is open, which preparing ahead never
-/// prepares over, and starting the class resumes it.
+/// `Preparing`: a preparation holds the lesson's job now. `Unprepared`: nothing prepares the
+/// lesson, whether or not it was planned, and preparing ahead takes the appointment at its next
+/// look. `LessonOpen`: another lesson of the class is open, which preparing ahead never prepares
+/// over, and starting the class resumes it.
 enum class Readiness { Preparing, Ready, Failed, Unprepared, LessonOpen };
 BOOST_DESCRIBE_ENUM(Readiness, Preparing, Ready, Failed, Unprepared, LessonOpen)
 
@@ -28,15 +29,15 @@ struct OccurrenceReadiness {
 };
 
 /// The state of the lesson planned for the appointment, and only of that one. Without it, a
-/// refusal to plan the lesson reads as a failed preparation, and otherwise the appointment waits
+/// refusal to plan the lesson reads as a failed preparation. A lesson that nothing prepares waits
 /// for another open lesson of the class or for the next look. Nothing when the state cannot be
 /// read.
 std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_view occurrence_id,
-                                                  std::string_view course_id);
+                                                  std::string_view course_id, Instant now);
 
-/// Whether preparing ahead may plan the appointment's lesson: neither the appointment nor its class
-/// has an open lesson, and the planner has not refused it.
-bool awaits_preparation(Connection& db, std::string_view occurrence_id, std::string_view course_id);
+/// Whether preparing ahead may take the appointment: it reads as `Unprepared`.
+bool awaits_preparation(Connection& db, std::string_view occurrence_id, std::string_view course_id,
+                        Instant now);
 
 struct Wanting {
   std::string occurrence_id;
@@ -50,9 +51,9 @@ struct Wanting {
 /// appointment to the learner's own start, as it does after a failed preparation.
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason);
 
-/// Brings the day's appointments up to date, and lists those that are near or due and have no
-/// session yet. A failed preparation leaves its session behind and a refused one its refusal, so
-/// neither is listed again.
+/// Brings the day's appointments up to date, and lists those that are near or due and whose lesson
+/// nothing prepares. A failed preparation leaves its session behind and a refused one its refusal,
+/// so neither is listed again.
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now);
 
 }  // namespace reva::readiness

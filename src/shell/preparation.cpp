@@ -17,7 +17,9 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session,
   {
     const auto run = state.feed.begin(session.id, course_id);
     const StopsByKey::Held preparing{state.preparations, session.id, stop};
-    subjects::prepare_lesson(state.db, state.generator, session, preparing.token());
+    // The alarm says that the lesson is on its way from the moment it is, and not before.
+    subjects::prepare_lesson(state.db, state.generator, session, preparing.token(),
+                             [&] { state.alarm.evaluate(); });
   }
   // The audio follows the lesson and never delays it.
   if (const auto* course = catalog::course(course_id);
@@ -35,16 +37,17 @@ using subjects::Session;
 
 /// Nothing when the learner has dealt with the appointment or its class since it was picked.
 std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
-  if (!awaits_preparation(db, wanted.occurrence_id, wanted.course_id)) return std::nullopt;
+  const auto now = time::now();
+  if (!awaits_preparation(db, wanted.occurrence_id, wanted.course_id, now)) return std::nullopt;
   if (domain::schedule::get(db, wanted.occurrence_id).consumed()) return std::nullopt;
   const auto today = AppState::today();
   // As the learner's own start of the class would: a class whose every topic is completed has
   // nothing new to teach, and is studied again from what it taught.
   const bool revisit = classroom::program_view(db, wanted.course_id, today).completed;
+  // A lesson planned for it that nothing went on to prepare is the one found, not planned again.
   return subjects::plan_lesson(
       db, wanted.course_id,
-      {.occurrence_id = wanted.occurrence_id, .service_date = today, .revisit = revisit},
-      time::now());
+      {.occurrence_id = wanted.occurrence_id, .service_date = today, .revisit = revisit}, now);
 }
 
 /// A refusal is shown as a failed preparation is, in the planner's own words.
@@ -68,8 +71,6 @@ void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token
                                           wanted.occurrence_id, std::move(error)});
   };
   announce(PreparationPhase::Started);
-  // The alarm says that the lesson is on its way from now, and not before.
-  state.alarm.evaluate();
   try {
     shell::prepare_lesson(state, *session, stop);
   } catch (const Stopped&) {

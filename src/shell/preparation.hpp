@@ -12,8 +12,9 @@
 namespace reva::shell {
 
 /// Writes a planned session's lesson, with the execution log open under the session's id, and
-/// then starts narrating an engineering lesson. The caller holds the preparation gate, and not
-/// the database. Skipping the session meanwhile ends the work with `Stopped`.
+/// then starts narrating an engineering lesson. The alarm is evaluated once the preparation is
+/// claimed. The caller holds the preparation gate, and not the database. Skipping the session
+/// meanwhile ends the work with `Stopped`.
 void prepare_lesson(AppState& state, const domain::sessions::Session& session,
                     const std::stop_token& stop);
 

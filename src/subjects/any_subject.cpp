@@ -6,6 +6,7 @@
 #include "subjects/language/earlier.hpp"
 #include "subjects/language/planning.hpp"
 #include "subjects/language/preparation.hpp"
+#include "subjects/preparation.hpp"
 
 namespace reva::subjects {
 namespace {
@@ -29,10 +30,14 @@ Session plan_lesson(Connection& db, std::string_view course_id, const Occasion& 
 }
 
 void prepare_lesson(db::Database& database, const generator::Generator& generator,
-                    const Session& session, const std::stop_token& stop) {
+                    const Session& session, const std::stop_token& stop,
+                    const std::function<void()>& claimed) {
+  const auto lease = claim(database.lock(), session.id, time::now());
+  if (!lease) return;
+  claimed();
   const auto prepare =
       is_language(session.context.course.course_id) ? language::prepare : engineering::prepare;
-  prepare(database, generator, session.id, stop);
+  prepare(database, generator, *lease, stop);
 }
 
 std::optional<LessonAnswer> lesson_of(Connection& db, const Session& session, Instant now) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string_view>
@@ -34,9 +35,11 @@ using LessonAnswer = json::Sorted<std::variant<EngineeringLesson, LanguageLesson
 
 Session plan_lesson(Connection& db, std::string_view course_id, const Occasion& occasion,
                     Instant now);
-/// Call it with the database unlocked.
+/// Has the session's lesson written, unless it is there already, and calls `claimed` as soon as
+/// the preparation is this call's. Call it with the database unlocked.
 void prepare_lesson(db::Database& database, const generator::Generator& generator,
-                    const Session& session, const std::stop_token& stop);
+                    const Session& session, const std::stop_token& stop,
+                    const std::function<void()>& claimed);
 
 /// Nothing while the session has no lesson.
 std::optional<LessonAnswer> lesson_of(Connection& db, const Session& session, Instant now);

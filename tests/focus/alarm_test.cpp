@@ -4,6 +4,7 @@
 #include "focus/alarm/due.hpp"
 #include "focus/alarm/ring.hpp"
 #include "storage/config.hpp"
+#include "subjects/any_subject.hpp"
 #include "support/focus.hpp"
 #include "support/sandbox.hpp"
 #include "support/skipping_clock.hpp"
@@ -210,6 +211,31 @@ TEST_F(Alarm, ALessonThatCannotBePlannedFailsWithTheReasonAndWaitsForTheLearner)
   start_lesson(again, "system-design", {{"occurrenceId", alarm.at("occurrence_id")}});
   EXPECT_EQ(again.call("get_app_state").at("alarm"), nullptr);
   EXPECT_TRUE(speaker.heard().empty());
+}
+
+TEST_F(Alarm, ALessonPlannedByADeskThatQuitBeforeItsTutorStartedIsPreparedAtTheNextLook) {
+  join_class(desk, "system-design", "advisory");
+  const auto due = id();
+  desk.quit();
+  const auto planned = [&] {
+    Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+    return subjects::plan_lesson(db, "system-design",
+                                 {.occurrence_id = due, .service_date = time::study_day()},
+                                 time::now());
+  }();
+
+  // Nothing prepares it until the next look, which takes it up rather than planning another.
+  Desk woken{{"--triggered"}};
+  const Json started = woken.next_event("preparation:state");
+  EXPECT_EQ(started.at("phase"), "started");
+  EXPECT_EQ(started.at("session_id"), planned.id);
+  EXPECT_EQ(woken.next_event("preparation:state").at("phase"), "ready");
+  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Your lesson is on its way");
+  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Time to study");
+  EXPECT_EQ(woken.call("get_app_state").at("alarm").at("readiness"), "ready");
+  woken.quit();
+  Connection db{Desk::database_file()};
+  EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
 }
 
 TEST_F(Alarm, RingsUntilItIsSnoozedOrTheLessonStarts) {

@@ -221,7 +221,7 @@ TEST_F(Preparing, AnAppointmentWantsItsLessonFromTwentyMinutesBefore) {
 
 TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   const auto due = appointment();
-  const auto state = [&] { return readiness::for_occurrence(db, due.id, course); };
+  const auto state = [&] { return readiness::for_occurrence(db, due.id, course, now); };
   const auto wanted = [&] { return readiness::wanting_preparation(db, today, now).size(); };
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
   EXPECT_EQ(wanted(), 1);
@@ -241,9 +241,19 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   skip(db, own.id, now);
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
 
+  // Planned for the appointment but taken up by no preparation, as when the desk quit before its
+  // tutor started: the next look takes it, and only a live lease is a preparation.
   const Session session = planned({.occurrence_id = due.id});
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
+  EXPECT_EQ(state()->session_id, session.id);
+  EXPECT_EQ(wanted(), 1);
+  const auto lease = claim(db, session.id, now).value();
   EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
-  record_failure(db, claim(db, session.id, now).value(), "no tutor");
+  EXPECT_EQ(wanted(), 0);
+  now += sessions::longest_lease;
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
+  now -= sessions::longest_lease;
+  record_failure(db, lease, "no tutor");
   EXPECT_EQ(state()->readiness, readiness::Readiness::Failed);
   EXPECT_EQ(state()->error, "no tutor");
 
@@ -258,7 +268,7 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
 
 TEST_F(Preparing, ARefusalToPlanReadsAsAFailureUntilTheLearnerPlansTheLesson) {
   const auto due = appointment();
-  const auto state = [&] { return readiness::for_occurrence(db, due.id, course); };
+  const auto state = [&] { return readiness::for_occurrence(db, due.id, course, now); };
   readiness::record_refusal(db, due.id, "The curriculum changed.");
   EXPECT_TRUE(readiness::wanting_preparation(db, today, now).empty());
   ASSERT_TRUE(state());
@@ -266,7 +276,7 @@ TEST_F(Preparing, ARefusalToPlanReadsAsAFailureUntilTheLearnerPlansTheLesson) {
   EXPECT_EQ(state()->error, "The curriculum changed.");
 
   planned({.occurrence_id = due.id});
-  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ std::int64_t lease_expiry(Instant now, std::chrono::seconds length) {
 
 bool claimable(const Preparation& job, Instant now) {
   if (job.status == PreparationStatus::Queued) return true;
-  return job.status == PreparationStatus::Running &&
-         job.lease_expires_at <= time::epoch_millis(now);
+  return job.status == PreparationStatus::Running && !is_being_prepared(job, now);
 }
 
 /// Ends the lease. Its token is kept, to recognise a publish that is repeated.
@@ -65,6 +64,10 @@ LessonVersion published_lesson(Connection& db, std::string_view session_id) {
 LessonVersion LessonVersion::from_row(const db::Row& row) {
   return {row.get<std::string>(0), row.get<db::JsonText<PreparedLesson>>(1).value,
           row.get<std::string>(2)};
+}
+
+bool is_being_prepared(const Preparation& job, Instant now) {
+  return job.status == PreparationStatus::Running && job.lease_expires_at > time::epoch_millis(now);
 }
 
 Preparation preparation(Connection& db, std::string_view session_id) {

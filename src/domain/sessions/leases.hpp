@@ -49,6 +49,10 @@ struct LessonVersion {
   static LessonVersion from_row(const db::Row& row);
 };
 
+/// Whether a preparation holds the job now, which is what "being prepared" means wherever it is
+/// read. The desk's start ends the leases that the run before it left.
+bool is_being_prepared(const Preparation& job, Instant now);
+
 Preparation preparation(Connection& db, std::string_view session_id);
 /// Nothing until a lesson has been published.
 std::optional<LessonVersion> lesson(Connection& db, std::string_view session_id);

@@ -39,7 +39,7 @@ std::vector<AlarmView> candidates(Connection& db, std::string_view today, bool d
   const LocalTime local_now = time::Zone::system().to_local(now);
   for (const auto& slot : classroom::slot_views(db, today, debug_day, local_now)) {
     if (!slot.owed || slot.in_progress || !slot.occurrence_id) continue;
-    const auto lesson = readiness::for_occurrence(db, *slot.occurrence_id, slot.subject_id)
+    const auto lesson = readiness::for_occurrence(db, *slot.occurrence_id, slot.subject_id, now)
                             .value_or(readiness::OccurrenceReadiness{});
     if (lesson.underway) continue;
     due.push_back({.occurrence_id = *slot.occurrence_id,

@@ -86,18 +86,14 @@ Json provenance_of(const Assignment& job, Instant now) {
 
 }  // namespace
 
-Session prepare(db::Database& database, const generator::Generator& generator,
-                std::string_view session_id, const std::stop_token& stop) {
-  const auto lease = claim(database.lock(), session_id, time::now());
-  if (lease) {
-    under_lease(database, *lease, [&] {
-      const auto job = read_assignment(database.lock(), session_id);
-      const auto course = generator::generate_classroom_course(generator, job.request, stop);
-      const auto now = time::now();
-      publish(database.lock(), *lease, stored_form(job, course), provenance_of(job, now), now);
-    });
-  }
-  return sessions::get(database.lock(), session_id);
+void prepare(db::Database& database, const generator::Generator& generator,
+             const PreparationLease& lease, const std::stop_token& stop) {
+  under_lease(database, lease, [&] {
+    const auto job = read_assignment(database.lock(), lease.session_id);
+    const auto course = generator::generate_classroom_course(generator, job.request, stop);
+    const auto now = time::now();
+    publish(database.lock(), lease, stored_form(job, course), provenance_of(job, now), now);
+  });
 }
 
 void publish(Connection& db, const PreparationLease& lease,

@@ -12,10 +12,10 @@ class Generator;
 
 namespace reva::subjects::engineering {
 
-/// Has the class's tutor write the session's lesson, unless it is there already. Call it with the
-/// database unlocked: the agent takes minutes. A failure is thrown, and the next call tries again.
-Session prepare(db::Database& database, const generator::Generator& generator,
-                std::string_view session_id, const std::stop_token& stop);
+/// Has the class's tutor write the lesson that the lease is for. Call it with the database
+/// unlocked: the agent takes minutes. A failure is thrown, and the next claim tries again.
+void prepare(db::Database& database, const generator::Generator& generator,
+             const PreparationLease& lease, const std::stop_token& stop);
 
 /// Serves written lessons and reviews alike.
 void publish(Connection& db, const PreparationLease& lease,

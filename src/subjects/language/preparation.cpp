@@ -109,17 +109,13 @@ void publish(Connection& db, const PreparationLease& lease, const Assignment& jo
 
 }  // namespace
 
-Session prepare(db::Database& database, const Generator& generator, std::string_view session_id,
-                const std::stop_token& stop) {
-  const auto lease = claim(database.lock(), session_id, time::now());
-  if (lease) {
-    under_lease(database, *lease, [&] {
-      const auto job = read_assignment(database.lock(), session_id);
-      auto draft = write_lesson(generator, job, stop);
-      publish(database.lock(), *lease, job, std::move(draft));
-    });
-  }
-  return sessions::get(database.lock(), session_id);
+void prepare(db::Database& database, const Generator& generator, const PreparationLease& lease,
+             const std::stop_token& stop) {
+  under_lease(database, lease, [&] {
+    const auto job = read_assignment(database.lock(), lease.session_id);
+    auto draft = write_lesson(generator, job, stop);
+    publish(database.lock(), lease, job, std::move(draft));
+  });
 }
 
 }  // namespace reva::subjects::language
