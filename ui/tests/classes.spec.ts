@@ -241,6 +241,13 @@ test('a second press where the start was keeps the lesson being prepared, and a 
     await page.keyboard.press('Enter');
     await expect(question, where).toBeHidden();
     await expect(card, where).toBeVisible();
+    // So does an Enter after a click on its words, which takes the focus from the buttons.
+    await view.getByRole('button', { name: 'Discard lesson' }).click();
+    await question.getByText("The tutor's work on it so far is lost").click();
+    await expect(question.getByRole('button', { name: 'Keep the lesson' })).not.toBeFocused();
+    await page.keyboard.press('Enter');
+    await expect(question, where).toBeHidden();
+    await expect(card, where).toBeVisible();
 
     await view.getByRole('button', { name: 'Discard lesson' }).click();
     await question.getByRole('button', { name: 'Discard lesson' }).click();

@@ -15,3 +15,14 @@ export function startsOn(choice: Choice, danger = true) {
     if (startingChoice(danger) === choice) button.focus();
   };
 }
+
+/**
+ * What an Enter answers in a question: a focused button answers as itself and a focused text
+ * field with what was typed; anywhere else, such as after a click on the question's words, it is
+ * the choice the question starts on, so that Enter never turns into the choice that loses.
+ */
+export function enterAnswers(focused: EventTarget | null, starting: Choice): Choice | 'own' {
+  if (focused instanceof HTMLButtonElement) return 'own';
+  if (focused instanceof HTMLInputElement && focused.type !== 'checkbox') return 'own';
+  return starting;
+}
