@@ -180,7 +180,7 @@ test('a paused lesson comes back at the same line, with its answers', async ({ p
   await place.evaluate((heading) => heading.scrollIntoView());
   await expect(currentStage(page)).toContainText('Learn');
   const before = await place.boundingBox();
-  await button(page, 'pause class').click();
+  await button(page, 'pause lesson').click();
   await expect(button(page, 'Resume')).toBeVisible();
 
   await desk.restart();
@@ -216,7 +216,7 @@ test('in the smallest window the header folds to one line and its stages once th
   await expect.poll(height).toBeLessThan(105);
   await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
   await expect(page.getByLabel('Lesson stages')).toBeVisible();
-  for (const name of ['pause class', 'Larger text', 'listen', 'download']) {
+  for (const name of ['pause lesson', 'Larger text', 'listen', 'download']) {
     await expect(button(page, name)).toBeVisible();
   }
   await page
@@ -243,7 +243,7 @@ test('a toast covers none of the lesson or its folded header, and stays put as t
       window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
     );
     await expect(toast).toBeVisible();
-    await expect(button(page, 'pause class')).toBeVisible();
+    await expect(button(page, 'pause lesson')).toBeVisible();
     const stood = await toast.boundingBox();
     for (const by of [0, 300, 300, 100_000, -100_000]) {
       await lesson.evaluate((main, by) => main.scrollBy(0, by), by);
@@ -450,6 +450,6 @@ test('hostile Markdown runs nothing and changes nothing outside its box', async 
   await expect(exercise).toContainText('<style>header { display: none }</style>');
   await expect(questions(page).first()).toContainText('Is it Array<string> or <input autofocus>?');
   // The click fails if the button is hidden or covered.
-  await button(page, 'pause class').click();
+  await button(page, 'pause lesson').click();
   await expect(button(page, 'Resume')).toBeVisible();
 });
