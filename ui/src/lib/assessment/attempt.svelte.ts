@@ -124,11 +124,13 @@ export class Attempt<View extends RoundView> extends Action {
     void this.flush();
   }
 
+  /** The next question takes no press of the one that brought it until the learner has seen it. */
   #moveOn(response: Response): Promise<boolean> {
-    return this.run(async () => {
+    const work = async () => {
       if (this.unsettled || !this.question) return;
       this.#work?.edit(this.question.id, response);
       if (await this.flush()) this.index++;
-    });
+    };
+    return this.run(work, '', { settles: true });
   }
 }

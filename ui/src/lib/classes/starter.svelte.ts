@@ -4,12 +4,17 @@ import type { ClassState } from './class-list';
 
 /** Opens a class's lesson, from its header or from its schedule. */
 export class Starter {
-  readonly #opening = new Action();
+  readonly #opening = new Action({ settles: true });
 
   constructor(private readonly course: () => ClassState) {}
 
   get opening(): boolean {
     return this.#opening.busy;
+  }
+
+  /** For each control that starts the lesson. */
+  get holds(): (control: HTMLElement) => void {
+    return this.#opening.holds;
   }
 
   /** Whether this lesson is opening, or any is being prepared. */

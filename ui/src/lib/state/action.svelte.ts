@@ -1,16 +1,51 @@
 import { errorText } from '$lib/api';
 import { rememberFocus } from './focus';
 
+/**
+ * How long a control whose press changes what it does, or moves the learner on, takes no press
+ * after the first has landed: the second half of a double click and a key pressed twice fall in
+ * it, and the next press that counts comes from a learner who has seen the new state.
+ */
+export const SETTLE_MS = 600;
+
 /** The busy flag and error line of a form: one action at a time, and a second press is ignored. */
 export class Action {
   busy = $state(false);
   error = $state('');
   /** In a form of several actions, the name that the running one was given. */
   doing = $state('');
+  /** After a press of an action that settles has landed, for `SETTLE_MS`. */
+  settling = $state(false);
 
-  /** Resolves true when the work ran to its end. */
-  async run(work: () => Promise<unknown>, name = ''): Promise<boolean> {
-    if (this.busy) return false;
+  readonly #settles: boolean;
+  #settled?: ReturnType<typeof setTimeout>;
+
+  /** An action that `settles` is that of a toggle or of a step that moves on: the rule above. */
+  constructor({ settles = false }: { settles?: boolean } = {}) {
+    this.#settles = settles;
+  }
+
+  /** Whether a press is ignored now. */
+  get held(): boolean {
+    return this.busy || this.settling;
+  }
+
+  /**
+   * Shows a settling control as unavailable without taking the keyboard from it, as a disabled one
+   * would: `{@attach action.holds}` on each control that runs it.
+   */
+  readonly holds = (control: HTMLElement): void => {
+    if (this.settling) control.setAttribute('aria-disabled', 'true');
+    else control.removeAttribute('aria-disabled');
+  };
+
+  /** Resolves true when the work ran to its end. A run `settles` as its action does, unless told. */
+  async run(
+    work: () => Promise<unknown>,
+    name = '',
+    { settles = this.#settles }: { settles?: boolean } = {},
+  ): Promise<boolean> {
+    if (this.held) return false;
     const restoreFocus = rememberFocus();
     this.busy = true;
     this.doing = name;
@@ -24,7 +59,14 @@ export class Action {
     } finally {
       this.busy = false;
       this.doing = '';
+      if (settles) this.#holdAWhile();
       void restoreFocus();
     }
+  }
+
+  #holdAWhile(): void {
+    clearTimeout(this.#settled);
+    this.settling = true;
+    this.#settled = setTimeout(() => (this.settling = false), SETTLE_MS);
   }
 }

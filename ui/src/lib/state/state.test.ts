@@ -1,5 +1,6 @@
+// @vitest-environment jsdom
 import { expect, test, vi } from 'vitest';
-import { Action } from './action.svelte';
+import { Action, SETTLE_MS } from './action.svelte';
 import { Reading } from './reading.svelte';
 
 test('an action ignores a second press, and is free again after a rejection', async () => {
@@ -13,6 +14,28 @@ test('an action ignores a second press, and is free again after a rejection', as
 
   expect(await action.run(second)).toBe(true);
   expect(action.error).toBe('');
+});
+
+test('a toggle takes no press until a moment after its press has landed, and says so', async () => {
+  vi.useFakeTimers();
+  try {
+    const toggle = new Action({ settles: true });
+    const control = document.createElement('button');
+    const flip = vi.fn(() => Promise.resolve());
+
+    expect(await toggle.run(flip)).toBe(true);
+    toggle.holds(control);
+    // The second half of a double click.
+    expect(await toggle.run(flip)).toBe(false);
+    expect([flip.mock.calls.length, control.getAttribute('aria-disabled')]).toEqual([1, 'true']);
+
+    vi.advanceTimersByTime(SETTLE_MS);
+    toggle.holds(control);
+    expect([await toggle.run(flip), control.hasAttribute('aria-disabled')]).toEqual([true, false]);
+    expect(flip).toHaveBeenCalledTimes(2);
+  } finally {
+    vi.useRealTimers();
+  }
 });
 
 test.each(['resolve', 'reject'] as const)('an overtaken read may %s unnoticed', async (settle) => {
