@@ -213,3 +213,37 @@ test('a corrected command is what its test runs, and waits unsaved until it is s
   await expect(page.getByText('applied · Custom CLI', { exact: false })).toBeVisible();
   expect((await desk.call('get_app_state')).custom_agent_bin).toBe(command);
 });
+
+test('Use for study applies the command that Test connection tried, and saves it', async ({
+  page,
+  desk,
+}) => {
+  const command = desk.sandbox.installProgram('my-agent', '#!/bin/sh\necho pong\n');
+  await finishSetup(desk);
+  const typo = `${command}x`;
+  await desk.call('save_runner_configuration', {
+    configuration: { runner: 'custom-cli', models: [], custom_command: typo },
+  });
+  await desk.call('select_runner', { agent: 'custom', model: 'default', customBin: typo });
+  await desk.open();
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  await page.getByRole('tab', { name: /^Tutor/ }).click();
+  await page.getByRole('button', { name: 'Configure' }).click();
+  const field = page.getByLabel('Custom command', { exact: true });
+  await field.fill(command);
+  await page.getByRole('button', { name: 'Test connection' }).click();
+  await expect(page.getByRole('status', { name: 'Connection works' })).toBeVisible();
+
+  await page.getByRole('button', { name: 'Use for study' }).click();
+  await expect(page.getByRole('button', { name: 'Active tutor saved ✓' })).toBeVisible();
+  expect((await desk.call('get_app_state')).custom_agent_bin).toBe(command);
+  expect((await desk.call('get_runner_configuration', { runner: 'custom' })).custom_command).toBe(
+    command,
+  );
+  await expect(page.getByText('runner setup not saved yet')).toBeHidden();
+
+  // A test that passed says nothing of a command typed after it.
+  await field.fill(typo);
+  await expect(page.getByRole('status', { name: 'Connection works' })).toBeHidden();
+  await expect(page.getByText('selection not applied yet')).toBeVisible();
+});

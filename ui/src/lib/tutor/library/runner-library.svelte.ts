@@ -93,6 +93,14 @@ export class RunnerLibrary {
     });
   }
 
+  /** Saves what the learner changed in the runner's setup, if anything, as the tutor takes it. */
+  async saveUnsaved(runner: string): Promise<void> {
+    const configuration = unsavedSetups.get(runner);
+    if (!configuration) return;
+    this.#configurations[runner] = await call('save_runner_configuration', { configuration });
+    unsavedSetups.delete(runner);
+  }
+
   /** An empty value clears the key. */
   saveKey(runner: RunnerId, value: string): Promise<boolean> {
     return this.#change('key', async () => {
