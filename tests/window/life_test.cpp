@@ -89,6 +89,28 @@ TEST_F(Life, TheMenuBarItemOpensItsPanelAndItsMenu) {
   EXPECT_EQ(desk.wait_for_exit(), 0);
 }
 
+TEST_F(Life, ThePanelQuitsAtTheFirstClickOnQuitAsItComes) {
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  screen.click_tray();
+  ASSERT_TRUE(screen.comes_to_show({"main", "tray"}));
+  // Where the learner sees the button first, before the panel has settled.
+  const Json quit = desk.evaluate(R"js(
+    for (;;) {
+      const button = document.querySelector('button[aria-label="Quit Vellacord Reva"]');
+      if (button && !button.disabled) {
+        const { x, y, width, height } = button.getBoundingClientRect();
+        return { x: x + width / 2, y: y + height / 2 };
+      }
+      await new Promise((done) => setTimeout(done, 20));
+    }
+  )js",
+                                  "tray");
+  const auto panel = screen.frame("tray");
+  screen.click(panel.x + quit["x"].get<int>(), panel.y + quit["y"].get<int>());
+  EXPECT_EQ(desk.wait_for_exit(), 0);
+}
+
 TEST_F(Life, AKeyGoesIntoTheKeyringAndNowhereElse) {
   const Keyring keyring;
   const std::string key = "sk-0f3a9c17e5b24d68";

@@ -82,3 +82,29 @@ test('a cover loses its traffic while the load balancer is down', async ({ page,
   await page.keyboard.press('Enter');
   await expect(page.getByText('breaker: closed')).toBeVisible();
 });
+
+test('the panel comes in place, so that a press aimed at Quit as it appears lands on it', async ({
+  context,
+  desk,
+}) => {
+  const panel = await context.newPage();
+  await panel.emulateMedia({ reducedMotion: 'no-preference' });
+  await panel.addInitScript(() => {
+    const tops: number[] = [];
+    (window as unknown as { quitTops: number[] }).quitTops = tops;
+    const follow = () => {
+      const quit = document.querySelector('button[aria-label="Quit Vellacord Reva"]');
+      // From the first frame that shows how the desk stands.
+      const read = document.querySelector('h1 span')?.textContent !== '…';
+      if (quit && read) tops.push(quit.getBoundingClientRect().top);
+      if (tops.length < 40) requestAnimationFrame(follow);
+    };
+    requestAnimationFrame(follow);
+  });
+  await desk.open('/tray', panel);
+  await expect
+    .poll(() => panel.evaluate(() => (window as unknown as { quitTops: number[] }).quitTops.length))
+    .toBe(40);
+  const tops = await panel.evaluate(() => (window as unknown as { quitTops: number[] }).quitTops);
+  expect(new Set(tops).size, `Quit stood at ${[...new Set(tops)].join(', ')}`).toBe(1);
+});
