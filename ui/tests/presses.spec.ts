@@ -93,6 +93,18 @@ const CASES: Case[] = [
     },
   },
   {
+    name: 'Pause appointments',
+    arrange: async (page, desk) => {
+      await arrangeClass(desk, 'german');
+      await desk.open();
+      return page.getByRole('button', { name: 'Pause appointments' });
+    },
+    once: async (page, desk) => {
+      await expect(page.getByRole('button', { name: 'Resume appointments' })).toBeVisible();
+      expect((await desk.call('get_app_state')).schedule_paused).toBe(true);
+    },
+  },
+  {
     name: 'Learn now',
     arrange: async (page, desk) => {
       new Tutor(desk).hold('lesson');

@@ -89,7 +89,10 @@ test('pausing the appointments empties the ring and the agenda', async ({ page, 
   await expect(page.getByRole('img', { name: 'No upcoming class' })).toContainText('PAUSED');
   await expect(page.getByText('Appointments are paused.')).toBeVisible();
 
-  await expect(page.getByRole('button', { name: 'Resume appointments' })).toBeFocused();
+  const resume = page.getByRole('button', { name: 'Resume appointments' });
+  await expect(resume).toBeFocused();
+  // A toggle takes the next press once the learner has seen what it does now.
+  await expect(resume).toBeEnabled();
   await page.keyboard.press('Enter');
   await expect(page.getByRole('button', { name: 'Start German' })).toBeVisible();
 });

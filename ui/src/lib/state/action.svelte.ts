@@ -31,11 +31,11 @@ export class Action {
   }
 
   /**
-   * Shows a settling control as unavailable without taking the keyboard from it, as a disabled one
-   * would: `{@attach action.holds}` on each control that runs it.
+   * Shows a control as unavailable while a press is ignored, without taking the keyboard from it
+   * as `disabled` would: `{@attach action.holds}` on each control that runs the action.
    */
   readonly holds = (control: HTMLElement): void => {
-    if (this.settling) control.setAttribute('aria-disabled', 'true');
+    if (this.held) control.setAttribute('aria-disabled', 'true');
     else control.removeAttribute('aria-disabled');
   };
 

@@ -5,11 +5,18 @@ import type {
   BlockView,
   ClassroomSlotView,
 } from '$lib/api/generated';
+import { Action } from '$lib/state';
 import { awaitsLesson, store } from '$lib/store';
 
-/** What can be done on Today. One busy flag guards it all, so two presses start one thing. */
+/** What can be done on Today. One action guards it all, so two presses start one thing. */
 export class TodayActions {
-  busy = $state(false);
+  readonly #action = new Action();
+  /** For the control of a toggle: `setPaused`. */
+  readonly holds = this.#action.holds;
+
+  get busy(): boolean {
+    return this.#action.busy;
+  }
 
   /** Whether a lesson of the class cannot be started just now. */
   blocked(subjectId: string): boolean {
@@ -50,24 +57,21 @@ export class TodayActions {
   }
 
   setPaused(paused: boolean) {
-    return this.command(() => call(paused ? 'pause_schedule' : 'resume_schedule'));
+    return this.command(() => call(paused ? 'pause_schedule' : 'resume_schedule'), true);
   }
 
   /** Sends a command that opens no lesson, and reads what it changed. */
-  command(send: () => Promise<unknown>) {
-    return this.#run(async () => {
+  command(send: () => Promise<unknown>, settles = false) {
+    const work = async () => {
       await send().catch((failure) => (store.error = errorText(failure)));
       await store.refresh();
-    });
+    };
+    return this.#run(work, settles);
   }
 
-  async #run(work: () => Promise<void>): Promise<void> {
-    if (this.busy) return;
-    this.busy = true;
-    try {
-      await work();
-    } finally {
-      this.busy = false;
+  async #run(work: () => Promise<void>, settles = false): Promise<void> {
+    if (!(await this.#action.run(work, '', { settles })) && this.#action.error) {
+      store.error = this.#action.error;
     }
   }
 }
