@@ -129,3 +129,22 @@ test('the break glass stands down by Escape, and its release leaves the focus on
 
 /** A weekday some days away, so that no alarm rings into the test. */
 const later = () => ((new Date().getUTCDay() + 2) % 7) + 1;
+
+test('Learn now and the reading size at its limit keep the keyboard', async ({ page, desk }) => {
+  desk.flags.push('--debug-day');
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const view = await openClass(page, 'System Design');
+  await view.getByRole('button', { name: 'Learn now' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  await expectFocus(page, 'button: Opening…');
+
+  tutor.release('lesson');
+  await page.getByRole('button', { name: 'Larger text' }).focus();
+  for (let press = 0; press < 8; press++) await page.keyboard.press('Enter');
+  await expect(page.getByRole('group', { name: 'Reading size' })).toContainText('21');
+  await expectFocus(page, 'button: Larger text');
+});

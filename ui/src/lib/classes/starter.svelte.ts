@@ -29,8 +29,9 @@ export class Starter {
     return `A focused ${store.program(holder)?.label ?? holder} session holds the desk.`;
   }
 
+  /** Whether a start is ignored now: also for a moment after the last one landed. */
   get blocked(): boolean {
-    return this.working || this.held !== '';
+    return this.working || this.#opening.held || this.held !== '';
   }
 
   start(slotId: number | null = null, appointmentId: string | null = null): void {
