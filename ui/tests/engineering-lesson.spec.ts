@@ -437,7 +437,10 @@ test('hostile Markdown runs nothing and changes nothing outside its box', async 
   const address = page.url();
   const exercise = page.getByRole('region', { name: 'Exercise' });
 
-  await expect(exercise.getByRole('img', { name: /showing source/ })).toBeVisible(PATIENTLY);
+  const unDrawn = exercise.getByRole('figure', { name: /showing source/ });
+  await expect(unDrawn).toBeVisible(PATIENTLY);
+  // A screen reader reads the source that shows.
+  expect(await unDrawn.ariaSnapshot()).toContain('A --> ]broken');
   await expectDiagrams(page, 3);
   for (const bait of ['a script link', 'a page link', 'a linked node']) {
     await exercise.getByText(bait, { exact: true }).click();

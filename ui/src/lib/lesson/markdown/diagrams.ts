@@ -50,8 +50,12 @@ async function draw(block: HTMLElement, mermaid: Mermaid): Promise<void> {
   }
 }
 
+/** No longer a picture: a figure whose words and source a screen reader reads, as they show. */
 function showSource(block: HTMLElement, message: string): void {
-  block.replaceChildren(element('p', '', message), element('pre', '', sourceOf(block)));
+  const source = element('pre', '', sourceOf(block));
+  source.tabIndex = 0;
+  block.replaceChildren(element('p', '', message), source);
+  block.setAttribute('role', 'figure');
   block.setAttribute('aria-label', message);
 }
 
