@@ -148,3 +148,21 @@ test('Learn now and the reading size at its limit keep the keyboard', async ({ p
   await expect(page.getByRole('group', { name: 'Reading size' })).toContainText('21');
   await expectFocus(page, 'button: Larger text');
 });
+
+test('a check and a path take the focus to their headings, not to their ways back', async ({
+  page,
+  desk,
+}) => {
+  await finishSetup(desk);
+  await desk.open();
+  const view = await openClass(page, 'Linux Bash', 'Starting point');
+  await view.getByRole('button', { name: 'Review path' }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'heading: Your lessons start at Foundations');
+
+  await view.getByRole('button', { name: 'Change starting point' }).click();
+  await page.getByRole('radio', { name: 'Help me find my level' }).check();
+  await page.getByRole('button', { name: 'Start / resume check' }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'heading: Find your starting point');
+});

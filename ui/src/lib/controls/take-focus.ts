@@ -20,6 +20,17 @@ export function takeFocus(heading: HTMLElement): void {
 }
 
 /**
+ * As `takeFocus`, for what stands above the heading of such a view, such as its way back: it is
+ * scrolled to, and the view's first heading takes the keyboard, so that a screen reader says where
+ * the learner is rather than reading out the way back.
+ */
+export function takeFocusAbove(top: HTMLElement): void {
+  const heading = top.parentElement?.querySelector<HTMLElement>('h1, h2, h3, h4');
+  if (heading) focusHeading(heading);
+  reveal(top);
+}
+
+/**
  * For a view that may replace the one that held the keyboard: where the focus has fallen to the
  * page, the view's first heading takes it, so that a screen reader says where the learner is.
  */
