@@ -202,8 +202,11 @@ test("today's appointment is moved", async ({ page, desk }) => {
   await arrangeClass(desk, 'german');
   await desk.open();
   const view = await openClass(page, 'German', 'Schedule');
-  await view.getByLabel('New time for this appointment').fill('23:10');
-  await view.getByRole('button', { name: 'Move' }).click();
+  const [appointment] = (await desk.call('get_app_state')).appointments;
+  // Each row's controls name their appointment.
+  const when = `${appointment!.local_date} ${appointment!.local_time}`;
+  await view.getByLabel(`New time for the appointment of ${when}`).fill('23:10');
+  await view.getByRole('button', { name: `Move the appointment of ${when}` }).click();
 
   await expect(view.getByText('Appointment moved to 23:10.')).toBeVisible();
   await expect(view.getByRole('group', { name: 'APPOINTMENTS' })).toContainText('23:10');

@@ -29,6 +29,7 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   await arrangeClass(desk, 'system-design');
   await desk.open();
   await expect(page.getByText('1 class appointment is due now.')).toBeVisible();
+  await expect(page.getByRole('img', { name: 'System Design is due now' })).toBeVisible();
   await expect(page.getByRole('region', { name: 'class-agenda' })).toContainText('09:00 · due');
   await expectAccessible(page);
 

@@ -1,5 +1,5 @@
 import type { ActiveClassroomSessionView } from '$lib/api/generated';
-import { clamp, dateFormat, plural, whenText, type NextClass } from '$lib/format';
+import { clamp, countdownText, dateFormat, plural, whenText, type NextClass } from '$lib/format';
 import { awaitsLesson } from '$lib/store/sessions';
 import type { Agenda } from './agenda';
 
@@ -30,6 +30,12 @@ export function headline({ sessions, due }: Agenda, next: NextClass | null, now:
     title: 'Make room for learning',
     line: 'Your class schedules bring the next session here.',
   };
+}
+
+/** What the ring says to a screen reader: "German in 01:20:00", or "German is due now". */
+export function ringLabel(next: NextClass | null, now: number): string {
+  if (!next) return 'No upcoming class';
+  return next.due ? `${next.label} is due now` : `${next.label} in ${countdownText(next, now)}`;
 }
 
 /** The ring fills over the last day before the class. */
