@@ -214,8 +214,8 @@ TEST_F(ScheduleCommands, TheMenuBarFollowsEveryChangeAtOnce) {
   EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
 
   book("german", 21);
-  // A booked time rings only once its class is on.
-  EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
+  // A booked time rings only once its class is on, and the menu does not say it is none.
+  EXPECT_THAT(menu(), testing::HasSubstr("No study time ahead"));
   enrol(*desk, "german");
   desk->call("configure_classroom_program", settings("german", true));
   EXPECT_THAT(menu(), testing::ContainsRegex("Next: German · [a-zA-Z]+ 21:00"));
@@ -242,6 +242,8 @@ TEST_F(ScheduleCommands, AClassTurnedOffIsNotDueAnywhere) {
   EXPECT_EQ(state["classroom_slots"][0]["owed"], false);
   EXPECT_EQ(state["classroom_slots"][0]["next_fire_at"], "");
   EXPECT_THAT(menu(), testing::Not(testing::HasSubstr("German")));
+  // Its study time is still there, to ring once the class is on again.
+  EXPECT_THAT(menu(), testing::HasSubstr("No study time ahead"));
 }
 
 TEST_F(ScheduleCommands, WithoutAUserManagerAClassRingsOnlyWhileTheDeskRuns) {

@@ -24,7 +24,7 @@ TEST(Menu, NamesTheNextClassThatIsStillAhead) {
       {.label = "Owed", .enabled = true, .owed = true, .next_fire_at = "2026-03-01T12:00:00Z"},
       {.label = "Off", .next_fire_at = "2026-03-01T12:00:00Z"},
       {.label = "Never", .enabled = true}}};
-  EXPECT_THAT(shown(facts), ElementsAre("[No study times set]", "", "Open Vellacord Reva",
+  EXPECT_THAT(shown(facts), ElementsAre("[No study time ahead]", "", "Open Vellacord Reva",
                                         "Pause appointments", "", "Quit Vellacord Reva"));
   facts.slots.push_back({.label = "Bash", .enabled = true, .next_fire_at = "2026-03-01T23:30:00Z"});
   EXPECT_EQ(shown(facts)[0], "[Next: Bash · Mon 00:30]");

@@ -72,7 +72,8 @@ std::string next_class(const MenuFacts& facts, const time::Zone& zone, Instant n
   const auto ahead = lists::filter(facts.slots, [](const auto& slot) {
     return slot.enabled && !slot.owed && !slot.next_fire_at.empty();
   });
-  if (ahead.empty()) return "No study times set";
+  // A paused class keeps its study times, which ring again once it is on.
+  if (ahead.empty()) return facts.slots.empty() ? "No study times set" : "No study time ahead";
   const auto& next =
       *std::ranges::min_element(ahead, {}, &classroom::ClassroomSlotView::next_fire_at);
   return fmt::format("Next: {} · {}", next.label, when(next.next_fire_at, zone, now));

@@ -1,6 +1,6 @@
 import type { AppStateView } from '$lib/api/generated';
 import { expect, test } from 'vitest';
-import { appointmentsOn, deskStatus, quitObstacle, todayTile } from './glance';
+import { appointmentsOn, deskStatus, nextClassTile, quitObstacle, todayTile } from './glance';
 
 const stateWith = (fields: object) =>
   ({ classroom_programs: [], classroom_slots: [], ...fields }) as unknown as AppStateView;
@@ -45,4 +45,12 @@ test.each([
     { local_time: '19:30', disposition: 'scheduled' },
   ];
   expect(todayTile(today, lessons)).toEqual({ value: '1', unit: '/2', detail });
+});
+
+test('a paused class still has its study time, which the next class tile does not deny', () => {
+  const slot = { subject_id: 'german', enabled: true, hour: 9, minute: 0, weekdays: [1] };
+  const paused = { subject_id: 'german', enabled: false };
+  expect(nextClassTile(stateWith({}), 0).detail).toBe('no study times set');
+  const kept = stateWith({ classroom_programs: [paused], classroom_slots: [slot] });
+  expect(nextClassTile(kept, 0).detail).toBe('no study time ahead');
 });

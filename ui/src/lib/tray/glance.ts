@@ -91,7 +91,11 @@ export function appointmentsOn({ appointments }: AppStateView, today: string | u
 export function nextClassTile(state: AppStateView, now: number): Tile {
   if (state.schedule_paused) return { value: 'Paused', detail: 'resume to schedule' };
   const next = nextClass(state, now);
-  if (!next) return { value: 'None', detail: 'no study times set' };
+  if (!next) {
+    // A paused class keeps its study times, which ring again once it is on.
+    const detail = state.classroom_slots.length ? 'no study time ahead' : 'no study times set';
+    return { value: 'None', detail };
+  }
   return { value: next.label, detail: `${whenText(next, now)} · ${countdownText(next, now)}` };
 }
 
