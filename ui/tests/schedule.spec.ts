@@ -156,6 +156,29 @@ test('the digits of a time go where the focus shows, and none typed fast makes a
   expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 19, minute: 5 }]);
 });
 
+test('Backspace takes a refused part back where it stands, and the summary previews no time meanwhile', async ({
+  page,
+  desk,
+}) => {
+  const { view, hour, minute } = await editMondayTime(page, desk);
+  await hour.click();
+  await page.keyboard.type('24');
+  await expect(view.getByText('There is no hour 24.')).toBeVisible();
+  await expect(view.getByText(/all at/)).toBeHidden();
+  await expect(view.getByText('no start yet: the one typed is no time of day')).toBeVisible();
+
+  for (const key of ['Backspace', 'Delete']) {
+    await page.keyboard.press(key);
+    await expect(view.getByText('There is no hour 24.'), key).toBeHidden();
+    await page.keyboard.type('24');
+  }
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('1930');
+  await expect(hour).toHaveText('19');
+  await expect(minute).toHaveText('30');
+  await expect(view.getByText(/all at 19:30/)).toBeVisible();
+});
+
 test('a Tab after the hour that moved the focus keeps it on the minutes', async ({
   page,
   desk,
