@@ -331,7 +331,7 @@ test('the check waits for a draft that the desk could not store', async ({ page,
 test('the tutor answers questions, and a failed one can be sent again', async ({ page, desk }) => {
   await openLesson(page, desk, COURSE);
   await button(page, 'ask about this course').click();
-  const chat = page.getByRole('complementary', { name: 'course chat' });
+  const chat = page.getByRole('dialog', { name: 'course chat' });
   const composer = chat.getByRole('textbox');
   await expect(composer).toBeFocused();
 
@@ -356,6 +356,19 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await button(page, 'retry').click();
   await expect(chat.getByText('grounded in: How it works')).toHaveCount(2, PATIENTLY);
   await expect(chat.getByText('And with five replicas?')).toHaveCount(1);
+
+  // The drawer covers the lesson, so the keyboard reaches nothing beneath it, in either direction.
+  await page.setViewportSize(SMALLEST_WINDOW);
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let stop = 0; stop < 45; stop++) {
+      await page.keyboard.press(key);
+      const inside = await page.evaluate(() =>
+        document.getElementById('course-chat-drawer')!.contains(document.activeElement),
+      );
+      expect(inside, `${key} ${stop + 1}`).toBe(true);
+    }
+  }
+  await expectAccessible(page);
 
   await page.keyboard.press('Escape');
   await expect(chat).toBeHidden();
