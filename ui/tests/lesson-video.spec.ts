@@ -1,6 +1,7 @@
 import {
   arrangeClass,
   expect,
+  DOWNLOAD_BUTTON,
   expectAccessible,
   openClass,
   test,
@@ -43,7 +44,7 @@ test('a finished lesson offers its video from the class record and watches it at
   const view = await openClass(page, 'System Design', 'Lessons');
   const card = view.getByRole('listitem').first();
   await expect(card.getByRole('button', { name: /^video: finished: / })).toBeVisible();
-  await expectAccessible(page);
+  await expectAccessible(page, DOWNLOAD_BUTTON);
 
   await card.getByRole('button', { name: /^Watch the video of / }).click();
   const dock = page.getByRole('region', { name: "Watch this lesson's video" });
@@ -56,7 +57,7 @@ test('a finished lesson offers its video from the class record and watches it at
   await expect(dock.getByRole('button', { name: 'open in system player' })).toBeEnabled();
   await expect(page.getByRole('button', { name: 'close video', pressed: true })).toBeVisible();
   await expect(page.getByRole('button', { name: 'video: finished' })).toBeVisible();
-  await expectAccessible(page);
+  await expectAccessible(page, DOWNLOAD_BUTTON);
 
   await dock.getByRole('button', { name: 'close video' }).click();
   await expect(dock).toHaveCount(0);

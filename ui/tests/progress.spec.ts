@@ -2,6 +2,7 @@ import {
   arrangeClass,
   choose,
   expect,
+  DOWNLOAD_BUTTON,
   expectAccessible,
   finishSetup,
   goTo,
@@ -40,7 +41,7 @@ test('an empty record leads to the classes', async ({ page, desk }) => {
   await desk.open();
   await goTo(page, 'Progress');
   await expect(page.getByText('Your learning record starts here')).toBeVisible();
-  await expectAccessible(page);
+  await expectAccessible(page, DOWNLOAD_BUTTON);
   await page.getByRole('button', { name: 'Explore classes' }).click();
   await expect(page.getByRole('heading', { name: 'Classes', level: 1 })).toBeVisible();
 });
@@ -54,7 +55,7 @@ test('the history is counted, paged, searched and read', async ({ page, desk }) 
   await expect(page.getByRole('group', { name: 'CURRENT STREAK' })).toContainText('4days');
   await expect(page.getByLabel('14 completed sessions on 14 of the last 28 days')).toBeVisible();
   await expect(page.getByRole('row', { name: 'Closures 1' })).toContainText('67%');
-  await expectAccessible(page);
+  await expectAccessible(page, DOWNLOAD_BUTTON);
 
   const history = page.getByRole('region', { name: 'Lesson history', exact: true });
   for (const range of ['9–16 of 17', '17–17 of 17']) {
@@ -70,14 +71,14 @@ test('the history is counted, paged, searched and read', async ({ page, desk }) 
   await expect(page.getByRole('heading', { name: 'Closures 15' })).toBeFocused();
   const lesson = page.getByRole('region', { name: 'Saved lesson' });
   await expect(lesson.locator('code')).toHaveText('count15');
-  await expectAccessible(page);
+  await expectAccessible(page, DOWNLOAD_BUTTON);
   await lesson.getByRole('button', { name: 'Progress' }).click();
   await expect(page.getByRole('button', { name: 'Read Closures 15' })).toBeFocused();
 
   await page.setViewportSize(SMALLEST_WINDOW);
   await expect(history).toBeHidden();
   await page.getByRole('button', { name: 'History', exact: true }).click();
-  await expectAccessible(page);
+  await expectAccessible(page, DOWNLOAD_BUTTON);
   await choose(page.getByRole('combobox', { name: 'Progress for class' }), 'German');
   await expect(history).toContainText('No lessons match');
 });
@@ -88,7 +89,7 @@ test("a class's record sends an earlier lesson to Progress", async ({ page, desk
   await desk.open();
   const view = await openClass(page, 'JavaScript & Browser', 'Lessons');
   await expect(view.getByText('1–8 of 9')).toBeVisible();
-  await expectAccessible(page);
+  await expectAccessible(page, DOWNLOAD_BUTTON);
   await view.getByRole('button', { name: 'Later page' }).click();
   await expect(view.getByRole('listitem')).toHaveText([/^09/]);
 
