@@ -30,8 +30,9 @@ target_link_libraries(reva_system PRIVATE CURL::libcurl)
 # sanitizers, which can follow neither a process that shares the minder's memory nor a program
 # linked whole. The desk carries both in its own program, so that a release is one file and its
 # helpers are always of its own build.
-set(small_program_sources src/system/processes/ending.cpp src/system/processes/marked.cpp
-  src/system/processes/new_process.cpp)
+set(small_program_sources src/system/processes/ending.cpp src/system/processes/held.cpp
+  src/system/processes/marked.cpp src/system/processes/new_process.cpp
+  src/system/processes/status.cpp)
 add_executable(vellacord-mind src/system/processes/minder_main.cpp
   src/system/processes/minder_program.cpp src/system/processes/minder.cpp
   ${small_program_sources})

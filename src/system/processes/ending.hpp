@@ -8,6 +8,9 @@
 
 #include <sys/types.h>
 
+#include "system/processes/held.hpp"
+#include "system/processes/status.hpp"
+
 /// How the desk ends what a call started. The child, its minder, the watcher and the next start's
 /// sweep all end it here, by one rule:
 /// - Each process is asked to end once, with SIGTERM, whoever asks: some programs remove their
@@ -19,6 +22,10 @@
 ///   Then whatever is left is killed, and awaited up to the grace again, as a program killed
 ///   mid-write may still finish it.
 /// - A process has ended once no thread of it runs, reaped or not; a group, once none of it runs.
+/// - Each process is held from the moment it is first seen, and signalled only through that hold,
+///   so that one that has ended is never signalled again, whatever took its number since. A group
+///   is signalled only while a process held in it is still there, as until then its id cannot pass
+///   on to another.
 /// - A program's output stays writable meanwhile: its minder passes it on, or drains it once the
 ///   desk is gone, and the program holds a reader of its own should the minder die too.
 namespace reva::process {
@@ -33,26 +40,6 @@ inline constexpr bool minders_death_asks = true;
 inline constexpr bool minders_death_asks = false;
 #endif
 
-/// What the system tells of a running process.
-struct Status {
-  /// 'Z' while it waits to be reaped.
-  char state = 0;
-  pid_t parent = 0;
-  pid_t group = 0;
-  /// When it started, in ticks since the machine did.
-  std::uint64_t started = 0;
-  /// Its threads, the first among them while it waits to be reaped.
-  int threads = 1;
-
-  /// Whether any of it still runs: a process whose first thread has ended, and so waits to be
-  /// reaped, may still have another in the middle of a write.
-  bool runs() const { return state != 'Z' || threads > 1; }
-};
-
-/// Nothing once it has gone, or where the system does not tell.
-std::optional<Status> status_of(pid_t pid);
-/// Calls `found` for every process but this one, where the system tells.
-void for_each_process(const std::function<void(pid_t, const Status&)>& found);
 /// Whether `pid` runs no more, reaped or not.
 bool has_ended(pid_t pid);
 /// Whether nothing of `group` runs.
@@ -70,20 +57,23 @@ class Ending {
   /// Who has asked a group to end before this did.
   enum class Asked { None, Program, All };
 
-  /// A process group; its first process is its program.
+  /// A process group that is the caller's own as it calls, as one that an unreaped process of the
+  /// caller's is in: every process in it is held now.
   void add_group(pid_t group, Asked asked = Asked::None);
-  /// A process outside those groups, as one that left its group is.
+  /// The group that `leader`, held since it was seen, leads, where it still does.
+  void add_group(Held leader, Asked asked = Asked::None);
+  /// A process outside those groups, as one that left its group is: held from now on.
   void add_process(pid_t pid, bool asked = false);
 
   /// Asks, once, what has not been asked yet.
   void ask();
-  bool has_ended() const;
+  bool has_ended();
   /// Waits up to `patience` until everything has ended and `also_ended` holds; `meanwhile` is
   /// given each pause, in milliseconds, to spend. Gives whether it all ended in time.
   bool wait(std::chrono::milliseconds patience, const std::function<void(int)>& meanwhile,
-            const std::function<bool()>& also_ended = nullptr) const;
+            const std::function<bool()>& also_ended = nullptr);
   /// Kills what is left.
-  void kill() const;
+  void kill();
   /// Once asked: gives the grace, kills what is left, and waits until it has gone. `find_more`
   /// adds what was started or left meanwhile, now and then during the grace and once before the
   /// kill; what it adds is asked at once.
@@ -99,9 +89,17 @@ class Ending {
   struct Group {
     pid_t id = 0;
     Asked asked = Asked::None;
+    /// What has been seen in it, each held since.
+    std::vector<Held> members;
+
+    /// Whether the id is still this group's: one of its held processes is still in it.
+    bool is_held() const;
+    /// Holds what has joined it since the last look, and gives whether any of it runs. Only the
+    /// first look may be `vouched` for by the caller; every later one by what it holds.
+    bool look(bool vouched = false);
   };
   struct Process {
-    pid_t id = 0;
+    Held held;
     bool asked = false;
   };
   bool holds_group(pid_t group) const;

@@ -18,10 +18,6 @@
 #include "system/processes/group_watcher.hpp"
 #include "system/processes/marked.hpp"
 
-#ifdef __APPLE__
-#include <sys/sysctl.h>
-#endif
-
 namespace reva::process {
 namespace {
 
@@ -89,11 +85,11 @@ std::vector<pid_t> left_by_ended_desks(const fs::path& folder) {
 /// By the one rule: what runs of the groups had its program asked as its minder died, and the
 /// rest of them, and what left them, are asked now. What is killed is found again by its mark, as
 /// an id that has ended may be someone else's by then.
-void end_left(const std::vector<pid_t>& groups, const std::vector<pid_t>& marked,
-              const fs::path& folder) {
+void end_left(std::vector<Held> groups, const std::vector<pid_t>& marked, const fs::path& folder) {
   Ending ending;
-  for (const pid_t group : groups) {
-    ending.add_group(group, minders_death_asks ? Ending::Asked::Program : Ending::Asked::None);
+  for (auto& leader : groups) {
+    ending.add_group(std::move(leader),
+                     minders_death_asks ? Ending::Asked::Program : Ending::Asked::None);
   }
   for (const pid_t stray : marked) ending.add_process(stray);
   ending.end(pause_for, nullptr, [&](Ending& late) {
@@ -104,18 +100,14 @@ void end_left(const std::vector<pid_t>& groups, const std::vector<pid_t>& marked
 }  // namespace
 
 std::optional<std::string> start_stamp(pid_t pid) {
+  const auto started = started_at(pid);
 #ifdef __APPLE__
-  int name[] = {CTL_KERN, KERN_PROC, KERN_PROC_PID, pid};
-  kinfo_proc info{};
-  std::size_t size = sizeof info;
-  if (::sysctl(name, 4, &info, &size, nullptr, 0) != 0 || size == 0) return std::nullopt;
-  const auto& started = info.kp_proc.p_starttime;
-  return fmt::format("{}.{:06}", started.tv_sec, started.tv_usec);
+  if (!started) return std::nullopt;
+  return fmt::format("{}.{:06}", *started / 1'000'000, *started % 1'000'000);
 #else
-  const auto status = status_of(pid);
   const auto& boot = boot_id();
-  if (!status || !boot) return std::nullopt;
-  return fmt::format("{}/{}", *boot, status->started);
+  if (!started || !boot) return std::nullopt;
+  return fmt::format("{}/{}", *boot, *started);
 #endif
 }
 
@@ -155,26 +147,31 @@ void forget_group(pid_t group) {
 }
 
 Orphans end_orphaned_groups(const fs::path& folder) {
-  std::vector<pid_t> groups;
+  std::vector<Held> groups;
   for (const auto& name : files::names_in(folder)) {
     const auto record = files::try_read(folder / name).value_or("");
     const auto lines = text::lines(record);
     const auto group = text::parse<pid_t>(name);
     if (lines.size() < 2 || !group || lines[0] == desk_identity() || desk_runs(lines[0])) continue;
-    // A process that merely came to have the same id belongs to someone else.
-    if (*group > 1 && is_alive(lines[1]) && lines[1].starts_with(name + ' ') &&
-        !group_has_ended(*group)) {
-      groups.push_back(*group);
+    // A process that merely came to have the same id belongs to someone else: the first process
+    // is held before it is known to be the one written down, and ended only through that hold.
+    auto leader = Held::take(*group);
+    if (leader && lines[1].starts_with(name + ' ') && is_alive(lines[1]) &&
+        !group_has_ended(*group) && leader->exists()) {
+      groups.push_back(std::move(*leader));
     }
     std::error_code ignored;
     fs::remove(folder / name, ignored);
   }
   const auto marked = left_by_ended_desks(folder);
   if (groups.empty() && marked.empty()) return {};
-  const auto strays =
-      lists::filter(marked, [&](pid_t pid) { return !lists::contains(groups, ::getpgid(pid)); });
-  end_left(groups, marked, folder);
-  return {groups.size(), strays.size()};
+  const auto strays = lists::filter(marked, [&](pid_t pid) {
+    return std::ranges::none_of(groups,
+                                [&](const Held& leader) { return leader.pid() == ::getpgid(pid); });
+  });
+  const auto ended = groups.size();
+  end_left(std::move(groups), marked, folder);
+  return {ended, strays.size()};
 }
 
 }  // namespace reva::process

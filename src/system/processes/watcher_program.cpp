@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <optional>
+#include <set>
 
 #include <unistd.h>
 
@@ -43,29 +45,41 @@ void stand_apart() {
   for (int descriptor = notices_at + 1; descriptor < 1024; ++descriptor) ::close(descriptor);
 }
 
-/// Each group that runs, with its minder or 0.
-std::map<pid_t, pid_t> groups;
+/// A group that runs, held from its notice on: its first process, and its minder where it has one.
+struct Watched {
+  std::optional<Held> leader;
+  std::optional<Held> minder;
+};
+std::map<pid_t, Watched> groups;
 
 void note(const Notice& notice) {
   if (!is_child_group(notice.group)) return;
   groups.erase(notice.group);
-  if (notice.running) groups.emplace(notice.group, notice.minder);
+  if (!notice.running) return;
+  auto leader = Held::take(notice.group);
+  const auto seen = leader ? leader->status() : std::nullopt;
+  if (!seen || seen->group != notice.group) leader.reset();
+  groups.emplace(
+      notice.group,
+      Watched{std::move(leader), notice.minder > 0 ? Held::take(notice.minder) : std::nullopt});
 }
 
 /// Who has asked a group, as the desk died: a minder that still runs asks all of it, and one that
 /// died first asked its program.
-Ending::Asked asked_of(pid_t minder) {
-  if (minder == 0) return Ending::Asked::None;
-  if (!has_ended(minder)) return Ending::Asked::All;
+Ending::Asked asked_of(const Watched& watched) {
+  if (!watched.minder) return Ending::Asked::None;
+  if (watched.minder->runs()) return Ending::Asked::All;
   return minders_death_asks ? Ending::Asked::Program : Ending::Asked::None;
 }
 
-/// What carries a child's mark and left its group, asked already where its group's minder runs.
-void add_strays(Ending& ending, const std::map<pid_t, Ending::Asked>& asked) {
+/// What carries a child's mark and is not in a group that is ended whole, asked already where its
+/// group's minder runs.
+void add_strays(Ending& ending, const std::map<pid_t, Ending::Asked>& asked,
+                const std::set<pid_t>& whole) {
   for_each_marked(mark_entry, environment_read, [&](pid_t pid, std::string_view rest) {
     pid_t group = 0;
     for (const char digit : rest) group = group * 10 + (digit - '0');
-    if (::getpgid(pid) == group) return;
+    if (whole.contains(group) && ::getpgid(pid) == group) return;
     const auto found = asked.find(group);
     ending.add_process(pid, found != asked.end() && found->second == Ending::Asked::All);
   });
@@ -76,12 +90,16 @@ void end_all() {
   pause_for(settle_ms);
   Ending ending;
   std::map<pid_t, Ending::Asked> asked;
-  for (const auto& [group, minder] : groups) {
-    asked[group] = asked_of(minder);
-    ending.add_group(group, asked[group]);
+  std::set<pid_t> whole;
+  for (auto& [group, watched] : groups) {
+    asked[group] = asked_of(watched);
+    // A group whose first process has gone is ended through what carries its mark.
+    if (!watched.leader || !watched.leader->exists()) continue;
+    whole.insert(group);
+    ending.add_group(std::move(*watched.leader), asked[group]);
   }
-  add_strays(ending, asked);
-  ending.end(pause_for, nullptr, [&](Ending& late) { add_strays(late, asked); });
+  add_strays(ending, asked, whole);
+  ending.end(pause_for, nullptr, [&](Ending& late) { add_strays(late, asked, whole); });
 }
 
 }  // namespace
