@@ -14,6 +14,7 @@
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
 #include "system/processes/ending.hpp"
+#include "system/processes/minder.hpp"
 
 namespace reva::process {
 namespace {
@@ -25,6 +26,20 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 Command shell(std::string script) { return {"sh", {"-c", std::move(script)}, test::sandbox()}; }
+
+/// The minder that waits for the next program: the one minder of this process's, which minds none.
+std::optional<pid_t> waiting_minder() {
+  std::vector<pid_t> minders;
+  std::vector<pid_t> parents;
+  for_each_process([&](pid_t pid, const Status& status) {
+    if (!status.runs()) return;
+    parents.push_back(status.parent);
+    const auto name = files::try_read(fmt::format("/proc/{}/comm", pid)).value_or("");
+    if (status.parent == ::getpid() && text::trim(name) == minder_name) minders.push_back(pid);
+  });
+  if (minders.size() != 1 || std::ranges::find(parents, minders[0]) != parents.end()) return {};
+  return minders[0];
+}
 
 /// Whether the process whose id a script printed has ended, reaped or not.
 bool has_ended(std::string_view pid) {
@@ -314,6 +329,21 @@ TEST(Process, AReleasedChildLeavesNothingOnceItsProgramEnds) {
   // Each look reaps what of it has ended.
   EXPECT_TRUE(test::eventually([&] { return !is_running(pid) && !is_running(minder); }, 5s));
   EXPECT_THAT(zombies(), IsEmpty());
+}
+
+TEST(Process, AMinderThatDiesAsItTakesAStartIsReplaced) {
+  EXPECT_EQ(run(shell("exit 0")).status, 0);
+  for (int round = 0; round < 3; ++round) {
+    pid_t spare = 0;
+    ASSERT_TRUE(test::eventually([&] { return (spare = waiting_minder().value_or(0)) > 0; }));
+    // It takes the start and dies before it answers, as one killed meanwhile does.
+    ::kill(spare, SIGSTOP);
+    const std::jthread killer{[spare] {
+      std::this_thread::sleep_for(200ms);
+      ::kill(spare, SIGKILL);
+    }};
+    EXPECT_EQ(run(shell("echo started")).output, "started\n") << "round " << round;
+  }
 }
 
 TEST(Programs, NodeVersionsSortByNumberOrByName) {

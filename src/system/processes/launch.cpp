@@ -47,11 +47,13 @@ void replace_spare(const OwnEnvironment& own) {
   });
 }
 
+/// Whether the spare has written its first word: one that hung up, as one killed after it took the
+/// plan does, has said nothing.
 bool answers_within(const Descriptor& report, int patience_ms) {
   pollfd ready{report.get(), POLLIN, 0};
   int got = 0;
   while ((got = ::poll(&ready, 1, patience_ms)) < 0 && errno == EINTR) continue;
-  return got > 0;
+  return got > 0 && (ready.revents & POLLIN) != 0;
 }
 
 /// A minder of the program's own, from the spare or spawned now.
