@@ -14,6 +14,7 @@
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
 #include "system/processes/ending.hpp"
+#include "system/processes/group_watcher.hpp"
 #include "system/processes/minder.hpp"
 
 namespace reva::process {
@@ -343,6 +344,17 @@ TEST(Process, AMinderThatDiesAsItTakesAStartIsReplaced) {
       ::kill(spare, SIGKILL);
     }};
     EXPECT_EQ(run(shell("echo started")).output, "started\n") << "round " << round;
+  }
+}
+
+TEST(Watcher, IsReplacedAtOnceThenAfterPausesAndAgainLongAfterTheDeskWentOnWithoutIt) {
+  using std::chrono::minutes;
+  // By the number of its ends in a row soon after its start.
+  const std::pair<int, std::chrono::milliseconds> delays[]{
+      {1, 0ms},        {2, 500ms},      {3, 1s},           {4, minutes{1}},
+      {5, minutes{2}}, {6, minutes{4}}, {10, minutes{60}}, {1000, minutes{60}}};
+  for (const auto& [quick_ends, delay] : delays) {
+    EXPECT_EQ(watcher_restart_delay(quick_ends), delay) << quick_ends;
   }
 }
 

@@ -32,10 +32,13 @@ namespace {
 using namespace std::chrono_literals;
 
 /// A watcher that ends sooner than this after its start has failed, rather than been killed in
-/// the course of things; after so many such ends in a row, the desk gives up on it.
+/// the course of things; after so many such ends in a row, the desk goes on without one for a
+/// while.
 constexpr auto steady_run = 10s;
 constexpr int most_quick_ends = 4;
 constexpr auto first_back_off = 500ms;
+constexpr std::chrono::milliseconds first_retry = 1min;
+constexpr std::chrono::milliseconds longest_retry = 1h;
 
 void write_all(int to, const void* bytes, std::size_t size) {
   const auto* rest = static_cast<const char*>(bytes);
@@ -130,8 +133,8 @@ void start_after(std::chrono::milliseconds delay) {
   keeper::post(start_again);
 }
 
-/// A watcher that dies is replaced, at once where it had run a while, and otherwise after a pause
-/// that doubles, until the desk gives up on it and says so.
+/// A watcher that dies is replaced, by `watcher_restart_delay`, and the desk says so where it goes
+/// on without one meanwhile.
 void replace_ended_watcher() {
   std::lock_guard lock{watching_mutex};
   while (::waitpid(watching.watcher, nullptr, 0) < 0 && errno == EINTR) continue;
@@ -139,16 +142,17 @@ void replace_ended_watcher() {
   watching.notices.close();
   const bool quick = std::chrono::steady_clock::now() - watching.started < steady_run;
   watching.quick_ends = quick ? watching.quick_ends + 1 : 1;
+  const auto delay = watcher_restart_delay(watching.quick_ends);
   if (watching.quick_ends >= most_quick_ends) {
-    own_program_failed(
-        fmt::format("the watcher of the desk's programs ended {} times in a row "
-                    "soon after its start; the desk goes on without one",
-                    watching.quick_ends));
-    return;
+    own_program_failed(fmt::format(
+        "the watcher of the desk's programs ended {} times in a row soon after its "
+        "start; the desk goes on without one for {} minute(s), then tries again",
+        watching.quick_ends, std::chrono::duration_cast<std::chrono::minutes>(delay).count()));
+  } else {
+    log::warn("the watcher of the desk's programs ended; starting another for {} group(s)",
+              watching.groups.size());
   }
-  log::warn("the watcher of the desk's programs ended; starting another for {} group(s)",
-            watching.groups.size());
-  start_after(watching.quick_ends <= 1 ? 0ms : first_back_off * (1 << (watching.quick_ends - 2)));
+  start_after(delay);
 }
 
 }  // namespace
@@ -178,6 +182,13 @@ std::optional<pid_t> spawn_watcher(int notices_read, int notices_write, std::str
   write_all(notices_write, &size, sizeof size);
   write_all(notices_write, mark.data(), size);
   return watcher;
+}
+
+std::chrono::milliseconds watcher_restart_delay(int quick_ends) {
+  if (quick_ends <= 1) return 0ms;
+  if (quick_ends < most_quick_ends) return first_back_off * (1 << (quick_ends - 2));
+  const int doublings = std::min(quick_ends - most_quick_ends, 6);
+  return std::min(first_retry * (1 << doublings), longest_retry);
 }
 
 void watch_groups(std::string_view mark) {

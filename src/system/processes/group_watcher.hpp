@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include <sys/types.h>
@@ -17,5 +18,11 @@ void watch_groups(std::string_view mark);
 /// dies, or 0.
 void watch_group(pid_t group, pid_t minder);
 void unwatch_group(pid_t group);
+
+/// How long after its end a watcher is replaced, once it has ended `quick_ends` times in a row soon
+/// after its start: at once after a steady run, then after a pause that doubles; and after so many
+/// quick ends that the desk went on without one, a minute later, and then longer, so that a desk
+/// that runs for weeks gets its watcher back.
+std::chrono::milliseconds watcher_restart_delay(int quick_ends);
 
 }  // namespace reva::process
