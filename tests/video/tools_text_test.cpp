@@ -77,10 +77,12 @@ TEST(ToolTexts, ChromePlacesAreThoseOfThisSystem) {
 }
 
 TEST(ToolTexts, HyperframesEnvironmentAddsOnlyTheGivenPaths) {
-  EXPECT_EQ(hyperframes_env("/h").size(), 7u);
+  EXPECT_EQ(hyperframes_env("/h").size(), 8u);
   const auto all = hyperframes_env("/h", "/b", "/f", "/q");
-  ASSERT_EQ(all.size(), 10u);
+  ASSERT_EQ(all.size(), 11u);
   EXPECT_THAT(all.front(), Pair("HOME", "/h"));
+  // Node's compile cache, which it would otherwise leave in the learner's temporary folder.
+  EXPECT_THAT(all, Contains(Pair("NODE_COMPILE_CACHE", "/h/.cache/node-compile-cache")));
   EXPECT_THAT(
       std::vector(all.end() - 3, all.end()),
       ElementsAre(Pair("HYPERFRAMES_BROWSER_PATH", "/b"), Pair("HYPERFRAMES_FFMPEG_PATH", "/f"),
@@ -97,6 +99,8 @@ TEST(ToolTexts, NpmGetsTheProxiesUnderTheirOwnNames) {
   EXPECT_THAT(env, Not(Contains(Key("HTTPS_PROXY_EXTRA"))));
   EXPECT_THAT(env, Not(Contains(Key("SECRET"))));
   EXPECT_THAT(env, Contains(Pair("HOME", "/data/video-tools/home")));
+  EXPECT_THAT(env, Contains(Pair("NODE_COMPILE_CACHE",
+                                 "/data/video-tools/home/.cache/node-compile-cache")));
   EXPECT_THAT(env, Not(Contains(Key("npm_config_registry"))));
 }
 

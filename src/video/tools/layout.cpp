@@ -100,6 +100,16 @@ std::optional<std::string> ask(const fs::path& program, std::string_view argumen
   }
 }
 
+namespace {
+
+/// Node keeps what it compiled in the tools' own home, where it goes with them, rather than in the
+/// learner's temporary folder.
+std::pair<std::string, std::string> compile_cache_in(const fs::path& home) {
+  return {"NODE_COMPILE_CACHE", (home / ".cache" / "node-compile-cache").string()};
+}
+
+}  // namespace
+
 Environment hyperframes_env(const std::string& home, const std::optional<std::string>& browser,
                             const std::optional<std::string>& ffmpeg,
                             const std::optional<std::string>& ffprobe) {
@@ -109,7 +119,8 @@ Environment hyperframes_env(const std::string& home, const std::optional<std::st
                   {"HYPERFRAMES_NO_UPDATE_CHECK", "1"},
                   {"HYPERFRAMES_NO_AUTO_INSTALL", "1"},
                   {"DO_NOT_TRACK", "1"},
-                  {"NO_COLOR", "1"}};
+                  {"NO_COLOR", "1"},
+                  compile_cache_in(home)};
   if (browser) env.emplace_back("HYPERFRAMES_BROWSER_PATH", *browser);
   if (ffmpeg) env.emplace_back("HYPERFRAMES_FFMPEG_PATH", *ffmpeg);
   if (ffprobe) env.emplace_back("HYPERFRAMES_FFPROBE_PATH", *ffprobe);
@@ -170,7 +181,8 @@ Environment npm_env(const fs::path& data_dir, const Environment& desk,
                   {"npm_config_fund", "false"},
                   {"npm_config_audit", "false"},
                   {"npm_config_progress", "false"},
-                  {"NO_COLOR", "1"}};
+                  {"NO_COLOR", "1"},
+                  compile_cache_in(home)};
   for (auto& pair : proxy_env(desk)) env.push_back(std::move(pair));
   for (auto& pair : npm_settings_env(settings)) env.push_back(std::move(pair));
   // npm trusts the certificates that the desk's own download trusted, this machine's, where its
