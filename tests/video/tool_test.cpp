@@ -1,5 +1,6 @@
 #include "video/run/tool.hpp"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "base/text.hpp"
@@ -56,11 +57,9 @@ TEST_F(Tools, RefusesWhatCannotStart) {
 }
 
 TEST_F(Tools, StopsASilentToolAndWhatItLeftBehind) {
-  const auto result = std::get<ToolRun>(tool(
-      "sh -c 'sleep 60' & echo $! > \"$HOME/left\"; trap '' INT; sleep 60", [](ToolSpec& spec) {
-        spec.silence = 300ms;
-        spec.grace = 200ms;
-      }));
+  const auto result =
+      std::get<ToolRun>(tool("sh -c 'sleep 60' & echo $! > \"$HOME/left\"; trap '' INT; sleep 60",
+                             [](ToolSpec& spec) { spec.silence = 300ms; }));
   EXPECT_EQ(result.stopped, agents::StopKind::Idle);
   EXPECT_EQ(result.failure("Tool"), "Tool wrote nothing for too long, so it was stopped.");
   const auto left = text::trimmed(files::read(reva::test::home() / "left"));
@@ -72,11 +71,34 @@ TEST_F(Tools, StopsASilentToolAndWhatItLeftBehind) {
       5s));
 }
 
+TEST_F(Tools, WhatAToolLeftIsAskedToEndAndGivenItsGraceBeforeAnythingIsKilled) {
+  // A helper in a session of its own that cleans up when asked.
+  reva::test::allow_program("setsid");
+  const auto helper = reva::test::install_script("helper", R"(
+    trap 'echo TERM >> "$HOME/traps"; sleep 0.2; rm "$HOME/scratch"; exit 0' TERM
+    touch "$HOME/scratch"
+    while :; do sleep 0.05; done)");
+  const auto leaves_a_helper = fmt::format(
+      "setsid '{}' </dev/null >/dev/null 2>&1 &\n"
+      "while [ ! -f \"$HOME/scratch\" ]; do sleep 0.01; done\n",
+      helper.string());
+  // The tool then fails, or ends of itself.
+  for (const auto* then : {"echo 'Error: it broke'; sleep 60", "exit 0"}) {
+    SCOPED_TRACE(then);
+    fs::remove(reva::test::home() / "traps");
+    tool(leaves_a_helper + then, [](ToolSpec& spec) {
+      spec.silence = 10s;
+      spec.failure_marks = {"Error:"};
+    });
+    EXPECT_EQ(files::try_read(reva::test::home() / "traps").value_or(""), "TERM\n");
+    EXPECT_FALSE(fs::exists(reva::test::home() / "scratch"));
+  }
+}
+
 TEST_F(Tools, ALineRepeatedWithoutEndStillMeetsTheSilenceLimit) {
   const auto result =
       std::get<ToolRun>(tool("while :; do echo same; sleep 0.05; done", [](ToolSpec& spec) {
         spec.silence = 400ms;
-        spec.grace = 200ms;
         spec.changed_only = true;
       }));
   EXPECT_EQ(result.stopped, agents::StopKind::Idle);
@@ -104,8 +126,6 @@ TEST(Cleaning, AFailureInBriefKeepsTheLastLineThatSaysSomething) {
 
 TEST(Cleaning, DropsEscapesAndControls) {
   EXPECT_EQ(clean("\x1b[1;31mred\x1b[0m \x1b]0;title\x07ok\x01 "), "red ok");
-  const std::vector<ProcessRow> table{{10, 1, 10}, {11, 10, 10}, {12, 11, 12}, {13, 1, 13}};
-  EXPECT_THAT(descendants(table, 10), ElementsAre(11, 12));
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ VideoFile render(const RenderInputs& inputs, const std::string& name, hyperframe
   const auto project = inputs.take / "project";
   const auto length = hyperframes::composition_length(project);
   const hyperframes::Limits limits{length ? *length * 5 + run::Seconds{600} : run::Seconds{3600},
-                                   run::Seconds{300}, run::Seconds{10}};
+                                   run::Seconds{300}};
   std::optional<Rendered> rendered;
   std::optional<Failed> failure;
   try {

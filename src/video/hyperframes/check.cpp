@@ -108,7 +108,7 @@ CheckReport check_with(const tools::Toolchain& toolchain, const fs::path& projec
   std::vector<std::string> arguments{".", "--json"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   auto made = spec(toolchain, "check", project, std::move(arguments),
-                   {run::Seconds{300}, run::Seconds{180}, run::Seconds{10}});
+                   {run::Seconds{300}, run::Seconds{180}});
   made.keep_stdout = report_bytes;
   made.show_stdout = false;
   const auto ran = start(made, stop, sink);

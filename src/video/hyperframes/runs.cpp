@@ -18,7 +18,6 @@ run::ToolSpec spec(const tools::Toolchain& toolchain, std::string_view command,
   auto made = tools::hyperframes_run(toolchain, command, std::move(arguments), folder);
   made.overall = limits.overall;
   made.silence = limits.silence;
-  made.grace = limits.grace;
   return made;
 }
 

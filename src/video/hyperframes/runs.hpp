@@ -22,7 +22,6 @@ BOOST_DESCRIBE_ENUM(Quality, Draft, Looks, Delivery)
 struct Limits {
   run::Seconds overall{600};
   run::Seconds silence{300};
-  run::Seconds grace{10};
 };
 
 /// One HyperFrames command ("check", "render", "snapshot") with its arguments.

@@ -29,8 +29,7 @@ Snapshots snapshot(const fs::path& project, const std::vector<double>& moments,
   auto made = spec(toolchain, "snapshot", project,
                    {".", "--at", text::join(written, ","), "--no-end", "--describe=false",
                     "--output", output.string()},
-                   {run::Seconds{120.0 * static_cast<double>(moments.size())}, run::Seconds{120},
-                    run::Seconds{10}});
+                   {run::Seconds{120.0 * static_cast<double>(moments.size())}, run::Seconds{120}});
   made.keep_stdout = 262144;
   const auto ran = start(made, stop, sink);
   if (!ran.succeeded()) throw Failed(ran.failure("HyperFrames snapshot"), ran.stopped, ran.code);

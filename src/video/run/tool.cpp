@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <deque>
 #include <thread>
 
@@ -28,30 +27,6 @@ constexpr std::size_t chunk_bytes = 8192;
 Clock::duration to_clock(Seconds seconds) {
   return std::chrono::duration_cast<Clock::duration>(seconds);
 }
-
-struct Stopper {
-  Seconds grace;
-  std::optional<Clock::time_point> kill_at;
-  std::optional<Clock::time_point> abandon_at;
-  pid_t pgid;
-  std::optional<StopKind> kind;
-
-  void stop(StopKind why, Tree& tree) {
-    if (kind) return;
-    kind = why;
-    tree.look();
-    process::signal_group(pgid, SIGINT);
-    kill_at = Clock::now() + to_clock(grace);
-  }
-
-  void kill(Tree& tree) {
-    tree.look();
-    process::signal_group(pgid, SIGKILL);
-    tree.end();
-    kill_at.reset();
-    if (!abandon_at) abandon_at = Clock::now() + 2s;
-  }
-};
 
 /// Cuts one stream into lines, as they arrive.
 struct Reader {
@@ -133,8 +108,7 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
   output.write.close();
   errors.write.close();
   const pid_t pid = child->pid();
-  Stopper stopper{.grace = spec.grace, .pgid = pid};
-  Tree tree{pid};
+  std::optional<StopKind> stopped;
   sink(agents::job::Started{
       agents::job::stamp(agents::job::process_start_time(pid).value_or(time::now())), pid});
 
@@ -144,7 +118,6 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
   std::string last_changed;
   auto last_output = Clock::now();
   const auto overall = start + to_clock(spec.overall);
-  auto next_look = Clock::now();
   std::optional<Clock::time_point> drain;
   bool ended = false;
   bool watching_stop = true;
@@ -164,17 +137,19 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
       lines.push_back(line);
       if (lines.size() > kept_lines) lines.pop_front();
     }
-    if (!stopper.kind && std::ranges::any_of(spec.failure_marks, [&](const std::string& mark) {
+    if (!stopped && std::ranges::any_of(spec.failure_marks, [&](const std::string& mark) {
           return line.starts_with(mark);
         })) {
-      stopper.stop(StopKind::ProcessFailed, tree);
+      stopped = StopKind::ProcessFailed;
     }
     if ((!from_stdout || spec.show_stdout) && shown.fresh(line)) {
       sink(agents::job::Note{spec.label + " \u00b7 " + line});
     }
   };
 
-  while (true) {
+  // A stop ends the reading at once; then the tool and whatever it left are ended by the one rule
+  // as the child is dropped.
+  while (!stopped) {
     const bool output_open = readers[0].open || readers[1].open;
     if (ended && !output_open) break;
     const auto now = Clock::now();
@@ -185,29 +160,17 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
         drain = now + 5s;
       }
     }
-    const bool quiet = !ended && !stopper.kind;
-    if (quiet && now - last_output >= to_clock(spec.silence)) stopper.stop(StopKind::Idle, tree);
-    if (quiet && now >= overall) stopper.stop(StopKind::Timeout, tree);
-    if (quiet && watching_stop) {
+    if (!ended && now - last_output >= to_clock(spec.silence)) stopped = StopKind::Idle;
+    if (!ended && now >= overall) stopped = StopKind::Timeout;
+    if (!ended && watching_stop) {
       if (const auto kind = stop.current()) {
-        stopper.stop(*kind, tree);
+        stopped = kind;
       } else if (!stop.sender_alive()) {
         watching_stop = false;
       }
     }
-    if (!ended && now >= next_look) {
-      tree.look();
-      next_look = now + 3s;
-    }
-    if (stopper.kill_at && now >= *stopper.kill_at) stopper.kill(tree);
-    if (drain && !stopper.abandon_at && now >= *drain) stopper.kill(tree);
-    if (stopper.abandon_at && now >= *stopper.abandon_at) {
-      if (!ended && !child->wait_for(2s)) {
-        process::signal_group(pid, SIGKILL);
-        child->wait_for(2s);
-      }
-      break;
-    }
+    // What a helper left holding the output is not waited for beyond this.
+    if (stopped || (drain && now >= *drain)) break;
 
     std::vector<pollfd> watched;
     for (const auto& reader : readers) {
@@ -239,13 +202,14 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
   for (auto& reader : readers) {
     if (!reader.line.empty()) send(reader.from_stdout, reader.line);
   }
-  tree.end();
+  // The tool and what it left are asked to end and given their grace; its output stays open
+  // meanwhile, as it may write while it cleans up.
+  child.reset();
   result.stdout_text = unicode::lossy(readers[0].raw);
   result.truncated = readers[0].truncated;
   result.lines.assign(lines.begin(), lines.end());
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  result.stopped = stopper.kind;
-  process::signal_group(pid, SIGKILL);
+  result.stopped = stopped;
   return result;
 }
 

@@ -13,10 +13,10 @@
 #include "agents/job/stop_signal.hpp"
 #include "agents/job/watch.hpp"
 #include "video/run/lines.hpp"
-#include "video/run/processes.hpp"
 
 /// Runs the outside tools of video lessons in process groups of their own, with an overall and a
-/// silence limit, a stop the desk can give at any time, and a hunt for what they leave behind.
+/// silence limit and a stop the desk can give at any time. However a run ends, the tool and what it
+/// left behind are ended as every child of the desk's is.
 namespace reva::video::run {
 
 using agents::StopKind;
@@ -34,7 +34,6 @@ struct ToolSpec {
   agents::job::Environment env;
   Seconds overall{600};
   Seconds silence{300};
-  Seconds grace{10};
   /// Raw bytes of standard output that the result keeps.
   std::size_t keep_stdout = 0;
   bool show_stdout = true;

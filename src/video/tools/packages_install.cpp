@@ -205,8 +205,6 @@ std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& 
   // Its spinner turns on while nothing arrives, so only a changed line counts as news.
   ensure.silence = install.download_silence;
   ensure.changed_only = true;
-  // Waiting on a silent proxy, it doesn't hear the soft stop; a cancel mustn't wait long for it.
-  ensure.grace = agents::job::Seconds{1};
   // HyperFrames says so and then spins on, waiting for nothing.
   ensure.failure_marks = {std::string{chrome_download_failed}};
   auto fetched = install.tool(ensure, step);
