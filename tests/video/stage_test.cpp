@@ -3,6 +3,7 @@
 #include <csignal>
 #include <thread>
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "agents/job/processes.hpp"
@@ -197,6 +198,31 @@ TEST_F(Stages, TheLearnerStopsAStageAndTheTakeIsCancelled) {
   EXPECT_EQ(last_call().status, agents::store::CallStatus::Cancelled);
   EXPECT_TRUE(gone("pid"));
   EXPECT_TRUE(gone("grandchild"));
+}
+
+TEST_F(Stages, AStoppedAgentAndWhatItLeftAreAskedToEndBeforeAnythingIsKilled) {
+  take_row(RunnerId::ClaudeCli);
+  says({init});
+  test::allow_program("setsid");
+  const auto helper = test::install_script("helper", R"(
+    trap 'echo helper >> "$HOME/traps"; sleep 0.2; rm "$HOME/scratch"; exit 0' TERM
+    touch "$HOME/scratch"
+    while :; do sleep 0.05; done)");
+  then(fmt::format(R"(setsid '{}' </dev/null >/dev/null 2>&1 &
+    while [ ! -f "$HOME/scratch" ]; do sleep 0.01; done
+    trap 'echo agent >> "$HOME/traps"; exit 0' TERM
+    touch "$HOME/trapped"
+    while :; do sleep 0.05; done)",
+                   helper.string()));
+  std::jthread learner{[&] {
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(test::home() / "trapped"); }));
+    registry.stop(StopKind::Learner);
+  }};
+  const auto run = stage(spec());
+  EXPECT_EQ(std::get<Stopped>(run.outcome).kind, StopKind::Learner);
+  const auto traps = text::lines(files::try_read(test::home() / "traps").value_or(""));
+  EXPECT_THAT(traps, UnorderedElementsAre("agent", "helper"));
+  EXPECT_FALSE(fs::exists(test::home() / "scratch"));
 }
 
 TEST_F(Stages, QuitInterruptsAStageThatIgnoresItsStop) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -82,35 +83,6 @@ class Lines {
   std::size_t limit_;
   std::string current_;
   std::size_t length_ = 0;
-};
-
-/// The run's hold on the process group: the first stop wins.
-struct Stopper {
-  std::optional<StopRequest> pending;
-  Seconds grace{10};
-  std::optional<Clock::time_point> grace_deadline;
-  std::optional<Clock::time_point> kill_deadline;
-  pid_t pgid = 0;
-  bool signalled = false;
-
-  void signal(int number) const { process::signal_group(pgid, number); }
-
-  void stop(StopRequest request) {
-    if (pending) return;
-    const bool hard = request.hard;
-    pending = std::move(request);
-    signalled = true;
-    if (hard) return kill();
-    signal(SIGINT);
-    grace_deadline = Clock::now() + to_clock(grace);
-  }
-
-  void kill() {
-    signalled = true;
-    signal(SIGKILL);
-    grace_deadline.reset();
-    if (!kill_deadline) kill_deadline = Clock::now() + 2s;
-  }
 };
 
 struct Prepared {
@@ -280,7 +252,6 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
     codex->started = started_at;
     codex->rollout.codex_home = prepared.codex_home;
   }
-  Stopper stopper{.grace = spec.grace, .pgid = pgid};
   const auto overall = spawned + to_clock(spec.overall);
   auto next_tick = Clock::now() + settings.tick;
   auto last_bytes = Clock::now();
@@ -293,8 +264,26 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
   bool answer_noted = false;
   Lines lines{settings.line_limit};
   const auto label_of_runner = label(spec.runner);
+  // The first stop wins. The agent and what it left are ended by the desk's one rule, asked first
+  // and given their grace, while its output is still read; a hard stop kills at once.
+  std::optional<StopRequest> pending;
+  bool signalled = false;
+  std::optional<Clock::time_point> ended_at;
+  bool output_open = true;
+  std::string buffer(65536, '\0');
+  std::function<void(int)> read_output;
+  const auto end_child = [&](bool at_once) {
+    if (ended_at) return;
+    ended_at = Clock::now();
+    signalled = true;
+    if (at_once) child->signal_group(SIGKILL);
+    child->end([&](int ms) { output_open ? read_output(ms) : process::pause_for(ms); });
+  };
   const auto carry_out = [&](std::optional<StopRequest> request) {
-    if (request) stopper.stop(std::move(*request));
+    if (!request || pending) return;
+    const bool hard = request->hard;
+    pending = std::move(*request);
+    end_child(hard);
   };
   const auto handle = [&](Lines::Item item) {
     if (!item.line) {
@@ -312,17 +301,30 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
       drain = drain ? std::min(*drain, soon) : soon;
     }
   };
+  read_output = [&](int patience_ms) {
+    pollfd watched{output.read.get(), POLLIN, 0};
+    const int ready = ::poll(&watched, 1, patience_ms);
+    if (ready <= 0) return;
+    const auto got = ::read(output.read.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) return;
+    if (got < 0) read_error = std::strerror(errno);
+    if (got <= 0) {
+      output_open = false;
+      return;
+    }
+    last_bytes = Clock::now();
+    lines.feed(std::string_view{buffer}.substr(0, static_cast<std::size_t>(got)), handle);
+  };
 
-  bool output_open = true;
-  std::string buffer(65536, '\0');
-  while (output_open) {
+  while (output_open && !read_error) {
     const auto now = Clock::now();
-    const bool quiet = !stopper.pending && !answered(watch);
-    if (stopper.kill_deadline && now >= *stopper.kill_deadline) break;
+    const bool quiet = !pending && !answered(watch);
+    // Once all of it has ended, what still holds the output is no one's to wait for.
+    if (ended_at && now >= *ended_at + 2s) break;
     if (quiet && now - last_bytes >= to_clock(spec.silence)) {
-      stopper.stop({words(Idle, spec), false, Idle});
+      carry_out(StopRequest{words(Idle, spec), false, Idle});
     } else if (quiet && now >= overall) {
-      stopper.stop({words(Timeout, spec), false, Timeout});
+      carry_out(StopRequest{words(Timeout, spec), false, Timeout});
     }
     if (quiet && spec.runner == RunnerId::CodexCli && now >= next_tick) {
       next_tick = now + settings.tick;
@@ -331,13 +333,13 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
         carry_out(codex.meter(spec, sink));
       }
     }
-    if (watching_stop && !stopper.pending && !late_kind) {
+    if (watching_stop && !pending && !late_kind) {
       if (const auto kind = stop.current()) {
         if (answered(watch)) {
           late_kind = kind;
-          stopper.kill();
+          end_child(false);
         } else {
-          stopper.stop({words(*kind, spec), false, *kind});
+          carry_out(StopRequest{words(*kind, spec), false, *kind});
         }
       } else if (!stop.sender_alive()) {
         watching_stop = false;
@@ -346,30 +348,15 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
     if (!exit_status) {
       if (const auto ended = child->wait_for(0ms)) {
         exit_status = *ended;
-        signalled_at_end = stopper.signalled;
+        signalled_at_end = signalled;
         const auto soon = Clock::now() + 5s;
         drain = drain ? std::min(*drain, soon) : soon;
       }
     }
-    if (drain && !stopper.kill_deadline && now >= *drain) stopper.kill();
-    if (stopper.grace_deadline && now >= *stopper.grace_deadline) stopper.kill();
-    if (stopper.kill_deadline) stopper.signal(SIGKILL);
-
-    pollfd watched{output.read.get(), POLLIN, 0};
-    const int ready = ::poll(&watched, 1, 50);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    const auto got = ::read(output.read.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      read_error = std::strerror(errno);
-      stopper.kill();
-      break;
-    }
-    if (got == 0) break;
-    last_bytes = Clock::now();
-    lines.feed(std::string_view{buffer}.substr(0, static_cast<std::size_t>(got)), handle);
+    if (drain && now >= *drain) end_child(false);
+    if (output_open) read_output(50);
   }
+  if (read_error) end_child(false);
   lines.end(handle);
   output.read.close();
 
@@ -377,18 +364,18 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
     const auto patience = answered(watch)
                               ? 5000ms
                               : std::chrono::duration_cast<std::chrono::milliseconds>(spec.grace);
-    exit_status = child->wait_for(patience);
-    if (!exit_status) {
-      stopper.kill();
-      exit_status = child->wait_for(2s);
+    if (!ended_at) exit_status = child->wait_for(patience);
+    if (exit_status) {
+      signalled_at_end = signalled;
     } else {
-      signalled_at_end = stopper.signalled;
+      end_child(false);
+      exit_status = child->wait_for(0ms);
+      signalled_at_end = signalled;
     }
-    if (!exit_status) signalled_at_end = stopper.signalled;
   }
   writer.request_stop();
   Ending ending{.stderr_tail = tail.take(2s),
-                .stop = stopper.pending,
+                .stop = pending,
                 .read_error = read_error,
                 .exit_code = exit_status.value_or(-1),
                 .signalled = signalled_at_end,

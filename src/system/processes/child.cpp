@@ -177,18 +177,32 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   if (!outlives_desk) child_mark_ = child_mark_start() + std::to_string(pid_);
 }
 
-Child::~Child() {
+Child::~Child() { end(pause_for); }
+
+void Child::end(const std::function<void(int)>& meanwhile) {
   if (pid_ == 0) return;
+  // What it tells of its end is kept, before and after its minder goes.
+  const auto note_status = [this] {
+    try {
+      ended_status();
+    } catch (const Error&) {
+    }
+  };
+  note_status();
   if (!hold_) {
-    end_here();
+    end_here(meanwhile);
   } else if (nothing_left()) {
     // Its minder ends the moment it is let go, and is reaped once it has, unawaited.
     hold_.close();
     reap_once_ended(waited_);
   } else {
-    end_through_minder();
+    end_through_minder(meanwhile);
   }
   forget_group(pid_);
+  if (told_) note_status();
+  if (!status_) status_ = -1;
+  told_.close();
+  pid_ = 0;
 }
 
 bool Child::nothing_left() const {
@@ -199,35 +213,38 @@ bool Child::nothing_left() const {
   }
 }
 
-void Child::end_through_minder() {
+void Child::end_through_minder(const std::function<void(int)>& meanwhile) {
   hold_.close();
   // The minder's own grace, with room to look for what is left before and after it.
-  const auto patience = 3 * ending_grace;
+  const auto deadline = std::chrono::steady_clock::now() + 3 * ending_grace;
   bool timed_out = false;
 #ifdef __linux__
   const Descriptor minder{static_cast<int>(::syscall(SYS_pidfd_open, waited_, 0))};
-  pollfd exited{minder.get(), POLLIN, 0};
-  int ready = 0;
-  while (minder && (ready = ::poll(&exited, 1, static_cast<int>(patience.count()))) < 0 &&
-         errno == EINTR)
-    continue;
-  timed_out = minder && ready == 0;
+  for (pollfd exited{minder.get(), POLLIN, 0}; minder && ::poll(&exited, 1, 0) == 0;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) {
+      timed_out = true;
+      break;
+    }
+    meanwhile(static_cast<int>(std::min<std::chrono::milliseconds>(left, 20ms).count()));
+  }
 #endif
   if (timed_out) ::kill(waited_, SIGKILL);
   siginfo_t end{};
   while (::waitid(P_PID, waited_, &end, WEXITED | WNOWAIT) < 0 && errno == EINTR) continue;
   // A minder that was killed ended nothing. Its unreaped process, if it had not yet left the
   // group, keeps the group's id taken meanwhile.
-  if (end.si_code != CLD_EXITED && ::getpgid(waited_) == pid_) end_after_minder();
+  if (end.si_code != CLD_EXITED && ::getpgid(waited_) == pid_) end_after_minder(meanwhile);
   while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
-void Child::end_after_minder() const {
+void Child::end_after_minder(const std::function<void(int)>& meanwhile) const {
   // The program was asked as its minder died; the rest of its group, and what left it, now.
   Ending ending;
   ending.add_group(pid_, minders_death_asks ? Ending::Asked::Program : Ending::Asked::None);
   for (const pid_t stray : left_group()) ending.add_process(stray);
-  ending.end(pause_for, nullptr, [this](Ending& late) {
+  ending.end(meanwhile, nullptr, [this](Ending& late) {
     for (const pid_t stray : left_group()) late.add_process(stray);
   });
 }
@@ -242,10 +259,10 @@ std::vector<pid_t> Child::left_group() const {
   return found;
 }
 
-void Child::end_here() const {
+void Child::end_here(const std::function<void(int)>& meanwhile) const {
   Ending ending;
   ending.add_group(pid_);
-  ending.end(pause_for);
+  ending.end(meanwhile);
   while (::waitpid(waited_, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 

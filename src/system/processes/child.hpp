@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -68,6 +69,9 @@ class Child {
   std::optional<int> wait_for(std::chrono::milliseconds patience) const;
   /// Lets the child outlive this object.
   pid_t release();
+  /// Ends the child now, as dropping it would, giving `meanwhile` each pause to spend, in
+  /// milliseconds, as a reader of its output would. Its end stays known.
+  void end(const std::function<void(int)>& meanwhile);
 
  private:
   friend pid_t start_detached(const Command& command, const std::optional<fs::path>& log);
@@ -76,11 +80,11 @@ class Child {
   /// Whether the program has ended, and its minder said then that nothing it started still ran.
   bool nothing_left() const;
   /// Has the minder end what is left of the child, and waits until it has.
-  void end_through_minder();
+  void end_through_minder(const std::function<void(int)>& meanwhile);
   /// Ends the group where there is no minder; the unreaped program keeps the group's id.
-  void end_here() const;
+  void end_here(const std::function<void(int)>& meanwhile) const;
   /// Ends what a minder that was killed left, while its unreaped process keeps the group's id.
-  void end_after_minder() const;
+  void end_after_minder(const std::function<void(int)>& meanwhile) const;
   /// What carries this child's mark and has left its group, as a helper started by `setsid` has.
   std::vector<pid_t> left_group() const;
   /// The status, once it is known, without waiting.
