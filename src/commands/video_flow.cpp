@@ -20,7 +20,7 @@ std::variant<tools::Toolchain, std::string> DeskStudio::toolchain() const {
 
 std::variant<video::frames::Kit, std::string> DeskStudio::kit() const {
   if (auto kit = video::frames::Kit::locate(resources_)) return *std::move(kit);
-  return "Vellacord's video templates are missing from this install. Reinstall the desk.";
+  return std::string{video::frames::kit_missing_words};
 }
 
 fs::path DeskStudio::shelf(std::string_view class_name) const {

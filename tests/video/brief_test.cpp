@@ -135,6 +135,14 @@ TEST_F(Briefs, SaysBeforeTheStartThatTheToolsATemplateTakeNeedsArentInstalled) {
   EXPECT_THAT(built({.tier = VideoTier::Explainer}).warnings, IsEmpty());
 }
 
+TEST_F(Briefs, HoldsATemplateTakeBackBeforeItsFirstPaidPassWhereTheKitIsMissing) {
+  gathered.kit_missing = true;
+  EXPECT_THAT(built().blockers,
+              ElementsAre("Vellacord's video templates are missing from this install. Reinstall "
+                          "the desk."));
+  EXPECT_THAT(built({.tier = VideoTier::Explainer}).blockers, IsEmpty());
+}
+
 TEST_F(Briefs, CleansBansAndFindsTheFocus) {
   const auto brief = built(
       {.focus_section = "core MECHANICS", .bans = {"  Cache   misses ", "cache MISSES", " "}});

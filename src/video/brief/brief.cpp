@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
+#include "video/frames/kit.hpp"
 #include "video/script/check.hpp"
 #include "video/script/length.hpp"
 
@@ -243,6 +244,11 @@ Brief build(const Choices& choices, const Facts& facts) {
   }
   if (choices.tier == VideoTier::Template && !gathered.tools_missing.empty()) {
     warnings.push_back(tools_missing_words(gathered.tools_missing));
+  }
+  // A template take fills its frames from the kit, so without it it starts no pass that a tutor
+  // is paid for.
+  if (choices.tier == VideoTier::Template && gathered.kit_missing) {
+    blockers.emplace_back(frames::kit_missing_words);
   }
   if (const auto* missing = std::get_if<VoiceMissing>(&voice)) {
     warnings.push_back(missing->next_step);

@@ -190,6 +190,8 @@ struct Gathered {
   audio::AudioStatus audio;
   /// The video tools that aren't found, by their labels.
   std::vector<std::string> tools_missing;
+  /// Whether the template kit is missing from this install.
+  bool kit_missing = false;
   std::vector<ClassAhead> classes;
   std::optional<agents::eligibility::VideoEligibility> eligibility;
   Instant now;

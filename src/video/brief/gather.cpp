@@ -1,7 +1,9 @@
 // Everything a brief is built from, read once for the lesson: the database, the runner's
 // eligibility, the voices, the video tools and the desk's own state.
 
+#include "platform/folders.hpp"
 #include "video/brief/brief.hpp"
+#include "video/frames/kit.hpp"
 
 namespace reva::video::brief {
 namespace {
@@ -34,6 +36,7 @@ Gathered gather(Sources sources, std::string_view session_id, const std::stop_to
                                      &agents::eligibility::VideoEligibility::runner);
   if (own != rows.end()) gathered->eligibility = *own;
   gathered->tools_missing = missing_video_tools(sources.data_dir);
+  gathered->kit_missing = !frames::Kit::locate(platform::resource_folder());
   gathered->locked = sources.kiosk_engaged;
   gathered->preparing = sources.preparing_ahead || !sources.prep_gate.try_enter();
   if (const auto stage = sources.registry.running()) gathered->running = stage->stage;

@@ -33,7 +33,7 @@ std::optional<Kit> Kit::locate(const std::optional<fs::path>& resources) {
 
 Kit Kit::required(const std::optional<fs::path>& resources) {
   if (auto kit = locate(resources)) return *kit;
-  throw Refusal("Vellacord's video templates are missing from this install. Reinstall the desk.");
+  throw Refusal(std::string{kit_missing_words});
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/files.hpp"
 #include "video/script/plan.hpp"
@@ -10,6 +11,10 @@
 /// The template kit that lies beside the program: the pages a video's frames are filled from,
 /// their stylesheet and fonts, and the script that draws diagrams.
 namespace reva::video::frames {
+
+/// What the learner is told where the kit is missing.
+inline constexpr std::string_view kit_missing_words =
+    "Vellacord's video templates are missing from this install. Reinstall the desk.";
 
 struct Kit {
   /// The kit under the resources folder, when every file it is tested for is there.
