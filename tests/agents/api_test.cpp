@@ -129,6 +129,9 @@ TEST_F(Hosted, EveryFailureHasItsTextAndItsRow) {
        api + "OpenAI API 401 Unauthorized: [key hidden] is wrong"},
       {OpenaiApi, complaint(400, std::string(395, 'x') + "sk-secret"),
        api + "OpenAI API 400 Bad Request: " + std::string(395, 'x') + "[key "},
+      // Cut before its mask, the password's first digits would read as a port.
+      {OpenaiApi, complaint(400, std::string(376, 'x') + " at http://learner:47110Sec@proxy:3128"),
+       api + "OpenAI API 400 Bad Request: " + std::string(376, 'x') + " at http://learner:***@p"},
       {MistralApi, {200, R"({"error":{}})"}, api + "Mistral API 200 OK: provider request failed"},
       {GoogleApi,
        {502, "<html>"},

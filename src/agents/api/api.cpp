@@ -3,6 +3,7 @@
 #include "agents/api/provider.hpp"
 #include "agents/local/ollama.hpp"
 #include "agents/transport.hpp"
+#include "base/credentials.hpp"
 #include "base/lists.hpp"
 #include "base/product.hpp"
 #include "base/text.hpp"
@@ -82,12 +83,13 @@ std::optional<ModelOption> admit_to_openrouter(const Runner& runner, const std::
   return listed ? std::optional{*listed} : std::nullopt;
 }
 
-/// Providers may quote the key, which is masked before the cut could leave a part of it behind.
+/// Providers may quote the key or an address with its password, which are masked before the cut
+/// could leave a part of them behind.
 std::string complaint_in(const Json& answer, const Key& key) {
   auto message = json::text_at(answer, "/error/message")
                      .value_or(json::text_at(answer, "/error").value_or("provider request failed"));
   if (key) message = text::replace_all(message, *key, "[key hidden]");
-  return std::string{text::first_chars(message, max_message_chars)};
+  return std::string{text::first_chars(mask_credentials(message), max_message_chars)};
 }
 
 Json ask_provider(const Runner& runner, const RunRequest& request, const std::stop_token& stop) {
