@@ -48,6 +48,10 @@ void keep(const fs::path& data_dir) {
 }
 
 struct RealTools : Test {
+  // npm goes through the proxy that the desk's check of the registry took, and the test's proxy
+  // for every address leads nowhere.
+  RealTools() { test::unset_env("all_proxy"); }
+
   bool ready = test::place_machine_tools();
 };
 

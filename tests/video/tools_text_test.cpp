@@ -90,10 +90,12 @@ TEST(ToolTexts, HyperframesEnvironmentAddsOnlyTheGivenPaths) {
 }
 
 TEST(ToolTexts, NpmGetsTheProxiesUnderTheirOwnNames) {
-  const auto env = npm_env("/data", {{"https_proxy", "http://p:1"},
-                                     {"HTTPS_PROXY_EXTRA", "no"},
-                                     {"NODE_EXTRA_CA_CERTS", "/ca.pem"},
-                                     {"SECRET", "no"}});
+  const auto env = npm_env("/data",
+                           {{"https_proxy", "http://p:1"},
+                            {"HTTPS_PROXY_EXTRA", "no"},
+                            {"NODE_EXTRA_CA_CERTS", "/ca.pem"},
+                            {"SECRET", "no"}},
+                           {}, "");
   EXPECT_THAT(env, Contains(Pair("https_proxy", "http://p:1")));
   EXPECT_THAT(env, Contains(Pair("NODE_EXTRA_CA_CERTS", "/ca.pem")));
   EXPECT_THAT(env, Not(Contains(Key("HTTPS_PROXY_EXTRA"))));

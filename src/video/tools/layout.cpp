@@ -7,6 +7,8 @@
 #include "base/unicode.hpp"
 #include "platform/host.hpp"
 #include "system/processes/programs.hpp"
+#include "system/proxy.hpp"
+#include "system/url.hpp"
 #include "video/run/tool.hpp"
 
 namespace reva::video::tools {
@@ -169,8 +171,8 @@ Environment download_env(const Environment& desk, const NpmSettings& settings) {
   return env;
 }
 
-Environment npm_env(const fs::path& data_dir, const Environment& desk,
-                    const NpmSettings& settings) {
+Environment npm_env(const fs::path& data_dir, const Environment& desk, const NpmSettings& settings,
+                    std::string_view registry) {
   const auto home = tools_home(data_dir);
   // Unless the learner's settings name a registry, npm's own default serves the pinned list.
   Environment env{{"HOME", home.string()},
@@ -183,8 +185,22 @@ Environment npm_env(const fs::path& data_dir, const Environment& desk,
                   {"npm_config_progress", "false"},
                   {"NO_COLOR", "1"},
                   compile_cache_in(home)};
-  for (auto& pair : proxy_env(desk)) env.push_back(std::move(pair));
-  for (auto& pair : npm_settings_env(settings)) env.push_back(std::move(pair));
+  // npm goes through the proxy that the desk's check of the registry went through, or through
+  // none. Left to read them itself, it would take another where they differ: of https_proxy and
+  // HTTPS_PROXY the later in the environment, an empty one too, never all_proxy, and its
+  // `https-proxy` before `proxy` whatever the address. Without a registry nothing was checked.
+  const auto address = http::Url::parse(registry);
+  auto checked = settings;
+  if (address) {
+    checked.https_proxy = checked.proxy =
+        http::proxy_for(*address, npm_transport(settings, registry));
+  }
+  for (auto& pair : proxy_env(desk)) {
+    const auto upper = text::ascii_upper(pair.first);
+    if (!address || (upper != "HTTP_PROXY" && upper != "HTTPS_PROXY"))
+      env.push_back(std::move(pair));
+  }
+  for (auto& pair : npm_settings_env(checked)) env.push_back(std::move(pair));
   // npm trusts the certificates that the desk's own download trusted, this machine's, where its
   // `cafile` or `ca` does not take their place; else a proxy that only they trust passes the
   // desk's check and fails npm's.

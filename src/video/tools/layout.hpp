@@ -69,9 +69,10 @@ std::optional<std::string> ask(const fs::path& program, std::string_view argumen
 Environment hyperframes_env(const std::string& home, const std::optional<std::string>& browser = {},
                             const std::optional<std::string>& ffmpeg = {},
                             const std::optional<std::string>& ffprobe = {});
-/// The environment of npm, with the desk's proxy variables and the learner's npm settings.
-Environment npm_env(const fs::path& data_dir, const Environment& desk,
-                    const NpmSettings& settings = {});
+/// The environment of npm, with the learner's npm settings, and the proxy of the registry at
+/// `registry` as the desk reads it (`http::proxy_for`) in place of npm's own reading.
+Environment npm_env(const fs::path& data_dir, const Environment& desk, const NpmSettings& settings,
+                    std::string_view registry);
 /// A proxy to nowhere for every address, this machine's loopback included, for Node and for
 /// Chrome, so that the tools that make a video reach only the local server that shows them the
 /// take's folder: HyperFrames adds that one as it opens it (`hyperframes_run`).

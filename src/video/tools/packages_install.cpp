@@ -129,7 +129,7 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
   auto npm = run::ToolSpec::make("npm", node.node, tools_dir(profile))
                  .args({node.npm.string(), "ci", "--ignore-scripts", "--omit=dev", "--no-audit",
                         "--no-fund", "--loglevel=http"});
-  npm.env = npm_env(profile, agents::job::desk_environment(), settings);
+  npm.env = npm_env(profile, agents::job::desk_environment(), settings, registry);
   npm.overall = agents::job::Seconds{7200};
   npm.silence = agents::job::Seconds{600};
   auto installed = install.tool(npm, step);
