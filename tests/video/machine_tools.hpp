@@ -36,10 +36,6 @@ inline bool place_machine_tools() {
   fs::create_symlink(*node, root / "bin/node");
   fs::create_symlink(*npm, root / "lib/node_modules/npm");
   set_env("PATH", (root / "bin").string() + ":" + (sandbox() / "bin").string());
-  // npm trusts what this machine trusts, as a learner's desk passes on its own setting.
-  if (fs::exists("/etc/ssl/certs/ca-certificates.crt")) {
-    set_env("NODE_EXTRA_CA_CERTS", "/etc/ssl/certs/ca-certificates.crt");
-  }
   allow_program("ffmpeg");
   allow_program("ffprobe");
   const auto place = video::tools::chrome_places(home() / ".cache/puppeteer/chrome-headless-shell",
