@@ -8,6 +8,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 
+#include "base/credentials.hpp"
 #include "base/lists.hpp"
 
 namespace reva::text {
@@ -92,8 +93,10 @@ std::string controls_escaped(std::string_view text) {
 }
 
 std::string quoted(std::string_view value) {
-  const auto kept = first_chars(value, quoted_chars);
-  return controls_escaped(kept) + (kept.size() < value.size() ? "…" : "");
+  // Masked before the cut, which could leave a password's start without the rest of its address.
+  const auto masked = mask_credentials(value);
+  const auto kept = first_chars(masked, quoted_chars);
+  return controls_escaped(kept) + (kept.size() < masked.size() ? "…" : "");
 }
 
 std::string_view last_chars(std::string_view text, std::size_t count) {

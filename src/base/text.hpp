@@ -35,9 +35,9 @@ std::string_view first_bytes(std::string_view text, std::size_t count);
 std::string controls_escaped(std::string_view text);
 /// How many characters of a given value a refusal or a log line quotes.
 inline constexpr std::size_t quoted_chars = 200;
-/// A value given from outside as a refusal or a log line quotes it: its first `quoted_chars`
-/// characters, then "…" where it is longer, and each control character written as "\u001b", so
-/// that it neither floods the text nor starts a line of its own. An ordinary value reads as it is.
+/// A value given from outside as a refusal or a log line quotes it: masked, its first
+/// `quoted_chars` characters, then "…" where it is longer, and each control character written as
+/// "\u001b", so that it neither floods the text nor starts a line of its own, nor shows a password.
 std::string quoted(std::string_view value);
 
 std::string lower(std::string_view text);

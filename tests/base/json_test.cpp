@@ -110,7 +110,12 @@ TEST(Json, ReadsDefaultsPositionsAndLoneKeys) {
 }
 
 TEST(Json, RefusesWhatDoesNotFitTheRecord) {
+  // Cut before its mask, the password's first digits would read as a port.
+  const std::string login = "http://" + std::string(67, 'u');
+  const std::string address = R"({"seconds":")" + login + R"(:47110Sec@host"})";
+  const std::string masked = "invalid type: string \"" + login + ":***@h\"";
   const std::pair<std::string_view, std::string_view> cases[] = {
+      {address, masked},
       {R"({"seconds":1})", "missing field `id`"},
       {R"({"id":"a","id":"a"})", "duplicate field `id`"},
       {R"({"template":"Title"})",

@@ -155,6 +155,9 @@ TEST(Headless, ARefusalQuotesAGivenValueShortAndEscaped) {
   const auto flood = focus(std::string(10 << 20, 'H'));
   EXPECT_EQ(flood, "invalid focus: " + std::string(text::quoted_chars, 'H') + "…");
   EXPECT_THAT(desk.rejection(std::string(1 << 20, 'x')), testing::EndsWith("x… not found"));
+  // Cut before its mask, the password's first digits would read as a port.
+  const std::string login = "http://" + std::string(187, 'u');
+  EXPECT_EQ(desk.rejection(login + ":47110Sec@host"), "Command " + login + ":***@h… not found");
   EXPECT_EQ(desk.exchange(R"({"id":9,"command":"x\ud83d"})").at("error"),
             "Command x\uFFFD not found");
 }

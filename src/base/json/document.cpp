@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "base/credentials.hpp"
 #include "base/json/write.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
@@ -148,7 +149,8 @@ std::string describe(const Node& node) {
   if (node.as<Node::Array>()) return "sequence";
   if (node.as<Node::Object>()) return "map";
   if (const auto* string = node.as<std::string>()) {
-    return "string " + write(text::first_chars(*string, quoted_chars));
+    // Masked before the cut, which could leave a password's start without its address.
+    return "string " + write(text::first_chars(mask_credentials(*string), quoted_chars));
   }
   const auto* kind = node.as<bool>() ? "boolean" : node.as<double>() ? "floating point" : "integer";
   return fmt::format("{} `{}`", kind, write(node.to_value()));
