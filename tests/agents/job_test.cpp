@@ -231,6 +231,18 @@ TEST_F(Watching, ClaudeEndsOnWhatItsFinalReportSays) {
               "and write inside its own folder.");
   }
   {
+    // Cut before its mask, the password's first digits would read as a port.
+    const std::string login = "/srv/http://" + std::string(102, 'u');
+    Watch watch{ClaudeWatch{}};
+    feed(watch, R"({"type":"result","result":"done","permission_denials":[{"tool_name":"Write",)"
+                R"("tool_input":{"file_path":")" +
+                    login + R"(:47110Sec@host/x"}}]})");
+    auto [model, outcome] =
+        std::move(std::get<ClaudeWatch>(watch)).finish(spec, Ending{.exit_code = 0});
+    EXPECT_THAT(std::get<Stopped>(outcome).words,
+                StartsWith("Claude Code was refused Write (" + login + ":***@h)."));
+  }
+  {
     Watch watch{ClaudeWatch{}};
     feed(watch, R"({"type":"result","result":"{\"a\":1}","total_cost_usd":1.0})");
     Ending ending{.stop = StopRequest{"capped", false, StopKind::Cap}, .exit_code = 0};

@@ -38,7 +38,9 @@ std::optional<std::string> denials(const Json& result) {
     const auto tool = json::text_at(denial, "/tool_name").value_or("a tool");
     auto path = json::text_at(denial, "/tool_input/file_path");
     if (!path) path = json::text_at(denial, "/tool_input/path");
-    auto item = path ? fmt::format("{} ({})", tool, text::first_chars(*path, 120)) : tool;
+    // Masked before the cut, which could leave a password's start without its address.
+    auto item =
+        path ? fmt::format("{} ({})", tool, text::first_chars(mask_credentials(*path), 120)) : tool;
     if (std::ranges::find(items, item) == items.end()) items.push_back(std::move(item));
   }
   if (items.empty()) return std::nullopt;
