@@ -44,6 +44,13 @@ TEST_F(Tools, RunsAToolAndKeepsWhatItSaid) {
   EXPECT_EQ(result.last_line("oo"), "oops");
 }
 
+// Cut before its mask, the password's first digits would read as a port.
+TEST_F(Tools, ALongLineIsMaskedBeforeItIsCut) {
+  tool("head -c 16363 /dev/zero | tr '\\0' x; echo ' http://learner:47110Sec@host'");
+  ASSERT_THAT(notes, SizeIs(1));
+  EXPECT_EQ(notes[0], "Tool \u00b7 " + std::string(16363, 'x') + " http://learner:***@h");
+}
+
 TEST_F(Tools, RefusesWhatCannotStart) {
   signal.first.offer(agents::StopKind::Learner);
   EXPECT_EQ(std::get<ToolRun>(tool("exit 0")).stopped, agents::StopKind::Learner);

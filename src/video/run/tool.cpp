@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "agents/job/processes.hpp"
+#include "base/credentials.hpp"
+#include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "system/processes/ending.hpp"
 #include "system/processes/process.hpp"
@@ -50,7 +52,8 @@ struct Reader {
         send(std::exchange(line, {}));
         continue;
       }
-      if (line.size() < longest_line_bytes) line += c;
+      // Room past the longest line for an address that the cut would fall in, masked first.
+      if (line.size() < 2 * longest_line_bytes) line += c;
       if (line.ends_with("\x1b[1G") || line.ends_with("\x1b[G")) {
         line.erase(line.rfind('\x1b'));
         send(std::exchange(line, {}));
@@ -124,7 +127,8 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
   Reader readers[] = {{output.read.get(), true, spec.keep_stdout}, {errors.read.get(), false, 0}};
 
   const auto send = [&](bool from_stdout, const std::string& raw) {
-    const auto line = clean(unicode::lossy(raw));
+    const auto line =
+        clean(unicode::lossy(text::first_bytes(mask_credentials(raw), longest_line_bytes)));
     if (line.empty()) return;
     const auto bare = steady(line);
     if (spec.changed_only && bare != last_changed) {
