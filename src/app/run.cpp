@@ -41,7 +41,7 @@ platform::Exit run_desk(Flags flags, const Configuration& configuration) {
           desktop::page_policy({.media_origin = media.origin(),
                                 .script_origin = configuration.page_script_origin,
                                 .messages_pass_eval = desktop::WxDesktop::messages_pass_eval()})},
-      configuration.page_script};
+      configuration.page_script, platform::data_folder() / "web"};
   const auto state = setup(flags, desktop,
                            {.origin = configuration.update_origin,
                             .public_key = configuration.update_key,

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "base/product.hpp"
 #include "platform/folders.hpp"
 #include "support/desk.hpp"
 #include "support/publisher.hpp"
@@ -54,6 +55,29 @@ TEST_F(Life, LocalStorageSurvivesARestart) {
   ASSERT_EQ(desk.stop(), 0);
   desk.start();
   EXPECT_EQ(desk.evaluate("return localStorage.getItem('draft')"), "Grüße 😀");
+}
+
+TEST_F(Life, ThePagesStorageLiesInTheDataFolderAndAnEarlierDesksMovesThere) {
+  const auto web = platform::data_folder() / "web";
+  const auto earlier = home() / ".local/share/vellacord-desk";
+  const auto earlier_cache = home() / ".cache/vellacord-desk";
+  WindowDesk desk;
+  desk.evaluate("localStorage.setItem('draft', 'Grüße')");
+  ASSERT_EQ(desk.stop(), 0);
+  EXPECT_TRUE(fs::is_directory(web));
+  EXPECT_TRUE(fs::is_directory(home() / ".cache" / product::identifier));
+  EXPECT_FALSE(fs::exists(earlier));
+  EXPECT_FALSE(fs::exists(earlier_cache));
+
+  // As an earlier desk left it: the engine's own place, and a cache beside it.
+  fs::rename(web, earlier);
+  files::make_folders(earlier_cache);
+  desk.start();
+  EXPECT_EQ(desk.evaluate("return localStorage.getItem('draft')"), "Grüße");
+  ASSERT_EQ(desk.stop(), 0);
+  EXPECT_TRUE(fs::is_directory(web));
+  EXPECT_FALSE(fs::exists(earlier));
+  EXPECT_FALSE(fs::exists(earlier_cache));
 }
 
 TEST_F(Life, TheMenuBarItemOpensItsPanelAndItsMenu) {

@@ -14,6 +14,9 @@ namespace reva::desktop::native {
 
 void before_toolkit_starts();
 void after_toolkit_started();
+/// The pages' local storage and the web engine's other data lie in `folder`, where what an earlier
+/// desk kept in the engine's own place is moved. Before the first web view is made.
+void keep_page_data_in(const fs::path& folder);
 
 /// Sets a new window up, before its page has begun to load. Its name becomes its role.
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style);

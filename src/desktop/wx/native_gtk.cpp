@@ -185,7 +185,7 @@ bool has_graphics_card() {
 }  // namespace
 
 void before_toolkit_starts() {
-  // The web view keeps local storage under this name, whatever the program's file is called.
+  // The window system knows the desk by this name, whatever the program's file is called.
   g_set_prgname(std::string{product::program}.c_str());
   gdk_set_allowed_backends("x11,*");
   // An imitated graphics card takes far more time and memory than plain drawing. The view's own
@@ -205,6 +205,44 @@ void after_toolkit_started() {
         return G_SOURCE_REMOVE;
       },
       nullptr, nullptr);
+}
+
+namespace {
+
+/// Desks before this one left the engine's data in its own place, named after the program.
+void move_earlier_page_data(const fs::path& earlier, const fs::path& folder) {
+  std::error_code absent;
+  if (!fs::is_directory(earlier, absent) || fs::exists(folder, absent)) return;
+  log::on_failure(log::Level::Warn, "could not move the pages' storage into the data folder", [&] {
+    std::error_code elsewhere;
+    fs::rename(earlier, folder, elsewhere);
+    if (!elsewhere) return;
+    fs::copy(earlier, folder, fs::copy_options::recursive);
+    fs::remove_all(earlier);
+  });
+}
+
+}  // namespace
+
+void keep_page_data_in(const fs::path& folder) {
+  const fs::path data_root = g_get_user_data_dir();
+  const fs::path cache_root = g_get_user_cache_dir();
+  move_earlier_page_data(data_root / product::program, folder);
+  std::error_code absent;
+  fs::remove_all(cache_root / product::program, absent);
+
+  // The engine places its data and its cache below the system's folders for them, each under the
+  // program's name as it is when the engine first asks for that folder. So for that moment the
+  // name is the way to them.
+  const std::string program = g_get_prgname();
+  auto* data = webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  g_set_prgname(folder.lexically_relative(data_root).c_str());
+  webkit_website_data_manager_get_local_storage_directory(data);
+  g_set_prgname(std::string{product::identifier}.c_str());
+  webkit_website_data_manager_get_disk_cache_directory(data);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_set_prgname(program.c_str());
 }
 
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style) {

@@ -8,6 +8,8 @@ namespace reva::desktop::native {
 
 void before_toolkit_starts() {}
 void after_toolkit_started() {}
+/// The system's web view keeps its data in the program's own library folders.
+void keep_page_data_in(const fs::path&) {}
 void prepare(wxTopLevelWindow&, wxWebView&, platform::WindowStyle) {}
 void open_choosers_in(wxWebView&, std::function<fs::path()>) {}
 void open_message_port(wxWebView& page, const std::string& name) {

@@ -21,12 +21,14 @@ WebWindow& web(platform::Window& window) { return static_cast<WebWindow&>(window
 
 }  // namespace
 
-WxDesktop::WxDesktop(Assets assets, std::string page_script)
+WxDesktop::WxDesktop(Assets assets, std::string page_script, const fs::path& page_data)
     : assets_(std::move(assets)),
       page_script_(std::move(page_script)),
       toolkit_({.reopen = [this] { post([this] { handlers_.on_reopen(); }); },
                 .quit = [this] { post([this] { handlers_.on_quit_request(); }); },
-                .terminate = [this] { post([this] { exit(platform::Exit::Quit); }); }}) {}
+                .terminate = [this] { post([this] { exit(platform::Exit::Quit); }); }}) {
+  native::keep_page_data_in(page_data);
+}
 
 platform::Exit WxDesktop::run(Bridge& bridge) {
   bridge_ = &bridge;

@@ -21,8 +21,9 @@ class WebWindow;
 /// posted work runs strictly one piece after another.
 class WxDesktop final : public platform::Desktop {
  public:
-  /// `page_script` runs in every page, after the bridge is in place.
-  WxDesktop(Assets assets, std::string page_script);
+  /// `page_script` runs in every page, after the bridge is in place. The pages keep what they store
+  /// in `page_data`.
+  WxDesktop(Assets assets, std::string page_script, const fs::path& page_data);
 
   /// Handles events and the pages' calls, until `exit`.
   platform::Exit run(Bridge& bridge);
