@@ -5,6 +5,13 @@
 
   const waiting = new Map();
   const events = new EventTarget();
+  const listened = new Set();
+  // Every other event tells of a change, which a page that is still starting reads anyway. These
+  // ask the main window to do something: one that arrives before the page listens for it waits a
+  // while for its first listener, so that a page made anew does what the desk was asked meanwhile.
+  const requests = new Set(['tray:start', 'tray:open']);
+  const unheardFor = 10_000;
+  let unheard = [];
   // An answer meant for the page before a reload must match no call of this one.
   let lastId = Date.now() * 1000;
 
@@ -19,7 +26,12 @@
   function receive(text) {
     const message = JSON.parse(text);
     if ('event' in message) {
-      events.dispatchEvent(new CustomEvent(message.event, { detail: message.payload }));
+      if (listened.has(message.event) || !requests.has(message.event)) {
+        events.dispatchEvent(new CustomEvent(message.event, { detail: message.payload }));
+      } else {
+        unheard = unheard.filter(({ at }) => Date.now() - at < unheardFor);
+        unheard.push({ ...message, at: Date.now() });
+      }
       return;
     }
     const call = waiting.get(message.id);
@@ -35,6 +47,10 @@
     await invoke('plugin:event|listen', { event });
     const listener = (heard) => handler(heard.detail);
     events.addEventListener(event, listener);
+    listened.add(event);
+    const kept = unheard.filter((each) => each.event === event && Date.now() - each.at < unheardFor);
+    unheard = unheard.filter((each) => each.event !== event);
+    for (const { payload } of kept) handler(payload);
     return () => events.removeEventListener(event, listener);
   }
 

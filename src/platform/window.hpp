@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ struct WindowPlan {
   /// Where a file chooser that the page opens begins, asked each time it opens; where the system
   /// would have it when empty.
   std::function<fs::path()> chooser_folder;
+  /// Once the window has stayed hidden this long, its page is let go whenever the page's address
+  /// names a place (`#today`), and is made anew at that place when the window is next shown. Kept
+  /// for as long as the window when empty.
+  std::optional<std::chrono::milliseconds> page_kept_hidden;
 };
 
 /// A window that shows a page of the interface. Use it on the window thread only, and look it up

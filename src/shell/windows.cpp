@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "base/embedded.hpp"
+#include "base/env.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
+#include "base/text.hpp"
 #include "platform/host.hpp"
 #include "platform/memory.hpp"
 #include "shell/tray/panel.hpp"
@@ -17,6 +19,15 @@ namespace {
 
 using platform::Window;
 namespace windows = platform::windows;
+
+/// A desk that waits in the menu bar for days lets the main window's page go meanwhile, and with
+/// it all that the web view has gathered; opening the window then takes about as long as at start.
+constexpr std::chrono::minutes page_kept_hidden{10};
+
+std::chrono::milliseconds main_page_kept_hidden() {
+  const auto asked = env::get("VELLACORD_PAGE_KEPT_HIDDEN_MS").and_then(text::parse<unsigned>);
+  return asked ? std::chrono::milliseconds{*asked} : page_kept_hidden;
+}
 
 bool kiosk_holds_desk(const AppState& state) { return !state.debug_day && state.kiosk_engaged; }
 
@@ -67,7 +78,8 @@ void open_first_windows(platform::Desktop& desktop, std::function<fs::path()> ch
                 .title = title,
                 .size{1100, 760},
                 .min_size{{640, 540}},
-                .chooser_folder = std::move(chooser_folder)});
+                .chooser_folder = std::move(chooser_folder),
+                .page_kept_hidden = main_page_kept_hidden()});
   desktop
       .open({.label = std::string{windows::splash},
              .path = "/splashscreen.html",

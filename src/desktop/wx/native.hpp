@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/files.hpp"
+#include "desktop/assets.hpp"
 #include "platform/desktop.hpp"
 
 class wxTopLevelWindow;
@@ -18,12 +19,18 @@ void after_toolkit_started();
 /// desk kept in the engine's own place is moved. Before the first web view is made.
 void keep_page_data_in(const fs::path& folder);
 
+/// Serves the desk's pages to every web view, for as long as the desk runs, where the toolkit would
+/// serve them through the first view that asked and no longer once that view is gone. Whether it
+/// does so here; where not, each view serves them itself.
+bool serve_pages(const Assets& assets);
 /// Sets a new window up, before its page has begun to load. Its name becomes its role.
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style);
 /// The file choosers that the page opens begin in the folder that `folder` gives at the time.
 void open_choosers_in(wxWebView& page, std::function<fs::path()> folder);
 /// What the page posts to this message handler arrives as the web view's script-message events.
 void open_message_port(wxWebView& page, const std::string& name);
+/// Before the page is destroyed: what it posts no longer arrives.
+void close_message_port(wxWebView& page);
 /// Runs a script in the page, which then reports the end as a script-result event.
 void run_script(wxWebView& page, const std::string& script);
 /// Whether `run_script` hands the script to the page's own `eval`, which the page's content

@@ -245,6 +245,39 @@ void keep_page_data_in(const fs::path& folder) {
   g_set_prgname(program.c_str());
 }
 
+namespace {
+
+void serve_page(WebKitURISchemeRequest* request, gpointer assets) {
+  try {
+    auto asset =
+        static_cast<const Assets*>(assets)->find(webkit_uri_scheme_request_get_uri(request));
+    const auto size = static_cast<gint64>(asset.content.size());
+    // The stream frees the content as soon as the engine has read it.
+    auto* content = new std::string{std::move(asset.content)};
+    GBytes* bytes = g_bytes_new_with_free_func(
+        content->data(), content->size(),
+        [](gpointer held) { delete static_cast<std::string*>(held); }, content);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    webkit_uri_scheme_request_finish(request, stream, size, std::string{asset.type}.c_str());
+    g_object_unref(stream);
+  } catch (const std::exception& failure) {
+    log::error("could not serve the interface: {}", failure.what());
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, failure.what());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+}
+
+}  // namespace
+
+bool serve_pages(const Assets& assets) {
+  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(),
+                                         std::string{page_scheme}.c_str(), serve_page,
+                                         const_cast<Assets*>(&assets), nullptr);
+  return true;
+}
+
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style) {
   gtk_window_set_accept_focus(gtk_window(window), style != platform::WindowStyle::Cover);
   gtk_window_set_role(gtk_window(window), window.GetName().utf8_str());
@@ -325,6 +358,12 @@ void open_message_port(wxWebView& page, const std::string& name) {
   g_signal_connect(scripts, ("script-message-received::" + name).c_str(),
                    G_CALLBACK(on_script_message), &page);
   webkit_user_content_manager_register_script_message_handler(scripts, name.c_str());
+}
+
+void close_message_port(wxWebView& page) {
+  auto* scripts =
+      webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(page.GetNativeBackend()));
+  g_signal_handlers_disconnect_by_data(scripts, &page);
 }
 
 /// Straight to the page, where the toolkit's own way would wrap the script in a call of `eval`.

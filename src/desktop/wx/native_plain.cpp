@@ -10,11 +10,13 @@ void before_toolkit_starts() {}
 void after_toolkit_started() {}
 /// The system's web view keeps its data in the program's own library folders.
 void keep_page_data_in(const fs::path&) {}
+bool serve_pages(const Assets&) { return false; }
 void prepare(wxTopLevelWindow&, wxWebView&, platform::WindowStyle) {}
 void open_choosers_in(wxWebView&, std::function<fs::path()>) {}
 void open_message_port(wxWebView& page, const std::string& name) {
   page.AddScriptMessageHandler(name);
 }
+void close_message_port(wxWebView&) {}
 /// The toolkit wraps each script in a call of `eval`.
 void run_script(wxWebView& page, const std::string& script) {
   page.RunScriptAsync(wxString::FromUTF8(script));

@@ -11,7 +11,6 @@
 #include "base/log.hpp"
 #include "desktop/wx/convert.hpp"
 #include "desktop/wx/native.hpp"
-#include "platform/host.hpp"
 
 namespace reva::desktop {
 namespace {
@@ -20,6 +19,8 @@ using platform::WindowStyle;
 
 /// The name under which resources/page/bridge.js posts its messages.
 constexpr auto message_port = "deskPort";
+/// What is sent to a page that is still loading waits for it, the newest this many.
+constexpr std::size_t most_waiting = 64;
 
 /// The content of one served file. The toolkit's web view on Linux never deletes the file it is
 /// handed, so the stream lets go of the content as soon as all of it has been read.
@@ -92,14 +93,26 @@ wxRect primary_display() {
   return wxDisplay{0U}.GetGeometry();
 }
 
+/// The place that the page's address names after its "#", which it may be made anew at.
+std::optional<std::string> place_of(std::string_view url) {
+  const auto mark = url.find('#');
+  if (!is_own_page(url) || mark == std::string_view::npos || mark + 1 == url.size()) return {};
+  return std::string{url.substr(mark + 1)};
+}
+
 }  // namespace
 
 WebWindow::WebWindow(const platform::WindowPlan& plan, Page page)
-    : label_(plan.label), style_(plan.style) {
+    : label_(plan.label),
+      style_(plan.style),
+      page_(std::move(page)),
+      chooser_folder_(plan.chooser_folder),
+      path_(plan.path.substr(0, plan.path.find('#'))),
+      page_kept_hidden_(plan.page_kept_hidden) {
   create_frame(plan);
-  SetIcon(window_icon(page.assets));
-  load(plan.path, std::move(page));
-  if (plan.chooser_folder) native::open_choosers_in(*view_, plan.chooser_folder);
+  SetIcon(window_icon(page_.assets));
+  make_page(plan.path);
+  hidden_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { let_page_go(); });
 }
 
 void WebWindow::create_frame(const platform::WindowPlan& plan) {
@@ -126,11 +139,11 @@ void WebWindow::keep_at_least(platform::Size size) {
   });
 }
 
-void WebWindow::load(const std::string& path, Page page) {
-  // With GTK, the first window's handler serves all windows and a second one is refused.
-  static bool scheme_is_served = false;
-  if (!std::exchange(scheme_is_served, true) || platform::is_macos) {
-    view_->RegisterHandler(wxSharedPtr<wxWebViewHandler>{new AssetHandler{page.assets}});
+void WebWindow::make_page(const std::string& path) {
+  view_ = wxWebView::New();
+  static const bool served_for_all = native::serve_pages(page_.assets);
+  if (!served_for_all) {
+    view_->RegisterHandler(wxSharedPtr<wxWebViewHandler>{new AssetHandler{page_.assets}});
   }
   view_->Create(this, wxID_ANY, to_wx(page_origin) + to_wx(path), {0, 0}, GetClientSize());
   view_->SetFocus();
@@ -141,24 +154,32 @@ void WebWindow::load(const std::string& path, Page page) {
     log::warn("refused to show {}", event.GetURL().utf8_string());
     event.Veto();
   });
-  view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED,
-              [this, on_message = std::move(page.on_message)](wxWebViewEvent& event) {
-                if (closed_ || !is_own_page(view_->GetCurrentURL().utf8_string())) return;
-                page_has_called_ = true;
-                on_message(event.GetString().utf8_string());
-              });
+  view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [this](wxWebViewEvent& event) {
+    if (closed_ || !is_own_page(view_->GetCurrentURL().utf8_string())) return;
+    if (!std::exchange(page_has_called_, true)) {
+      for (; !waiting_.empty(); waiting_.pop_front()) send(waiting_.front());
+    }
+    page_.on_message(event.GetString().utf8_string());
+  });
   view_->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [this](wxWebViewEvent&) {
     --scripts_running_;
+    let_go_when_idle();
     destroy_when_idle();
   });
 
+  if (chooser_folder_) native::open_choosers_in(*view_, chooser_folder_);
   if (style_ == WindowStyle::Splash) return;
-  view_->AddUserScript(to_wx(page.script));
+  view_->AddUserScript(to_wx(page_.script));
   native::open_message_port(*view_, message_port);
 }
 
 void WebWindow::send(std::string_view message) {
-  if (!page_has_called_) return;
+  if (view_ == nullptr || !page_has_called_) {
+    if (style_ == WindowStyle::Splash) return;
+    waiting_.emplace_back(message);
+    if (waiting_.size() > most_waiting) waiting_.pop_front();
+    return;
+  }
   ++scripts_running_;
   native::run_script(*view_, fmt::format("window.desk.receive({})", json::write(message)));
 }
@@ -168,8 +189,45 @@ bool WebWindow::has_focus() const { return native::has_focus(const_cast<WebWindo
 platform::Size WebWindow::size() const { return {GetClientSize().x, GetClientSize().y}; }
 
 void WebWindow::show() {
+  hidden_.Stop();
+  letting_go_ = false;
+  if (view_ == nullptr) {
+    log::info("window {}: making its page anew at {}", label_, path_);
+    make_page(path_);
+  }
   if (style_ == WindowStyle::Cover) return ShowWithoutActivating();
   Show();
+}
+
+void WebWindow::hide() {
+  Hide();
+  wait_to_let_page_go();
+}
+
+void WebWindow::wait_to_let_page_go() {
+  if (page_kept_hidden_ && view_ != nullptr) {
+    hidden_.StartOnce(static_cast<int>(page_kept_hidden_->count()));
+  }
+}
+
+/// The page's address names where it stands only while nothing there would be lost by going.
+void WebWindow::let_page_go() {
+  if (IsShown() || closed_ || view_ == nullptr) return;
+  const auto place = place_of(view_->GetCurrentURL().utf8_string());
+  if (!place) return wait_to_let_page_go();
+  path_ = path_.substr(0, path_.find('#')) + "#" + *place;
+  letting_go_ = true;
+  let_go_when_idle();
+}
+
+/// The toolkit would report the end of a script to a web view that is gone.
+void WebWindow::let_go_when_idle() {
+  if (!letting_go_ || scripts_running_ > 0) return;
+  letting_go_ = false;
+  log::info("window {}: let its page go, to come back at {}", label_, path_);
+  native::close_message_port(*view_);
+  std::exchange(view_, nullptr)->Destroy();
+  page_has_called_ = false;
 }
 
 void WebWindow::focus() {
@@ -180,12 +238,12 @@ void WebWindow::focus() {
 
 void WebWindow::close() {
   closed_ = true;
+  hidden_.Stop();
   Hide();
   destroy_when_idle();
 }
 
 void WebWindow::destroy_when_idle() {
-  // The toolkit would report the end of a script to a web view that is gone.
   if (closed_ && scripts_running_ == 0) Destroy();
 }
 

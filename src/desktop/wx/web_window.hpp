@@ -1,9 +1,11 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/webview.h>
 
 #include "desktop/assets.hpp"
@@ -12,7 +14,8 @@
 namespace reva::desktop {
 
 /// A frame filled with a web view that shows the desk's own pages and no others. Like every frame
-/// of the toolkit, it is made with `new` and deletes itself some time after `close`.
+/// of the toolkit, it is made with `new` and deletes itself some time after `close`. A window whose
+/// plan says so lets its web view go while it stays hidden, and makes a new one when shown.
 class WebWindow final : public wxFrame, public platform::Window {
  public:
   struct Page {
@@ -34,7 +37,7 @@ class WebWindow final : public wxFrame, public platform::Window {
   platform::Size size() const override;
 
   void show() override;
-  void hide() override { Hide(); }
+  void hide() override;
   void focus() override;
   void request_attention() override { RequestUserAttention(wxUSER_ATTENTION_ERROR); }
   void close() override;
@@ -48,15 +51,28 @@ class WebWindow final : public wxFrame, public platform::Window {
  private:
   void create_frame(const platform::WindowPlan& plan);
   void keep_at_least(platform::Size size);
-  void load(const std::string& path, Page page);
+  void make_page(const std::string& path);
+  void wait_to_let_page_go();
+  void let_page_go();
+  void let_go_when_idle();
   void destroy_when_idle();
 
   std::string label_;
   platform::WindowStyle style_;
-  wxWebView* view_ = wxWebView::New();
-  /// Until the page has spoken, it has no use for messages.
+  Page page_;
+  std::function<fs::path()> chooser_folder_;
+  /// Null while the page is let go.
+  wxWebView* view_ = nullptr;
+  /// Where a page made anew begins.
+  std::string path_;
+  std::optional<std::chrono::milliseconds> page_kept_hidden_;
+  wxTimer hidden_;
+  /// Until the page has spoken, it could not take its messages, which wait for it.
   bool page_has_called_ = false;
+  std::deque<std::string> waiting_;
   int scripts_running_ = 0;
+  /// The page goes once its scripts have ended, unless the window is shown first.
+  bool letting_go_ = false;
   bool closed_ = false;
 };
 

@@ -170,7 +170,9 @@ export class Store {
   /** Settles when the window has been shown in place of the splash screen, or failed to be. */
   readonly shown = new Promise<void>((settle) => (this.#settleShown = settle));
 
-  async init(): Promise<void> {
+  /** `opening` is the desk's screen that the window was left on, when its page is made anew. */
+  async init(opening: Destination | null = null): Promise<void> {
+    if (opening) this.destination = opening;
     await this.refresh();
     await call('mark_frontend_ready').catch(() => {});
     this.#settleShown();
@@ -421,7 +423,7 @@ export class Store {
 
   #route({ onboarded }: AppStateView): void {
     if (!onboarded) this.screen = 'setup';
-    else if (this.screen === 'loading' || this.screen === 'setup') this.screen = 'idle';
+    else if (this.screen === 'loading' || this.screen === 'setup') this.#showDesk();
   }
 
   /** A locked session always comes back on screen. It is resumed once for each lock. */

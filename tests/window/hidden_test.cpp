@@ -1,0 +1,94 @@
+#include <gmock/gmock.h>
+
+#include "support/focus.hpp"
+#include "support/sandbox.hpp"
+#include "support/speaker.hpp"
+#include "window/screen.hpp"
+#include "window/window_desk.hpp"
+
+namespace reva::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The web engine's page processes that the desk has running.
+std::size_t page_processes(pid_t desk) {
+  // The kernel keeps the first 15 bytes of a process's name, and the state before its parent.
+  constexpr std::string_view name = "(WebKitWebProces) ";
+  std::size_t found = 0;
+  for (const auto& entry : fs::directory_iterator{"/proc"}) {
+    const auto stat = files::try_read(entry.path() / "stat").value_or("");
+    const auto at = stat.find(name);
+    if (at != std::string::npos &&
+        stat.substr(at + name.size() + 2).starts_with(fmt::format("{} ", desk))) {
+      ++found;
+    }
+  }
+  return found;
+}
+
+/// The main window, left closed, lets its page go at once.
+class Hidden : public testing::Test {
+ protected:
+  Hidden() {
+    set_env("VELLACORD_PAGE_KEPT_HIDDEN_MS", "1");
+    Desk unseen;
+    join_class(unseen, "german", "advisory");
+  }
+
+  void close_until_let_go(WindowDesk& desk) const {
+    screen.close("main");
+    ASSERT_TRUE(screen.comes_to_show({}));
+    ASSERT_TRUE(eventually([&] { return desk.log().contains("window main: let its page go"); }))
+        << desk.log();
+  }
+
+  const Screen screen;
+  const Speaker speaker;
+};
+
+TEST_F(Hidden, TheWindowComesBackWithANewPageOnTheScreenItWasLeftOn) {
+  WindowDesk desk{{"--debug-day"}};
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  press(screen, desk, "Progress");
+  ASSERT_TRUE(eventually([&] { return desk.evaluate("return location.hash") == "#progress"; }));
+  desk.evaluate("window.earlier = true");
+  const auto processes = page_processes(desk.pid());
+
+  close_until_let_go(desk);
+  EXPECT_TRUE(eventually([&] { return page_processes(desk.pid()) == processes - 1; }));
+
+  const process::Command program{WindowDesk::program()};
+  const process::Child second{program, {}};
+  EXPECT_EQ(second.wait_for(1min), 0);
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  EXPECT_EQ(desk.evaluate("return window.earlier ?? false"), false);
+  EXPECT_TRUE(eventually([&] {
+    return desk.evaluate("return document.querySelector('h1')?.textContent ?? ''") == "Progress";
+  })) << desk.evaluate("return document.body.innerText");
+  EXPECT_EQ(page_processes(desk.pid()), processes);
+}
+
+TEST_F(Hidden, ALessonStartedFromTheTrayWhileThePageIsMadeAnewStarts) {
+  WindowDesk desk{{"--triggered"}};
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  ASSERT_TRUE(eventually([&] { return !desk.call("get_app_state").at("alarm").is_null(); }, 2min));
+  const Json alarm = desk.call("get_app_state").at("alarm");
+  close_until_let_go(desk);
+
+  screen.click_tray();
+  ASSERT_TRUE(screen.comes_to_show({"tray"}));
+  desk.call("start_from_tray", {{"occurrenceId", alarm.at("occurrence_id")}}, "tray");
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  const auto in_lesson = [&] {
+    return desk.evaluate(
+               "return !!document.querySelector('[aria-label=\"Session evidence status\"]')") ==
+           true;
+  };
+  EXPECT_TRUE(eventually(in_lesson, 1min)) << desk.evaluate("return document.body.innerText");
+  EXPECT_EQ(desk.evaluate("return location.hash"), "");
+  EXPECT_TRUE(desk.call("get_app_state").at("alarm").is_null());
+}
+
+}  // namespace
+}  // namespace reva::test
