@@ -1,16 +1,20 @@
 // The memory of the desktop program after a day of use in the real window, against the same desk
-// idle: every screen shown, and fifty past lessons opened from Progress and closed again; and the
-// web view's after three hundred lessons studied through the page, against that after thirty.
+// idle: every screen shown, and fifty past lessons opened from Progress and closed again; the web
+// view's after three hundred lessons studied through the page, against that after thirty, alone
+// and with every screen between them; and the web view's once the window has stayed closed,
+// against a new desk's.
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "bench/processes.hpp"
 #include "bench/profiles.hpp"
 #include "bench/report.hpp"
 #include "support/bus.hpp"
+#include "support/sandbox.hpp"
 #include "window/screen.hpp"
 #include "window/window_desk.hpp"
 
@@ -177,6 +181,83 @@ TEST(Speed, Lessons) {
           fmt::format("{:.2f} times ({:.0f} against {:.0f} MB after {})", ratio, after_late,
                       after_early, early),
           fmt::format("1.1 times that after {}", early), ratio <= 1.1});
+}
+
+/// Months in the menu bar, sped up: lessons with every screen between them, and the window closed
+/// until the desk lets its page go, then opened again.
+TEST(Speed, LessonsAndScreens) {
+  constexpr int early = 30;
+  constexpr int late = 300;
+  const test::Screen screen;
+  const test::Keyring keyring;
+  install(Profile::New);
+  test::set_env("VELLACORD_PAGE_KEPT_HIDDEN_MS", "1000");
+  std::optional<test::WindowDesk> started;
+  // Each page of the main window says once that it is there.
+  const auto handed_over = [&] {
+    const auto log = started->log();
+    std::size_t count = 0;
+    for (auto at = log.find("splash handoff complete"); at != std::string::npos;
+         at = log.find("splash handoff complete", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const double first_open = milliseconds([&] {
+    started.emplace(std::vector<std::string>{"--debug-day"});
+    if (!test::eventually([&] { return handed_over() == 1; })) throw Refusal("no window came");
+  });
+  test::WindowDesk& desk = *started;
+  const auto run = [&](std::string_view script) {
+    desk.evaluate(fmt::format("{}\n{}", helpers, script));
+  };
+  const auto web_view = [&] {
+    std::this_thread::sleep_for(settling_time);
+    const Memory memory = memory_of(desk.pid());
+    return memory.total_anonymous - memory.desk_anonymous;
+  };
+  run("await until(() => document.querySelector('nav [aria-current=page]'))");
+  const double new_desk = web_view();
+  int done = 0;
+  const auto web_view_after = [&](int lessons) {
+    for (; done < lessons; ++done) {
+      run(one_lesson);
+      run(every_screen);
+    }
+    return web_view();
+  };
+  const double after_early = web_view_after(early);
+  const double after_late = web_view_after(late);
+
+  screen.close("main");
+  if (!test::eventually([&] { return desk.log().contains("let its page go"); })) {
+    throw Refusal("the page was kept");
+  }
+  std::this_thread::sleep_for(settling_time);
+  const double closed = web_view();
+  const process::Command program{test::WindowDesk::program()};
+  const double reopen = milliseconds([&] {
+    const process::Child second{program, {}};
+    if (!test::eventually([&] { return handed_over() == 2; })) throw Refusal("no window came");
+  });
+  run("await until(() => document.querySelector('nav [aria-current=page]'))");
+  const double reopened = web_view();
+
+  fmt::print(
+      "The web view's heaps and stacks with every screen between lessons: {:.0f} MB new, {:.0f} "
+      "MB after {} lessons, {:.0f} MB after {}, {:.0f} MB closed, {:.0f} MB opened again\n",
+      new_desk, after_early, early, after_late, late, closed, reopened);
+  fmt::print("Opening the window: {:.0f} ms at the start, {:.0f} ms again after it was closed\n",
+             first_open, reopen);
+  const double growth = after_late / after_early;
+  report({fmt::format("the web view's memory after {} lessons with every screen between", late), "",
+          fmt::format("{:.2f} times ({:.0f} against {:.0f} MB after {})", growth, after_late,
+                      after_early, early),
+          fmt::format("1.2 times that after {}", early), growth <= 1.2});
+  const double back = reopened / new_desk;
+  report({"the web view's memory after the window stayed closed, beside a new desk's", "",
+          fmt::format("{:.2f} times ({:.0f} against {:.0f} MB)", back, reopened, new_desk),
+          "1.1 times", back <= 1.1});
 }
 
 }  // namespace
