@@ -67,6 +67,9 @@ TEST_F(Hidden, TheWindowComesBackWithANewPageOnTheScreenItWasLeftOn) {
     return desk.evaluate("return document.querySelector('h1')?.textContent ?? ''") == "Progress";
   })) << desk.evaluate("return document.body.innerText");
   EXPECT_EQ(page_processes(desk.pid()), processes);
+  // What the page reports of its own failures shows in its error line.
+  EXPECT_THAT(desk.evaluate("return document.body.innerText").get<std::string>(),
+              testing::Not(testing::HasSubstr("Something broke")));
 }
 
 TEST_F(Hidden, ALessonStartedFromTheTrayWhileThePageIsMadeAnewStarts) {

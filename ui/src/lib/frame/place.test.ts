@@ -11,9 +11,9 @@ describe('the main window place', () => {
     ['language', 'today', null, ''],
     ['video', 'progress', null, ''],
     ['setup', 'today', null, ''],
-    ['loading', 'today', null, ''],
+    ['loading', 'today', null, null],
   ] as const)(
-    '%s on %s with the builder at %s is named "%s"',
+    '%s on %s with the builder at %s is named %j',
     (screen, destination, builder, place) => {
       expect(placeOf(screen, destination, builder)).toBe(place);
     },
