@@ -217,7 +217,13 @@ void move_earlier_page_data(const fs::path& earlier, const fs::path& folder) {
     std::error_code elsewhere;
     fs::rename(earlier, folder, elsewhere);
     if (!elsewhere) return;
-    fs::copy(earlier, folder, fs::copy_options::recursive);
+    try {
+      fs::copy(earlier, folder, fs::copy_options::recursive);
+    } catch (const fs::filesystem_error&) {
+      // Left whole where it was, it is moved at the next start.
+      fs::remove_all(folder, elsewhere);
+      throw;
+    }
     fs::remove_all(earlier);
   });
 }
