@@ -93,5 +93,23 @@ TEST_F(Hidden, ALessonStartedFromTheTrayWhileThePageIsMadeAnewStarts) {
   EXPECT_TRUE(desk.call("get_app_state").at("alarm").is_null());
 }
 
+TEST_F(Hidden, ARingingAlarmBringsBackANewPageThatShowsIt) {
+  WindowDesk desk{{"--triggered"}};
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  ASSERT_TRUE(eventually([&] { return !desk.call("get_app_state").at("alarm").is_null(); }, 2min));
+  close_until_let_go(desk);
+
+  // The alarm asks for the window every few rounds of its sound.
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  EXPECT_TRUE(eventually(
+      [&] {
+        return desk.evaluate("return document.body?.innerText ?? ''")
+            .get<std::string>()
+            .contains("STUDY ALARM");
+      },
+      1min));
+  EXPECT_TRUE(desk.log().contains("window main: making its page anew"));
+}
+
 }  // namespace
 }  // namespace reva::test
