@@ -188,8 +188,15 @@ TEST_F(Preparing, AFailureAfterTheClaimIsRecordedAndCanBeRetriedAtOnce) {
   const std::string failure = std::string(7999, 'x') + "ééé";
   EXPECT_EQ(error_of([&] { under_lease(db, lease, [&] { throw Refusal(failure); }); }), failure);
   EXPECT_EQ(sessions::preparation(db, session.id).error, std::string(7999, 'x'));
-  EXPECT_TRUE(claim(db, session.id, now));
+  const auto again = claim(db, session.id, now).value();
   EXPECT_EQ(sessions::preparation(db, session.id).attempts, 2);
+
+  // Cut before its mask, the password's first letters would be kept.
+  const std::string filler(7980, 'x');
+  error_of([&] {
+    under_lease(db, again, [&] { throw Refusal(filler + " http://learner:Secret99@proxy:3128"); });
+  });
+  EXPECT_EQ(sessions::preparation(db, session.id).error, filler + " http://learner:***@");
 }
 
 TEST_F(Preparing, ATutorOutOfTimeIsToldWithWhatToDo) {
