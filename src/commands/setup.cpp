@@ -4,6 +4,7 @@
 #include "base/text.hpp"
 #include "commands/app_state.hpp"
 #include "commands/areas.hpp"
+#include "domain/classes/settings.hpp"
 #include "shell/notices.hpp"
 #include "shell/wakeups.hpp"
 #include "storage/config.hpp"
@@ -63,19 +64,22 @@ SetupChoice check_setup(const SetupInput& input) {
   return setup;
 }
 
-/// All of it or nothing, and setup counts as finished with it.
-void store_setup(Connection& db, const SetupChoice& setup) {
+/// All of it or nothing, and setup counts as finished with it. The classes of a desk set up only
+/// now, as a restore brings them, hold no tutor the learner chose here: they take this one.
+void store_setup(Connection& db, const SetupChoice& setup, Instant now) {
   Transaction write{db};
+  const bool first = !db::config_flag(db, "onboarded");
   db::set_config(db, "escape_phrase", setup.escape_phrase);
   db::set_config(db, "kiosk_level", setup.kiosk_level);
   agents::Selection::write(db, setup.tutor);
+  if (first) domain::classes::take_desk_tutor(db, now);
   db::set_config(db, "onboarded", "1");
   write.commit();
 }
 
 AppStateView complete_setup(AppState& state, const SetupInput& input) {
   auto setup = check_setup(input);
-  store_setup(state.db.lock(), setup);
+  store_setup(state.db.lock(), setup, time::now());
   state.selection.take_up(std::move(setup.tutor));
   shell::refresh_os_schedule(state);
   shell::announce_refresh(state);

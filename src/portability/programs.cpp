@@ -198,6 +198,7 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& tak
     }
   };
   keep_group(&Taken::programs);
+  if (!taken.programs && !tutors_.set_up()) db::remove_config(db, "onboarded");
   if (!taken.programs) keep_setup_command(db, setup_command_, left_out);
   keep_class_tutors(db, tutors_, taken.programs, names, left_out);
   if (!taken.programs) keep_own_class_tutors(db, own_class_tutors_, names, left_out);

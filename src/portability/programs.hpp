@@ -41,8 +41,10 @@ class DeskPrograms {
 
   /// Once the archive's rows are in, puts this desk's settings back over the archive's, save for
   /// the groups taken, and rewrites each tutor cell in the canonical form. A class or lesson
-  /// that this desk does not have takes the tutor this desk gives its class. Answers, in plain
-  /// words and in order, each setting that the archive named a value of and that was left out.
+  /// that this desk does not have takes the tutor this desk gives its class. A desk never set up
+  /// has no tutor of the learner's to give: without the tutor's group it stays to be set up, and
+  /// its classes take the tutor chosen there. Answers, in plain words and in order, each setting
+  /// that the archive named a value of and that was left out.
   std::vector<std::string> put_back(Connection& db, const Taken& taken) const;
 
  private:

@@ -42,6 +42,9 @@ class DeskTutors {
 
   const TutorPreference& of(std::string_view course) const;
   const TutorPreference& chosen() const { return chosen_; }
+  /// Whether the desk was set up. One never set up has no tutor of the learner's, only the one it
+  /// seeds, and its classes take the tutor chosen when it is.
+  bool set_up() const { return set_up_; }
   /// Whether the learner chose the course's tutor on this desk.
   bool chose(std::string_view course) const { return classes_.contains(course); }
   /// The tutor of the course's programme row as this desk had it, where the learner never chose
@@ -52,6 +55,7 @@ class DeskTutors {
   std::map<std::string, TutorPreference, std::less<>> classes_;
   std::map<std::string, TutorPreference, std::less<>> rows_;
   TutorPreference chosen_;
+  bool set_up_ = false;
 };
 
 }  // namespace reva::domain::portability

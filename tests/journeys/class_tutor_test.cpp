@@ -115,5 +115,38 @@ TEST_F(ClassTutor, ARestoreWithNothingTickedTeachesWithThisDesksTutor) {
   EXPECT_EQ(start_lesson(desk, course)["kind"], "lesson");
 }
 
+// Moving to a new computer before setting it up: the learner's archive, whose class is taught by a
+// command of theirs, brings no tutor with nothing ticked, and leaves the desk to be set up; the
+// class and its planned lesson then take the tutor chosen there. Ticked, the archive's is used.
+TEST_F(ClassTutor, ARestoreOnADeskNeverSetUpTeachesWithNoTutorNobodyChose) {
+  const auto own = install_script("own-tutor", "exit 1");
+  desk.call("complete_setup", {{"input",
+                                {{"escape_phrase", std::string(40, 'x')},
+                                 {"agent", "custom"},
+                                 {"custom_agent_bin", own.string()}}}});
+  enrol(desk, course);
+  book_daily(desk, course);
+  EXPECT_THAT(start_refused(), HasSubstr("agent exited with status 1"));
+  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+  const auto on_a_new_desk = [&](const Json& take) {
+    desk.quit();
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+    desk.call("import_profile", {{"document", archive}, {"take", take}});
+    return desk.call("get_app_state")["onboarded"].get<bool>();
+  };
+
+  EXPECT_FALSE(on_a_new_desk(Json::object()));
+  desk.call("complete_setup", {{"input",
+                                {{"escape_phrase", std::string(40, 'x')},
+                                 {"agent", "custom"},
+                                 {"custom_agent_bin", Tutor::program().string()}}}});
+  EXPECT_EQ(start_lesson(desk, course)["kind"], "lesson");
+  EXPECT_EQ(tutors_kept(), std::vector(3, custom(Tutor::program())));
+
+  EXPECT_TRUE(on_a_new_desk({{"programs", true}}));
+  EXPECT_EQ(tutors_kept(), std::vector(3, custom(own)));
+}
+
 }  // namespace
 }  // namespace reva::test

@@ -91,6 +91,17 @@ void sync_configuration(Connection& db, std::string_view course_id, Instant now)
   }
 }
 
+void take_desk_tutor(Connection& db, Instant now) {
+  const auto tutor = desk_tutor(db);
+  for (const auto& course : chosen_courses(db)) {
+    db.run(
+        "UPDATE classroom_programs SET agent = ?2, model = ?3, custom_agent_bin = ?4 "
+        "WHERE subject_id = ?1",
+        course, tutor.provider, tutor.model, tutor.custom_agent_bin.value_or(""));
+    sync_configuration(db, course, now);
+  }
+}
+
 AcceptedPath ensure_default_path(Connection& db, std::string_view course_id, std::string_view today,
                                  Instant now) {
   if (auto path = current_path(db, course_id)) return std::move(*path);
