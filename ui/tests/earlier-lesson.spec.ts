@@ -1,12 +1,4 @@
-import {
-  arrangeClass,
-  expect,
-  DOWNLOAD_BUTTON,
-  expectAccessible,
-  test,
-  Tutor,
-  type Desk,
-} from './support';
+import { arrangeClass, expect, expectAccessible, test, Tutor, type Desk } from './support';
 import { button, choose, resumeLesson } from './support/lesson';
 
 /** Leaves an open lesson in the tables of earlier builds, as a restored archive could. */
@@ -75,5 +67,5 @@ test('a lesson of an earlier build is finished, and then practised from Progress
   await expect(draft).toHaveValue('Begun in the lesson.');
   await draft.fill('Finished later.');
   await expect(page.getByText('saved', { exact: true })).toBeVisible();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 });

@@ -2,7 +2,6 @@ import type { Page } from '@playwright/test';
 import {
   arrangeClass,
   expect,
-  DOWNLOAD_BUTTON,
   expectAccessible,
   SMALLEST_WINDOW,
   test,
@@ -66,7 +65,7 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   expect(decision).toMatch(/^flowchart TD .*"Majority reachable\?"\} quorum -->\|yes\| fresh/);
   expect(decision).toContain('harm -->|no| stale["Answer locally, marked as stale"]');
   expect(sequence).toContain('Shopper->>West: View product West-->>Shopper: In stock');
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 
   const map = page.getByRole('navigation', { name: 'Lesson sections' });
   await map.getByRole('button', { name: 'Practice', exact: true }).click();
@@ -109,7 +108,7 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(page.getByText('80% · evidence recorded')).toBeVisible();
   await expect(questions(page).first()).toContainText('Correct answer: Linearizability');
   await expect(currentStage(page)).toContainText('Feedback');
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
   expect(await desk.call('get_exercise', { studySessionId })).toMatchObject({
     draft: 'My last words',
     completed: true,
@@ -347,7 +346,7 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await expect(page.getByRole('heading', { name: /How it works/ })).toBeVisible();
   await expect(chat.getByText('grounded in: How it works')).toBeVisible(PATIENTLY);
   await expect(button(page, 'Why can West not simply answer 0?')).toBeVisible();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 
   tutor.fail('chat', 'the tutor is away');
   await composer.press('Enter');
@@ -369,7 +368,7 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
       expect(inside, `${key} ${stop + 1}`).toBe(true);
     }
   }
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 
   await page.keyboard.press('Escape');
   await expect(chat).toBeHidden();
@@ -404,7 +403,7 @@ test('a review holds only the recall text and the check', async ({ page, desk })
   await expect(page.getByLabel('Lesson stages').getByRole('button')).toHaveCount(3);
   await expect(page.getByRole('textbox')).toHaveCount(0);
   await expect(button(page, 'ask about this course')).toBeHidden();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 
   await choose(page, RIGHT_CHOICES);
   await button(page, 'check retention').click();

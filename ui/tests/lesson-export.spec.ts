@@ -115,7 +115,7 @@ test("an export that works takes the last one's error away, and a closed toast g
 
   await download.click();
   await expect(page.getByRole('menu')).toBeVisible();
-  await expect(lesson).toContainText("Saves the lesson in the desk's exports folder.");
+  await expect(page.getByText("Saves the lesson in the desk's exports folder.")).toBeVisible();
   await page.getByRole('menuitem', { name: 'Questions as CSV' }).click();
   await expect(failure).toBeVisible();
   rmSync(join(lessons, 'JavaScript & Browser'));
@@ -172,7 +172,7 @@ test('the download menu is worked by arrow keys, Enter and Escape', async ({ pag
   await page.keyboard.press('Enter');
   await expect(item('Lesson as PDF')).toBeFocused();
   await expect(download).toHaveAttribute('aria-expanded', 'true');
-  // Under a button at the lesson's left, the menu opens rightwards, whole within the window.
+  // Under a button at the lesson's left, the menu opens whole within the window.
   expect((await menu.boundingBox())?.x).toBeGreaterThanOrEqual(0);
   for (const [key, focused] of [
     ['ArrowDown', 'Questions as CSV'],

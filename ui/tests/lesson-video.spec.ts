@@ -1,7 +1,6 @@
 import {
   arrangeClass,
   expect,
-  DOWNLOAD_BUTTON,
   expectAccessible,
   openClass,
   test,
@@ -44,7 +43,7 @@ test('a finished lesson offers its video from the class record and watches it at
   const view = await openClass(page, 'System Design', 'Lessons');
   const card = view.getByRole('listitem').first();
   await expect(card.getByRole('button', { name: /^video: finished: / })).toBeVisible();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 
   await card.getByRole('button', { name: /^Watch the video of / }).click();
   const dock = page.getByRole('region', { name: "Watch this lesson's video" });
@@ -57,7 +56,7 @@ test('a finished lesson offers its video from the class record and watches it at
   await expect(dock.getByRole('button', { name: 'open in system player' })).toBeEnabled();
   await expect(page.getByRole('button', { name: 'close video', pressed: true })).toBeVisible();
   await expect(page.getByRole('button', { name: 'video: finished' })).toBeVisible();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 
   await dock.getByRole('button', { name: 'close video' }).click();
   await expect(dock).toHaveCount(0);

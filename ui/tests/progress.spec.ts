@@ -2,7 +2,6 @@ import {
   arrangeClass,
   choose,
   expect,
-  DOWNLOAD_BUTTON,
   expectAccessible,
   finishSetup,
   goTo,
@@ -14,6 +13,12 @@ import {
 } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
+
+/** Whether the element is what a click at its centre reaches. */
+function isTopmost(element: Element): boolean {
+  const { left, top, width, height } = element.getBoundingClientRect();
+  return element.contains(document.elementFromPoint(left + width / 2, top + height / 2));
+}
 
 /** One lesson a day up to yesterday, as an earlier build stored them. Every fifth was skipped. */
 function addEarlierLessons({ sandbox }: Desk, count: number): void {
@@ -41,7 +46,7 @@ test('an empty record leads to the classes', async ({ page, desk }) => {
   await desk.open();
   await goTo(page, 'Progress');
   await expect(page.getByText('Your learning record starts here')).toBeVisible();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
   await page.getByRole('button', { name: 'Explore classes' }).click();
   await expect(page.getByRole('heading', { name: 'Classes', level: 1 })).toBeVisible();
 });
@@ -55,7 +60,7 @@ test('the history is counted, paged, searched and read', async ({ page, desk }) 
   await expect(page.getByRole('group', { name: 'CURRENT STREAK' })).toContainText('4days');
   await expect(page.getByLabel('14 completed sessions on 14 of the last 28 days')).toBeVisible();
   await expect(page.getByRole('row', { name: 'Closures 1' })).toContainText('67%');
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
 
   const history = page.getByRole('region', { name: 'Lesson history', exact: true });
   for (const range of ['9–16 of 17', '17–17 of 17']) {
@@ -71,14 +76,14 @@ test('the history is counted, paged, searched and read', async ({ page, desk }) 
   await expect(page.getByRole('heading', { name: 'Closures 15' })).toBeFocused();
   const lesson = page.getByRole('region', { name: 'Saved lesson' });
   await expect(lesson.locator('code')).toHaveText('count15');
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
   await lesson.getByRole('button', { name: 'Progress' }).click();
   await expect(page.getByRole('button', { name: 'Read Closures 15' })).toBeFocused();
 
   await page.setViewportSize(SMALLEST_WINDOW);
   await expect(history).toBeHidden();
   await page.getByRole('button', { name: 'History', exact: true }).click();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
   await choose(page.getByRole('combobox', { name: 'Progress for class' }), 'German');
   await expect(history).toContainText('No lessons match');
 });
@@ -89,9 +94,18 @@ test("a class's record sends an earlier lesson to Progress", async ({ page, desk
   await desk.open();
   const view = await openClass(page, 'JavaScript & Browser', 'Lessons');
   await expect(view.getByText('1–8 of 9')).toBeVisible();
-  await expectAccessible(page, DOWNLOAD_BUTTON);
+  await expectAccessible(page);
   await view.getByRole('button', { name: 'Later page' }).click();
   await expect(view.getByRole('listitem')).toHaveText([/^09/]);
+
+  // The card stands beside the class list, and its download menu opens wholly in view over it.
+  await view.getByRole('button', { name: 'download' }).click();
+  await expect(page.getByRole('menuitem')).toHaveCount(2);
+  for (const item of await page.getByRole('menuitem').all()) {
+    await expect(item).toBeInViewport({ ratio: 1 });
+    expect(await item.evaluate(isTopmost)).toBe(true);
+  }
+  await page.keyboard.press('Escape');
 
   await view.getByRole('button', { name: 'Closures 9' }).click();
   const lesson = page.getByRole('region', { name: 'Saved lesson' });

@@ -23,15 +23,13 @@ const YOUNG_RULES = [
  * critical, and on any use of ARIA that it leaves for review, on the page as it stands at each
  * window size; the page is left at its own size.
  */
-export async function expectAccessible(page: Page, { unreviewed }: Leeway = {}): Promise<void> {
+export async function expectAccessible(page: Page): Promise<void> {
   const own = page.viewportSize();
   const findings: string[] = [];
   try {
     for (const size of own ? [own, ...SIZES.filter((each) => !sameSize(each, own))] : [null]) {
       if (size && !sameSize(size, page.viewportSize())) await resize(page, size);
-      findings.push(
-        ...(await violations(page, unreviewed)).map((line) => `${sizeName(size)}: ${line}`),
-      );
+      findings.push(...(await violations(page)).map((line) => `${sizeName(size)}: ${line}`));
     }
   } finally {
     if (own && !sameSize(own, page.viewportSize())) await resize(page, own);
@@ -39,33 +37,11 @@ export async function expectAccessible(page: Page, { unreviewed }: Leeway = {}):
   expect(findings).toEqual([]);
 }
 
-interface Leeway {
-  /** A selector of the elements whose ARIA that axe leaves for review is not judged here. */
-  unreviewed?: string;
-}
-
-/**
- * A lesson's download button names its menu also while the menu is closed and not there, which
- * axe leaves for review.
- */
-export const DOWNLOAD_BUTTON: Leeway = { unreviewed: '.export > button[aria-haspopup]' };
-
-async function violations(page: Page, unreviewed?: string): Promise<string[]> {
+async function violations(page: Page): Promise<string[]> {
   const rules = Object.fromEntries(YOUNG_RULES.map((rule) => [rule, { enabled: true }]));
   const { violations, incomplete } = await new AxeBuilder({ page }).options({ rules }).analyze();
   // What axe leaves for review about ARIA is a misuse all the same, such as a name on no role.
-  const misused = [];
-  for (const result of incomplete.filter(({ id }) => id.startsWith('aria-'))) {
-    const targets = result.nodes.map(({ target }) => String(target[0]));
-    const excused = await page.evaluate(
-      ([targets, unreviewed]) =>
-        targets.map((target) =>
-          Boolean(unreviewed && document.querySelector(target)?.matches(unreviewed)),
-        ),
-      [targets, unreviewed] as const,
-    );
-    misused.push({ ...result, nodes: result.nodes.filter((_, index) => !excused[index]) });
-  }
+  const misused = incomplete.filter(({ id }) => id.startsWith('aria-'));
   return [
     ...violations.filter(
       ({ impact, tags }) =>

@@ -27,11 +27,24 @@ test.each([
 });
 
 test.each([
-  ['below', 100, 540, { left: 410, width: 220, top: 144, maxHeight: 320 }],
-  ['above', 480, 540, { left: 410, width: 220, top: 274, maxHeight: 320 }],
-  ['with room on neither side', 20, 80, { left: 410, width: 220, top: 64, maxHeight: 40 }],
-  ['nowhere once the button is gone', -50, 540, null],
-])('the list opens %s', (_where, top, height, placement) => {
+  ['below', 100, 540, undefined, { left: 410, width: 220, top: 144, maxHeight: 320 }],
+  ['above', 480, 540, undefined, { left: 410, width: 220, top: 274, maxHeight: 320 }],
+  [
+    'with room on neither side',
+    20,
+    80,
+    undefined,
+    { left: 410, width: 220, top: 64, maxHeight: 40 },
+  ],
+  [
+    'as wide as asked, within the window',
+    100,
+    540,
+    300,
+    { left: 330, width: 300, top: 144, maxHeight: 320 },
+  ],
+  ['nowhere once the button is gone', -50, 540, undefined, null],
+])('the list opens %s', (_where, top, height, narrowest, placement) => {
   const button = { left: 500, width: 120, top, bottom: top + 38 };
-  expect(placeList(button, 200, { width: 640, height })).toEqual(placement);
+  expect(placeList(button, 200, { width: 640, height }, narrowest)).toEqual(placement);
 });

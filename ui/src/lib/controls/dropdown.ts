@@ -74,6 +74,7 @@ export function placeList(
   button: { left: number; top: number; bottom: number; width: number },
   listHeight: number,
   view: { width: number; height: number },
+  narrowest = NARROWEST,
 ): Placement | null {
   if (button.bottom < 0 || button.top > view.height) return null;
   const below = view.height - button.bottom - GAP - MARGIN;
@@ -81,7 +82,7 @@ export function placeList(
   const needed = Math.min(listHeight, TALLEST);
   const upward = below < needed && above > below;
   const maxHeight = clamp(upward ? above : below, LOWEST, TALLEST);
-  const width = clamp(button.width, NARROWEST, view.width - 2 * MARGIN);
+  const width = clamp(button.width, narrowest, view.width - 2 * MARGIN);
   return {
     left: clamp(button.left, MARGIN, view.width - width - MARGIN),
     top: upward

@@ -1,13 +1,20 @@
 import type { Attachment } from 'svelte/attachments';
 import { placeList } from './dropdown';
 
-/** Lifts a list out of every card that could clip it, and keeps it beside its button. */
-export function floatBeside(button: HTMLElement, close: () => void): Attachment<HTMLElement> {
+/**
+ * Lifts a list out of every card that could clip it, and keeps it beside its button, as wide
+ * as the button and at least `narrowest` pixels.
+ */
+export function floatBeside(
+  button: HTMLElement,
+  close: () => void,
+  narrowest?: number,
+): Attachment<HTMLElement> {
   return (list) => {
     function place() {
       const fullHeight = list.scrollHeight + list.offsetHeight - list.clientHeight;
       const view = { width: innerWidth, height: innerHeight };
-      const placement = placeList(button.getBoundingClientRect(), fullHeight, view);
+      const placement = placeList(button.getBoundingClientRect(), fullHeight, view, narrowest);
       if (!placement) return close();
       const { left, top, width, maxHeight } = placement;
       Object.assign(list.style, {
