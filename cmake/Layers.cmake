@@ -64,10 +64,9 @@ target_link_libraries(reva_desktop PRIVATE PkgConfig::BROTLI PkgConfig::HTTPLIB)
 set_target_properties(reva_desktop PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 
 file(GLOB_RECURSE content CONFIGURE_DEPENDS prompts/* resources/* seed/* src/*.sql)
-# The pinned package list and the video template kit lie beside the program as files.
-list(FILTER content EXCLUDE REGEX "/resources/video-(tools|templates)/")
-# The pins of the desk's own Node are built in, as a digest it trusts must be.
-list(APPEND content ${PROJECT_SOURCE_DIR}/resources/video-tools/node/package-lock.json)
+# The video template kit lies beside the program as files. The pinned package lists of
+# HyperFrames and of the desk's own Node are built in, so that an update replaces them with it.
+list(FILTER content EXCLUDE REGEX "/resources/video-templates/")
 # The first migration's checksum also covers its column list and the text of its procedure.
 list(APPEND content
   ${PROJECT_SOURCE_DIR}/src/storage/migrations/001_legacy_columns.json

@@ -13,7 +13,7 @@ namespace reva::commands {
 namespace tools = video::tools;
 
 std::variant<tools::Toolchain, std::string> DeskStudio::toolchain() const {
-  const auto pin = tools::Pin::locate(resources_);
+  const auto pin = tools::Pin::built_in();
   return tools::toolchain_from(data_dir_,
                                tools::discover(data_dir_, tools::Machine::current(), pin));
 }

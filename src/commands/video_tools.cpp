@@ -4,7 +4,6 @@
 
 #include "base/error.hpp"
 #include "commands/areas.hpp"
-#include "platform/folders.hpp"
 #include "shell/state.hpp"
 #include "video/tools/install.hpp"
 #include "video/tools/summary.hpp"
@@ -21,7 +20,7 @@ video::jobs::ToolsHold hold_takes(AppState& state) {
   return std::get<video::jobs::ToolsHold>(std::move(held));
 }
 
-std::optional<Pin> pin() { return Pin::locate(platform::resource_folder()); }
+std::optional<Pin> pin() { return Pin::built_in(); }
 
 VideoTools get_video_tools(AppState& state, std::stop_token) {
   auto tools = summarize(state.data_dir, discover(state.data_dir, Machine::current(), pin()));

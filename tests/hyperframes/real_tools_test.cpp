@@ -90,8 +90,7 @@ TEST_F(RealTools, TheDeskInstallsHyperframesAndReportsEveryTool) {
   EXPECT_EQ(tools["room_needed_bytes"], 0);
 
   // The pipeline's own way of running HyperFrames, with the toolchain the desk found.
-  const auto chain =
-      std::get<Toolchain>(toolchain(test::Desk::data_folder(), test::build_folder() / "resources"));
+  const auto chain = std::get<Toolchain>(toolchain(test::Desk::data_folder()));
   EXPECT_TRUE(chain.ffmpeg);
   EXPECT_TRUE(chain.ffprobe);
   auto spec = hyperframes_run(chain, "--version", {}, chain.home);

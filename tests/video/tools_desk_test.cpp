@@ -31,9 +31,14 @@ std::vector<std::string> step_texts(const Json& steps) {
   return texts;
 }
 
+// The desk runs alone in a folder of its own, as a release is one file: the pinned list it
+// installs from is its own.
 TEST(VideoToolsDesk, ACancelledInstallLeavesNothingInstalledAndRemovalClearsIt) {
   install_slow_node();
-  test::Desk desk;
+  const auto alone = test::sandbox() / "alone";
+  files::make_folders(alone);
+  fs::copy_file(test::build_folder() / "vellacord-headless", alone / "vellacord-headless");
+  test::Desk desk{{}, alone / "vellacord-headless"};
   const auto before = desk.call("get_video_tools");
   EXPECT_FALSE(before["ready"].get<bool>());
   EXPECT_EQ(before["components"][0]["source"], "found");
@@ -59,6 +64,11 @@ TEST(VideoToolsDesk, ACancelledInstallLeavesNothingInstalledAndRemovalClearsIt) 
   EXPECT_EQ(steps[1]["output"],
             "Cancelled. Nothing half done is marked installed; install again to finish.");
   EXPECT_EQ(desk.next_event("video-tools:steps"), steps);
+  for (const auto* name : {"package.json", "package-lock.json"}) {
+    EXPECT_EQ(files::read(tools_dir(test::Desk::data_folder()) / name),
+              files::read(test::source_folder() / "resources/video-tools" / name))
+        << name;
+  }
 
   const auto after = desk.call("get_video_tools");
   EXPECT_FALSE(after["installing"].get<bool>());

@@ -108,12 +108,7 @@ TEST_F(Discovery, HyperframesCountsOnlyWhenMarkerPackageAndEntryAgree) {
 }
 
 TEST_F(Discovery, APinnedListMakesAnInstallFromAnotherListStale) {
-  const auto resources = test::sandbox() / "resources";
-  write(resources / "video-tools/package.json", "{}");
-  EXPECT_FALSE(Pin::locate(resources));
-  write(resources / "video-tools/package-lock.json", "lock");
-  pin = Pin::locate(resources);
-  ASSERT_TRUE(pin);
+  pin = Pin{.manifest = "{}", .lock = "lock"};
   EXPECT_EQ(pin->lock_sha(), crypto::sha256_hex("lock"));
 
   hyperframes_at(hyperframes_release, hyperframes_release);

@@ -59,9 +59,6 @@ esac
                        files::executable);
     files::make_folders(tools_home(data_dir));
     files::make_folders(tools_dir(data_dir) / "state");
-    files::make_folders(pin_dir);
-    files::write_whole(pin_dir / "package.json", "{}");
-    files::write_whole(pin_dir / "package-lock.json", "the lock");
   }
 
   /// A machine whose Node, found on its search path, has npm beside it; HyperFrames fetches its
@@ -80,7 +77,7 @@ esac
 
   const fs::path data_dir = test::sandbox() / "data";
   const Machine machine{.search_dirs = {test::sandbox() / "node/bin"}, .home = std::nullopt};
-  const fs::path pin_dir = test::sandbox() / "resources/video-tools";
+  const Pin pin{.manifest = "{}", .lock = "the lock"};
   const NodeFound node{.node = test::sandbox() / "node/bin/node",
                        .version = "24.21.0",
                        .npm = test::sandbox() / "npm-cli.js",
@@ -91,13 +88,12 @@ esac
 
 TEST_F(Packages, HyperframesIsMarkedOnlyOnceItAnswersItsVersion) {
   auto running = install();
-  EXPECT_EQ(running.hyperframes(Found{}, node, Pin{pin_dir}), std::nullopt);
+  EXPECT_EQ(running.hyperframes(Found{}, node, pin), std::nullopt);
   ASSERT_EQ(running.steps().size(), 1u);
   EXPECT_EQ(running.steps()[0].output, "Installed at " + hyperframes_package(data_dir).string());
   EXPECT_EQ(files::read(tools_dir(data_dir) / "package-lock.json"), "the lock");
   EXPECT_FALSE(fs::exists(npm_cache(data_dir)));
-  EXPECT_TRUE(
-      std::holds_alternative<hyperframes::Installed>(hyperframes_state(data_dir, Pin{pin_dir})));
+  EXPECT_TRUE(std::holds_alternative<hyperframes::Installed>(hyperframes_state(data_dir, pin)));
   EXPECT_THAT(files::read(marker(data_dir, "hyperframes")),
               HasSubstr(crypto::sha256_hex("the lock")));
 }
@@ -105,7 +101,7 @@ TEST_F(Packages, HyperframesIsMarkedOnlyOnceItAnswersItsVersion) {
 TEST_F(Packages, AHyperframesThatAnswersAnotherVersionIsNotMarked) {
   files::write_whole(test::sandbox() / "says", "0.8.77");
   auto running = install();
-  EXPECT_TRUE(running.hyperframes(Found{}, node, Pin{pin_dir}));
+  EXPECT_TRUE(running.hyperframes(Found{}, node, pin));
   EXPECT_THAT(
       running.steps().back().output,
       StartsWith(fmt::format("HyperFrames was installed at {} but answers \"0.8.77\" instead "
@@ -247,7 +243,7 @@ TEST_F(Packages, AProxyThatRefusesItsLoginEndsTheInstallBeforeNpmAsksIt) {
     const int before = proxy.asked();
     auto running = install();
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(running.hyperframes(Found{}, node, Pin{pin_dir}, settings, registry));
+    EXPECT_TRUE(running.hyperframes(Found{}, node, pin, settings, registry));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{10});
     EXPECT_EQ(proxy.asked() - before, 1) << registry;
     const auto& said = running.steps().back().output;
@@ -268,8 +264,7 @@ TEST_F(Packages, ASettingThatNpmReadsOtherwiseIsNamedBeforeNpmRuns) {
   const NpmSettings settings{.https_proxy = written,
                              .origins = {{"https-proxy", "/home/a/.npmrc"}}};
   auto running = install();
-  EXPECT_TRUE(
-      running.hyperframes(Found{}, node, Pin{pin_dir}, settings, "https://registry.invalid/"));
+  EXPECT_TRUE(running.hyperframes(Found{}, node, pin, settings, "https://registry.invalid/"));
   EXPECT_EQ(
       running.steps().back().output,
       fmt::format("npm reads a backslash in an address as a /, so it would read https-proxy = "
@@ -292,7 +287,7 @@ TEST_F(Packages, ASettingThatNpmReadsOtherwiseIsNamedBeforeNpmRuns) {
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {
   whole_machine();
   auto running = install();
-  EXPECT_EQ(running.all(machine, Pin{pin_dir}, {}), std::nullopt);
+  EXPECT_EQ(running.all(machine, pin, {}), std::nullopt);
   std::vector<std::string> names;
   for (const auto& step : running.steps()) names.push_back(step.step + (step.ok ? "" : " failed"));
   EXPECT_THAT(
@@ -302,7 +297,7 @@ TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {
                   fmt::format("Downloading Chrome headless shell {} (about 98 MB)", chrome_build()),
                   "FFmpeg failed"));
   EXPECT_THAT(running.steps().back().output, HasSubstr("\n\n  sudo apt install ffmpeg\n\n"));
-  const auto found = discover(data_dir, machine, Pin{pin_dir});
+  const auto found = discover(data_dir, machine, pin);
   EXPECT_TRUE(std::holds_alternative<hyperframes::Installed>(found.hyperframes));
   EXPECT_TRUE(found.chrome);
 }
@@ -312,7 +307,7 @@ TEST_F(Packages, WhatAnInstallLeavesIsTheLearnersAloneAndItsProgramsStayRunnable
   // As a learner's umask usually is, so that the tools make what others may read.
   const auto umask_was = ::umask(022);
   const ScopeExit restore{[&] { ::umask(umask_was); }};
-  ASSERT_EQ(install().all(machine, Pin{pin_dir}, {}), std::nullopt);
+  ASSERT_EQ(install().all(machine, pin, {}), std::nullopt);
 
   std::vector<std::string> open_to_others;
   for (const auto& entry : fs::recursive_directory_iterator{data_dir}) {

@@ -7,7 +7,6 @@
 #include "base/error.hpp"
 #include "domain/programs/program_row.hpp"
 #include "domain/schedule/daily_pass.hpp"
-#include "platform/folders.hpp"
 #include "video/tools/summary.hpp"
 
 namespace reva::video::brief {
@@ -109,7 +108,7 @@ std::string thousands(std::uint64_t number) {
 }
 
 std::vector<std::string> missing_video_tools(const fs::path& data_dir) {
-  const auto pin = tools::Pin::locate(platform::resource_folder());
+  const auto pin = tools::Pin::built_in();
   const auto found = tools::discover(data_dir, tools::Machine::current(), pin);
   std::vector<std::string> missing;
   for (const auto& component : tools::summarize(data_dir, found).components) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/crypto.hpp"
+#include "base/embedded.hpp"
 #include "base/text.hpp"
 #include "system/processes/programs.hpp"
 #include "video/tools/layout.hpp"
@@ -167,7 +168,7 @@ HyperframesState hyperframes_state(const fs::path& data_dir, const std::optional
     return hyperframes::Stale{fmt::format("HyperFrames {} is installed, and this desk now uses {}.",
                                           marker_read->version, hyperframes_release)};
   }
-  const auto pinned = pin ? pin->lock_sha() : std::nullopt;
+  const auto pinned = pin ? std::optional{pin->lock_sha()} : std::nullopt;
   if (!pinned) return hyperframes::Installed{};
   if (marker_read->lock_sha256.value_or("") != *pinned) {
     return hyperframes::Stale{fmt::format(
@@ -216,21 +217,12 @@ std::size_t sweep_unfinished(const fs::path& data_dir) {
   return swept;
 }
 
-std::optional<Pin> Pin::locate(const std::optional<fs::path>& resources) {
-  if (!resources) return std::nullopt;
-  const auto dir = *resources / "video-tools";
-  std::error_code failure;
-  if (!fs::is_regular_file(dir / "package.json", failure) ||
-      !fs::is_regular_file(dir / "package-lock.json", failure)) {
-    return std::nullopt;
-  }
-  return Pin{dir};
+Pin Pin::built_in() {
+  return {.manifest = std::string{embedded::file("resources/video-tools/package.json")},
+          .lock = std::string{embedded::file("resources/video-tools/package-lock.json")}};
 }
 
-std::optional<std::string> Pin::lock_sha() const {
-  const auto bytes = bytes_of(dir / "package-lock.json");
-  return bytes ? std::optional{crypto::sha256_hex(*bytes)} : std::nullopt;
-}
+std::string Pin::lock_sha() const { return crypto::sha256_hex(lock); }
 
 std::variant<Toolchain, std::string> toolchain_from(const fs::path& data_dir, const Found& found) {
   std::optional<std::string> reason;

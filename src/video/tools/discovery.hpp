@@ -85,14 +85,15 @@ struct HyperframesMarker {
 };
 BOOST_DESCRIBE_STRUCT(HyperframesMarker, (), (version, lock_sha256))
 
-/// The pinned HyperFrames package list that comes with the desk.
+/// The pinned HyperFrames package list: its `package.json` and `package-lock.json`.
 struct Pin {
-  /// The `video-tools` folder of the resources, when it holds both files.
-  static std::optional<Pin> locate(const std::optional<fs::path>& resources);
+  /// The list built into the desk.
+  static Pin built_in();
   /// Of its `package-lock.json`.
-  std::optional<std::string> lock_sha() const;
+  std::string lock_sha() const;
 
-  fs::path dir;
+  std::string manifest;
+  std::string lock;
 };
 
 /// What the video pipeline runs its tools with.

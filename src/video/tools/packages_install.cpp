@@ -106,10 +106,10 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
   const auto step = fmt::format("Installing HyperFrames {} (about 33 MB)", hyperframes_release);
   install.begin(step);
   forget(marker(profile, "hyperframes"));
-  for (const char* name : {"package.json", "package-lock.json"}) {
+  for (const auto& [name, content] :
+       {std::pair{"package.json", &pin->manifest}, {"package-lock.json", &pin->lock}}) {
     try {
-      files::write_whole(tools_dir(profile) / name, files::read(pin->dir / name),
-                         files::owner_only);
+      files::write_whole(tools_dir(profile) / name, *content, files::owner_only);
     } catch (const OsError& failure) {
       install.end(step, false,
                   fmt::format("Could not copy {}: {}", name, failure.code().message()));

@@ -31,9 +31,8 @@ std::string own_servers_option(const fs::path& home) {
 
 }  // namespace
 
-std::variant<Toolchain, std::string> toolchain(const fs::path& data_dir,
-                                               const std::optional<fs::path>& resources) {
-  return toolchain_from(data_dir, discover(data_dir, Machine::current(), Pin::locate(resources)));
+std::variant<Toolchain, std::string> toolchain(const fs::path& data_dir) {
+  return toolchain_from(data_dir, discover(data_dir, Machine::current(), Pin::built_in()));
 }
 
 run::ToolSpec hyperframes_run(const Toolchain& tools, std::string_view command,

@@ -14,10 +14,8 @@
 /// to `run::run` with the stage's stop signal.
 namespace reva::video::tools {
 
-/// The tools as they are now, or the sentence that says which is missing. The pinned list is
-/// looked for in the resources.
-std::variant<Toolchain, std::string> toolchain(const fs::path& data_dir,
-                                               const std::optional<fs::path>& resources);
+/// The tools as they are now, or the sentence that says which is missing.
+std::variant<Toolchain, std::string> toolchain(const fs::path& data_dir);
 
 /// `hyperframes <command> <arguments>` in the composition's folder, labelled "HyperFrames " and
 /// the command. The caller sets its limits and what output it keeps.
