@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fmt/core.h>
@@ -37,6 +39,59 @@ int open_flags(Connection::Mode mode) {
     case Connection::Mode::Create: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   }
   std::unreachable();
+}
+
+/// The file a connection writes, as SQLite names it whatever path opened it.
+std::string file_of(Connection& db) {
+  const char* name = sqlite3_db_filename(db.handle(), "main");
+  return name == nullptr ? std::string{} : std::string{name};
+}
+
+/// Which files have a sole writer, and how many side writes are under way on each.
+class SideWrites {
+ public:
+  void close(const std::string& file, const std::string& sentence) {
+    std::unique_lock held{mutex_};
+    refused_[file] = sentence;
+    changed_.wait(held, [&] { return !writing_.contains(file); });
+  }
+
+  void open(const std::string& file) {
+    {
+      const std::lock_guard held{mutex_};
+      refused_.erase(file);
+    }
+    changed_.notify_all();
+  }
+
+  void begin(const std::string& file, SideWrite::Meanwhile meanwhile) {
+    std::unique_lock held{mutex_};
+    if (const auto refused = refused_.find(file);
+        refused != refused_.end() && meanwhile == SideWrite::Meanwhile::Refuse) {
+      throw Refusal(refused->second);
+    }
+    changed_.wait(held, [&] { return !refused_.contains(file); });
+    ++writing_[file];
+  }
+
+  void end(const std::string& file) {
+    {
+      const std::lock_guard held{mutex_};
+      if (--writing_[file] == 0) writing_.erase(file);
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, std::string, std::less<>> refused_;
+  std::map<std::string, int, std::less<>> writing_;
+};
+
+SideWrites& side_writes() {
+  static SideWrites writes;
+  return writes;
 }
 
 }  // namespace
@@ -132,7 +187,12 @@ void Transaction::commit() {
 }
 
 WritesRefused::WritesRefused(Database& database, std::string sentence) : database_(database) {
-  database_.lock()->refuse_writes(std::move(sentence));
+  {
+    auto db = database_.lock();
+    file_ = file_of(db);
+    db->refuse_writes(sentence);
+  }
+  side_writes().close(file_, sentence);
 }
 
 WritesRefused::~WritesRefused() {
@@ -140,7 +200,14 @@ WritesRefused::~WritesRefused() {
     database_.lock()->allow_writes();
   } catch (const std::exception&) {
   }
+  side_writes().open(file_);
 }
+
+SideWrite::SideWrite(Connection& db, Meanwhile meanwhile) : file_(file_of(db)) {
+  side_writes().begin(file_, meanwhile);
+}
+
+SideWrite::~SideWrite() { side_writes().end(file_); }
 
 Unflushed::Unflushed(Connection& db) : db_(db) {
   // The level cannot change inside a transaction, whose own commit then decides.

@@ -158,8 +158,10 @@ class [[nodiscard]] Unflushed {
 /// The desk's own connection. Only its held lock gives a `Connection&`.
 using Database = Guarded<Connection>;
 
-/// While it lives, every write through the desk's own connection is refused with its sentence: for
-/// work on a connection of its own that must be the one writer until it ends.
+/// While it lives, every write through the desk's own connection is refused with its sentence, and
+/// every `SideWrite` of the same file waits for it to end or is refused in the same words: for work
+/// on a connection of its own that must be the one writer until it ends. It stands once the side
+/// writes already under way have ended.
 class [[nodiscard]] WritesRefused {
  public:
   WritesRefused(Database& database, std::string sentence);
@@ -169,6 +171,23 @@ class [[nodiscard]] WritesRefused {
 
  private:
   Database& database_;
+  std::string file_;
+};
+
+/// A write on a connection of the desk's other than its own one, taken before its transaction and
+/// kept until it ends. While a `WritesRefused` of its file stands, it waits for that to end, never
+/// on the other's lock, or is refused with its sentence. Never made with the desk's lock held: the
+/// one writer takes that lock before it ends.
+class [[nodiscard]] SideWrite {
+ public:
+  enum class Meanwhile { Wait, Refuse };
+  SideWrite(Connection& db, Meanwhile meanwhile);
+  SideWrite(const SideWrite&) = delete;
+  SideWrite& operator=(const SideWrite&) = delete;
+  ~SideWrite();
+
+ private:
+  std::string file_;
 };
 
 }  // namespace reva::db

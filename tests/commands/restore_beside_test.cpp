@@ -64,7 +64,7 @@ class RestoreBeside : public ClassroomDesk {
   }
 };
 
-// A lesson started, a class made and a setting changed while a restore runs are refused in words
+// A lesson started, a class made and settings changed while a restore runs are refused in words
 // at once, and the window keeps answering; nothing of them is in the restored profile, and the
 // desk writes again once the restore has answered.
 TEST_F(RestoreBeside, EveryOtherWriteIsRefusedUntilTheRestoreEnds) {
@@ -83,6 +83,7 @@ TEST_F(RestoreBeside, EveryOtherWriteIsRefusedUntilTheRestoreEnds) {
                             {{"brief", json::to_value(rust_brief())}, {"origin", "manual"}}),
             being_restored);
   EXPECT_EQ(rejection("set_kiosk_level", R"({"level": "advisory"})"), being_restored);
+  EXPECT_EQ(rejection("acknowledge_unknown_costs", R"({"ids": ["call-1"]})"), being_restored);
   EXPECT_EQ(app_state()["classroom_slots"], slots);
   EXPECT_LT(since(start), 1s) << "a refused write waited";
   ASSERT_FALSE(desk->answered(import)) << "the restore ended before the writes were tried";

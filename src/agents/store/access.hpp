@@ -33,4 +33,14 @@ auto with_connection(const fs::path& database, Work work) {
   }
 }
 
+/// As `with_connection`, for work that writes. While a restore is the desk's one writer, `Wait`
+/// holds the work until the restore has ended, and `Refuse` refuses it in the restore's words.
+template <class Work>
+auto with_writer(const fs::path& database, db::SideWrite::Meanwhile meanwhile, Work work) {
+  return with_connection(database, [&](Connection& db) {
+    const db::SideWrite writing{db, meanwhile};
+    return work(db);
+  });
+}
+
 }  // namespace reva::agents::store

@@ -10,6 +10,8 @@
 namespace reva::agents::store {
 namespace {
 
+using enum db::SideWrite::Meanwhile;
+
 void admit_video_stage(RunnerId runner, bool is_fallback) {
   if (runner == RunnerId::ClaudeCli || runner == RunnerId::CodexCli) {
     if (is_fallback) throw GenError::provider_api("Video lessons never move to a fallback runner.");
@@ -87,7 +89,9 @@ void begin(const fs::path& database, std::string_view call_id, const RunRequest&
            const std::optional<std::string>& fallback_of) {
   const auto& route = request.route;
   if (request.is_video_stage()) admit_video_stage(route.runner, fallback_of.has_value());
-  with_connection(database, [&](Connection& db) {
+  // A call that begins while a profile is restored waits for it, and then reads the budget that
+  // the restore left.
+  with_writer(database, Wait, [&](Connection& db) {
     // A paid call must outlive a power cut as one whose cost is unknown, which keeps the budget
     // shut until the learner settles it; any other running row is only a mark.
     std::optional<db::Unflushed> mark;
@@ -107,7 +111,8 @@ void begin(const fs::path& database, std::string_view call_id, const RunRequest&
 }
 
 void finish_as(const fs::path& database, std::string_view call_id, const Outcome& outcome) {
-  with_connection(database, [&](Connection& db) {
+  // What a call spent is kept across a restore, which leaves the ledger as it was.
+  with_writer(database, Wait, [&](Connection& db) {
     Transaction write{db};
     const auto closed =
         db.run(R"sql(
@@ -123,7 +128,7 @@ void finish_as(const fs::path& database, std::string_view call_id, const Outcome
 }
 
 std::int64_t sweep_interrupted(const fs::path& database) {
-  return with_connection(database, [](Connection& db) {
+  return with_writer(database, Wait, [](Connection& db) {
     return db.run(R"sql(
         UPDATE agent_calls
         SET finished_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), status = 'interrupted',

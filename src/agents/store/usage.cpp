@@ -88,7 +88,7 @@ std::vector<CallSummary> recent(const fs::path& database) {
 
 void acknowledge_unknown(const fs::path& database, const std::vector<std::string>& ids) {
   if (ids.empty()) throw GenError::provider_api("There is no call of unknown cost to accept.");
-  with_connection(database, [&](Connection& db) {
+  with_writer(database, db::SideWrite::Meanwhile::Refuse, [&](Connection& db) {
     Transaction write{db};
     const auto [all, waiting] = unknown_costs(db, current_month(db));
     if (ids != lists::map(waiting, &UnknownCostCall::id)) {

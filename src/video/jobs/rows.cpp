@@ -14,7 +14,8 @@ namespace {
 using agents::RunnerId;
 using agents::StopKind;
 using agents::store::storage_error;
-using agents::store::with_connection;
+using agents::store::with_writer;
+using enum db::SideWrite::Meanwhile;
 using enum StopKind;
 
 constexpr std::string_view no_longer_running = "the video job is no longer running";
@@ -77,7 +78,7 @@ std::optional<std::string> latest_rate_limit(Connection& db, RunnerId runner) {
 }
 
 JobSpec begin_row(const fs::path& database, const std::string& take, const JobSpec& spec) {
-  return with_connection(database, [&](Connection& db) {
+  return with_writer(database, Wait, [&](Connection& db) {
     const auto row = db.first<JobRow>(
         "SELECT runner,session_id,status,cap_usd,(SELECT SUM(t.spent_usd) FROM lesson_video t "
         "WHERE t.video_id=v.video_id),cap_tokens,(SELECT SUM(t.spent_tokens) FROM lesson_video t "
@@ -129,7 +130,7 @@ JobSpec begin_row(const fs::path& database, const std::string& take, const JobSp
 
 void record_start(const fs::path& database, const std::string& take, std::int32_t pgid,
                   const std::string& started) {
-  const auto changed = with_connection(database, [&](Connection& db) {
+  const auto changed = with_writer(database, Wait, [&](Connection& db) {
     return db.run(
         "UPDATE lesson_video SET pgid=?2,process_started_at=?3,updated_at=strftime('%Y-"
         "%m-%dT%H:%M:%fZ','now') WHERE id=?1 AND status='running'",
@@ -165,7 +166,7 @@ void end_row(const fs::path& database, const std::string& take, const JobSpec& s
       ended = {"paused", "cap", detail};
     }
   }
-  const auto changed = with_connection(database, [&](Connection& db) {
+  const auto changed = with_writer(database, Wait, [&](Connection& db) {
     return db.run(
         "UPDATE lesson_video SET pgid=NULL,process_started_at=NULL,spent_usd=CASE WHEN ?2 IS NULL "
         "THEN spent_usd ELSE COALESCE(spent_usd,0)+?2 END,spent_tokens=CASE WHEN ?3 IS NULL THEN "
