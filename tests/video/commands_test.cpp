@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <gmock/gmock.h>
 
 #include "agents/job/processes.hpp"
@@ -135,7 +137,7 @@ TEST(VideoCommands, AnApprovedBoardRunsOnInATaskOfItsOwn) {
 namespace reva::video {
 namespace {
 
-TEST(VideoStartUp, KillsTheStageALastRunLeftBehindAndMarksItsTakeInterrupted) {
+TEST(VideoStartUp, EndsTheStageALastRunLeftBehindAndMarksItsTakeInterrupted) {
   auto db = reva::test::seeded_database();
   process::Child left{{.program = "sh", .args = {"-c", "sleep 300"}}, {}};
   db.run(
@@ -146,7 +148,8 @@ TEST(VideoStartUp, KillsTheStageALastRunLeftBehindAndMarksItsTakeInterrupted) {
       agents::job::stamp(*agents::job::process_start_time(left.pid())));
   reva::test::Desk desk;
   desk.call("stop_video_stage");
-  EXPECT_EQ(left.wait_for(std::chrono::seconds{5}), -1);
+  // Its sleep was asked first, and the shell ended of that: nothing had to be killed.
+  EXPECT_EQ(left.wait_for(std::chrono::seconds{5}), 128 + SIGTERM);
   EXPECT_EQ(db.one<std::string>("SELECT status || '|' || stop_kind FROM lesson_video"),
             "interrupted|quit");
 }

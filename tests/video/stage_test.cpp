@@ -366,7 +366,8 @@ TEST_F(Stages, StartUpSweepsAStageTheLastRunLeftBehind) {
   const auto swept = agents::job::sweep_video_jobs(db);
   EXPECT_EQ(swept.killed, 1);
   EXPECT_EQ(swept.interrupted, 1);
-  EXPECT_EQ(left.wait_for(5s), -1);
+  // Its sleep was asked, and the shell ended on its own with what its sleep ended of: not killed.
+  EXPECT_EQ(left.wait_for(5s), 128 + SIGTERM);
   EXPECT_EQ(row("status || '|' || stop_kind || '|' || stop_detail"),
             "interrupted|quit|The desk stopped unexpectedly while this video was being made.");
 }

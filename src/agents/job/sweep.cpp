@@ -1,7 +1,6 @@
 #include "agents/job/sweep.hpp"
 
-#include <cerrno>
-#include <csignal>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -21,26 +20,44 @@ constexpr auto longest_stage = 2775s;
 
 bool near(Instant a, Instant b) { return (a > b ? a - b : b - a) <= tolerance; }
 
-bool alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
-/// Whether the group is still the stage's, started when the take's row says it was.
-bool same_group(pid_t pgid, Instant recorded) {
-  if (alive(pgid)) {
-    const auto started = process_start_time(pgid);
-    return started && near(*started, recorded);
-  }
+/// Holds what the group has now, where it is still the stage's, started when the take's row says
+/// it was. Each process is held before its start is read, so that the one checked is the one held.
+bool hold_stage_group(process::Ending& ending, pid_t pgid, Instant recorded) {
   const auto members = group_members(pgid);
   if (!members || members->empty()) return false;
+  std::vector<process::Held> held;
   for (const pid_t member : *members) {
-    const auto started = member < 0 ? std::nullopt : process_start_time(member);
-    if (!started || *started < recorded - tolerance || *started > recorded + longest_stage) {
+    if (auto taken = process::Held::take(member)) {
+      held.push_back(std::move(*taken));
+    } else if (member <= 0) {
       return false;
     }
   }
+  const auto started = [](const process::Held& member) {
+    const auto at = process_start_time(member.pid());
+    return member.exists() ? at : std::nullopt;
+  };
+  const auto leader = std::ranges::find(held, pgid, &process::Held::pid);
+  if (leader != held.end()) {
+    const auto at = started(*leader);
+    if (!at || !near(*at, recorded)) return false;
+  } else {
+    // Without its first process, every one left must have been started by the stage.
+    if (held.empty()) return false;
+    for (const auto& member : held) {
+      const auto at = started(member);
+      if (!at || *at < recorded - tolerance || *at > recorded + longest_stage) return false;
+    }
+  }
+  // Its program was asked as its minder died, as the desk's own sweep has it.
+  ending.add_group(
+      pgid, std::move(held),
+      process::minders_death_asks ? process::Ending::Asked::Program : process::Ending::Asked::None);
   return true;
 }
 
-bool stop_left_behind(std::int64_t recorded_pgid, const std::string& started_at) {
+bool hold_left_behind(process::Ending& ending, std::int64_t recorded_pgid,
+                      const std::string& started_at) {
   if (!std::in_range<pid_t>(recorded_pgid)) return false;
   const auto pgid = static_cast<pid_t>(recorded_pgid);
   if (!process::is_child_group(pgid) || pgid == ::getpgrp()) return false;
@@ -49,9 +66,7 @@ bool stop_left_behind(std::int64_t recorded_pgid, const std::string& started_at)
   // A group of an earlier boot has another owner by now.
   const auto booted = boot_time();
   if (!booted || *recorded < *booted) return false;
-  if (!process::signal_group(pgid, 0)) return false;
-  if (!same_group(pgid, *recorded)) return false;
-  return process::signal_group(pgid, SIGKILL);
+  return hold_stage_group(ending, pgid, *recorded);
 }
 
 }  // namespace
@@ -61,9 +76,12 @@ Swept sweep_video_jobs(Connection& db) {
   const auto rows = db.all<std::pair<std::int64_t, std::string>>(
       "SELECT pgid, process_started_at FROM lesson_video WHERE status='running' AND pgid IS NOT "
       "NULL");
+  // Ended as the desk ends its own: asked, given their grace, and only then killed.
+  process::Ending ending;
   for (const auto& [pgid, started_at] : rows) {
-    if (stop_left_behind(pgid, started_at)) ++swept.killed;
+    if (hold_left_behind(ending, pgid, started_at)) ++swept.killed;
   }
+  ending.end(process::pause_for);
   swept.interrupted = db.run(
       "UPDATE lesson_video SET "
       "status='interrupted',stop_kind='quit',stop_detail=?1,pgid=NULL,process_started_at=NULL,"

@@ -81,10 +81,15 @@ void Ending::add_group(pid_t group, Asked asked) {
 
 void Ending::add_group(Held leader, Asked asked) {
   const pid_t group = leader.pid();
-  const auto status = leader.status();
-  if (!is_child_group(group) || holds_group(group) || !status || status->group != group) return;
-  Group added{group, asked, {}};
-  added.members.push_back(std::move(leader));
+  std::vector<Held> members;
+  members.push_back(std::move(leader));
+  add_group(group, std::move(members), asked);
+}
+
+void Ending::add_group(pid_t group, std::vector<Held> members, Asked asked) {
+  if (!is_child_group(group) || holds_group(group)) return;
+  Group added{group, asked, std::move(members)};
+  if (!added.is_held()) return;
   added.look();
   groups_.push_back(std::move(added));
 }

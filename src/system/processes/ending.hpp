@@ -62,6 +62,9 @@ class Ending {
   void add_group(pid_t group, Asked asked = Asked::None);
   /// The group that `leader`, held since it was seen, leads, where it still does.
   void add_group(Held leader, Asked asked = Asked::None);
+  /// The process group `group`, where one of `members`, each held since it was seen in it, still
+  /// is in it.
+  void add_group(pid_t group, std::vector<Held> members, Asked asked = Asked::None);
   /// A process outside those groups, as one that left its group is: held from now on.
   void add_process(pid_t pid, bool asked = false);
 
