@@ -1,7 +1,5 @@
 #include "video/jobs/registry.hpp"
 
-#include <csignal>
-
 #include <fmt/format.h>
 
 #include "base/log.hpp"
@@ -25,8 +23,13 @@ Registration::~Registration() {
 }
 
 void Registration::started(std::int32_t pgid) const {
+  process::Ending group;
+  group.add_group(pgid, process::Ending::Asked::All);
   const std::scoped_lock held{registry_->mutex_};
-  if (registry_->running_ && registry_->running_->seq == seq_) registry_->running_->pgid = pgid;
+  if (registry_->running_ && registry_->running_->seq == seq_) {
+    registry_->running_->pgid = pgid;
+    registry_->running_->group = std::move(group);
+  }
 }
 
 FlowHold::~FlowHold() {
@@ -165,7 +168,8 @@ void JobRegistry::give_up() {
   if (!running_) return;
   log::warn("video stage {} of {} did not end within the quit's wait; killing its process group",
             running_->stage, running_->take);
-  if (running_->pgid) process::signal_group(*running_->pgid, SIGKILL);
+  // Its runner asked it as the quit came, and only once may it be asked.
+  running_->group.kill();
 }
 
 bool JobRegistry::wait_until_idle(std::chrono::milliseconds limit) {

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "agents/job/stop_signal.hpp"
+#include "system/processes/ending.hpp"
 
 /// One video stage at a time, one take advancing at a time, and the desk's quit and update holds.
 namespace reva::video::jobs {
@@ -40,7 +41,8 @@ class Registration {
   Registration& operator=(Registration&&) = delete;
   ~Registration();
 
-  /// Records the stage's process group, so that a quit can kill it.
+  /// Records the stage's process group, so that a quit can kill it, and holds what is in it. Called
+  /// while the stage's process is the caller's and unreaped, as it is once it has been started.
   void started(std::int32_t pgid) const;
 
  private:
@@ -127,7 +129,8 @@ class JobRegistry {
 
   /// Asks the running stage to stop for the quit and gives its grace; no stage starts from now.
   std::optional<Seconds> close_for_quit();
-  /// Kills the running stage's process group.
+  /// Kills what is left of the running stage's process group, which its runner has asked and given
+  /// its grace, while a process held in it is still there.
   void give_up();
   /// Whether no stage is registered, now or before `limit` has passed.
   bool wait_until_idle(std::chrono::milliseconds limit);
@@ -153,6 +156,8 @@ class JobRegistry {
     Seconds grace;
     StopSender stop;
     std::uint64_t seq;
+    /// The stage's group, held from its start on.
+    process::Ending group{};
   };
   struct FlowReservation {
     std::string take;
