@@ -61,8 +61,7 @@ std::vector<pyenv::Step> install_video_tools(AppState& state, std::stop_token st
     // A desk that stops its tasks is quitting, whichever way it got there.
     const std::stop_callback quitting{stop, [&state] { state.installs.stop_for_quit(); }};
     Install install{state.data_dir, receiver,
-                    [&state](const InstallEvent& happened) { report(state, happened); },
-                    [&guard](std::optional<std::int32_t> group) { guard.step_group(group); }};
+                    [&state](const InstallEvent& happened) { report(state, happened); }};
     const auto halt = install.all(Machine::current(), pin(), NodeSource::built_in());
     if (halt && halt->stopped) {
       install.end("Install stopped", false,

@@ -38,42 +38,46 @@ TEST(Installs, OneAtATimeAndTheFirstStopWins) {
 
   auto second = std::get<0>(installs.begin());
   EXPECT_EQ(second.second.current(), std::nullopt);
-  first.first.step_group(1234);  // a guard that has ended changes nothing
   installs.stop_for_quit();
   EXPECT_EQ(second.second.current(), agents::StopKind::Quit);
 }
 
-TEST(Installs, AQuitKillsTheToolThatRunsAtOnce) {
+TEST(Installs, AQuitAsksTheToolThatRunsAndGivesItsGrace) {
   Installs installs;
   auto begun = std::get<0>(installs.begin());
-  auto& guard = begun.first;
-  Install install{test::sandbox(), begun.second, [](const InstallEvent&) {},
-                  [&guard](std::optional<std::int32_t> group) { guard.step_group(group); }};
-  // It ignores the soft stop, so only the kill ends it before its grace runs out.
-  auto spec = run::ToolSpec::make(
-      "Stubborn",
-      test::install_script("stubborn", "trap '' INT; touch \"$HOME/started\"; sleep 30"),
-      test::sandbox());
+  Install install{test::sandbox(), begun.second, [](const InstallEvent&) {}};
+  // It cleans up only when asked, and a kill at once would leave what it cleans.
+  auto spec =
+      run::ToolSpec::make("Tidy",
+                          test::install_script("tidy",
+                                               "trap 'touch \"$HOME/cleaned\"; exit 1' TERM; "
+                                               "touch \"$HOME/started\"; sleep 30 & wait"),
+                          test::sandbox());
   std::jthread quit{[&] {
     if (test::eventually([] { return fs::exists(test::home() / "started"); })) {
       installs.stop_for_quit();
     }
   }};
   const auto started = std::chrono::steady_clock::now();
-  const auto result = install.tool(spec, "Stubborn");
+  const auto result = install.tool(spec, "Tidy");
   ASSERT_TRUE(std::holds_alternative<InstallHalt>(result))
-      << std::get<run::ToolRun>(result).failure("Stubborn");
+      << std::get<run::ToolRun>(result).failure("Tidy");
   EXPECT_EQ(std::get<InstallHalt>(result).stopped, agents::StopKind::Quit);
+  EXPECT_TRUE(fs::exists(test::home() / "cleaned"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
-TEST(Installs, AQuitThatComesBeforeTheToolsGroupIsKnownKillsItOnceItIs) {
+TEST(Installs, AQuitThatComesBeforeAToolStartsLetsNoneStart) {
   Installs installs;
   auto begun = std::get<0>(installs.begin());
+  Install install{test::sandbox(), begun.second, [](const InstallEvent&) {}};
   installs.stop_for_quit();
-  const process::Child tool{{"sleep", {"30"}}, {}};
-  begun.first.step_group(tool.pid());
-  EXPECT_TRUE(tool.wait_for(2s).has_value());
+  const auto spec = run::ToolSpec::make(
+      "Late", test::install_script("late", "touch \"$HOME/late\""), test::sandbox());
+  const auto result = install.tool(spec, "Late");
+  ASSERT_TRUE(std::holds_alternative<InstallHalt>(result));
+  EXPECT_EQ(std::get<InstallHalt>(result).stopped, agents::StopKind::Quit);
+  EXPECT_FALSE(fs::exists(test::home() / "late"));
 }
 
 /// A package's tarball as the registry serves it, its files under "package".
@@ -125,8 +129,7 @@ struct NodeDownload : Test {
     // Taking the lock once orders the test's settings before what the server reads.
     { const std::scoped_lock lock{serving}; }
     Install install{data_dir, signal.second,
-                    [this](const InstallEvent& happened) { events.push_back(happened); },
-                    [](std::optional<std::int32_t>) {}};
+                    [this](const InstallEvent& happened) { events.push_back(happened); }};
     install.download_silence = silence;
     auto result = install.node(Found{}, from);
     steps = install.steps();

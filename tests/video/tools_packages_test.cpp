@@ -71,8 +71,7 @@ esac
 
   Install install() {
     return {data_dir, signal.second,
-            [this](const InstallEvent& happened) { events.push_back(happened); },
-            [](std::optional<std::int32_t>) {}};
+            [this](const InstallEvent& happened) { events.push_back(happened); }};
   }
 
   const fs::path data_dir = test::sandbox() / "data";

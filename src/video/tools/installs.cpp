@@ -2,12 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <limits>
 
 #include "base/credentials.hpp"
 #include "base/text.hpp"
-#include "system/processes/ending.hpp"
 #include "video/tools/layout.hpp"
 
 namespace reva::video::tools {
@@ -18,22 +16,12 @@ InstallGuard::~InstallGuard() {
   if (installs_->current_ && installs_->current_->seq == seq_) installs_->current_.reset();
 }
 
-void InstallGuard::step_group(std::optional<std::int32_t> group) const {
-  if (installs_ == nullptr) return;
-  const std::scoped_lock lock{installs_->mutex_};
-  auto& current = installs_->current_;
-  if (!current || current->seq != seq_) return;
-  current->group = group;
-  // The tool runs before its group is told, and a quit may have come in between.
-  if (current->quitting) current->kill_group();
-}
-
 std::variant<std::pair<InstallGuard, StopReceiver>, std::string> Installs::begin() {
   const std::scoped_lock lock{mutex_};
   if (current_) return std::string{"The video tools are already being installed."};
   auto [sender, receiver] = agents::job::StopSignal::make();
   ++count_;
-  current_.emplace(Current{.group = std::nullopt, .stop = std::move(sender), .seq = count_});
+  current_.emplace(Current{.stop = std::move(sender), .seq = count_});
   return std::pair{InstallGuard{*this, count_}, std::move(receiver)};
 }
 
@@ -48,12 +36,6 @@ void Installs::stop_for_quit() {
   const std::scoped_lock lock{mutex_};
   if (!current_) return;
   current_->stop.offer(StopKind::Quit);
-  current_->quitting = true;
-  current_->kill_group();
-}
-
-void Installs::Current::kill_group() const {
-  if (group) process::signal_group(*group, SIGKILL);
 }
 
 bool Installs::installing() const {
@@ -81,9 +63,7 @@ std::optional<InstallHalt> Install::stopped() const {
 
 OrHalt<run::ToolRun> Install::tool(const run::ToolSpec& spec, std::string_view step) {
   const auto on_event = [&](const agents::job::JobEvent& happened) {
-    if (const auto* started = std::get_if<agents::job::Started>(&happened)) {
-      group_(started->pgid);
-    } else if (const auto* note = std::get_if<agents::job::Note>(&happened)) {
+    if (const auto* note = std::get_if<agents::job::Note>(&happened)) {
       std::string_view said = note->text;
       if (const auto at = said.find(" · "); at != std::string_view::npos) {
         said.remove_prefix(at + std::string_view{" · "}.size());
@@ -97,13 +77,12 @@ OrHalt<run::ToolRun> Install::tool(const run::ToolSpec& spec, std::string_view s
     }
   };
   auto result = run::run(spec, stop, on_event);
-  group_(std::nullopt);
   if (auto* refusal = std::get_if<std::string>(&result)) {
     end(step, false, std::move(*refusal));
     return InstallHalt::failed();
   }
   auto& finished = std::get<run::ToolRun>(result);
-  // The quit kills the tool at once, and the run may see it die before it sees the stop.
+  // A tool asked to end by the stop may end before the run sees the stop.
   const auto kind = finished.stopped ? finished.stopped : stop.current();
   if (kind == StopKind::Learner || kind == StopKind::Quit) return InstallHalt{kind};
   return std::move(finished);

@@ -65,9 +65,6 @@ class InstallGuard {
   InstallGuard& operator=(InstallGuard&&) = delete;
   ~InstallGuard();
 
-  /// The process group of the tool that runs now, so that a quit can kill it.
-  void step_group(std::optional<std::int32_t> group) const;
-
  private:
   Installs* installs_;
   std::uint64_t seq_;
@@ -84,7 +81,8 @@ class Installs {
   std::variant<std::pair<InstallGuard, StopReceiver>, std::string> begin();
   /// Asks the running install to stop for the learner; whether one was running.
   bool cancel();
-  /// Stops the running install for the quit, and kills the tool it runs at once.
+  /// Stops the running install for the quit. The tool it runs is ended by the desk's one rule, as
+  /// any stop ends it: asked first, and given its grace.
   void stop_for_quit();
   bool installing() const;
 
@@ -92,13 +90,8 @@ class Installs {
   friend InstallGuard;
 
   struct Current {
-    std::optional<std::int32_t> group;
     agents::job::StopSender stop;
     std::uint64_t seq;
-    /// Set by the quit: the tool's group is killed as soon as it is known.
-    bool quitting = false;
-    /// Kills the tool that runs now, if its group is known.
-    void kill_group() const;
   };
 
   mutable std::mutex mutex_;
@@ -146,13 +139,9 @@ struct NodeSource {
 class Install {
  public:
   using EventSink = std::function<void(const InstallEvent&)>;
-  using GroupSink = std::function<void(std::optional<std::int32_t>)>;
 
-  Install(fs::path profile, StopReceiver stop, EventSink sink, GroupSink group)
-      : profile(std::move(profile)),
-        stop(std::move(stop)),
-        sink_(std::move(sink)),
-        group_(std::move(group)) {}
+  Install(fs::path profile, StopReceiver stop, EventSink sink)
+      : profile(std::move(profile)), stop(std::move(stop)), sink_(std::move(sink)) {}
 
   void begin(std::string_view step) const;
   void end(std::string_view step, bool ok, std::string output);
@@ -193,7 +182,6 @@ class Install {
  private:
   std::vector<pyenv::Step> steps_;
   EventSink sink_;
-  GroupSink group_;
 };
 
 /// A tool's line without its dashes, final full stops and trailing space.
