@@ -85,7 +85,8 @@ TEST(LessonPdf, IsLaidOutInTheWindowAndFiledInItsClassFolder) {
     (await until(() => button('the scope that stays'))).click();
     const lesson = await until(() => document.querySelector('section[aria-label="Saved lesson"]'));
     (await until(() => button('download', lesson))).click();
-    (await until(() => button('Lesson as PDF', lesson))).click();
+    // The menu floats over the whole window, outside the lesson it belongs to.
+    (await until(() => button('Lesson as PDF'))).click();
     // The notice of the file, or the error that took its place.
     return await until(() =>
       [...document.querySelectorAll('.toast')]

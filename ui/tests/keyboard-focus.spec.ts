@@ -1,4 +1,4 @@
-import type { Page } from '@playwright/test';
+import type { Locator, Page } from '@playwright/test';
 import {
   arrangeClass,
   ESCAPE_PHRASE,
@@ -26,6 +26,13 @@ function focused(page: Page): Promise<string> {
 
 const expectFocus = (page: Page, where: string) =>
   expect.poll(() => focused(page), { message: 'the focus' }).toBe(where);
+
+/** Gives `control` the keyboard, again until it holds it: a panel that is still fading in takes none. */
+const focusOn = (page: Page, control: Locator, where: string) =>
+  expect(async () => {
+    await control.focus();
+    expect(await focused(page)).toBe(where);
+  }).toPass();
 
 test('a busy Export keeps the focus it was pressed with', async ({ page, desk }) => {
   await openSettings(page, desk, 'Your data');
@@ -156,13 +163,14 @@ test('a check and a path take the focus to their headings, not to their ways bac
   await finishSetup(desk);
   await desk.open();
   const view = await openClass(page, 'Linux Bash', 'Starting point');
-  await view.getByRole('button', { name: 'Review path' }).focus();
+  await focusOn(page, view.getByRole('button', { name: 'Review path' }), 'button: Review path');
   await page.keyboard.press('Enter');
   await expectFocus(page, 'heading: Your lessons start at Foundations');
 
   await view.getByRole('button', { name: 'Change starting point' }).click();
   await page.getByRole('radio', { name: 'Help me find my level' }).check();
-  await page.getByRole('button', { name: 'Start / resume check' }).focus();
+  const start = page.getByRole('button', { name: 'Start / resume check' });
+  await focusOn(page, start, 'button: Start / resume check');
   await page.keyboard.press('Enter');
   await expectFocus(page, 'heading: Find your starting point');
 });
