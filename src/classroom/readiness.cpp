@@ -124,7 +124,8 @@ void record_refusal(Connection& db, std::string_view occurrence_id, std::string_
 }
 
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now) {
-  if (schedule::is_paused(db)) return {};
+  // Until setup is finished the desk answers no appointments, and starts no tutor for one.
+  if (!db::config_flag(db, "onboarded") || schedule::is_paused(db)) return {};
   const auto day = schedule::refresh_day(db, today, now);
   forget_other_refusals(db, day);
   std::vector<Wanting> wanting;

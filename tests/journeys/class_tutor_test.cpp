@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
@@ -146,6 +148,40 @@ TEST_F(ClassTutor, ARestoreOnADeskNeverSetUpTeachesWithNoTutorNobodyChose) {
 
   EXPECT_TRUE(on_a_new_desk({{"programs", true}}));
   EXPECT_EQ(tutors_kept(), std::vector(3, custom(own)));
+}
+
+// Between such a restore and the setup, the class time comes and Claude Code is on this machine:
+// the desk woken for it starts no tutor, since none was chosen there. Once set up, the same wake-up
+// prepares the lesson with the tutor chosen.
+TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
+  const auto started = sandbox() / "claude-started";
+  enrol(desk, course);
+  book_daily(desk, course);
+  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+  desk.quit();
+  fs::remove_all(Desk::data_folder());
+  desk.restart();
+  desk.call("import_profile", {{"document", archive}, {"take", Json::object()}});
+  install_script("claude", fmt::format("touch '{}'\nexit 1", started.string()));
+  desk.quit();
+
+  {
+    Desk woken{{"--triggered"}};
+    std::this_thread::sleep_for(std::chrono::seconds{4});
+    ASSERT_THAT(woken.take_events("preparation:state"), testing::IsEmpty());
+  }
+  ASSERT_FALSE(fs::exists(started));
+
+  desk.restart();
+  desk.call("complete_setup", {{"input",
+                                {{"escape_phrase", std::string(40, 'x')},
+                                 {"agent", "custom"},
+                                 {"custom_agent_bin", Tutor::program().string()}}}});
+  desk.quit();
+  Desk woken{{"--triggered"}};
+  EXPECT_EQ(woken.next_event("preparation:state")["phase"], "started");
+  EXPECT_EQ(woken.next_event("preparation:state")["phase"], "ready");
+  EXPECT_FALSE(fs::exists(started));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ const Json the_class{{"subjectId", course}};
 class EngineeringJourney : public testing::Test {
  protected:
   void join(std::string_view choices = "{}", std::int64_t minutes = 30) {
+    desk.call("complete_setup", {{"input", {{"escape_phrase", std::string(40, 'x')}}}});
     enrol(desk, course, choices);
     slot_id = book_daily(desk, course, minutes);
   }

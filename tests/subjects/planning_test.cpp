@@ -175,7 +175,11 @@ TEST_F(Starting, NothingUnpreparedIsResumed) {
   EXPECT_TRUE(schedule::get(db, due.id).pending());
 }
 
-using Preparing = EngineeringClass;
+/// Preparing ahead runs only once setup is finished.
+class Preparing : public EngineeringClass {
+ protected:
+  Preparing() { db::set_config(db, "onboarded", "1"); }
+};
 
 TEST_F(Preparing, AFailureAfterTheClaimIsRecordedAndCanBeRetriedAtOnce) {
   now = time::now();
