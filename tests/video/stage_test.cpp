@@ -220,8 +220,8 @@ TEST_F(Stages, AStoppedAgentAndWhatItLeftAreAskedToEndBeforeAnythingIsKilled) {
   }};
   const auto run = stage(spec());
   EXPECT_EQ(std::get<Stopped>(run.outcome).kind, StopKind::Learner);
-  const auto traps = text::lines(files::try_read(test::home() / "traps").value_or(""));
-  EXPECT_THAT(traps, UnorderedElementsAre("agent", "helper"));
+  const auto read = files::try_read(test::home() / "traps").value_or("");
+  EXPECT_THAT(text::lines(read), UnorderedElementsAre("agent", "helper"));
   EXPECT_FALSE(fs::exists(test::home() / "scratch"));
 }
 
