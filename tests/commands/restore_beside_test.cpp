@@ -4,8 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include <sqlite3.h>
-
 #include "commands/classroom_desk.hpp"
 #include "support/desk.hpp"
 #include "support/own_class.hpp"
@@ -33,29 +31,18 @@ class RestoreBeside : public ClassroomDesk {
 
   std::string exported() { return files::read(call("export_profile")["path"].get<std::string>()); }
 
-  /// Whether a connection holds the file's write lock, asked without waiting for it.
-  static bool someone_writes() {
-    Connection probe{Desk::database_file(), Connection::Mode::ReadWrite};
-    sqlite3_busy_handler(probe.handle(), nullptr, nullptr);
-    try {
-      const Transaction write{probe};
-      return false;
-    } catch (const db::DbError&) {
-      return true;
-    }
-  }
-
-  /// Sends the import and answers once its restore holds the database: for longer than any other
-  /// write of the desk's holds it.
+  /// Sends the import and answers once its restore is the desk's one writer: a write that changes
+  /// nothing, the kiosk level as it stands, is refused in the restore's words.
   std::uint64_t restore_under_way(const std::string& archive) {
     const auto sent = desk->send("import_profile", {{"document", archive}});
     const auto until = std::chrono::steady_clock::now() + 60s;
-    for (;;) {
-      if (std::chrono::steady_clock::now() > until) throw std::runtime_error("no restore began");
-      if (!someone_writes()) continue;
-      std::this_thread::sleep_for(300ms);
-      if (someone_writes()) return sent;
+    while (rejection("set_kiosk_level", R"({"level": "hard"})") != being_restored) {
+      if (std::chrono::steady_clock::now() > until || desk->answered(sent)) {
+        throw std::runtime_error("no restore refused a write");
+      }
+      std::this_thread::sleep_for(10ms);
     }
+    return sent;
   }
 
   static std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
