@@ -35,16 +35,9 @@ std::vector<VideoEligibility> get_video_eligibility(AppState& state, std::stop_t
 video::brief::Brief get_video_brief(AppState& state, std::stop_token stop,
                                     const std::string& session_id,
                                     const video::brief::Choices& choices) {
-  return video::brief::for_session({.db = state.db,
-                                    .data_dir = state.data_dir,
-                                    .eligibility = state.eligibility,
-                                    .runner = state.runner,
-                                    .registry = state.jobs,
-                                    .kiosk_engaged = state.kiosk_engaged,
-                                    .preparing_ahead = state.preparing_ahead,
-                                    .prep_gate = state.prep_gate,
-                                    .today = AppState::today()},
-                                   session_id, choices, stop);
+  return with_ctx(state, std::move(stop), [&](Ctx& ctx) {
+    return video::brief::for_session(ctx.state.sources(ctx.studio), session_id, choices, ctx.stop);
+  });
 }
 
 VideoJob get_video_job(AppState& state, const std::string& id) {

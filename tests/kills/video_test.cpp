@@ -11,6 +11,7 @@
 #include "support/study.hpp"
 #include "support/tutor.hpp"
 #include "system/processes/group_records.hpp"
+#include "video/standin.hpp"
 
 namespace reva::test::kills {
 namespace {
@@ -33,6 +34,7 @@ case "$PWD" in
 esac
 exec '{}' "$@")",
                                          Tutor::program().string()));
+    reva::video::test::place_found_tools(Desk::data_folder());
   }
 
   /// Finishes today's lesson of the class, whose video is then made, with the cost notice read.

@@ -125,21 +125,17 @@ TEST_F(Briefs, WarnsOfALowBudgetAndAClassWithinTheVideosTime) {
   EXPECT_EQ(brief.confirm.kind, ConfirmKind::CheckboxAndCap);
 }
 
-TEST_F(Briefs, SaysBeforeTheStartThatTheToolsATemplateTakeNeedsArentInstalled) {
-  gathered.tools_missing = {"HyperFrames", "Chrome headless shell"};
-  EXPECT_THAT(built().warnings,
-              ElementsAre("The video tools aren't installed here (no HyperFrames, no Chrome "
-                          "headless shell), so this take's frames can't be sketched or rendered. "
-                          "Install them in Settings, on the Voices tab, before you start."));
-  // A crafted take stops at its sketch in this version, so it needs none of them.
-  EXPECT_THAT(built({.tier = VideoTier::Explainer}).warnings, IsEmpty());
-}
-
-TEST_F(Briefs, HoldsATemplateTakeBackBeforeItsFirstPaidPassWhereTheKitIsMissing) {
+TEST_F(Briefs, HoldsATemplateTakeBackBeforeItsFirstPaidPassWhereItsToolsOrKitAreMissing) {
+  gathered.tools_missing =
+      "The video tools aren't ready: no Node 22.12 or newer. Install them "
+      "in Settings, on the Voices tab.";
   gathered.kit_missing = true;
   EXPECT_THAT(built().blockers,
-              ElementsAre("Vellacord's video templates are missing from this install. Reinstall "
+              ElementsAre(*gathered.tools_missing,
+                          "Vellacord's video templates are missing from this install. Reinstall "
                           "the desk."));
+  EXPECT_THAT(built().warnings, IsEmpty());
+  // An explainer stops at its sketch in this version, so it needs neither.
   EXPECT_THAT(built({.tier = VideoTier::Explainer}).blockers, IsEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "support/desk.hpp"
 #include "system/processes/child.hpp"
 #include "video/fixture.hpp"
+#include "video/standin.hpp"
 #include "video/take/files.hpp"
 #include "video/takes.hpp"
 
@@ -32,20 +33,34 @@ TEST(VideoCommands, AnswerThroughTheDesk) {
       HasSubstr("unknown variant `huge`"));
 }
 
-TEST(VideoCommands, TheBriefOfADeskWithoutTheVideoToolsSaysSoAndHowToInstallThem) {
+// The desk looks for its tools anew for every brief: the brief holds a template take back for as
+// long as one is missing.
+TEST(VideoCommands, TheBriefOfADeskWithoutTheVideoToolsHoldsATakeBackAndSaysHowToInstallThem) {
   std::string session;
   {
     auto db = reva::test::study_database();
     session = test::finished_lesson(db);
   }
   reva::test::Desk desk;
-  const auto brief =
-      desk.call("get_video_brief", {{"sessionId", session}, {"choices", {{"tier", "template"}}}});
-  EXPECT_THAT(brief["warnings"].get<std::vector<std::string>>(),
-              Contains(AllOf(StartsWith("The video tools aren't installed here (no "),
-                             HasSubstr("no HyperFrames, no Chrome headless shell"),
-                             EndsWith("Install them in Settings, on the Voices tab, before you "
-                                      "start."))));
+  const auto blockers = [&] {
+    return desk
+        .call("get_video_brief", {{"sessionId", session}, {"choices", {{"tier", "template"}}}})
+        .at("blockers")
+        .get<std::vector<std::string>>();
+  };
+  const auto of_tools = [](const std::string& blocker) {
+    return blocker.find("FFmpeg") != std::string::npos ||
+           blocker.find("video tools") != std::string::npos;
+  };
+  EXPECT_THAT(blockers(), Contains("The video tools aren't ready: no Node 22.12 or newer. Install "
+                                   "them in Settings, on the Voices tab."));
+
+  test::place_found_tools(reva::test::Desk::data_folder());
+  EXPECT_THAT(blockers(), Not(Contains(Truly(of_tools))));
+  fs::remove(reva::test::sandbox() / "bin/ffprobe");
+  EXPECT_THAT(blockers(),
+              Contains("A video is assembled with FFmpeg and its ffprobe, and this machine doesn't "
+                       "have both. Settings, on the Voices tab, says how to install them."));
 }
 
 TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {

@@ -84,8 +84,9 @@ TEST_F(DeskTake, TheScriptGateEditsALineAndRefusesWhatBelongsToLaterGates) {
   EXPECT_EQ(column("t1", "status || ' ' || stage"), "awaiting script");
 }
 
-// Past the words the take sketches its frames, which needs the video tools, so it waits there;
-// a new take, a new video or a resumption each needs the tutor program, which isn't here either.
+// Past the words the take sketches its frames, which needs the video tools, so it waits there. A
+// resumption needs the tutor program, which isn't here either; a new take or a new video needs
+// both, and its brief says so.
 TEST_F(DeskTake, AnApprovedTakeSketchesAndStopsWhereTheToolsAreMissing) {
   const Json approved = desk->call("approve_script", {{"id", "t1"}, {"openingConfirmed", true}});
   EXPECT_EQ(approved["status"], "running");
@@ -109,11 +110,13 @@ TEST_F(DeskTake, AnApprovedTakeSketchesAndStopsWhereTheToolsAreMissing) {
   const Json start = {
       {"session_id", session}, {"choices", {{"tier", "template"}}}, {"confirmed", confirmed}};
   for (const auto& [command, request] :
-       {std::pair{"new_video_take", again}, std::pair{"start_video", start},
-        std::pair{"resume_video", Json{{"id", "t1"}}}}) {
-    EXPECT_EQ(desk->rejection(command, {{"request", request}}), "Claude Code is not installed.")
+       {std::pair{"new_video_take", again}, std::pair{"start_video", start}}) {
+    EXPECT_THAT(desk->rejection(command, {{"request", request}}),
+                StartsWith("Claude Code is not installed. The video tools aren't ready: "))
         << command;
   }
+  EXPECT_EQ(desk->rejection("resume_video", {{"request", Json{{"id", "t1"}}}}),
+            "Claude Code is not installed.");
 }
 
 }  // namespace

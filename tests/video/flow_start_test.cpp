@@ -3,6 +3,7 @@
 #include "storage/config.hpp"
 #include "video/brief/settings.hpp"
 #include "video/flow/takes.hpp"
+#include "video/scripted_claude.hpp"
 #include "video/takes.hpp"
 
 namespace reva::video::flow {
@@ -96,6 +97,30 @@ TEST_F(Starting, ANewTakeQuotesWhyTheLastWasTurnedDownAndKeepsTheVideo) {
   EXPECT_EQ(other(),
             "This video is made with Claude Code. Set the Video runner back to it for a new "
             "take, or start a new video.");
+}
+
+// Without its tools a template take could pay for its brief and script passes and only then
+// fail, so its brief holds it back.
+TEST_F(Starting, ATemplateTakeWithoutItsToolsOrKitStopsBeforeAnyPaidPass) {
+  runner.claude_bin = test::install_scripted_claude().string();
+  desk.settings = {.env = agents::job::desk_environment()};
+  test::claude_answers();
+  const auto called = [&] {
+    return database.lock()->one<std::int64_t>("SELECT COUNT(*) FROM agent_calls");
+  };
+  const auto confirmed = confirmation();
+
+  studio.chain->ffprobe.reset();
+  const std::string no_ffprobe =
+      "A video is assembled with FFmpeg and its ffprobe, and this machine doesn't have both. "
+      "Settings, on the Voices tab, says how to install them.";
+  EXPECT_THAT(brief::for_session(desk.sources(studio), session, {}, {}).blockers,
+              ElementsAre(no_ffprobe));
+  EXPECT_EQ(
+      reva::test::error_of([&] { start(ctx, {.session_id = session, .confirmed = confirmed}); }),
+      no_ffprobe);
+  EXPECT_EQ(database.lock()->one<std::int64_t>("SELECT COUNT(*) FROM lesson_video"), 0);
+  EXPECT_EQ(called(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Takes brought back through the desk's own commands: after their cap, and after the desk was
-// killed while a stage ran. A scripted Claude Code plans and the stand-in narrator voices.
+// killed while a stage ran. A scripted Claude Code plans and the stand-in narrator voices; the
+// video tools are stand-ins that the takes never reach.
 
 #include <gmock/gmock.h>
 
@@ -8,6 +9,7 @@
 #include "support/timetable.hpp"
 #include "support/voices.hpp"
 #include "video/scripted_claude.hpp"
+#include "video/standin.hpp"
 #include "video/takes.hpp"
 
 namespace reva::video {
@@ -23,6 +25,7 @@ class Resuming : public Test {
     reva::test::install_piper();
     reva::test::place_piper_voice(audio::voices_dir(reva::test::Desk::data_folder()),
                                   "en_US-amy-medium");
+    test::place_found_tools(reva::test::Desk::data_folder());
     {
       auto db = reva::test::study_database();
       session = test::finished_lesson(db);

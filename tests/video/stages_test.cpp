@@ -239,6 +239,7 @@ TEST_F(TakeStages, WithoutAVoiceOrWithAFailingOneTheTakeWaitsAtItsVoicing) {
 // The sketch stage.
 
 TEST_F(TakeStages, ASketchWaitsForTheToolsAndFailsWithoutTheKit) {
+  studio.chain.reset();
   const auto row = approved("running", "script");
   const auto folder = files(row);
   auto& held = hold(row);

@@ -7,6 +7,7 @@
 #include "base/files.hpp"
 #include "support/sandbox.hpp"
 #include "video/tools/discovery.hpp"
+#include "video/tools/layout.hpp"
 
 /// A stand-in for HyperFrames on Node: "snapshot" writes one small image per moment and prints
 /// its path, "render" writes its video, "check" prints the report in `check.json` of its control
@@ -103,5 +104,34 @@ esac
   fs::path home = reva::test::sandbox() / "hyperframes-home";
   tools::Toolchain toolchain;
 };
+
+/// Puts the video tools where the desk's own discovery finds them, for a desk whose takes don't
+/// get as far as running them: a Node of the desk's release that answers its version, HyperFrames
+/// marked as installed from the desk's pinned list, a headless shell marked as the desk's own, and
+/// FFmpeg and ffprobe on the path. None of them makes anything.
+inline void place_found_tools(const fs::path& data_dir) {
+  const auto write = [](const fs::path& file, std::string_view text,
+                        mode_t mode = files::ordinary) {
+    files::make_folders(file.parent_path());
+    files::write_whole(file, text, mode);
+  };
+  write(tools::desk_node(data_dir), fmt::format("#!/bin/sh\necho v{}\n", tools::node_release),
+        files::executable);
+  write(tools::node_dir(data_dir) / "lib/node_modules/npm/bin/npm-cli.js", "");
+  write(tools::hyperframes_package(data_dir) / "package.json",
+        fmt::format(R"({{"name":"hyperframes","version":"{}"}})", tools::hyperframes_release));
+  write(tools::hyperframes_entry(data_dir), "");
+  const auto shell = reva::test::install_script("chrome-headless-shell", "exit 1");
+  files::make_folders(tools::marker(data_dir, "chrome").parent_path());
+  if (tools::write_marker(tools::marker(data_dir, "hyperframes"),
+                          tools::HyperframesMarker{std::string{tools::hyperframes_release},
+                                                   tools::Pin::built_in().lock_sha()}) ||
+      tools::write_marker(tools::marker(data_dir, "chrome"),
+                          tools::ChromeMarker{tools::chrome_build(), shell.string()})) {
+    throw std::runtime_error("the stand-in tools' markers weren't written");
+  }
+  reva::test::install_script("ffmpeg", "exit 1");
+  reva::test::install_script("ffprobe", "exit 1");
+}
 
 }  // namespace reva::video::test

@@ -18,6 +18,7 @@
 #include "video/fixture.hpp"
 #include "video/flow/ctx.hpp"
 #include "video/flow/row.hpp"
+#include "video/standin.hpp"
 #include "video/take/files.hpp"
 #include "video/voice/voicing.hpp"
 #include "video/voice/wav.hpp"
@@ -121,7 +122,12 @@ void lay_board(const take::Files& files, const script::Plan& plan);
 
 class Takes : public testing::Test {
  protected:
-  Takes() { session = finished_lesson(*database.lock()); }
+  Takes() {
+    session = finished_lesson(*database.lock());
+    // The video tools are here as stand-ins, unless a test takes them away.
+    stand_in.with_ffmpeg();
+    studio.chain = stand_in.toolchain;
+  }
 
   /// The learner ticks the cost notice's box.
   void read_cost_notice();
@@ -189,6 +195,7 @@ class Takes : public testing::Test {
   Gate prep;
   flow::Desk desk{database, data, registry, eligibility, runner, kiosk, preparing, prep, {}};
   NamingVoice voice;
+  StandIn stand_in;
   Tools studio;
   std::vector<flow::FlowEvent> events;
   voice::Narrator narrator{.engine = "piper", .voice = "amy", .label = "Amy", .narrator = true};

@@ -56,11 +56,18 @@ test('a finished lesson opens its video studio, reads the cost notice once and f
   await expectAccessible(page);
 
   await page.screenshot({ path: test.info().outputPath('brief.png'), fullPage: true });
-  // This desk has no video tools, and the brief says so before anything is spent.
-  const missingTools = studio.getByText(/^The video tools aren't installed here \(no /);
+  // This desk has no video tools, so the brief holds the take back before anything is spent.
+  const missingTools = studio.getByText(/^The video tools aren't ready: no Node /).first();
   await missingTools.scrollIntoViewIfNeeded();
-  await expect(missingTools).toContainText('Install them in Settings, on the Voices tab');
+  await expect(missingTools).toContainText('Install them in Settings, on the Voices tab.');
+  await expect(page.getByRole('button', { name: 'Start: stop at $5' })).toBeDisabled();
   await page.screenshot({ path: test.info().outputPath('brief-tools.png') });
+
+  // Once they are there, the brief read again lets the take start.
+  desk.sandbox.placeVideoTools(await desk.call('get_video_tools'));
+  await page.getByRole('button', { name: 'back to the lesson' }).click();
+  await page.getByRole('button', { name: 'make video' }).click();
+  await expect(missingTools).toBeHidden();
   await page.getByRole('button', { name: 'Start: stop at $5' }).click();
   // The scripted tutor writes no video plan, so the plan stage ends the take with an error.
   const card = page.getByRole('region', { name: 'This take stopped with an error' });

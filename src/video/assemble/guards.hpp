@@ -16,9 +16,8 @@ namespace reva::video::assemble {
 
 /// The assembly's sentence for a machine without FFmpeg or its ffprobe.
 inline constexpr std::string_view needs_ffmpeg =
-    "Assembling the video needs FFmpeg and its ffprobe, and this machine doesn't have both. "
-    "Settings, on "
-    "the Voices tab, says how to install them; then resume the video.";
+    "A video is assembled with FFmpeg and its ffprobe, and this machine doesn't have both. "
+    "Settings, on the Voices tab, says how to install them.";
 
 /// An output not finished yet: dropped, it removes the file, then its folder if that is empty.
 class Partial {

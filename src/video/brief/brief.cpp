@@ -28,15 +28,6 @@ constexpr std::int64_t plan_stage_seconds = 900;
 constexpr std::string_view expensive =
     "I understand video lessons can be very expensive to generate and use my plan's limits.";
 
-std::string tools_missing_words(const std::vector<std::string>& missing) {
-  std::vector<std::string> each;
-  for (const auto& label : missing) each.push_back("no " + label);
-  return fmt::format(
-      "The video tools aren't installed here ({}), so this take's frames can't be sketched or "
-      "rendered. Install them in Settings, on the Voices tab, before you start.",
-      fmt::join(each, ", "));
-}
-
 std::vector<std::string> cleaned_bans(const std::vector<std::string>& given) {
   std::vector<std::string> kept;
   for (const auto& ban : given) {
@@ -242,13 +233,11 @@ Brief build(const Choices& choices, const Facts& facts) {
         "The lesson's opening shares words with its knowledge check, so the video asks it in other "
         "words.");
   }
-  if (choices.tier == VideoTier::Template && !gathered.tools_missing.empty()) {
-    warnings.push_back(tools_missing_words(gathered.tools_missing));
-  }
-  // A template take fills its frames from the kit, so without it it starts no pass that a tutor
-  // is paid for.
-  if (choices.tier == VideoTier::Template && gathered.kit_missing) {
-    blockers.emplace_back(frames::kit_missing_words);
+  // A template take sketches and assembles its frames on this machine, from the kit, so without
+  // its tools or the kit it starts no pass that a tutor is paid for.
+  if (choices.tier == VideoTier::Template) {
+    if (gathered.tools_missing) blockers.push_back(*gathered.tools_missing);
+    if (gathered.kit_missing) blockers.emplace_back(frames::kit_missing_words);
   }
   if (const auto* missing = std::get_if<VoiceMissing>(&voice)) {
     warnings.push_back(missing->next_step);

@@ -12,6 +12,7 @@
 #include "system/gate.hpp"
 #include "video/brief/facts.hpp"
 #include "video/brief/settings.hpp"
+#include "video/frames/studio.hpp"
 #include "video/jobs/registry.hpp"
 #include "video/lesson/source.hpp"
 #include "video/tier.hpp"
@@ -188,8 +189,8 @@ struct Gathered {
   lesson::Loaded lesson;
   settings::VideoSettings settings;
   audio::AudioStatus audio;
-  /// The video tools that aren't found, by their labels.
-  std::vector<std::string> tools_missing;
+  /// What a template take lacks of the video tools, as the learner is told it.
+  std::optional<std::string> tools_missing;
   /// Whether the template kit is missing from this install.
   bool kit_missing = false;
   std::vector<ClassAhead> classes;
@@ -211,6 +212,7 @@ struct Sources {
   agents::eligibility::EligibilityCache& eligibility;
   const agents::Runner& runner;
   const jobs::JobRegistry& registry;
+  const frames::Studio& studio;
   const std::atomic<bool>& kiosk_engaged;
   const std::atomic<bool>& preparing_ahead;
   Gate& prep_gate;

@@ -7,7 +7,6 @@
 #include "base/error.hpp"
 #include "domain/programs/program_row.hpp"
 #include "domain/schedule/daily_pass.hpp"
-#include "video/tools/summary.hpp"
 
 namespace reva::video::brief {
 namespace {
@@ -105,16 +104,6 @@ std::string thousands(std::uint64_t number) {
     digits.insert(static_cast<std::size_t>(at), ",");
   }
   return digits;
-}
-
-std::vector<std::string> missing_video_tools(const fs::path& data_dir) {
-  const auto pin = tools::Pin::built_in();
-  const auto found = tools::discover(data_dir, tools::Machine::current(), pin);
-  std::vector<std::string> missing;
-  for (const auto& component : tools::summarize(data_dir, found).components) {
-    if (!component.found) missing.push_back(component.label);
-  }
-  return missing;
 }
 
 }  // namespace reva::video::brief

@@ -7,7 +7,6 @@
 
 #include "agents/runner_id.hpp"
 #include "agents/store/rate_limit.hpp"
-#include "base/files.hpp"
 #include "base/time.hpp"
 #include "storage/sqlite.hpp"
 
@@ -48,10 +47,6 @@ std::vector<ClassAhead> classes_ahead(Connection& db, std::string_view today, In
 BusyWindow busy(const ClassAhead& ahead);
 /// Whether the stretch from `now` that lasts `seconds` meets the class's busy window.
 bool collides(const ClassAhead& ahead, Instant now, std::int64_t seconds);
-
-/// The labels of the video tools that aren't found on this desk, in the order the settings list
-/// them.
-std::vector<std::string> missing_video_tools(const fs::path& data_dir);
 
 /// "%H:%M" at the local offset.
 std::string clock(Instant instant, std::int64_t offset_seconds);

@@ -35,7 +35,9 @@ Gathered gather(Sources sources, std::string_view session_id, const std::stop_to
   const auto own = std::ranges::find(rows, gathered->settings.runner,
                                      &agents::eligibility::VideoEligibility::runner);
   if (own != rows.end()) gathered->eligibility = *own;
-  gathered->tools_missing = missing_video_tools(sources.data_dir);
+  auto tools = frames::take_tools(sources.studio);
+  if (auto* missing = std::get_if<std::string>(&tools))
+    gathered->tools_missing = std::move(*missing);
   gathered->kit_missing = !frames::Kit::locate(platform::resource_folder());
   gathered->locked = sources.kiosk_engaged;
   gathered->preparing = sources.preparing_ahead || !sources.prep_gate.try_enter();

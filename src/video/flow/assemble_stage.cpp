@@ -36,10 +36,9 @@ Halt refused_place(jobs::FlowHold& hold, std::string_view gate, std::string_view
 }  // namespace
 
 std::variant<StudioTools, std::string> studio_ready(const frames::Studio& studio) {
-  auto toolchain = studio.toolchain();
+  auto toolchain = frames::take_tools(studio);
   if (auto* missing = std::get_if<std::string>(&toolchain)) return std::move(*missing);
   auto& tools = std::get<tools::Toolchain>(toolchain);
-  if (!tools.ffmpeg || !tools.ffprobe) return std::string(assemble::needs_ffmpeg);
   auto kit = studio.kit();
   if (auto* missing = std::get_if<std::string>(&kit)) return std::move(*missing);
   return StudioTools{std::move(tools), std::move(std::get<frames::Kit>(kit))};

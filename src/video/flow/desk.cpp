@@ -4,12 +4,13 @@
 
 namespace reva::video::flow {
 
-brief::Sources Desk::sources() const {
+brief::Sources Desk::sources(const frames::Studio& studio) const {
   return {.db = db,
           .data_dir = data_dir,
           .eligibility = eligibility,
           .runner = runner,
           .registry = jobs,
+          .studio = studio,
           .kiosk_engaged = kiosk_engaged,
           .preparing_ahead = preparing_ahead,
           .prep_gate = prep_gate,

@@ -31,7 +31,8 @@ struct Desk {
   agents::job::RunSettings settings;
 
   bool locked() const { return kiosk_engaged.load(); }
-  brief::Sources sources() const;
+  /// What a brief of the desk, with the studio its takes would be made in, is gathered from.
+  brief::Sources sources(const frames::Studio& studio) const;
   jobs::StageDesk stage_desk();
 };
 

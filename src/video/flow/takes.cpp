@@ -128,7 +128,7 @@ FreshBrief brief_now(Ctx& ctx, std::string_view session_id, const brief::Choices
   auto& desk = ctx.state;
   if (auto refusal = settings::refusal(desk.db.lock())) throw Refusal(*refusal);
   auto audio = ctx.voice.status();
-  auto gathered = brief::gather(desk.sources(), session_id, ctx.stop);
+  auto gathered = brief::gather(desk.sources(ctx.studio), session_id, ctx.stop);
   gathered.audio = std::move(audio);
   auto built = brief::build(choices, brief::facts_of(gathered));
   if (!built.blockers.empty()) throw Refusal(fmt::format("{}", fmt::join(built.blockers, " ")));

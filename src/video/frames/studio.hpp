@@ -22,4 +22,9 @@ class Studio {
   virtual fs::path shelf(std::string_view class_name) const = 0;
 };
 
+/// The video tools a template take runs: HyperFrames on Node with the headless shell to sketch its
+/// frames, FFmpeg and its ffprobe to assemble them; or the sentence that says what is missing and
+/// where to install it.
+std::variant<tools::Toolchain, std::string> take_tools(const Studio& studio);
+
 }  // namespace reva::video::frames
