@@ -2,6 +2,7 @@
 
 #include "storage/config.hpp"
 #include "video/brief/settings.hpp"
+#include "video/flow/loop.hpp"
 #include "video/flow/takes.hpp"
 #include "video/scripted_claude.hpp"
 #include "video/takes.hpp"
@@ -99,8 +100,9 @@ TEST_F(Starting, ANewTakeQuotesWhyTheLastWasTurnedDownAndKeepsTheVideo) {
             "take, or start a new video.");
 }
 
-// Without its tools a template take could pay for its brief and script passes and only then
-// fail, so its brief holds it back.
+// Without its tools or its kit a template take could pay for its brief and script passes and
+// only then fail, so it stops before the first: at the brief, and again where it runs, should
+// they go after the brief was read.
 TEST_F(Starting, ATemplateTakeWithoutItsToolsOrKitStopsBeforeAnyPaidPass) {
   runner.claude_bin = test::install_scripted_claude().string();
   desk.settings = {.env = agents::job::desk_environment()};
@@ -120,7 +122,30 @@ TEST_F(Starting, ATemplateTakeWithoutItsToolsOrKitStopsBeforeAnyPaidPass) {
       reva::test::error_of([&] { start(ctx, {.session_id = session, .confirmed = confirmed}); }),
       no_ffprobe);
   EXPECT_EQ(database.lock()->one<std::int64_t>("SELECT COUNT(*) FROM lesson_video"), 0);
-  EXPECT_EQ(called(), 0);
+
+  const struct {
+    std::function<void()> take_away;
+    std::string said;
+  } cases[] = {
+      {[&] { studio.chain.reset(); }, "The video tools aren't installed yet."},
+      {[&] { studio.has_kit = false; },
+       "Vellacord's video templates are missing from this install. Reinstall the desk."},
+  };
+  std::string last;
+  for (const auto& [take_away, said] : cases) {
+    studio.chain = stand_in.toolchain;
+    studio.has_kit = true;
+    const auto job = start(ctx, {.session_id = session, .confirmed = confirmed});
+    last = job.id;
+    take_away();
+    flow::advance(ctx, job.id);
+    EXPECT_EQ(column(job.id, "status||'|'||stop_detail"), "failed|" + said);
+    EXPECT_EQ(reva::test::error_of([&] { resume(ctx, {.id = job.id}); }), said);
+    EXPECT_EQ(called(), 0) << said;
+    EXPECT_FALSE(fs::exists(reva::test::home() / "prompt")) << "no agent was asked";
+  }
+  studio.has_kit = true;
+  EXPECT_EQ(resume(ctx, {.id = last}).status, "running");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "video/brief/facts.hpp"
 #include "video/brief/settings.hpp"
+#include "video/flow/final.hpp"
 #include "video/flow/view.hpp"
 #include "video/jobs/rows.hpp"
 #include "video/tier.hpp"
@@ -53,6 +54,13 @@ std::optional<Blocker> plan_limit(Connection& db, const Row& row, bool overage_o
 }
 
 }  // namespace
+
+std::optional<std::string> studio_missing(const frames::Studio& studio, agents::VideoTier tier) {
+  if (tier != agents::VideoTier::Template) return std::nullopt;
+  auto ready = studio_ready(studio);
+  if (auto* missing = std::get_if<std::string>(&ready)) return std::move(*missing);
+  return std::nullopt;
+}
 
 std::optional<Blocker> stage_blocker(Desk& desk, const Row& row, bool overage_opt_in, Instant now) {
   if (desk.locked()) {

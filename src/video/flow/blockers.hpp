@@ -8,6 +8,7 @@
 #include "video/brief/brief.hpp"
 #include "video/flow/desk.hpp"
 #include "video/flow/row.hpp"
+#include "video/frames/studio.hpp"
 
 /// What may hold a take back before an agent stage, and what a new take may spend.
 namespace reva::video::flow {
@@ -17,6 +18,11 @@ struct Blocker {
   std::string kind;
   std::string detail;
 };
+
+/// What a take of the tier needs of this machine and doesn't find there, as the learner is told
+/// it: a template take sketches and assembles its frames here, so it needs the video tools and
+/// the kit before any pass that a tutor is paid for.
+std::optional<std::string> studio_missing(const frames::Studio& studio, agents::VideoTier tier);
 
 /// Throws with the text of a failed read; the caller must not hold the database.
 std::optional<Blocker> stage_blocker(Desk& desk, const Row& row, bool overage_opt_in, Instant now);

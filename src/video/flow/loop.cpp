@@ -140,6 +140,8 @@ Halt steps(Ctx& ctx, jobs::FlowHold& hold, std::string_view id) {
     const auto plan = files.plan();
     const auto next = next_step(progress, row.tier, plan, voiced(files, plan));
     if (const auto* pass = std::get_if<Pass>(&next.step)) {
+      // The tools or the kit may have gone since the take was started or resumed.
+      if (auto missing = studio_missing(ctx.studio, row.tier)) return Halt::Failure{*missing};
       if (auto blocker = stage_blocker(desk, row, row.overage_opt_in, time::now())) {
         return Halt::HeldBack{std::move(blocker->kind), std::move(blocker->detail)};
       }

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "video/brief/settings.hpp"
+#include "video/flow/blockers.hpp"
 #include "video/flow/stages.hpp"
 
 namespace reva::video::flow {
@@ -19,9 +20,11 @@ void model_ready(Ctx& ctx, const Row& row) {
   const auto rows = desk.eligibility.get(desk.runner, false);
   const auto entry =
       std::ranges::find(rows, row.runner, &agents::eligibility::VideoEligibility::runner);
-  if (entry != rows.end() && entry->eligible) return;
-  if (entry != rows.end() && entry->reason) throw Refusal(*entry->reason);
-  throw Refusal(agents::label(row.runner) + " can't make videos now.");
+  if (entry == rows.end() || !entry->eligible) {
+    if (entry != rows.end() && entry->reason) throw Refusal(*entry->reason);
+    throw Refusal(agents::label(row.runner) + " can't make videos now.");
+  }
+  if (auto missing = studio_missing(ctx.studio, row.tier)) throw Refusal(*missing);
 }
 
 std::string revision_words(const Row& row, const Halt& halt) {

@@ -35,8 +35,8 @@ Halt final_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row, const take::Fil
 Making making(Ctx& ctx, const Row& row, const take::Files& files, const script::Plan& plan);
 /// The knowledge check of the take's lesson, which a video must not repeat.
 lesson::CheckText knowledge_check(Desk& desk, const Row& row);
-/// Refuses an agent pass the learner hasn't agreed to pay for, or a runner that can't make
-/// videos any more.
+/// Refuses an agent pass the learner hasn't agreed to pay for, a runner that can't make videos any
+/// more, or a take whose tools or kit this machine lacks.
 void model_ready(Ctx& ctx, const Row& row);
 
 /// What a revision shows when its pass ended with `halt`.
