@@ -64,8 +64,9 @@ target_link_libraries(reva_desktop PRIVATE PkgConfig::BROTLI PkgConfig::HTTPLIB)
 set_target_properties(reva_desktop PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 
 file(GLOB_RECURSE content CONFIGURE_DEPENDS prompts/* resources/* seed/* src/*.sql)
-# The video template kit lies beside the program as files. The pinned package lists of
-# HyperFrames and of the desk's own Node are built in, so that an update replaces them with it.
+# The video template kit is built in from the files that VideoTemplates.cmake makes of these. The
+# pinned package lists of HyperFrames and of the desk's own Node are built in, so that an update
+# replaces them with it.
 list(FILTER content EXCLUDE REGEX "/resources/video-templates/")
 # The first migration's checksum also covers its column list and the text of its procedure.
 list(APPEND content

@@ -1,5 +1,6 @@
-# The video template kit lies beside the program: its pages, stylesheet and diagram script from
-# resources/, its fonts and the Mermaid script from the interface's packages.
+# The video template kit, built into the desk's own program, which writes it out where a take needs
+# it: its pages, stylesheet and diagram script from resources/, its fonts and the Mermaid script
+# from the interface's packages. They are made in the build folder first, for the program to carry.
 set(kit_source ${PROJECT_SOURCE_DIR}/resources/video-templates)
 set(kit ${PROJECT_BINARY_DIR}/resources/video-templates)
 set(packages ${PROJECT_SOURCE_DIR}/ui/node_modules)
@@ -43,3 +44,5 @@ add_custom_command(OUTPUT ${kit}/vendor/mermaid.min.js
   DEPENDS ${packages}/mermaid/dist/mermaid.min.js)
 list(APPEND kit_outputs ${kit}/vendor/mermaid.min.js)
 add_custom_target(video_templates ALL DEPENDS ${kit_outputs})
+reva_embed(reva_video video_kit_files ${kit} ${kit_outputs})
+add_dependencies(reva_video video_templates)

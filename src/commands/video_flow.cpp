@@ -3,7 +3,6 @@
 #include "agents/job/spec.hpp"
 #include "base/log.hpp"
 #include "commands/export_folders.hpp"
-#include "platform/folders.hpp"
 #include "video/flow/loop.hpp"
 #include "video/tools/discovery.hpp"
 #include "video/tools/install.hpp"
@@ -19,8 +18,7 @@ std::variant<tools::Toolchain, std::string> DeskStudio::toolchain() const {
 }
 
 std::variant<video::frames::Kit, std::string> DeskStudio::kit() const {
-  if (auto kit = video::frames::Kit::locate(resources_)) return *std::move(kit);
-  return std::string{video::frames::kit_missing_words};
+  return video::frames::Kit::own(data_dir_);
 }
 
 fs::path DeskStudio::shelf(std::string_view class_name) const {
@@ -42,7 +40,7 @@ video::flow::Desk flow_desk(AppState& state) {
 FlowContext::FlowContext(AppState& state, std::stop_token stop)
     : desk_(flow_desk(state)),
       voice_(std::make_shared<const execution_log::Feed>(state.feed), state.data_dir),
-      studio_(state, platform::resource_folder()),
+      studio_(state),
       ctx_{.state = desk_,
            .voice = voice_,
            .studio = studio_,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -17,12 +16,11 @@
 /// emitter, made anew for each command and each advance task.
 namespace reva::commands {
 
-/// The desk's studio: the video tools found for its data folder, the template kit beside the
-/// program and the class folders finished videos are filed in.
+/// The desk's studio: the video tools found for its data folder, the template kit written out there
+/// and the class folders finished videos are filed in.
 class DeskStudio final : public video::frames::Studio {
  public:
-  DeskStudio(const AppState& state, std::optional<fs::path> resources)
-      : state_(state), data_dir_(state.data_dir), resources_(std::move(resources)) {}
+  explicit DeskStudio(const AppState& state) : state_(state), data_dir_(state.data_dir) {}
 
   std::variant<video::tools::Toolchain, std::string> toolchain() const override;
   std::variant<video::frames::Kit, std::string> kit() const override;
@@ -31,7 +29,6 @@ class DeskStudio final : public video::frames::Studio {
  private:
   const AppState& state_;
   fs::path data_dir_;
-  std::optional<fs::path> resources_;
 };
 
 /// What the flow borrows of the desk's state.

@@ -30,15 +30,6 @@ const fs::path& program_path() {
   return path;
 }
 
-std::optional<fs::path> resource_folder() {
-  const auto folder = program_path().parent_path();
-  if (folder.empty()) return std::nullopt;
-  if (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents") {
-    return folder.parent_path() / "Resources";
-  }
-  return folder / "resources";
-}
-
 fs::path application_data_root() {
   const fs::path chosen = env::get("XDG_DATA_HOME").value_or("");
   if (!is_macos && chosen.is_absolute()) return chosen;

@@ -11,10 +11,6 @@ fs::path home_folder();
 /// The running program, where it lay when this was first asked.
 const fs::path& program_path();
 
-/// The files that come with the desk: a bundle's resources, or the `resources` folder beside the
-/// program.
-std::optional<fs::path> resource_folder();
-
 /// Where applications keep their data on this system, each in a folder named by its identifier.
 fs::path application_data_root();
 /// The desk's own data folder.

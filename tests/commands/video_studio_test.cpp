@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "app/setup.hpp"
+#include "base/files.hpp"
 #include "commands/export_folders.hpp"
 #include "commands/video_flow.hpp"
 #include "support/events.hpp"
@@ -19,19 +20,23 @@ class VideoStudio : public testing::Test {
   std::unique_ptr<AppState> state = app::setup({.debug_day = true}, desktop);
 };
 
-TEST_F(VideoStudio, FindsTheKitOnlyBesideTheProgram) {
-  const DeskStudio installed{*state, test::build_folder() / "resources"};
-  EXPECT_TRUE(std::holds_alternative<video::frames::Kit>(installed.kit()));
-
-  const DeskStudio unresolved{*state, std::nullopt};
-  EXPECT_EQ(std::get<std::string>(unresolved.kit()),
-            "Vellacord's video templates are missing from this install. Reinstall the desk.");
-  EXPECT_THAT(std::get<std::string>(unresolved.toolchain()),
+TEST_F(VideoStudio, WritesOutTheKitThatItsProgramCarriesIntoTheDesksDataFolder) {
+  const DeskStudio studio{*state};
+  const auto kit = std::get<video::frames::Kit>(studio.kit());
+  EXPECT_EQ(kit.dir.parent_path(), state->data_dir / "video-templates");
+  EXPECT_EQ(files::read(kit.dir / "frame.css"),
+            files::read(test::build_folder() / "resources/video-templates/frame.css"));
+  EXPECT_THAT(std::get<std::string>(studio.toolchain()),
               StartsWith("The video tools aren't ready: "));
+
+  files::remove(state->data_dir / "video-templates");
+  files::write_whole(state->data_dir / "video-templates", "");
+  EXPECT_THAT(std::get<std::string>(studio.kit()),
+              StartsWith("Vellacord's video templates couldn't be written to "));
 }
 
 TEST_F(VideoStudio, FilesAFinishedVideoWithTheClassesLessons) {
-  const DeskStudio studio{*state, std::nullopt};
+  const DeskStudio studio{*state};
   EXPECT_EQ(studio.shelf("Systems / Design"), portability::export_directory(*state) / "lessons" /
                                                   portability::class_folder("Systems / Design"));
 }

@@ -115,7 +115,7 @@ struct RealVideo : Test {
   script::Plan plan = test::plan();
   lesson::LessonSource lesson = test::lesson();
   frames::Changes changes;
-  frames::Kit kit = frames::Kit::required(reva::test::build_folder() / "resources");
+  frames::Kit kit = frames::Kit::required(reva::test::sandbox());
   std::pair<agents::job::StopSender, agents::job::StopReceiver> signal =
       agents::job::StopSignal::make();
   std::vector<std::string> lines;
@@ -563,9 +563,8 @@ std::string code_line_shot(const fs::path& kit, std::string_view style) {
 TEST_F(RealVideo, CodeShowsItsOperatorsAsTyped) {
   ASSERT_TRUE(toolchain)
       << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
-  const auto kit_dir = reva::test::build_folder() / "resources/video-templates";
-  EXPECT_EQ(code_line_shot(kit_dir, ""),
-            code_line_shot(kit_dir,
+  EXPECT_EQ(code_line_shot(kit.dir, ""),
+            code_line_shot(kit.dir,
                            "font-variant-ligatures: none; font-feature-settings: "
                            "'liga' 0, 'calt' 0"));
 }

@@ -5,6 +5,7 @@
 #include "fixture.hpp"
 #include "support/database.hpp"
 #include "support/sandbox.hpp"
+#include "video/frames/kit.hpp"
 
 namespace reva::video::brief {
 namespace {
@@ -129,11 +130,8 @@ TEST_F(Briefs, HoldsATemplateTakeBackBeforeItsFirstPaidPassWhereItsToolsOrKitAre
   gathered.tools_missing =
       "The video tools aren't ready: no Node 22.12 or newer. Install them "
       "in Settings, on the Voices tab.";
-  gathered.kit_missing = true;
-  EXPECT_THAT(built().blockers,
-              ElementsAre(*gathered.tools_missing,
-                          "Vellacord's video templates are missing from this install. Reinstall "
-                          "the desk."));
+  gathered.kit_missing = std::string{frames::kit_missing_words};
+  EXPECT_THAT(built().blockers, ElementsAre(*gathered.tools_missing, *gathered.kit_missing));
   EXPECT_THAT(built().warnings, IsEmpty());
   // An explainer stops at its sketch in this version, so it needs neither.
   EXPECT_THAT(built({.tier = VideoTier::Explainer}).blockers, IsEmpty());

@@ -4,10 +4,13 @@
 
 #include "agents/job/processes.hpp"
 #include "agents/job/spec.hpp"
+#include "base/files.hpp"
 #include "support/database.hpp"
 #include "support/desk.hpp"
+#include "support/sandbox.hpp"
 #include "system/processes/child.hpp"
 #include "video/fixture.hpp"
+#include "video/frames/kit.hpp"
 #include "video/standin.hpp"
 #include "video/take/files.hpp"
 #include "video/takes.hpp"
@@ -61,6 +64,26 @@ TEST(VideoCommands, TheBriefOfADeskWithoutTheVideoToolsHoldsATakeBackAndSaysHowT
   EXPECT_THAT(blockers(),
               Contains("A video is assembled with FFmpeg and its ffprobe, and this machine doesn't "
                        "have both. Settings, on the Voices tab, says how to install them."));
+}
+
+// A release is one file: the desk alone in a folder writes out the kit it carries.
+TEST(VideoCommands, TheDeskAloneInAFolderHasItsTemplateKit) {
+  std::string session;
+  {
+    auto db = reva::test::study_database();
+    session = test::finished_lesson(db);
+  }
+  const auto alone = reva::test::sandbox() / "alone";
+  files::make_folders(alone);
+  fs::copy_file(reva::test::build_folder() / "vellacord-headless", alone / "vellacord-headless");
+  reva::test::Desk desk{{}, alone / "vellacord-headless"};
+  const auto brief =
+      desk.call("get_video_brief", {{"sessionId", session}, {"choices", {{"tier", "template"}}}});
+  EXPECT_THAT(brief["blockers"].get<std::vector<std::string>>(),
+              Not(Contains(std::string{frames::kit_missing_words})));
+  const auto kits = files::names_in(reva::test::Desk::data_folder() / "video-templates");
+  ASSERT_EQ(kits.size(), 1);
+  EXPECT_TRUE(frames::Kit::locate(reva::test::Desk::data_folder() / "video-templates" / kits[0]));
 }
 
 TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {

@@ -1,8 +1,11 @@
 #include "video/frames/pages.hpp"
 
+#include <map>
+
 #include <gmock/gmock.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "support/sandbox.hpp"
 #include "video/fixture.hpp"
 
@@ -24,8 +27,7 @@ struct Pages : testing::Test {
   lesson::LessonSource lesson = test::lesson();
   std::vector<FrameTime> times = timing(plan, voiced(plan));
   FrameContext context{plan, lesson, times};
-  Templates templates =
-      Templates::load(Kit::required(reva::test::build_folder() / "resources").dir);
+  Templates templates = Templates::load(Kit::required(reva::test::sandbox()).dir);
 };
 
 TEST_F(Pages, FillsEveryTemplateOfTheKitFromAPlanThatUsesThemAll) {
@@ -86,24 +88,54 @@ TEST_F(Pages, RefusesAFrameBeyondTheStoryboardOrWithoutATime) {
   EXPECT_THROW(frame_html(templates, {plan, lesson, none}, 0, {}), Refusal);
 }
 
-TEST(Kit, IsFoundOnlyWhenWhole) {
-  EXPECT_FALSE(Kit::locate(std::nullopt));
-  const auto resources = reva::test::sandbox() / "resources";
-  fs::create_directories(resources);
-  fs::copy(reva::test::build_folder() / "resources/video-templates", resources / "video-templates",
-           fs::copy_options::recursive);
-  EXPECT_TRUE(Kit::locate(resources));
-  fs::remove(resources / "video-templates/code.html");
+/// Each file below the folder by its path there, with its content.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& file : reva::test::files_under(folder)) {
+    found[file.lexically_relative(folder).string()] = files::read(file);
+  }
+  return found;
+}
+
+TEST(Kit, IsWrittenOutOnceForItsBuildAndFoundOnlyWhenWhole) {
+  const auto data = reva::test::sandbox() / "data";
+  const auto kits = data / "video-templates";
+  // Another build's kit, and what a kill left of a write.
+  for (const auto* left : {"0123456789abcdef", "fedcba9876543210.0badcafe.part"}) {
+    files::make_folders(kits / left);
+    files::write_whole(kits / left / "frame.css", "");
+  }
+  files::write_whole(kits / "notes.txt", "mine");
+
+  const auto kit = Kit::required(data);
+  EXPECT_EQ(kit.dir.parent_path(), kits);
+  EXPECT_EQ(contents(kit.dir), contents(reva::test::build_folder() / "resources/video-templates"));
+  EXPECT_THAT(files::names_in(kits), testing::ElementsAre(kit.dir.filename(), "notes.txt"));
+
+  files::write_whole(kit.dir / "seen", "");
+  EXPECT_EQ(Kit::required(data).dir, kit.dir);
+  EXPECT_TRUE(fs::exists(kit.dir / "seen")) << "a whole kit is used as it is";
+
+  fs::remove(kit.dir / "code.html");
   try {
-    Templates::load(resources / "video-templates");
+    Templates::load(kit.dir);
     ADD_FAILURE();
   } catch (const Refusal& refused) {
     EXPECT_THAT(refused.what(), HasSubstr("template code.html can't be read (No such file"));
   }
-  fs::remove(resources / "video-templates/fonts/jetbrains-mono-latin-ext-wght-normal.woff2");
-  fs::create_directory(resources /
-                       "video-templates/fonts/jetbrains-mono-latin-ext-wght-normal.woff2");
-  EXPECT_FALSE(Kit::locate(resources));
+  const auto font = kit.fonts / "jetbrains-mono-latin-ext-wght-normal.woff2";
+  fs::remove(font);
+  fs::create_directory(font);
+  EXPECT_FALSE(Kit::locate(kit.dir));
+  EXPECT_EQ(Kit::required(data).dir, kit.dir);
+  EXPECT_TRUE(fs::is_regular_file(font)) << "a kit no longer whole is written anew";
+  EXPECT_FALSE(fs::exists(kit.dir / "seen"));
+
+  const auto blocked = reva::test::sandbox() / "blocked";
+  files::make_folders(blocked);
+  files::write_whole(blocked / "video-templates", "");
+  EXPECT_THAT(reva::test::error_of([&] { Kit::required(blocked); }),
+              testing::StartsWith("Vellacord's video templates couldn't be written to "));
 }
 
 }  // namespace

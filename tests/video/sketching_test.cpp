@@ -43,7 +43,7 @@ struct Sketching : testing::Test {
   script::CheckContext check{lesson, check_text, test::bans};
   Changes none;
   voice::Manifest manifest;
-  Kit kit = Kit::required(reva::test::build_folder() / "resources");
+  Kit kit = Kit::required(reva::test::sandbox());
   std::pair<agents::job::StopSender, agents::job::StopReceiver> signal =
       agents::job::StopSignal::make();
   agents::job::Sink sink = [](const agents::job::JobEvent&) {};

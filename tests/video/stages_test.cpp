@@ -467,7 +467,7 @@ TEST_F(TakeStages, AChangeAtThePreviewSendsTheTakeOnOrPutsItsDraftBack) {
       folder.folder(),       plan,
       made.changes,          made.lesson,
       made.manifest,         approval.words,
-      hyperframes.toolchain, frames::Kit::required(reva::test::build_folder() / "resources")};
+      hyperframes.toolchain, frames::Kit::required(reva::test::sandbox())};
   frames::write_index(assembled, true);
   const auto index = read(folder.folder() / "project/index.html");
   frames::Changes after;

@@ -102,7 +102,7 @@ struct Tools : frames::Studio {
       return std::string(
           "Vellacord's video templates are missing from this install. Reinstall the desk.");
     }
-    return frames::Kit::required(reva::test::build_folder() / "resources");
+    return frames::Kit::required(reva::test::sandbox());
   }
   fs::path shelf(std::string_view class_name) const override {
     return shelves / (class_name.empty() ? std::string("Other") : std::string(class_name));

@@ -10,7 +10,6 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
-#include "video/frames/kit.hpp"
 #include "video/script/check.hpp"
 #include "video/script/length.hpp"
 
@@ -237,7 +236,7 @@ Brief build(const Choices& choices, const Facts& facts) {
   // its tools or the kit it starts no pass that a tutor is paid for.
   if (choices.tier == VideoTier::Template) {
     if (gathered.tools_missing) blockers.push_back(*gathered.tools_missing);
-    if (gathered.kit_missing) blockers.emplace_back(frames::kit_missing_words);
+    if (gathered.kit_missing) blockers.push_back(*gathered.kit_missing);
   }
   if (const auto* missing = std::get_if<VoiceMissing>(&voice)) {
     warnings.push_back(missing->next_step);

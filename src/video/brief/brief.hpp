@@ -191,8 +191,8 @@ struct Gathered {
   audio::AudioStatus audio;
   /// What a template take lacks of the video tools, as the learner is told it.
   std::optional<std::string> tools_missing;
-  /// Whether the template kit is missing from this install.
-  bool kit_missing = false;
+  /// Why the template kit can't be had here, as the learner is told it.
+  std::optional<std::string> kit_missing;
   std::vector<ClassAhead> classes;
   std::optional<agents::eligibility::VideoEligibility> eligibility;
   Instant now;

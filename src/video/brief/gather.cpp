@@ -1,9 +1,7 @@
 // Everything a brief is built from, read once for the lesson: the database, the runner's
 // eligibility, the voices, the video tools and the desk's own state.
 
-#include "platform/folders.hpp"
 #include "video/brief/brief.hpp"
-#include "video/frames/kit.hpp"
 
 namespace reva::video::brief {
 namespace {
@@ -38,7 +36,8 @@ Gathered gather(Sources sources, std::string_view session_id, const std::stop_to
   auto tools = frames::take_tools(sources.studio);
   if (auto* missing = std::get_if<std::string>(&tools))
     gathered->tools_missing = std::move(*missing);
-  gathered->kit_missing = !frames::Kit::locate(platform::resource_folder());
+  auto kit = sources.studio.kit();
+  if (auto* missing = std::get_if<std::string>(&kit)) gathered->kit_missing = std::move(*missing);
   gathered->locked = sources.kiosk_engaged;
   gathered->preparing = sources.preparing_ahead || !sources.prep_gate.try_enter();
   if (const auto stage = sources.registry.running()) gathered->running = stage->stage;

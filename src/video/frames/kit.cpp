@@ -1,11 +1,22 @@
 #include "video/frames/kit.hpp"
 
 #include <fstream>
+#include <mutex>
+#include <span>
 #include <sstream>
 
+#include "base/crypto.hpp"
+#include "base/embedded.hpp"
 #include "base/error.hpp"
+#include "base/log.hpp"
 #include "base/unicode.hpp"
+#include "platform/folders.hpp"
 #include "video/frames/policy.hpp"
+
+namespace reva::embedded {
+/// Written by cmake/Embed.cmake from the kit that cmake/VideoTemplates.cmake makes.
+std::span<const File> video_kit_files();
+}  // namespace reva::embedded
 
 namespace reva::video::frames {
 
@@ -17,9 +28,8 @@ const std::vector<std::string>& font_files() {
   return names;
 }
 
-std::optional<Kit> Kit::locate(const std::optional<fs::path>& resources) {
-  if (!resources) return std::nullopt;
-  Kit kit{.dir = *resources / "video-templates"};
+std::optional<Kit> Kit::locate(const fs::path& dir) {
+  Kit kit{.dir = dir};
   kit.fonts = kit.dir / "fonts";
   kit.mermaid = kit.dir / "vendor" / "mermaid.min.js";
   std::vector<fs::path> tested{kit.dir / "frame.css", kit.dir / "diagrams.mjs", kit.mermaid};
@@ -31,9 +41,80 @@ std::optional<Kit> Kit::locate(const std::optional<fs::path>& resources) {
   return kit;
 }
 
-Kit Kit::required(const std::optional<fs::path>& resources) {
-  if (auto kit = locate(resources)) return *kit;
-  throw Refusal(std::string{kit_missing_words});
+namespace {
+
+/// A kit is named by the first 16 hex digits of the digest of its paths and contents.
+constexpr std::size_t digest_bytes = 8;
+/// One being written is named "<digest>.<8 hex digits>.part" until it is whole.
+constexpr std::size_t part_tag_bytes = 4;
+constexpr std::string_view part_suffix = ".part";
+
+const std::string& own_digest() {
+  static const std::string digest = [] {
+    crypto::Sha256 sha;
+    for (const auto& [path, content] : embedded::video_kit_files()) {
+      sha.add(fmt::format("{}\n{}\n", path, content.size()));
+      sha.add(content);
+    }
+    return sha.hex().substr(0, 2 * digest_bytes);
+  }();
+  return digest;
+}
+
+/// Whether `name` is that of a kit, whole or being written, in the desk's folder of kits.
+bool is_kit_name(std::string_view name) {
+  const auto digest = name.substr(0, 2 * digest_bytes);
+  if (auto part = name.substr(digest.size()); !part.empty()) {
+    if (!part.starts_with('.')) return false;
+    part.remove_prefix(1);
+    if (!part.ends_with(part_suffix)) return false;
+    part.remove_suffix(part_suffix.size());
+    if (!crypto::is_hex(part, part_tag_bytes)) return false;
+  }
+  return crypto::is_hex(digest, digest_bytes);
+}
+
+/// Writes the kit into a new sibling of `dir` and renames it into place whole. The kits of other
+/// builds go first, with what a kill left of a write and a folder of this name no longer whole.
+void write_out(const fs::path& dir) {
+  const auto root = dir.parent_path();
+  files::make_folders(root);
+  files::remove_named(root, is_kit_name);
+  const files::Scratch part{
+      root, fmt::format("{}.{}{}", dir.filename().string(),
+                        crypto::hex(crypto::random_bytes(part_tag_bytes)), part_suffix)};
+  for (const auto& [path, content] : embedded::video_kit_files()) {
+    const auto file = part.path() / path;
+    files::make_folders(file.parent_path());
+    files::write_whole(file, content);
+  }
+  files::rename(part.path(), dir);
+}
+
+}  // namespace
+
+std::variant<Kit, std::string> Kit::own(const fs::path& data_dir) {
+  // One reader writes while the others wait for it, and then find the kit it wrote.
+  static std::mutex writing;
+  const auto dir = data_dir / "video-templates" / own_digest();
+  std::lock_guard lock{writing};
+  if (auto kit = locate(dir)) return *std::move(kit);
+  try {
+    write_out(dir);
+  } catch (const std::exception& failed) {
+    log::error("the video template kit could not be written to {}: {}", dir.string(),
+               failed.what());
+    return fmt::format("Vellacord's video templates couldn't be written to {} ({}).",
+                       platform::shown_path(dir.parent_path()), failed.what());
+  }
+  if (auto kit = locate(dir)) return *std::move(kit);
+  return std::string{kit_missing_words};
+}
+
+Kit Kit::required(const fs::path& data_dir) {
+  auto kit = own(data_dir);
+  if (auto* words = std::get_if<std::string>(&kit)) throw Refusal(std::move(*words));
+  return std::get<Kit>(std::move(kit));
 }
 
 namespace {

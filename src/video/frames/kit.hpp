@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "base/files.hpp"
 #include "video/script/plan.hpp"
 
-/// The template kit that lies beside the program: the pages a video's frames are filled from,
+/// The template kit that the desk's program carries: the pages a video's frames are filled from,
 /// their stylesheet and fonts, and the script that draws diagrams.
 namespace reva::video::frames {
 
@@ -17,10 +18,14 @@ inline constexpr std::string_view kit_missing_words =
     "Vellacord's video templates are missing from this install. Reinstall the desk.";
 
 struct Kit {
-  /// The kit under the resources folder, when every file it is tested for is there.
-  static std::optional<Kit> locate(const std::optional<fs::path>& resources);
-  /// The kit, or throws `Refusal` saying the install lacks it.
-  static Kit required(const std::optional<fs::path>& resources);
+  /// The kit in `dir`, when every file it is tested for is there.
+  static std::optional<Kit> locate(const fs::path& dir);
+  /// The kit of this build, as every reader has it: written out under the desk's data folder the
+  /// first time it is asked for, into a folder named by a digest of its content, which no other
+  /// build shares and which is put in place whole. The sentence that says why, where it can't be.
+  static std::variant<Kit, std::string> own(const fs::path& data_dir);
+  /// `own`, or throws `Refusal` with its sentence.
+  static Kit required(const fs::path& data_dir);
 
   fs::path dir;
   fs::path fonts;
