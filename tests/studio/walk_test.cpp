@@ -21,16 +21,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The HyperFrames that the install test keeps, in the desk's own tools folder, the machine's
-/// share of the tools and the desk's templates. False when one of them is missing.
+/// The HyperFrames that the install test keeps, in the desk's own tools folder, and the machine's
+/// share of the tools. False when one of them is missing. The desk lies alone in its folder, and
+/// writes out the templates it carries.
 bool place_video_tools(const fs::path& data_dir) {
   const auto cache = build_folder() / "video-tools-cache";
   if (!fs::exists(cache / "state/hyperframes.json") || !place_machine_tools()) {
     return false;
   }
-  // The desk finds its templates beside the test's copy of it.
-  fs::create_directory_symlink(build_folder() / "resources",
-                               WindowDesk::program().parent_path() / "resources");
   const auto tools = video::tools::tools_dir(data_dir);
   files::make_folders(tools);
   fs::copy(cache, tools, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
