@@ -1,6 +1,9 @@
 #include "video/frames/pages.hpp"
 
 #include <map>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -136,6 +139,21 @@ TEST(Kit, IsWrittenOutOnceForItsBuildAndFoundOnlyWhenWhole) {
   files::write_whole(blocked / "video-templates", "");
   EXPECT_THAT(reva::test::error_of([&] { Kit::required(blocked); }),
               testing::StartsWith("Vellacord's video templates couldn't be written to "));
+}
+
+// A brief and a take may ask for it at the same moment, the first time.
+TEST(Kit, ReadersAtOnceAllFindTheOneKitWritten) {
+  const auto data = reva::test::sandbox() / "data";
+  std::vector<std::variant<Kit, std::string>> found(4);
+  {
+    std::vector<std::jthread> readers;
+    for (auto& each : found) readers.emplace_back([&] { each = Kit::own(data); });
+  }
+  for (const auto& each : found) {
+    ASSERT_TRUE(std::holds_alternative<Kit>(each)) << std::get<std::string>(each);
+    EXPECT_TRUE(Kit::locate(std::get<Kit>(each).dir));
+  }
+  EXPECT_EQ(files::names_in(data / "video-templates").size(), 1);
 }
 
 }  // namespace
