@@ -167,6 +167,15 @@ TEST_F(Discovery, FfmpegTakesAnFfprobeFromALaterFolder) {
   EXPECT_EQ(ffmpeg->ffprobe, test::sandbox() / "b/ffprobe");
   EXPECT_EQ(summarize(data_dir, found()).components[3].why,
             "FFmpeg unknown on this machine encodes the video and measures it.");
+  // A take's video is measured before it is kept: FFmpeg alone is not ready.
+  fs::remove(test::sandbox() / "b/ffprobe");
+  const auto alone = summarize(data_dir, found()).components[3];
+  EXPECT_FALSE(alone.found);
+  EXPECT_EQ(alone.action, "system");
+  EXPECT_EQ(alone.guide, "sudo apt install ffmpeg");
+  EXPECT_EQ(alone.why,
+            "FFmpeg unknown on this machine encodes the video, but its ffprobe, which measures "
+            "it, wasn't found: install FFmpeg's ffprobe too, then refresh.");
 }
 
 TEST_F(Discovery, NothingInstalledNeedsEverythingAndTheRoomForIt) {

@@ -102,21 +102,23 @@ Component chrome_row(const Found& found) {
 
 Component ffmpeg_row(const Found& found) {
   const std::string required = "any recent release";
-  if (const auto& ffmpeg = found.ffmpeg) {
-    const auto why =
-        ffmpeg->ffprobe
-            ? fmt::format("FFmpeg {} on this machine encodes the video and measures it.",
-                          ffmpeg->version)
-            : fmt::format(
-                  "FFmpeg {} on this machine encodes the video. Its ffprobe wasn't found, "
-                  "so a video's length isn't measured.",
-                  ffmpeg->version);
-    return Component::here("ffmpeg", "FFmpeg", required, ffmpeg->version, ffmpeg->path, "found",
-                           why);
+  const auto& ffmpeg = found.ffmpeg;
+  if (ffmpeg && ffmpeg->ffprobe) {
+    return Component::here(
+        "ffmpeg", "FFmpeg", required, ffmpeg->version, ffmpeg->path, "found",
+        fmt::format("FFmpeg {} on this machine encodes the video and measures it.",
+                    ffmpeg->version));
   }
+  // A take's video is measured against its voice before it is kept, so FFmpeg without its ffprobe
+  // makes no video, and the row is not ready.
   auto row = missing("ffmpeg", "FFmpeg", required, 0, 0, "system",
-                     "HyperFrames encodes the video with FFmpeg. Common FFmpeg builds are GPL, so "
-                     "the desk doesn't download one: install it on this machine, then refresh.");
+                     ffmpeg ? fmt::format("FFmpeg {} on this machine encodes the video, but its "
+                                          "ffprobe, which measures it, wasn't found: install "
+                                          "FFmpeg's ffprobe too, then refresh.",
+                                          ffmpeg->version)
+                            : "HyperFrames encodes the video with FFmpeg. Common FFmpeg builds are "
+                              "GPL, so the desk doesn't download one: install it on this machine, "
+                              "then refresh.");
   row.guide = std::string{ffmpeg_guide};
   return row;
 }
