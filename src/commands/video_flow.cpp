@@ -4,17 +4,15 @@
 #include "base/log.hpp"
 #include "commands/export_folders.hpp"
 #include "video/flow/loop.hpp"
-#include "video/tools/discovery.hpp"
 #include "video/tools/install.hpp"
+#include "video/tools/runner.hpp"
 
 namespace reva::commands {
 
 namespace tools = video::tools;
 
 std::variant<tools::Toolchain, std::string> DeskStudio::toolchain() const {
-  const auto pin = tools::Pin::built_in();
-  return tools::toolchain_from(data_dir_,
-                               tools::discover(data_dir_, tools::Machine::current(), pin));
+  return tools::toolchain(data_dir_);
 }
 
 std::variant<video::frames::Kit, std::string> DeskStudio::kit() const {
