@@ -272,7 +272,7 @@ test('a toast covers nothing on any screen and moves none of it', async ({ page,
     ['Logs', () => goTo(page, 'Logs'), heading('Logs')],
     ['Settings', () => goTo(page, 'Settings'), heading('Configure your desk')],
   ];
-  // Where the screen and each of its parts begin: the toast's room is taken from below.
+  // Where the screen and each of its parts begin, none of which a toast moves.
   const tops = () =>
     page
       .locator('#content > *')
@@ -307,14 +307,10 @@ test('a toast covers nothing on any screen and moves none of it', async ({ page,
     }
   }
 
-  // A screen scrolled to its end shows its last part above the toast, which stays where it was.
+  // Nor as the screen scrolls under it to its end.
   await page.evaluate(() => window.dispatchEvent(new ErrorEvent('error', { message: 'Settings' })));
-  const stood = await toast.boundingBox();
-  const end = await page.locator('#content').evaluate((content) => {
-    content.scrollTop = content.scrollHeight;
-    return content.firstElementChild!.lastElementChild!.getBoundingClientRect().bottom;
-  });
-  expect(end).toBeLessThanOrEqual(stood!.y);
-  expect(await toast.boundingBox()).toEqual(stood);
+  await expect(toast).toBeVisible();
+  await page.locator('#content').evaluate((content) => (content.scrollTop = content.scrollHeight));
+  await page.evaluate(() => new Promise(requestAnimationFrame));
   expect(await underToast(page)).toEqual([]);
 });

@@ -140,8 +140,7 @@ test("the download button has no tooltip to cover its own menu, and the export's
   await expect(download).not.toHaveAttribute('title');
   await page.getByRole('menuitem', { name: /^Questions as CSV/ }).click();
   await expect(page.getByRole('status').filter({ hasText: /Saved \S+\.csv/ })).toBeVisible();
-  // The notice takes its room from the foot of the lesson, from which the button scrolls out.
-  await submit.scrollIntoViewIfNeeded();
+  // The notice stands clear of the button, where the learner left it.
   await expect.poll(() => toastCovers(page, submit)).toBe('free');
   await expect(download).not.toHaveAttribute('title');
 });
@@ -226,7 +225,7 @@ test('in the smallest window the header folds to one line and its stages once th
   await expect(page.getByLabel('Lesson stages')).toBeVisible();
 });
 
-test('a toast covers none of the lesson or its folded header, and stays put as the lesson scrolls', async ({
+test('a toast covers none of the lesson or its folded header as the lesson scrolls, and stays under the pointer', async ({
   page,
   desk,
 }, info) => {
@@ -244,15 +243,20 @@ test('a toast covers none of the lesson or its folded header, and stays put as t
     );
     await expect(toast).toBeVisible();
     await expect(button(page, 'pause lesson')).toBeVisible();
-    const stood = await toast.boundingBox();
     for (const by of [0, 300, 300, 100_000, -100_000]) {
       await lesson.evaluate((main, by) => main.scrollBy(0, by), by);
       await page.evaluate(() => new Promise(requestAnimationFrame));
       expect(await underToast(page), `${size.width}×${size.height}, scrolled by ${by}`).toEqual([]);
-      expect(await toast.boundingBox()).toEqual(stood);
+      await expect(toast).toBeInViewport({ ratio: 1 });
     }
     await lesson.evaluate((main) => main.scrollBy(0, 600));
     await page.screenshot({ path: info.outputPath(`lesson-${size.width}.png`) });
+    // Read under the pointer, it does not move from under it.
+    await toast.hover();
+    const stood = await toast.boundingBox();
+    await lesson.evaluate((main) => main.scrollBy(0, 300));
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+    expect(await toast.boundingBox()).toEqual(stood);
     await toast.getByRole('button', { name: 'Dismiss' }).click();
 
     // A toast that comes while the lesson is read to its end leaves its last control in reach.
@@ -267,6 +271,44 @@ test('a toast covers none of the lesson or its folded header, and stays put as t
     await toast.getByRole('button', { name: 'Dismiss' }).click();
   }
 });
+
+for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
+  test(`a toast that comes leaves the check's button where the learner reaches for it, at ${size.width} x ${size.height}`, async ({
+    page,
+    desk,
+  }) => {
+    await page.setViewportSize(size);
+    await openLesson(page, desk, COURSE);
+    await choose(page, RIGHT_CHOICES);
+    const submit = page.getByRole('button', { name: 'check and record evidence' });
+    // Near the foot of the lesson but not at its end: the button stands 40 px above the window's.
+    const above = () =>
+      submit.evaluate((control) => {
+        const { bottom } = control.getBoundingClientRect();
+        control.closest('main')!.scrollBy(0, bottom - (innerHeight - 40));
+        return Math.round(innerHeight - control.getBoundingClientRect().bottom);
+      });
+    await expect.poll(above).toBe(40);
+    const { x, y, width, height } = (await submit.boundingBox())!;
+    const where = { x: x + width / 2, y: y + height / 2 };
+
+    await page.evaluate(() =>
+      window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+    );
+    const toast = page.getByRole('alert').filter({ hasText: 'could not be saved' });
+    await expect(toast).toBeInViewport({ ratio: 1 });
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+    await page.screenshot({ path: test.info().outputPath('toasted.png') });
+    const hit = await page.evaluate(
+      ({ x, y }) => document.elementFromPoint(x, y)?.closest('button')?.textContent?.trim(),
+      where,
+    );
+    expect(hit).toBe('check and record evidence');
+    await page.mouse.click(where.x, where.y);
+    await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+    await expect(toast).toBeVisible();
+  });
+}
 
 test('the heading being read stays put when the window or the text size changes', async ({
   page,

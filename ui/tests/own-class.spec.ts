@@ -65,12 +65,12 @@ test("the class tools' refusal lies over none of the builder, and goes once the 
   for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
     await page.setViewportSize(size);
     await publish.scrollIntoViewIfNeeded();
-    const stood = await toast.boundingBox();
+    await page.evaluate(() => new Promise(requestAnimationFrame));
     expect(await underToast(page), `${size.width}×${size.height}`).toEqual([]);
     await page.screenshot({ path: info.outputPath(`builder-${size.width}.png`) });
-    // It stays put as the builder scrolls under it.
+    // Nor as the builder scrolls under it.
     await builder.evaluate((frame) => frame.scrollBy(0, -200));
-    expect(await toast.boundingBox()).toEqual(stood);
+    await page.evaluate(() => new Promise(requestAnimationFrame));
     expect(await underToast(page)).toEqual([]);
   }
 

@@ -1,0 +1,163 @@
+/** A box on the screen, in the window's pixels. */
+export interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+export interface Spot {
+  left: number;
+  top: number;
+}
+
+/** How far a toast stands from the window's edges and from the controls beside it. */
+const MARGIN = 16;
+const GAP = 8;
+
+const byValue = (a: number, b: number) => a - b;
+
+const meet = (a: Box, b: Box) =>
+  a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+const boxAt = ({ left, top }: Spot, { width, height }: Size): Box => ({
+  left,
+  top,
+  right: left + width,
+  bottom: top + height,
+});
+
+/** Whether a toast of `size` standing at `spot` lies over any of `controls`. */
+export function covers(spot: Spot, size: Size, controls: readonly Box[]): boolean {
+  const box = boxAt(spot, size);
+  return controls.some((control) => meet(box, control));
+}
+
+/** A place for the toasts, and the size they take there. */
+export interface Placed extends Spot {
+  size: Size;
+}
+
+/**
+ * The place nearest the window's foot, and of those the one furthest left, where a toast of `size`
+ * lies over the fewest of `controls` in `view`, and how many that is.
+ */
+function nearestFoot(size: Size, view: Box, controls: readonly Box[]) {
+  const tops = { from: view.top + MARGIN, to: view.bottom - MARGIN - size.height };
+  const lefts = { from: view.left + MARGIN, to: view.right - MARGIN - size.width };
+  const inside = (range: { from: number; to: number }) => (value: number) =>
+    value >= range.from && value <= range.to;
+
+  // A free place, if there is one, has its foot at the window's or just above a control, or its
+  // top just below one; and its left side at the window's or beside a control.
+  const rows = [tops.to, tops.from];
+  for (const control of controls) rows.push(control.top - GAP - size.height, control.bottom + GAP);
+  let best: { spot: Spot; covered: number } | null = null;
+  for (const top of [...new Set(rows)].filter(inside(tops)).sort(byValue).reverse()) {
+    const band = controls.filter(
+      (control) => control.top < top + size.height && top < control.bottom,
+    );
+    const columns = [lefts.from, lefts.to];
+    for (const control of band) columns.push(control.right + GAP, control.left - GAP - size.width);
+    for (const left of [...new Set(columns)].filter(inside(lefts)).sort(byValue)) {
+      const covered = band.filter((control) => meet(boxAt({ left, top }, size), control)).length;
+      if (covered === 0) return { spot: { left, top }, covered };
+      if (!best || covered < best.covered) best = { spot: { left, top }, covered };
+    }
+  }
+  // A window too short for the toast has it from its top on the left.
+  return best ?? { spot: { left: lefts.from, top: tops.from }, covered: Infinity };
+}
+
+/**
+ * Where toasts that may take any of `sizes`, the widest first, stand in `view` so as to lie over
+ * none of `controls`: at the widest size that leaves them all free, as near the window's foot as
+ * it can. Where no size does, they stand where they cover the fewest.
+ */
+export function placeToast(sizes: readonly Size[], view: Box, controls: readonly Box[]): Placed {
+  let best: { placed: Placed; covered: number } | null = null;
+  for (const size of sizes) {
+    const { spot, covered } = nearestFoot(size, view, controls);
+    if (covered === 0) return { ...spot, size };
+    if (!best || covered < best.covered) best = { placed: { ...spot, size }, covered };
+  }
+  if (!best) throw new Error('A toast needs a size to be placed.');
+  return best.placed;
+}
+
+/**
+ * Where toasts placed at `current`, now of `size`, stand: where they are while they still lie over
+ * no control and within `view`, or else where `placeToast` finds for `sizes`.
+ */
+export function moveAside(
+  current: Placed | null,
+  size: Size,
+  view: Box,
+  controls: readonly Box[],
+  sizes: () => readonly Size[],
+): Placed {
+  if (current && !covers(current, size, controls)) {
+    const { right, bottom } = boxAt(current, size);
+    if (right <= view.right && bottom <= view.bottom) return current;
+  }
+  return placeToast(sizes(), view, controls);
+}
+
+/** What a toast must leave free: whatever the learner may press, and refusals to read. */
+const CONTROLS =
+  'button, a[href], input, select, textarea, summary, label:has(input), [role="button"], ' +
+  '[role="tab"], [role="menuitem"], [role="option"], [role="alert"], [role="radio"], ' +
+  '[role="checkbox"], [role="combobox"], [role="spinbutton"], [role="slider"], [role="switch"]';
+
+/**
+ * The part of each control outside `toasts` that shows in the window, through every pane that
+ * clips it, and that nothing but a toast stands over.
+ */
+export function controlsInView(toasts: Element): Box[] {
+  const styles = new Map<Element, CSSStyleDeclaration>();
+  const style = (element: Element) => {
+    let found = styles.get(element);
+    if (!found) styles.set(element, (found = getComputedStyle(element)));
+    return found;
+  };
+  function shown(part: Element): Box | null {
+    const { left, top, right, bottom } = part.getBoundingClientRect();
+    const box = {
+      left: Math.max(left, 0),
+      top: Math.max(top, 0),
+      right: Math.min(right, innerWidth),
+      bottom: Math.min(bottom, innerHeight),
+    };
+    // A pane clips along each axis it does not let overflow; nothing clips what floats free.
+    for (let inner = part; style(inner).position !== 'fixed' && inner.parentElement;) {
+      const pane = inner.parentElement;
+      const { overflowX, overflowY } = style(pane);
+      const edges = pane.getBoundingClientRect();
+      if (overflowX !== 'visible') {
+        box.left = Math.max(box.left, edges.left);
+        box.right = Math.min(box.right, edges.right);
+      }
+      if (overflowY !== 'visible') {
+        box.top = Math.max(box.top, edges.top);
+        box.bottom = Math.min(box.bottom, edges.bottom);
+      }
+      inner = pane;
+    }
+    return box.right > box.left && box.bottom > box.top ? box : null;
+  }
+  function reachable(part: Element, { left, top, right, bottom }: Box): boolean {
+    const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+    return !hit || toasts.contains(hit) || part.contains(hit) || hit.contains(part);
+  }
+  return [...document.querySelectorAll(CONTROLS)]
+    .filter((part) => !toasts.contains(part))
+    .flatMap((part) => {
+      const box = shown(part);
+      return box && reachable(part, box) ? [box] : [];
+    });
+}
