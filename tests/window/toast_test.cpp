@@ -1,0 +1,96 @@
+#include <cstdlib>
+
+#include <gmock/gmock.h>
+
+#include "support/desk.hpp"
+#include "support/focus.hpp"
+#include "support/sandbox.hpp"
+#include "support/tutor.hpp"
+#include "window/screen.hpp"
+#include "window/window_desk.hpp"
+
+namespace reva::test {
+namespace {
+
+constexpr auto course = "system-design";
+
+/// The main window as it shows now, as a picture beside the build, for the eye.
+void picture(const std::string& name) {
+  const auto pictures = build_folder() / "toast";
+  files::make_folders(pictures);
+  const auto size = fmt::format("{}x{}", Screen::bounds.width, Screen::bounds.height);
+  run_tool("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", size, "-i",
+                      std::getenv("DISPLAY"), "-frames:v", "1", (pictures / name).string()});
+}
+
+TEST(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
+  const Tutor tutor;
+  {
+    Desk unseen;
+    join_class(unseen, course, "advisory");
+    unseen.quit();
+  }
+  const Screen screen;
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  desk.call("start_classroom_session", {{"subjectId", course}});
+  // Every question answered, and the lesson scrolled near its foot but not to its end: the check's
+  // button stands 40 px above the window's foot.
+  const Json before = desk.evaluate(R"js(
+    const until = async (find) => {
+      for (;;) {
+        const found = find();
+        if (found) return found;
+        await new Promise((done) => setTimeout(done, 50));
+      }
+    };
+    const button = (text) =>
+      [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === text);
+    (await until(() => button('Resume'))).click();
+    const check = await until(() => document.querySelector('[aria-label="Knowledge check"]'));
+    for (const question of check.querySelectorAll('fieldset'))
+      question.querySelector('input[type="radio"]').click();
+    const submit = await until(() => {
+      const found = button('check and record evidence');
+      return found && !found.disabled && found;
+    });
+    for (let round = 0; round < 20; round++) {
+      const { bottom } = submit.getBoundingClientRect();
+      if (Math.abs(innerHeight - 40 - bottom) < 1) break;
+      submit.closest('main').scrollBy(0, bottom - (innerHeight - 40));
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    const { x, y, width, height, bottom } = submit.getBoundingClientRect();
+    return { x: Math.round(x + width / 2), y: Math.round(y + height / 2),
+             above: Math.round(innerHeight - bottom) };
+  )js");
+  ASSERT_NEAR(before["above"].get<int>(), 40, 1);
+  picture("before.png");
+
+  const Json hit = desk.evaluate(fmt::format(R"js(
+    dispatchEvent(new ErrorEvent('error', {{ message: 'The lesson could not be saved.' }}));
+    while (!document.querySelector('.toast'))
+      await new Promise((done) => setTimeout(done, 20));
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const hit = document.elementFromPoint({}, {});
+    return hit.closest('button')?.textContent.trim() ??
+        hit.closest('[aria-label]')?.getAttribute('aria-label') ?? hit.tagName;
+  )js",
+                                             before["x"].get<int>(), before["y"].get<int>()));
+  picture("toast.png");
+  EXPECT_EQ(hit, "check and record evidence");
+
+  // The real pointer, where the button stood before the toast came.
+  const auto frame = screen.frame("main");
+  screen.click(frame.x + before["x"].get<int>(), frame.y + before["y"].get<int>());
+  const Json checked = desk.evaluate(R"js(
+    const stage = () => document.querySelector('[aria-label="Lesson stages"] [aria-current="step"]');
+    for (let tries = 0; tries < 100 && !stage()?.textContent.includes('Feedback'); tries++)
+      await new Promise((done) => setTimeout(done, 50));
+    return stage()?.textContent.trim() ?? '';
+  )js");
+  EXPECT_THAT(checked.get<std::string>(), testing::HasSubstr("Feedback"));
+}
+
+}  // namespace
+}  // namespace reva::test
