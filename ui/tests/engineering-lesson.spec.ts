@@ -307,6 +307,7 @@ for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
     await page.mouse.click(where.x, where.y);
     await expect(page.getByText('100% · evidence recorded')).toBeVisible();
     await expect(toast).toBeVisible();
+    await expectAccessible(page);
   });
 }
 

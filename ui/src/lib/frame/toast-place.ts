@@ -119,45 +119,45 @@ const CONTROLS =
  * clips it, and that nothing but a toast stands over.
  */
 export function controlsInView(toasts: Element): Box[] {
-  const styles = new Map<Element, CSSStyleDeclaration>();
-  const style = (element: Element) => {
-    let found = styles.get(element);
-    if (!found) styles.set(element, (found = getComputedStyle(element)));
-    return found;
-  };
-  function shown(part: Element): Box | null {
-    const { left, top, right, bottom } = part.getBoundingClientRect();
-    const box = {
-      left: Math.max(left, 0),
-      top: Math.max(top, 0),
-      right: Math.min(right, innerWidth),
-      bottom: Math.min(bottom, innerHeight),
-    };
-    // A pane clips along each axis it does not let overflow; nothing clips what floats free.
-    for (let inner = part; style(inner).position !== 'fixed' && inner.parentElement;) {
-      const pane = inner.parentElement;
-      const { overflowX, overflowY } = style(pane);
-      const edges = pane.getBoundingClientRect();
-      if (overflowX !== 'visible') {
-        box.left = Math.max(box.left, edges.left);
-        box.right = Math.min(box.right, edges.right);
-      }
-      if (overflowY !== 'visible') {
-        box.top = Math.max(box.top, edges.top);
-        box.bottom = Math.min(box.bottom, edges.bottom);
-      }
-      inner = pane;
+  const screen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  const meet = (a: Box, b: Box) => ({
+    left: Math.max(a.left, b.left),
+    top: Math.max(a.top, b.top),
+    right: Math.min(a.right, b.right),
+    bottom: Math.min(a.bottom, b.bottom),
+  });
+  // A pane clips along each axis it does not let overflow; nothing clips what floats free.
+  const insides = new Map<Element, Box>();
+  /** Where what `element` clips shows. */
+  function inside(element: Element): Box {
+    let found = insides.get(element);
+    if (found) return found;
+    const { overflowX, overflowY } = getComputedStyle(element);
+    found = around(element);
+    if (overflowX !== 'visible' || overflowY !== 'visible') {
+      const { left, top, right, bottom } = element.getBoundingClientRect();
+      found = meet(found, {
+        ...(overflowX === 'visible' ? { left: -Infinity, right: Infinity } : { left, right }),
+        ...(overflowY === 'visible' ? { top: -Infinity, bottom: Infinity } : { top, bottom }),
+      });
     }
-    return box.right > box.left && box.bottom > box.top ? box : null;
+    insides.set(element, found);
+    return found;
+  }
+  /** Where `element` itself shows, through every pane that clips it. */
+  function around(element: Element): Box {
+    const pane = element.parentElement;
+    return !pane || getComputedStyle(element).position === 'fixed' ? screen : inside(pane);
   }
   function reachable(part: Element, { left, top, right, bottom }: Box): boolean {
     const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
     return !hit || toasts.contains(hit) || part.contains(hit) || hit.contains(part);
   }
-  return [...document.querySelectorAll(CONTROLS)]
-    .filter((part) => !toasts.contains(part))
-    .flatMap((part) => {
-      const box = shown(part);
-      return box && reachable(part, box) ? [box] : [];
-    });
+  const showing = ({ left, top, right, bottom }: Box) => right > left && bottom > top;
+  return [...document.querySelectorAll(CONTROLS)].flatMap((part) => {
+    if (toasts.contains(part)) return [];
+    let box = meet(part.getBoundingClientRect(), screen);
+    if (showing(box)) box = meet(box, around(part));
+    return showing(box) && reachable(part, box) ? [box] : [];
+  });
 }
