@@ -251,11 +251,18 @@ test('a toast covers none of the lesson or its folded header as the lesson scrol
     }
     await lesson.evaluate((main) => main.scrollBy(0, 600));
     await page.screenshot({ path: info.outputPath(`lesson-${size.width}.png`) });
-    // Read under the pointer, it does not move from under it.
+    // Read under the pointer, it does not move from under it, though an answer comes beneath.
     await toast.hover();
-    const stood = await toast.boundingBox();
-    await lesson.evaluate((main) => main.scrollBy(0, 300));
+    const stood = (await toast.boundingBox())!;
+    const answer = questions(page).nth(2).getByRole('radio').first();
+    await answer.evaluate(
+      (radio, middle) => {
+        radio.closest('main')!.scrollBy(0, radio.getBoundingClientRect().top - middle);
+      },
+      stood.y + stood.height / 2,
+    );
     await page.evaluate(() => new Promise(requestAnimationFrame));
+    expect(await toastCovers(page, answer)).toBe('covers');
     expect(await toast.boundingBox()).toEqual(stood);
     await toast.getByRole('button', { name: 'Dismiss' }).click();
 

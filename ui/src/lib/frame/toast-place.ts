@@ -120,7 +120,8 @@ const CONTROLS =
  */
 export function controlsInView(toasts: Element): Box[] {
   const screen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
-  const meet = (a: Box, b: Box) => ({
+  /** What two boxes have in common. */
+  const common = (a: Box, b: Box) => ({
     left: Math.max(a.left, b.left),
     top: Math.max(a.top, b.top),
     right: Math.min(a.right, b.right),
@@ -136,7 +137,7 @@ export function controlsInView(toasts: Element): Box[] {
     found = around(element);
     if (overflowX !== 'visible' || overflowY !== 'visible') {
       const { left, top, right, bottom } = element.getBoundingClientRect();
-      found = meet(found, {
+      found = common(found, {
         ...(overflowX === 'visible' ? { left: -Infinity, right: Infinity } : { left, right }),
         ...(overflowY === 'visible' ? { top: -Infinity, bottom: Infinity } : { top, bottom }),
       });
@@ -156,8 +157,8 @@ export function controlsInView(toasts: Element): Box[] {
   const showing = ({ left, top, right, bottom }: Box) => right > left && bottom > top;
   return [...document.querySelectorAll(CONTROLS)].flatMap((part) => {
     if (toasts.contains(part)) return [];
-    let box = meet(part.getBoundingClientRect(), screen);
-    if (showing(box)) box = meet(box, around(part));
+    let box = common(part.getBoundingClientRect(), screen);
+    if (showing(box)) box = common(box, around(part));
     return showing(box) && reachable(part, box) ? [box] : [];
   });
 }
