@@ -1,4 +1,4 @@
-import type { Page } from '@playwright/test';
+import type { BrowserContext, Page } from '@playwright/test';
 import { arrangeClass, ESCAPE_PHRASE, expect, expectAccessible, test, type Desk } from './support';
 
 const hatch = (page: Page) => page.getByRole('button', { name: 'break glass' });
@@ -12,6 +12,29 @@ async function lockDesk(page: Page, desk: Desk) {
   await desk.call('start_classroom_session', { subjectId: 'german' });
   await expect(hatch(page)).toBeVisible();
   await expect(navigation(page)).toBeHidden();
+}
+
+/**
+ * Opens the recovery console in a window of its own: `enter` types a line and awaits its answer,
+ * `unlock` goes as far as the accepted phrase.
+ */
+async function openConsole(context: BrowserContext, desk: Desk) {
+  const terminal = await context.newPage();
+  await desk.open('/recovery', terminal);
+  const log = terminal.getByRole('log');
+  const enter = async (line: string, answer: string) => {
+    await terminal.keyboard.type(`${line}\n`);
+    await expect(log).toContainText(answer);
+  };
+  await expect(log).toContainText('Also: status · cancel · close · help');
+  await expect(terminal.getByRole('textbox')).toBeFocused();
+  const unlock = async () => {
+    await enter('unlock', 'Challenge code:');
+    const code = /Challenge code: (\w{6})/.exec(await log.innerText())?.[1];
+    await enter(`confirm ${code}`, 'Confirmed.');
+    await enter(`phrase ${ESCAPE_PHRASE}`, 'Phrase accepted.');
+  };
+  return { terminal, enter, unlock };
 }
 
 /** A weekday some days away, so that no alarm rings into the test. */
@@ -57,27 +80,37 @@ test('a locked lesson comes back after a crash, and the phrase releases it', asy
 
 test('the recovery console releases the desk in four steps', async ({ page, context, desk }) => {
   await lockDesk(page, desk);
-  const terminal = await context.newPage();
-  await desk.open('/recovery', terminal);
-  const log = terminal.getByRole('log');
-  const enter = async (line: string, answer: string) => {
-    await terminal.keyboard.type(`${line}\n`);
-    await expect(log).toContainText(answer);
-  };
-  await expect(log).toContainText('Also: status · cancel · close · help');
-  await expect(terminal.getByRole('textbox')).toBeFocused();
-
+  const { terminal, enter, unlock } = await openConsole(context, desk);
   await enter('release', 'The phrase has to be accepted first');
-  await enter('unlock', 'Challenge code:');
-  const code = /Challenge code: (\w{6})/.exec(await log.innerText())?.[1];
-  await enter(`confirm ${code}`, 'Confirmed.');
-  await enter(`phrase ${ESCAPE_PHRASE}`, 'Phrase accepted.');
+  await unlock();
   await expectAccessible(terminal);
   await expect(hatch(page)).toBeVisible();
 
   await enter('release', 'Released. The lock is down.');
   await expect(hatch(page)).toBeHidden();
   await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
+});
+
+test('a lesson that the lock brought back stays away when its answer comes after a release', async ({
+  page,
+  context,
+  desk,
+}) => {
+  await lockDesk(page, desk);
+  // After a crash the lock brings its lesson back; the desk resumes it at once but answers late.
+  const answer = desk.hold('resume_classroom_session', { answers: true });
+  await desk.restart({ crash: true });
+  await expect(hatch(page)).toBeVisible();
+  const { enter, unlock } = await openConsole(context, desk);
+  await unlock();
+  await enter('release', 'Released. The lock is down.');
+  await expect(hatch(page)).toBeHidden();
+
+  answer();
+  // A call that the page makes now is answered after the late one, which it has met by then.
+  await page.evaluate(() => window.sendToBackEnd({ command: 'get_app_state' }));
+  await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
+  await expect(navigation(page)).toBeVisible();
 });
 
 test('a ringing alarm is snoozed on Today, and started from the panel', async ({

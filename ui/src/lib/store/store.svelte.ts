@@ -337,8 +337,13 @@ export class Store {
     await this.#open(call('start_class_review', { subjectId, occurrenceId }));
   }
 
-  async resumeClass(subjectId: string): Promise<void> {
-    await this.#open(call('resume_classroom_session', { subjectId }), () => this.refresh());
+  /** `wanted` says, when the reply comes, whether it is still to be acted on. */
+  async resumeClass(subjectId: string, wanted = () => true): Promise<void> {
+    const resuming = call('resume_classroom_session', { subjectId });
+    await this.#open(
+      resuming.then((opened) => (wanted() ? opened : null)),
+      () => this.refresh(),
+    );
   }
 
   /** The learner's "Resume": a session that was never opened is started, the others resumed. */
@@ -426,7 +431,11 @@ export class Store {
     else if (this.screen === 'loading' || this.screen === 'setup') this.#showDesk();
   }
 
-  /** A locked session always comes back on screen. It is resumed once for each lock. */
+  /**
+   * A locked session always comes back on screen. It is resumed once for each lock, and its lesson
+   * is shown only while that lock is still the one followed: an escape, or any later state without
+   * it, drops a reply that comes after.
+   */
   #followFocus({ focus }: AppStateView): void {
     if (!focus?.locked) {
       this.#focusFollowed = null;
@@ -436,8 +445,8 @@ export class Store {
     if (isLanguage || this.engineeringLesson?.session_id === focus.session_id) {
       if (!this.#inLesson()) this.screen = isLanguage ? 'language' : 'classroom';
     } else if (this.#focusFollowed !== focus.session_id) {
-      this.#focusFollowed = focus.session_id;
-      void this.resumeClass(focus.course_id);
+      const followed = (this.#focusFollowed = focus.session_id);
+      void this.resumeClass(focus.course_id, () => this.#focusFollowed === followed);
     }
   }
 

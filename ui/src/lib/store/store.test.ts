@@ -12,6 +12,8 @@ const appState = (fields = {}) => ({
   ...fields,
 });
 
+type Started = Awaited<ReturnType<typeof started>>;
+
 async function started(replies: Parameters<typeof scriptBridge>[0] = {}) {
   const bridge = scriptBridge({
     get_app_state: () => appState(),
@@ -63,6 +65,27 @@ test('a locked session that cannot be resumed is tried once for each lock', asyn
 
   for (focus of [null, LOCK]) await store.refresh();
   expect(bridge.count('resume_classroom_session')).toBe(2);
+});
+
+test.each([
+  ['an escape', ({ bridge }: Started) => bridge.emit('classroom:state', { escaped: true })],
+  ['a state without the lock', ({ store }: Started) => store.refresh()],
+])('a lesson that the lock brings back is dropped when it comes after %s', async (_, release) => {
+  let focus: object | null = LOCK;
+  const late = Promise.withResolvers<object>();
+  const desk = await started({
+    get_app_state: () => appState({ focus }),
+    resume_classroom_session: () => late.promise,
+  });
+
+  focus = null;
+  await release(desk);
+  const asked = desk.bridge.count('get_app_state');
+  late.resolve(LESSON);
+  // A dropped reply only has the state read again.
+  await vi.waitFor(() => expect(desk.bridge.count('get_app_state')).toBe(asked + 1));
+  expect([desk.store.screen, desk.store.languageLesson]).toEqual(['idle', null]);
+  expect(desk.bridge.count('resume_classroom_session')).toBe(1);
 });
 
 test.each(['resolve', 'reject'] as const)('an overtaken refresh may %s unnoticed', async (end) => {
