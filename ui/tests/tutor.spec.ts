@@ -1,4 +1,5 @@
 import type { ServerResponse } from 'node:http';
+import type { Page } from '@playwright/test';
 import {
   choose,
   expect,
@@ -8,6 +9,7 @@ import {
   pong,
   test,
   Tutor,
+  type Desk,
 } from './support';
 
 test('a failed connection test says why, and a choice counts only once applied', async ({
@@ -174,10 +176,11 @@ test('a local model is downloaded, shortlisted, tested and removed', async ({
   await expect(qwen).toBeHidden();
 });
 
-test('a corrected command is what its test runs, and waits unsaved until it is saved', async ({
-  page,
-  desk,
-}) => {
+/**
+ * A desk whose custom command was saved and selected with a typo, open at the tutor's settings:
+ * the command as it should be, the typo, its field and the way back to these settings.
+ */
+async function typoSaved(page: Page, desk: Desk) {
   const command = desk.sandbox.installProgram('my-agent', '#!/bin/sh\necho pong\n');
   await finishSetup(desk);
   const typo = `${command}x`;
@@ -192,7 +195,19 @@ test('a corrected command is what its test runs, and waits unsaved until it is s
     await page.getByRole('button', { name: 'Configure' }).click();
   };
   await tutorSettings();
-  const field = page.getByLabel('Custom command', { exact: true });
+  return {
+    command,
+    typo,
+    field: page.getByLabel('Custom command', { exact: true }),
+    tutorSettings,
+  };
+}
+
+test('a corrected command is what its test runs, and waits unsaved until it is saved', async ({
+  page,
+  desk,
+}) => {
+  const { command, typo, field, tutorSettings } = await typoSaved(page, desk);
   await expect(field).toHaveValue(typo);
   await field.fill(command);
   await expect(page.getByText('runner setup not saved yet')).toBeVisible();
@@ -218,18 +233,7 @@ test('Use for study applies the command that Test connection tried, and saves it
   page,
   desk,
 }) => {
-  const command = desk.sandbox.installProgram('my-agent', '#!/bin/sh\necho pong\n');
-  await finishSetup(desk);
-  const typo = `${command}x`;
-  await desk.call('save_runner_configuration', {
-    configuration: { runner: 'custom-cli', models: [], custom_command: typo },
-  });
-  await desk.call('select_runner', { agent: 'custom', model: 'default', customBin: typo });
-  await desk.open();
-  await page.getByRole('button', { name: 'Settings', exact: true }).click();
-  await page.getByRole('tab', { name: /^Tutor/ }).click();
-  await page.getByRole('button', { name: 'Configure' }).click();
-  const field = page.getByLabel('Custom command', { exact: true });
+  const { command, typo, field } = await typoSaved(page, desk);
   await field.fill(command);
   await page.getByRole('button', { name: 'Test connection' }).click();
   await expect(page.getByRole('status', { name: 'Connection works' })).toBeVisible();
