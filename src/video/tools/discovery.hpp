@@ -48,6 +48,10 @@ struct FfmpegFound {
   /// "unknown" when it cannot be read.
   std::string version;
   std::optional<fs::path> ffprobe;
+
+  /// Whether it makes a take's video: a video is measured against its voice with ffprobe before
+  /// it is kept.
+  bool makes_videos() const { return ffprobe.has_value(); }
 };
 
 namespace hyperframes {

@@ -89,6 +89,14 @@ std::optional<InstallHalt> Install::all(const Machine& machine, const std::optio
                             ffmpeg_guide));
     return std::nullopt;
   }
+  if (!found.ffmpeg->makes_videos()) {
+    install.end("FFmpeg", false,
+                fmt::format("FFmpeg {} at {} has no ffprobe beside it or on the search path, and a "
+                            "video is measured with it before it is kept. Install it with\n\n  "
+                            "{}\n\nthen refresh.",
+                            found.ffmpeg->version, found.ffmpeg->path.string(), ffmpeg_guide));
+    return std::nullopt;
+  }
   install.end("FFmpeg", true,
               fmt::format("FFmpeg {} at {}", found.ffmpeg->version, found.ffmpeg->path.string()));
   install.end("Video tools ready", true, tools_dir(install.profile).string());

@@ -103,14 +103,12 @@ Component chrome_row(const Found& found) {
 Component ffmpeg_row(const Found& found) {
   const std::string required = "any recent release";
   const auto& ffmpeg = found.ffmpeg;
-  if (ffmpeg && ffmpeg->ffprobe) {
+  if (ffmpeg && ffmpeg->makes_videos()) {
     return Component::here(
         "ffmpeg", "FFmpeg", required, ffmpeg->version, ffmpeg->path, "found",
         fmt::format("FFmpeg {} on this machine encodes the video and measures it.",
                     ffmpeg->version));
   }
-  // A take's video is measured against its voice before it is kept, so FFmpeg without its ffprobe
-  // makes no video, and the row is not ready.
   auto row = missing("ffmpeg", "FFmpeg", required, 0, 0, "system",
                      ffmpeg ? fmt::format("FFmpeg {} on this machine encodes the video, but its "
                                           "ffprobe, which measures it, wasn't found: install "
