@@ -162,6 +162,10 @@ describe('the lesson PDF', () => {
       'Look <em>closer</em>.',
       '</details>',
       '',
+      '<details><summary>Answer</summary>It is <b>42</b>.</details>',
+      '',
+      '<table><tr><td>left</td><td>right</td></tr></table>',
+      '',
       '## Core mechanics',
     ].join('\n');
     const beginner = { ...lesson, markdown, level: 'beginner' };
@@ -173,6 +177,8 @@ describe('the lesson PDF', () => {
     );
     expect(texts.join('|')).not.toMatch(/[`*]|<\/?details|<summary/);
     expect(texts).toContain('Hint\nLook closer.');
+    expect(texts).toContain('Answer\nIt is 42.');
+    expect(texts).toContain('left right');
     // One name for a section, in its heading and beside its questions.
     expect(texts.filter((text) => text === 'How it works')).toHaveLength(2);
     expect(texts.join('|')).not.toContain('Core mechanics');

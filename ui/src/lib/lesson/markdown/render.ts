@@ -69,11 +69,19 @@ function inert(html: string): DocumentFragment {
   return template.content;
 }
 
-/** A fragment's text, with its line breaks. */
+/** The elements that the screen sets on lines of their own, such as a summary above its body. */
+const BLOCKS = new Set([
+  ...['BLOCKQUOTE', 'CAPTION', 'DD', 'DETAILS', 'DIV', 'DL', 'DT', 'FIGCAPTION', 'FIGURE', 'HR'],
+  ...['H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'OL', 'P', 'PRE', 'SUMMARY', 'TABLE', 'TR', 'UL'],
+]);
+
+/** A fragment's text, with its line breaks: each block on a line of its own, cells apart. */
 function textOf(node: Node): string {
   if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? '';
   if (node.nodeName === 'BR') return '\n';
-  return Array.from(node.childNodes, textOf).join('');
+  const text = Array.from(node.childNodes, textOf).join('');
+  if (BLOCKS.has(node.nodeName)) return text && `\n${text}\n`;
+  return node.nodeName === 'TD' || node.nodeName === 'TH' ? `${text} ` : text;
 }
 
 function escapeHtml(text: string): string {
