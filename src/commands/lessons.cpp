@@ -2,6 +2,7 @@
 #include "classroom/starting.hpp"
 #include "commands/areas.hpp"
 #include "domain/schedule/blocks.hpp"
+#include "generation/lesson/sections.hpp"
 #include "shell/notices.hpp"
 #include "shell/preparation.hpp"
 #include "subjects/any_subject.hpp"
@@ -128,6 +129,8 @@ void add_lessons(Table& table) {
   table.sync("skip_class_lesson", skip_class_lesson, {"sessionId"});
   table.sync("end_block", end_block, {"occurrenceId"});
   table.sync("open_past_lesson", open_past_lesson, {"sessionId"});
+  table.constant("LESSON_SECTION_TITLES", generator::section_titles);
+  table.constant("BEGINNER_SECTION_TITLES", generator::beginner_section_titles);
 }
 
 }  // namespace reva::commands

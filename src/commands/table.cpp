@@ -1,6 +1,6 @@
 #include "commands/table.hpp"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "base/credentials.hpp"
 #include "base/error.hpp"
@@ -49,7 +49,17 @@ std::string Table::typescript() const {
 }
 
 void Table::constant(std::string_view name, double value) {
-  if (!constants_.emplace(name, value).second) {
+  add_constant(name, fmt::format("{}", value));
+}
+
+void Table::constant(std::string_view name, std::span<const std::string_view> words) {
+  std::vector<std::string> written;
+  for (const auto word : words) written.push_back(Json(std::string{word}).dump());
+  add_constant(name, fmt::format("[{}] as const", fmt::join(written, ", ")));
+}
+
+void Table::add_constant(std::string_view name, std::string written) {
+  if (!constants_.emplace(name, std::move(written)).second) {
     throw std::logic_error(fmt::format("the constant {} is given twice", name));
   }
 }

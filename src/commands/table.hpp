@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,8 @@ class Table {
   /// A number of the back end's rules that the interface puts into words, such as a limit. It is
   /// written into the interface's types, so that the two sides cannot drift.
   void constant(std::string_view name, double value);
+  /// A list of the back end's own words that the interface shows, such as the sections' titles.
+  void constant(std::string_view name, std::span<const std::string_view> words);
 
   /// Answers exactly once: before returning, or later from the command's task.
   void dispatch(state::AppState& state, Call call, Responder respond) const;
@@ -81,10 +84,12 @@ class Table {
 
   void add(std::string_view name, Entry entry);
   void add_event(std::string_view name, PayloadType payload);
+  void add_constant(std::string_view name, std::string written);
 
   std::map<std::string_view, Entry> entries_;
   std::map<std::string_view, PayloadType> events_;
-  std::map<std::string_view, double> constants_;
+  /// Each written as the interface's source gives it.
+  std::map<std::string_view, std::string> constants_;
 };
 
 }  // namespace reva::commands

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/text.hpp"
+#include "generation/lesson/sections.hpp"
 
 namespace reva::lesson_export {
 namespace {
@@ -95,10 +96,10 @@ void add_exercise(std::vector<Row>& rows, const ExerciseDocument& exercise) {
   if (exercise.completed) rows.push_back(row("exercise_status", "completed"));
 }
 
-Row question_row(const QuestionDocument& question) {
+Row question_row(const QuestionDocument& question, std::string_view level) {
   auto made = row("question", question.prompt);
   made.position = question.position;
-  made.section = question.section;
+  made.section = generator::shown_section_title(question.section, level);
   made.detail = question.objective;
   std::string* choices[] = {&made.choice_a, &made.choice_b, &made.choice_c, &made.choice_d};
   for (std::size_t at = 0; at < 4 && at < question.choices.size(); ++at) {
@@ -168,7 +169,9 @@ std::vector<Row> rows(const LessonDocument& document) {
   for (auto& section : split_sections(document.markdown)) {
     auto made = row("section", std::move(section.body));
     made.position = ++position;
-    made.section = std::move(section.heading);
+    // Named as the learner read it, with the name it is stored under where that differs.
+    made.section = generator::shown_section_title(section.heading, document.level);
+    if (made.section != section.heading) made.detail = std::move(section.heading);
     rows.push_back(std::move(made));
   }
   if (document.language) add_language(rows, *document.language);
@@ -182,7 +185,11 @@ std::vector<Row> rows(const LessonDocument& document) {
     rows.push_back(std::move(made));
   }
   if (document.exercise) add_exercise(rows, *document.exercise);
-  for (const auto& question : document.questions) rows.push_back(question_row(question));
+  for (const auto& question : document.questions) {
+    rows.push_back(question_row(question, document.level));
+  }
+  if (document.check_reflection)
+    rows.push_back(row("check_reflection", *document.check_reflection));
   return rows;
 }
 

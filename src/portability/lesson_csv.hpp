@@ -9,7 +9,8 @@
 #include "portability/lesson_document.hpp"
 
 /// A lesson as CSV text that opens cleanly in a spreadsheet: one header and one row per fact,
-/// section, language item, resource, exercise part and question, under fourteen columns.
+/// section, language item, resource, exercise part and question, and the check's reflection,
+/// under fourteen columns.
 namespace reva::lesson_export {
 
 struct Row {

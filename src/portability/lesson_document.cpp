@@ -48,6 +48,15 @@ T stored(std::string_view text) {
   }
 }
 
+/// A reflection as written, or none where it is not a text or holds nothing but white space.
+std::optional<std::string> written_reflection(const Json& work) {
+  const auto found = work.is_object() ? work.find("reflection") : work.end();
+  if (found == work.end() || !found->is_string()) return std::nullopt;
+  auto reflection = text::trimmed(found->get<std::string>());
+  if (reflection.empty()) return std::nullopt;
+  return reflection;
+}
+
 std::string shown_status(std::string_view status) { return text::replace_all(status, "_", " "); }
 
 /// The documents of questions, each beside the answer at its position.
@@ -155,6 +164,7 @@ LessonDocument study(Connection& db, std::string_view session_id) {
       document.exercise = exercise_document(*stored_lesson.exercise,
                                             subjects::engineering::exercise_view(db, session.id));
     }
+    document.check_reflection = written_reflection(json::to_value(session.checkpoint.body.work));
   }
   document.questions = documents(round.questions, document.answer_key, round.answers);
   return document;
@@ -244,6 +254,7 @@ LessonDocument classroom_session(Connection& db, std::string_view owner_id) {
     exercise->completed = row->exercise_completed != 0;
   }
   const auto questions = questions_of(lesson.questions);
+  const auto response = row->response_json ? json::try_parse(*row->response_json) : std::nullopt;
   return {
       .file_stem = file_stem(row->short_code, row->session_date, lesson.title),
       .class_label = row->label,
@@ -261,7 +272,8 @@ LessonDocument classroom_session(Connection& db, std::string_view owner_id) {
       .markdown = lesson.markdown,
       .resources = lesson.resources,
       .exercise = std::move(exercise),
-      .questions = documents(questions, answer_key, legacy_answers(row->response_json, questions))};
+      .questions = documents(questions, answer_key, legacy_answers(row->response_json, questions)),
+      .check_reflection = written_reflection(response.value_or(Json{}))};
 }
 
 LessonDocument primary_session(Connection& db, std::string_view owner_id) {

@@ -80,6 +80,9 @@ struct LessonDocument {
   std::vector<generator::Resource> resources;
   std::optional<ExerciseDocument> exercise;
   std::vector<QuestionDocument> questions;
+  /// What the learner wrote beside the check on what they will test, change or measure, trimmed;
+  /// none where they wrote nothing.
+  std::optional<std::string> check_reflection;
   std::optional<LanguageDocument> language;
 
   /// For a spreadsheet: see `lesson_csv.hpp`.
@@ -88,7 +91,7 @@ struct LessonDocument {
 BOOST_DESCRIBE_STRUCT(LessonDocument, (),
                       (file_stem, class_label, title, topic, category, date, status, score, tutor,
                        answer_key, research_note, review_notes, level, markdown, resources,
-                       exercise, questions, language))
+                       exercise, questions, check_reflection, language))
 
 /// A question of any of the lesson formats, before the learner's answer is put beside it.
 struct Question {

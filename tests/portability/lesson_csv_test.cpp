@@ -125,6 +125,29 @@ TEST(LessonCsv, EveryPartOfALessonHasItsRows) {
   }
 }
 
+TEST(LessonCsv, ABeginnersSectionsAreNamedAsTheLearnerReadThem) {
+  LessonDocument lesson{
+      .title = "Hashing",
+      .level = "beginner",
+      .markdown = "## core MECHANICS \nSteps\n## Key takeaways\nKeep\n## Own\nMine",
+      .questions = {{.position = 1, .prompt = "Which?", .section = "Core mechanics"},
+                    {.position = 2, .prompt = "Why?", .section = "Why this matters"}},
+      .check_reflection = "=Measure it"};
+  EXPECT_THAT(lines_of(lesson), testing::IsSupersetOf({
+                                    "section,1,How it works,Steps,core MECHANICS,,,,,,,,,",
+                                    "section,2,Remember,Keep,Key takeaways,,,,,,,,,",
+                                    "section,3,Own,Mine,,,,,,,,,,",
+                                    "question,1,How it works,Which?,,,,,,,,,,",
+                                    "question,2,Why this matters,Why?,,,,,,,,,,",
+                                    "check_reflection,,,\"'=Measure it\",,,,,,,,,,",
+                                }));
+  lesson.level = "standard";
+  EXPECT_THAT(lines_of(lesson), testing::IsSupersetOf({
+                                    "section,1,core MECHANICS,Steps,,,,,,,,,,",
+                                    "question,1,Core mechanics,Which?,,,,,,,,,,",
+                                }));
+}
+
 TEST(LessonCsv, ALanguageLessonListsItsPhrasesAndDialogue) {
   const LessonDocument lesson{
       .title = "Im Café",

@@ -7,6 +7,7 @@
 #include "domain/sessions/session.hpp"
 #include "language/stored_lesson.hpp"
 #include "portability/names.hpp"
+#include "subjects/work.hpp"
 #include "support/database.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
@@ -121,6 +122,17 @@ TEST_F(LessonDocuments, AStudyLessonShowsItsAnswersOnlyOnceTheCheckIsSubmitted) 
   EXPECT_EQ(lesson.questions[2].result, std::nullopt);
 }
 
+TEST_F(LessonDocuments, AStudyLessonHoldsTheReflectionWrittenBesideItsCheck) {
+  const auto id = prepared();
+  const auto reflect = [&](Json written) {
+    subjects::patch_work(db, id, std::nullopt, {.work = {{"reflection", std::move(written)}}}, now);
+    return document(db, "study", id).check_reflection;
+  };
+  EXPECT_EQ(reflect("  Measure the cache's hit rate.\n"), "Measure the cache's hit rate.");
+  EXPECT_EQ(reflect(" \n "), std::nullopt);
+  EXPECT_EQ(reflect(7), std::nullopt);
+}
+
 TEST_F(LessonDocuments, ALanguageLessonHoldsWhatTheLearnerWroteAndSaid) {
   const language::StoredLesson lesson{
       .title = "Im Café",
@@ -168,13 +180,14 @@ TEST_F(LessonDocuments, AnEarlierClassroomLessonReadsItsStoredAnswers) {
          prompt_version, started_at)
       VALUES (12, 'javascript', '2024-03-06', 'Old lesson', 'in_progress', ?1, ?2, 'v1',
               '2024-03-06'))sql",
-         json::write(payload), R"({"answers": [1, null, "2", -1]})");
+         json::write(payload), R"({"answers": [1, null, "2", -1], "reflection": " Log it. "})");
   const auto lesson = document(db, "classroom", "0012");
   EXPECT_EQ(lesson.status, "in progress");
   EXPECT_EQ(lesson.file_stem, "js-2024-03-06-old-lesson");
   ASSERT_EQ(lesson.questions.size(), 4);
   EXPECT_EQ(lesson.questions[0].your_answer, "b");
   for (std::size_t at = 1; at < 4; ++at) EXPECT_EQ(lesson.questions[at].your_answer, std::nullopt);
+  EXPECT_EQ(lesson.check_reflection, "Log it.");
 }
 
 TEST_F(LessonDocuments, ADailyRoutineLessonOfTheEarlierDatabaseKeepsItsGrading) {

@@ -72,6 +72,18 @@ std::string out_of_order(std::size_t found, std::size_t due) {
 
 }  // namespace
 
+std::string shown_section_title(std::string_view heading, std::string_view level) {
+  const auto title = text::trim(heading);
+  if (level != "beginner") return std::string{title};
+  const auto lowered = text::lower(title);
+  for (std::size_t index = 0; index < section_count; ++index) {
+    if (text::lower(section_titles[index]) == lowered) {
+      return std::string{beginner_section_titles[index]};
+    }
+  }
+  return std::string{title};
+}
+
 std::expected<SectionCounts, std::string> course_section_word_counts(std::string_view body) {
   SectionCounts counts{};
   std::size_t due = 0;

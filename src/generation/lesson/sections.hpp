@@ -23,6 +23,23 @@ inline constexpr std::array<std::string_view, section_count> section_titles{
     "Practical exercise",
     "Key takeaways"};
 
+/// How a beginner's lesson heads each section, in the same order: more plainly.
+inline constexpr std::array<std::string_view, section_count> beginner_section_titles{
+    "Why this matters",
+    "The simple version",
+    "How it works",
+    "The picture to keep in your head",
+    "Try it yourself",
+    "Where you will meet this in real work",
+    "Common mistakes and how to spot them",
+    "Checking what happened, and undoing it",
+    "What you will build",
+    "Remember"};
+
+/// A heading as a lesson of that level ("beginner" or another) shows it: trimmed, and a known
+/// section's, matched in any letter case, in a beginner's words.
+std::string shown_section_title(std::string_view heading, std::string_view level);
+
 using SectionCounts = std::array<std::size_t, section_count>;
 
 /// The fewest words of each section, before the budget scales them.

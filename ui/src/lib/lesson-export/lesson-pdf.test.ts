@@ -39,6 +39,7 @@ const lesson: LessonDocument = {
       result: 'incorrect',
     },
   ],
+  check_reflection: null,
   language: null,
 };
 
@@ -201,6 +202,14 @@ describe('the lesson PDF', () => {
     // A line with spaces is cut after one, so that no word is split.
     const words = codeRuns(`${'word '.repeat(30)}end`, 200, 8) as { text: string }[];
     expect(words[0]!.text.endsWith('word \n')).toBe(true);
+  });
+
+  it('prints the reflection written beside the check after its questions', async () => {
+    const reflected = { ...lesson, check_reflection: 'Measure the hit rate.' };
+    const { texts } = walk((await lessonPdf(reflected)).content, { texts: [], links: [] });
+    const at = (text: string) => texts.indexOf(text);
+    expect(at('YOUR IMPLEMENTATION REFLECTION')).toBeGreaterThan(at('What does this print?'));
+    expect(at('Measure the hit rate.')).toBeGreaterThan(at('YOUR IMPLEMENTATION REFLECTION'));
   });
 
   it("prints a language lesson's writing and speaking beside their prompts", async () => {

@@ -362,7 +362,17 @@ async function checkPart(lesson: LessonDocument, level: Level): Promise<Content[
     lesson.questions.map((item) => question(item, level)),
   );
   // A question never breaks, so the heading goes with the first one rather than end a page.
-  return [{ unbreakable: true, stack: [...head, ...(first ? [first] : [])] }, ...others];
+  const laid: Content[] = [
+    { unbreakable: true, stack: [...head, ...(first ? [first] : [])] },
+    ...others,
+  ];
+  if (lesson.check_reflection) {
+    laid.push(label('YOUR IMPLEMENTATION REFLECTION'), {
+      text: lesson.check_reflection,
+      fontSize: 9.5,
+    });
+  }
+  return laid;
 }
 
 function readingList(resources: LessonDocument['resources']): Content[] {
@@ -401,7 +411,9 @@ export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefini
   ];
   if (lesson.language) body.push(...(await languagePart(lesson.language)));
   if (lesson.exercise) body.push(...(await practicePart(lesson.exercise)));
-  if (lesson.questions.length > 0) body.push(...(await checkPart(lesson, level)));
+  if (lesson.questions.length > 0 || lesson.check_reflection) {
+    body.push(...(await checkPart(lesson, level)));
+  }
   if (lesson.resources.length > 0) body.push(...readingList(lesson.resources));
   const small = { font: 'Mono', fontSize: 7, color: FAINT };
   return {

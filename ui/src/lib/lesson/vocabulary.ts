@@ -1,3 +1,4 @@
+import { BEGINNER_SECTION_TITLES, LESSON_SECTION_TITLES } from '$lib/api/generated';
 import type { IconName } from './icons';
 
 export type Level = 'standard' | 'beginner';
@@ -9,41 +10,25 @@ export interface KnownSection {
   beginnerTitle: string;
 }
 
-const section = (
-  title: string,
-  icon: IconName,
-  purpose: string,
-  beginnerTitle = title,
-): KnownSection => ({ title, icon, purpose, beginnerTitle });
-
-/** The sections that a lesson is written in, in their order. */
-const SECTIONS = [
-  section('Why this matters', 'target', 'the stakes'),
-  section('The simple version', 'lightbulb', 'an analogy and its limit'),
-  section('Core mechanics', 'cog', 'the mechanism, derived', 'How it works'),
-  section('Mental model', 'brain', 'a model you can check', 'The picture to keep in your head'),
-  section('Runnable experiment', 'flask-conical', 'see it for yourself', 'Try it yourself'),
-  section(
-    'Production architecture lens',
-    'server',
-    'where it lives in a real system',
-    'Where you will meet this in real work',
-  ),
-  section(
-    'Trade-offs and failure modes',
-    'scale',
-    'decisions and what breaks',
-    'Common mistakes and how to spot them',
-  ),
-  section(
-    'Migration and observability',
-    'route',
-    'change it safely, watch it',
-    'Checking what happened, and undoing it',
-  ),
-  section('Practical exercise', 'hammer', 'what you will build', 'What you will build'),
-  section('Key takeaways', 'bookmark-check', 'what to remember', 'Remember'),
+/** What each section, in the lesson's order, is drawn with and is for. */
+const LOOKS: [IconName, string][] = [
+  ['target', 'the stakes'],
+  ['lightbulb', 'an analogy and its limit'],
+  ['cog', 'the mechanism, derived'],
+  ['brain', 'a model you can check'],
+  ['flask-conical', 'see it for yourself'],
+  ['server', 'where it lives in a real system'],
+  ['scale', 'decisions and what breaks'],
+  ['route', 'change it safely, watch it'],
+  ['hammer', 'what you will build'],
+  ['bookmark-check', 'what to remember'],
 ];
+
+/** The sections that a lesson is written in, in their order, titled as the back end titles them. */
+const SECTIONS: KnownSection[] = LESSON_SECTION_TITLES.map((title, at) => {
+  const [icon, purpose] = LOOKS[at]!;
+  return { title, icon, purpose, beginnerTitle: BEGINNER_SECTION_TITLES[at]! };
+});
 
 export function knownSection(heading: string): KnownSection | undefined {
   const title = heading.trim().toLowerCase();

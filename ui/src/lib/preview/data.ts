@@ -62,6 +62,7 @@ export function lessonDocument(world: World): LessonDocument {
       your_answer: question.correct_answer,
       result: 'correct',
     })),
+    check_reflection: null,
     language: null,
   };
 }
