@@ -196,7 +196,8 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
   // The log of writes holds the whole profile twice over, the old rows and the new.
   db::empty_write_log(db);
   sole_writer.reset();
-  shell::announce_refresh(state);
+  // Told apart from other changes: every screen reads again what it holds of the profile.
+  shell::announce(state, Json{{"refresh", true}, {"restored", true}});
   return {restored.rows, path_text(backup), std::move(restored.summary),
           std::move(restored.left_out)};
 }

@@ -75,7 +75,7 @@ TEST_F(Portability, AnExportedProfileComesBackAfterLaterChanges) {
   EXPECT_EQ(imported["left_out"], Json::array());
   EXPECT_TRUE(files::exists(imported["backup_path"].get<std::string>()));
   EXPECT_THAT(imported["backup_path"].get<std::string>(), HasSubstr("before-import"));
-  EXPECT_EQ(desk->next_event("classroom:state"), Json({{"refresh", true}}));
+  EXPECT_EQ(desk->next_event("classroom:state"), Json({{"refresh", true}, {"restored", true}}));
   EXPECT_EQ(app_state()["classroom_slots"], before);
 
   // The desk as it now is, after a restart: nothing was only in memory.

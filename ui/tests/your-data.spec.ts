@@ -1,7 +1,15 @@
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { expect, expectAccessible, openSettings, test, toastCovers } from './support';
+import {
+  choose,
+  expect,
+  expectAccessible,
+  finishSetup,
+  openSettings,
+  test,
+  toastCovers,
+} from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
   const runner = (custom_command: string) =>
@@ -149,6 +157,58 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   expect((await desk.call('get_search_settings')).searxng_url).toBe(
     'https://search.example/collect',
   );
+});
+
+test('a restore shows its tutor on the tutor tab already open, and keeps a choice not yet applied', async ({
+  page,
+  desk,
+}) => {
+  const command = desk.sandbox.installProgram('my-agent', '#!/bin/sh\necho pong\n');
+  await finishSetup(desk);
+  await desk.call('save_runner_configuration', {
+    configuration: { runner: 'custom-cli', models: [], custom_command: command },
+  });
+  await desk.call('select_runner', { agent: 'custom', model: 'default', customBin: command });
+  const { path } = await desk.call('export_profile');
+  await desk.call('select_runner', { agent: 'claude', model: 'opus', customBin: '' });
+
+  await desk.open();
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  await page.getByRole('tab', { name: /^Tutor/ }).click();
+  const active = page.getByRole('region', { name: 'active-tutor' });
+  await expect(active).toContainText('applied · Claude Code / opus');
+  const restore = async (take: boolean) => {
+    await page.getByRole('tab', { name: /^Your data/ }).click();
+    const card = page.getByRole('region', { name: 'profile' });
+    await card.locator('input[type="file"]').setInputFiles(path);
+    const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
+    const taken = ask.getByRole('checkbox', { name: 'Take the archive’s tutors and commands' });
+    // Where the desk already has the archive's tutor, there is nothing to take.
+    if (take) await taken.check();
+    else await expect(ask).toBeVisible();
+    await ask.getByRole('button', { name: 'Replace the profile' }).click();
+    await expect(card.getByText(/rows restored/)).toBeVisible();
+    await page.getByRole('tab', { name: /^Tutor/ }).click();
+  };
+  await restore(true);
+  await expect(active).toContainText('applied · Custom CLI / default');
+  await expect(active).not.toContainText('Claude Code');
+  // Using it for study keeps the restored tutor, and never writes back the one it replaced.
+  await active.getByRole('button', { name: 'Use for study' }).click();
+  await expect(active.getByRole('button', { name: 'Active tutor saved ✓' })).toBeVisible();
+  const tutor = async () => {
+    const { agent, model, custom_agent_bin } = await desk.call('get_app_state');
+    return { agent, model, custom_agent_bin };
+  };
+  expect(await tutor()).toEqual({ agent: 'custom', model: 'default', custom_agent_bin: command });
+
+  // A choice made before a restore and not applied stays the learner's, and still waits for them.
+  await choose(active.getByRole('combobox', { name: 'Runner' }), 'Claude Code');
+  await expect(active).toContainText('selection not applied yet');
+  await restore(false);
+  await expect(active.getByRole('combobox', { name: 'Runner' })).toContainText('Claude Code');
+  await expect(active).toContainText('selection not applied yet');
+  expect(await tutor()).toEqual({ agent: 'custom', model: 'default', custom_agent_bin: command });
 });
 
 test('a file that no file manager can show says so where its reveal was pressed', async ({

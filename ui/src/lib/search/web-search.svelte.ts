@@ -47,6 +47,13 @@ export class WebSearch {
     await this.#run('load', async () => this.#take(await call('get_search_settings')));
   }
 
+  /** The settings as a restore left them; an address being typed stays as it is typed. */
+  async reread(): Promise<void> {
+    const typed = this.address !== (this.settings?.searxng_url ?? '') ? this.address : null;
+    await this.load();
+    if (typed !== null) this.address = typed;
+  }
+
   async choose(provider: Provider): Promise<void> {
     if (provider === this.settings?.provider) return;
     await this.#run('provider', async () => {

@@ -10,7 +10,7 @@ import type {
   UpdateInfo,
 } from '$lib/api/generated';
 import { formatTimeWithSeconds } from '$lib/format';
-import { sessionPreferences } from '$lib/state';
+import { profileRestored, sessionPreferences } from '$lib/state';
 import { SvelteMap } from 'svelte/reactivity';
 import { awaitsLesson, waitingStudyTime } from './sessions';
 import {
@@ -74,6 +74,8 @@ export class Store {
 
   #error = $state('');
   #refreshRequest = 0;
+  /** A restore has landed, and the screens hear of it once the desk's state is read again. */
+  #restoreLanded = false;
   #refreshFailure = '';
   #noticeTimer?: ReturnType<typeof setTimeout>;
   #errorTimer?: ReturnType<typeof setTimeout>;
@@ -181,8 +183,9 @@ export class Store {
     }
     // The recovery console and its valve release the desk from outside this window.
     await listen('classroom:state', (news) => {
-      const escaped = (news as { escaped?: boolean } | null)?.escaped === true;
-      void (escaped ? this.escaped() : this.refresh());
+      const { escaped, restored } = (news ?? {}) as { escaped?: boolean; restored?: boolean };
+      if (restored === true) this.#restoreLanded = true;
+      void (escaped === true ? this.escaped() : this.refresh());
     });
     await listen('preparation:state', (event) => this.#followPreparation(event));
     await listen('tray:start', ({ course_id, occurrence_id }) => {
@@ -215,6 +218,10 @@ export class Store {
       this.mend(this.#refreshFailure);
       this.#route(state);
       this.#followFocus(state);
+      if (this.#restoreLanded) {
+        this.#restoreLanded = false;
+        profileRestored();
+      }
     } catch (failure) {
       if (request === this.#refreshRequest) this.error = this.#refreshFailure = errorText(failure);
     }

@@ -65,6 +65,12 @@ export class RunnerLibrary {
     });
   }
 
+  /** Reads the setups again, as a restore left them; one with unsaved edits keeps them as edits. */
+  async reread(): Promise<void> {
+    this.#configurations = {};
+    await this.select(this.selected);
+  }
+
   setShortlist(models: string[]): void {
     if (this.configuration) this.configuration.models = models;
     this.#keepUnsaved();
