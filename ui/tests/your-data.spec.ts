@@ -169,11 +169,18 @@ test('a restore shows its tutor on the tutor tab already open, and keeps a choic
     configuration: { runner: 'custom-cli', models: [], custom_command: command },
   });
   await desk.call('select_runner', { agent: 'custom', model: 'default', customBin: command });
+  const search = (provider: string) =>
+    desk.call('set_search_settings', { provider, searxngUrl: 'https://search.example/' });
+  await search('searxng');
   const { path } = await desk.call('export_profile');
   await desk.call('select_runner', { agent: 'claude', model: 'opus', customBin: '' });
+  await search('none');
 
   await desk.open();
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  // Each tab seen before the restore stays in the page, holding what it read.
+  await page.getByRole('tab', { name: /^Web search/ }).click();
+  await expect(page.getByRole('radio', { name: 'Off' })).toBeChecked();
   await page.getByRole('tab', { name: /^Tutor/ }).click();
   const active = page.getByRole('region', { name: 'active-tutor' });
   await expect(active).toContainText('applied · Claude Code / opus');
@@ -184,8 +191,10 @@ test('a restore shows its tutor on the tutor tab already open, and keeps a choic
     const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
     const taken = ask.getByRole('checkbox', { name: 'Take the archive’s tutors and commands' });
     // Where the desk already has the archive's tutor, there is nothing to take.
-    if (take) await taken.check();
-    else await expect(ask).toBeVisible();
+    if (take) {
+      await taken.check();
+      await ask.getByRole('checkbox', { name: 'Take the archive’s search settings' }).check();
+    } else await expect(ask).toBeVisible();
     await ask.getByRole('button', { name: 'Replace the profile' }).click();
     await expect(card.getByText(/rows restored/)).toBeVisible();
     await page.getByRole('tab', { name: /^Tutor/ }).click();
@@ -193,6 +202,9 @@ test('a restore shows its tutor on the tutor tab already open, and keeps a choic
   await restore(true);
   await expect(active).toContainText('applied · Custom CLI / default');
   await expect(active).not.toContainText('Claude Code');
+  await page.getByRole('tab', { name: /^Web search/ }).click();
+  await expect(page.getByRole('radio', { name: 'SearXNG' })).toBeChecked();
+  await page.getByRole('tab', { name: /^Tutor/ }).click();
   // Using it for study keeps the restored tutor, and never writes back the one it replaced.
   await active.getByRole('button', { name: 'Use for study' }).click();
   await expect(active.getByRole('button', { name: 'Active tutor saved ✓' })).toBeVisible();
