@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <span>
 #include <sstream>
 
@@ -28,17 +29,32 @@ const std::vector<std::string>& font_files() {
   return names;
 }
 
-std::optional<Kit> Kit::locate(const fs::path& dir) {
-  Kit kit{.dir = dir};
-  kit.fonts = kit.dir / "fonts";
-  kit.mermaid = kit.dir / "vendor" / "mermaid.min.js";
-  std::vector<fs::path> tested{kit.dir / "frame.css", kit.dir / "diagrams.mjs", kit.mermaid};
-  for (const auto& font : font_files()) tested.push_back(kit.fonts / font);
-  for (const auto& file : tested) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) return std::nullopt;
+namespace {
+
+/// Whether `dir` holds the file the program carries at `path`, as a regular file that no link
+/// leads to, with the same bytes: what a power cut, a full disk or another program left there is
+/// never taken for it.
+bool holds(const fs::path& dir, const embedded::File& carried) {
+  std::error_code error;
+  auto at = dir;
+  if (!fs::is_directory(fs::symlink_status(at, error))) return false;
+  for (const auto& part : fs::path{carried.path}) {
+    at /= part;
+    if (fs::is_symlink(fs::symlink_status(at, error))) return false;
   }
-  return kit;
+  if (!fs::is_regular_file(fs::symlink_status(at, error))) return false;
+  if (fs::file_size(at, error) != carried.content.size() || error) return false;
+  const auto bytes = files::try_read(at);
+  return bytes && *bytes == carried.content;
+}
+
+}  // namespace
+
+std::optional<Kit> Kit::locate(const fs::path& dir) {
+  for (const auto& carried : embedded::video_kit_files()) {
+    if (!holds(dir, carried)) return std::nullopt;
+  }
+  return Kit{.dir = dir, .fonts = dir / "fonts", .mermaid = dir / "vendor" / "mermaid.min.js"};
 }
 
 namespace {
@@ -83,12 +99,17 @@ void write_out(const fs::path& dir) {
   const files::Scratch part{
       root, fmt::format("{}.{}{}", dir.filename().string(),
                         crypto::hex(crypto::random_bytes(part_tag_bytes)), part_suffix)};
+  std::set<fs::path> folders{part.path()};
   for (const auto& [path, content] : embedded::video_kit_files()) {
     const auto file = part.path() / path;
     files::make_folders(file.parent_path());
     files::write_whole(file, content);
+    folders.insert(file.parent_path());
   }
+  // Only a kit whose every byte is on the disk is given the name that says it is whole.
+  for (const auto& folder : folders) files::flush(folder);
   files::rename(part.path(), dir);
+  files::flush(root);
 }
 
 }  // namespace
