@@ -1,12 +1,19 @@
 #include "video/frames/kit.hpp"
 
+#include <array>
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <span>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/crypto.hpp"
+#include "base/descriptor.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
@@ -31,21 +38,38 @@ const std::vector<std::string>& font_files() {
 
 namespace {
 
-/// Whether `dir` holds the file the program carries at `path`, as a regular file that no link
-/// leads to, with the same bytes: what a power cut, a full disk or another program left there is
-/// never taken for it.
+/// Whether `file` is a regular file, itself no link, of exactly `content`.
+bool has_bytes(const fs::path& file, std::string_view content) {
+  const Descriptor opened{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat seen {};
+  if (!opened || ::fstat(opened.get(), &seen) != 0 || !S_ISREG(seen.st_mode) ||
+      static_cast<std::size_t>(seen.st_size) != content.size()) {
+    return false;
+  }
+  std::array<char, 65536> chunk;
+  while (!content.empty()) {
+    const auto count = ::read(opened.get(), chunk.data(), std::min(chunk.size(), content.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    const auto got = static_cast<std::size_t>(count);
+    if (std::string_view{chunk.data(), got} != content.substr(0, got)) return false;
+    content.remove_prefix(got);
+  }
+  return true;
+}
+
+/// Whether `dir` holds the file the program carries at its path, with the same bytes, reached
+/// through no link: what a power cut, a full disk or another program left there is never taken
+/// for it.
 bool holds(const fs::path& dir, const embedded::File& carried) {
   std::error_code error;
   auto at = dir;
   if (!fs::is_directory(fs::symlink_status(at, error))) return false;
-  for (const auto& part : fs::path{carried.path}) {
+  for (const auto& part : fs::path{carried.path}.parent_path()) {
     at /= part;
-    if (fs::is_symlink(fs::symlink_status(at, error))) return false;
+    if (!fs::is_directory(fs::symlink_status(at, error))) return false;
   }
-  if (!fs::is_regular_file(fs::symlink_status(at, error))) return false;
-  if (fs::file_size(at, error) != carried.content.size() || error) return false;
-  const auto bytes = files::try_read(at);
-  return bytes && *bytes == carried.content;
+  return has_bytes(dir / carried.path, carried.content);
 }
 
 }  // namespace
