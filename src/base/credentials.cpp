@@ -83,6 +83,26 @@ std::string masked_word(std::string_view word) {
   }
 }
 
+/// Where the address that `word` ends with goes on over the words after it: where its password
+/// began and no `@` of its word ended it, it may hold a space, and so runs to the last `@` before
+/// the line or the next address begins (`http://learner:pass word@proxy`). Gives the end of the
+/// word that holds that `@`, or `word_end`.
+std::size_t address_end(std::string_view text, std::size_t at, std::size_t word_end) {
+  const auto word = text.substr(at, word_end - at);
+  const auto scheme = word.rfind("://");
+  if (scheme == std::string_view::npos) return word_end;
+  const auto segment = word.substr(scheme + 3);
+  if (login_end(segment) || !broken_port(segment)) return word_end;
+  auto rest = text.substr(word_end);
+  rest = rest.substr(0, rest.find_first_of("\n\r"));
+  rest = rest.substr(0, rest.find("://"));
+  const auto last_at = login_end(rest);
+  if (!last_at) return word_end;
+  auto end = word_end + *last_at;
+  while (end < text.size() && !ends_word(text[end])) ++end;
+  return end;
+}
+
 /// The user parts of addresses, with a scheme (`scheme://user:pass@host`) or without one
 /// (`user:pass@host`), masked.
 std::string mask_user_parts(std::string_view text) {
@@ -91,6 +111,7 @@ std::string mask_user_parts(std::string_view text) {
   while (at < text.size()) {
     auto end = at;
     while (end < text.size() && !ends_word(text[end])) ++end;
+    end = address_end(text, at, end);
     out += masked_word(text.substr(at, end - at));
     while (end < text.size() && ends_word(text[end])) out += text[end++];
     at = end;

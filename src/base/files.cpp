@@ -211,6 +211,10 @@ void rename(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw OsError(errno);
 }
 
+void flush(const fs::path& path) {
+  if (::fsync(open(path, O_RDONLY).get()) != 0) throw OsError(errno);
+}
+
 void remove(const fs::path& path) {
   std::error_code failure;
   fs::remove_all(path, failure);

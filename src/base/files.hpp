@@ -60,6 +60,8 @@ std::optional<fs::perms> make_private_folder(const fs::path& folder);
 /// wider. With `create`, a missing file is made empty, with those rights from the start.
 std::optional<fs::perms> make_private_file(const fs::path& file, bool create = false);
 void rename(const fs::path& from, const fs::path& to);
+/// Waits until what is written to a file, or the names a folder holds, is on the disk.
+void flush(const fs::path& path);
 /// Removes a file or a whole folder. What is not there is already removed.
 void remove(const fs::path& path);
 

@@ -1,11 +1,7 @@
 #include "storage/copy.hpp"
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <sqlite3.h>
 
-#include "base/descriptor.hpp"
 #include "base/scope_exit.hpp"
 
 namespace reva::storage {
@@ -25,11 +21,6 @@ void copy_pages(Connection& from, Connection& to) {
   if (status != SQLITE_DONE) throw db::DbError::sqlite(sqlite3_errstr(status));
 }
 
-void flush(const fs::path& path, int access) {
-  const Descriptor opened{::open(path.c_str(), access | O_CLOEXEC)};
-  if (!opened || ::fsync(opened.get()) != 0) throw OsError(errno);
-}
-
 }  // namespace
 
 PartialCopy::~PartialCopy() { discard_database(file_); }
@@ -46,9 +37,9 @@ void PartialCopy::fill_from(const fs::path& source) {
 
 void PartialCopy::publish_as(const fs::path& target) {
   db::on_disk([&] {
-    flush(file_, O_WRONLY);
+    files::flush(file_);
     files::rename(file_, target);
-    flush(target.has_parent_path() ? target.parent_path() : ".", O_RDONLY);
+    files::flush(target.has_parent_path() ? target.parent_path() : ".");
   });
 }
 

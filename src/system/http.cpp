@@ -30,6 +30,15 @@ Url address_of(const Request& request) {
               fmt::format("not an http or https address: {}", request.url));
 }
 
+/// What a proxy's 407 tells the learner: that the login in its address is wrong, or that it has
+/// none to give.
+std::string login_refused(std::string_view proxy) {
+  const auto scheme = proxy.find("://");
+  const auto login = login_end(scheme == std::string_view::npos ? proxy : proxy.substr(scheme + 3));
+  return login ? "the proxy refused the user name or password"
+               : "the proxy asked for a user name and password";
+}
+
 Error::Kind kind_of(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return Error::Kind::TimedOut;
@@ -60,6 +69,7 @@ class Exchange {
                   fmt::format("error sending request for url ({}): {}", request.url, cause), cause);
     }
     if (proxy) {
+      login_refused_ = login_refused(proxy->address);
       proxy_ = proxy->variable.empty() ? proxy->address
                                        : fmt::format("{} (from the environment variable {})",
                                                      proxy->address, proxy->variable);
@@ -98,10 +108,13 @@ class Exchange {
     if (thrown_) std::rethrow_exception(thrown_);
     if (result != CURLE_OK && !response_.truncated) {
       // libcurl's own words say more than the name of its code: "CONNECT tunnel failed, response
-      // 407" where the code says "Failure when receiving data from the peer".
-      const std::string cause = error_[0] != '\0' ? error_.data() : curl_easy_strerror(result);
+      // 403" where the code says "Failure when receiving data from the peer". A refused login is
+      // told as what it means.
       long refused = 0;
       curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &refused);
+      const std::string cause = refused == 407      ? login_refused_
+                                : error_[0] != '\0' ? error_.data()
+                                                    : curl_easy_strerror(result);
       const auto through = proxy_.empty() ? std::string{} : " through the proxy " + proxy_;
       throw Error(
           kind_of(result),
@@ -111,11 +124,10 @@ class Exchange {
     // A plain http request is answered by the proxy itself, and its 407 is the same refusal of
     // its login as the tunnel's.
     if (!proxy_.empty() && response_.status == 407) {
-      const auto cause = fmt::format("the proxy answered {}", response_.status_text());
       throw Error(Error::Kind::Transfer,
                   fmt::format("error sending request for url ({}) through the proxy {}: {}",
-                              request_.url, proxy_, cause),
-                  cause, response_.status, proxy_);
+                              request_.url, proxy_, login_refused_),
+                  login_refused_, response_.status, proxy_);
     }
     return std::move(response_);
   }
@@ -223,6 +235,7 @@ class Exchange {
   const Request& request_;
   Response response_;
   std::string proxy_;
+  std::string login_refused_;
   std::array<char, CURL_ERROR_SIZE> error_{};
   std::size_t received_bytes_ = 0;
   std::exception_ptr thrown_;

@@ -87,6 +87,18 @@ TEST(Credentials, APasswordGoesToTheLastAtWhetherOrNotLibcurlReadsIt) {
     EXPECT_EQ(mask_credentials("https-proxy = \"http://learner:" + cut + "\" (from ~/.npmrc)"),
               "https-proxy = \"http://learner:***\" (from ~/.npmrc)");
   }
+  // A space, which no address holds, does not end a password that its `@` has not ended yet.
+  for (const std::string password : {"pass word", "it's a long one", "tab\there"}) {
+    for (const std::string scheme : {"http://", "socks5h://"}) {
+      const auto address = scheme + "learner:" + password + "@127.0.0.1:3172";
+      EXPECT_FALSE(curl_login(address)) << address;
+      const auto shown = scheme + "learner:***@127.0.0.1:3172";
+      EXPECT_EQ(mask_credentials("through " + address + " for 5 s"),
+                "through " + shown + " for 5 s");
+      EXPECT_EQ(mask_credentials("https-proxy = \"" + address + "\" (from ~/.npmrc)\nnext@line"),
+                "https-proxy = \"" + shown + "\" (from ~/.npmrc)\nnext@line");
+    }
+  }
   // Digits are a port only as many as a port has.
   EXPECT_EQ(mask_credentials("http://learner:65536 http://learner:1234567"),
             "http://learner:*** http://learner:***");

@@ -541,6 +541,41 @@ TEST_F(RealVideo, AFramePageReachesNoLoopbackPortOverWebRtc) {
   }
 }
 
+// The browser that draws a lesson's diagrams holds to the same rules: a script in its page that
+// builds its servers' addresses as it runs reaches none of them.
+TEST_F(RealVideo, TheDiagramsBrowserReachesNoLoopbackPortOverWebRtc) {
+  ASSERT_TRUE(toolchain)
+      << "the npm package's Node, the kept HyperFrames, the headless shell or FFmpeg is missing";
+  const UdpListener stun;
+  const auto project = take / "project";
+  files::make_folders(project / "diagrams");
+  // In the place of the diagram library, a script that asks for STUN and TURN and then draws.
+  auto reaching = kit;
+  reaching.mermaid = reva::test::sandbox() / "reaching-mermaid.js";
+  files::write_whole(reaching.mermaid, fmt::format(R"js(
+const reach = new RTCPeerConnection({{iceServers: [{{urls: "st" + "un:127.0.0.1:{0}"}},
+  {{urls: "tu" + "rn:127.0.0.1:{0}?transport=udp", username: "a", credential: "b"}}]}});
+reach.createDataChannel("notes");
+const gathered = reach.createOffer().then((offer) => reach.setLocalDescription(offer))
+  .then(() => new Promise((done) => {{
+    reach.onicegatheringstatechange = () => reach.iceGatheringState === "complete" && done();
+    setTimeout(done, 3000);
+  }}));
+window.mermaid = {{
+  initialize() {{}},
+  async render() {{
+    await gathered;
+    return {{svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 20"></svg>'}};
+  }},
+}};
+)js",
+                                                   stun.port));
+  const frames::SketchInputs inputs{take, plan, changes, lesson, {}, {}, *toolchain, reaching};
+  frames::draw_diagrams(project, signal.second, sink, inputs, frames::effective(plan, changes));
+  EXPECT_THAT(frames::plates_file(project), Contains(Pair(_, Field(&frames::Drawn::ok, true))));
+  EXPECT_EQ(stun.received(), 0);
+}
+
 /// A page of the kit's style sheet showing one line of code, in the headless shell.
 std::string code_line_shot(const fs::path& kit, std::string_view style) {
   const auto folder = reva::test::sandbox() / "code-line";

@@ -83,7 +83,16 @@ TEST(VideoCommands, TheDeskAloneInAFolderHasItsTemplateKit) {
               Not(Contains(std::string{frames::kit_missing_words})));
   const auto kits = files::names_in(reva::test::Desk::data_folder() / "video-templates");
   ASSERT_EQ(kits.size(), 1);
-  EXPECT_TRUE(frames::Kit::locate(reva::test::Desk::data_folder() / "video-templates" / kits[0]));
+  const auto kit = reva::test::Desk::data_folder() / "video-templates" / kits[0];
+  EXPECT_TRUE(frames::Kit::locate(kit));
+
+  // Left so by a power cut, the kit is written again whole at the next brief.
+  fs::remove(kit / "title.html");
+  files::write_whole(kit / "diagrams.mjs", "");
+  desk.call("get_video_brief", {{"sessionId", session}, {"choices", {{"tier", "template"}}}});
+  const auto built = reva::test::build_folder() / "resources/video-templates";
+  for (const auto* name : {"title.html", "diagrams.mjs"})
+    EXPECT_EQ(files::try_read(kit / name), files::read(built / name)) << name;
 }
 
 TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {

@@ -1,5 +1,6 @@
 #include "video/frames/pages.hpp"
 
+#include <functional>
 #include <map>
 #include <thread>
 #include <variant>
@@ -139,6 +140,47 @@ TEST(Kit, IsWrittenOutOnceForItsBuildAndFoundOnlyWhenWhole) {
   files::write_whole(blocked / "video-templates", "");
   EXPECT_THAT(reva::test::error_of([&] { Kit::required(blocked); }),
               testing::StartsWith("Vellacord's video templates couldn't be written to "));
+}
+
+// As a power cut, a full disk or another program would leave it: each is written again whole at the
+// next reading, and what the links led to is left as the learner had it.
+TEST(Kit, AKitThatIsNotAsItsBuildCarriesItIsWrittenAgainWhole) {
+  const auto data = reva::test::sandbox() / "data";
+  const auto learners = reva::test::sandbox() / "learners";
+  const auto built = contents(reva::test::build_folder() / "resources/video-templates");
+  const auto same_size_other = [](const fs::path& file) {
+    auto bytes = files::read(file);
+    bytes.front() = bytes.front() == 'x' ? 'y' : 'x';
+    files::write_whole(file, bytes);
+  };
+  const auto linked = [&](const fs::path& file) {
+    files::make_folders(learners);
+    fs::copy(file, learners / file.filename(), fs::copy_options::recursive);
+    fs::remove_all(file);
+    fs::create_symlink(learners / file.filename(), file);
+  };
+  const std::pair<std::string_view, std::function<void(const Kit&)>> damages[] = {
+      {"a page removed", [](const Kit& kit) { fs::remove(kit.dir / "title.html"); }},
+      {"a script emptied",
+       [](const Kit& kit) { files::write_whole(kit.dir / "diagrams.mjs", ""); }},
+      {"a script replaced", [&](const Kit& kit) { same_size_other(kit.dir / "diagrams.mjs"); }},
+      {"a font cut short",
+       [](const Kit& kit) { fs::resize_file(kit.fonts / "inter-latin-wght-normal.woff2", 100); }},
+      {"a file made a link", [&](const Kit& kit) { linked(kit.dir / "frame.css"); }},
+      {"a folder made a link", [&](const Kit& kit) { linked(kit.dir / "vendor"); }},
+  };
+  for (const auto& [damage, done] : damages) {
+    const auto kit = Kit::required(data);
+    done(kit);
+    EXPECT_FALSE(Kit::locate(kit.dir)) << damage;
+    EXPECT_EQ(Kit::required(data).dir, kit.dir) << damage;
+    EXPECT_TRUE(contents(kit.dir) == built) << damage;
+    for (const auto& file : reva::test::files_under(kit.dir))
+      EXPECT_FALSE(fs::is_symlink(file)) << damage << ": " << file;
+    EXPECT_NO_THROW(Templates::load(kit.dir)) << damage;
+  }
+  EXPECT_THAT(files::names_in(learners), testing::ElementsAre("frame.css", "vendor"));
+  EXPECT_EQ(files::read(learners / "frame.css"), built.at("frame.css"));
 }
 
 // A brief and a take may ask for it at the same moment, the first time.

@@ -139,14 +139,18 @@ TEST_P(ProxyPassword, IsShownLoggedStoredAndExportedMasked) {
 }
 
 // A raw `#` ends the password where a settings file reads it as a comment, and makes the address
-// one that libcurl cannot read where a variable holds it: either way it is named, and nothing went
-// through it.
+// one that libcurl cannot read where a variable holds it, as a space does: either way it is named,
+// and nothing went through it.
 TEST(VideoToolsDesk, AProxyThatCannotBeReadIsNamedWhereItWasSetAndShowsNoPassword) {
   const auto npmrc = test::home() / ".npmrc";
   const std::pair<std::string, std::string> settings[] = {
       {"registry=https://registry.invalid/\nhttps-proxy=http://learner:Ab9q#Zx7w@127.0.0.1:9\n",
        fmt::format("The proxy comes from https-proxy = \"http://learner:***\" (from {})",
                    npmrc.string())},
+      {"registry=https://registry.invalid/\nhttps-proxy=http://learner:Ab9q Zx7w@127.0.0.1:9\n",
+       fmt::format(
+           "The proxy comes from https-proxy = \"http://learner:***@127.0.0.1:9\" (from {})",
+           npmrc.string())},
       {"registry=https://registry.invalid/\n",
        "the proxy of the environment variable HTTPS_PROXY is not an address that can be read"}};
   for (const auto& [written, named] : settings) {

@@ -265,10 +265,15 @@ TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {
       {fmt::format("registry=http://registry.invalid/\nproxy=http://learner:it'sS3cret@127.0.0.1:"
                    "{}/\n",
                    refusing.port()),
-       fmt::format("http://registry.invalid{}: the proxy answered 407 Proxy Authentication "
-                   "Required. The download went through the proxy of proxy = "
-                   "\"http://learner:***@127.0.0.1:{}/\" (from {}); correct or remove it, then "
-                   "install again.",
+       fmt::format("http://registry.invalid{}: the proxy refused the user name or password. The "
+                   "proxy comes from proxy = \"http://learner:***@127.0.0.1:{}/\" (from {}); "
+                   "correct its user name and password, then install again.",
+                   node_path, refusing.port(), npmrc.string())},
+      {fmt::format("registry=http://registry.invalid/\nproxy=http://127.0.0.1:{}/\n",
+                   refusing.port()),
+       fmt::format("http://registry.invalid{}: the proxy asked for a user name and password. The "
+                   "proxy comes from proxy = \"http://127.0.0.1:{}/\" (from {}); correct its user "
+                   "name and password, then install again.",
                    node_path, refusing.port(), npmrc.string())},
       {fmt::format("registry=https://registry.invalid/\nhttps-proxy=https://127.0.0.1:{}/\n"
                    "cafile=~/missing.pem\n",

@@ -45,7 +45,7 @@ case "$2" in
         done
         [ -f "{1}/told" ] || {{ touch "{1}/told"; printf '%s\n' "Failed to download \
 chrome-headless-shell 152.0.7977.30: All providers failed for chrome-headless-shell 152.0.7977.30:" \
-"  - DefaultProvider: getaddrinfo EAI_AGAIN storage.googleapis.com" "" \
+"  - DefaultProvider: $(cat "{1}/unreachable")" "" \
 "Point hyperframes at an already-installed Chrome/Chromium instead:" >&2; }}
       done
       [ -f "{1}/stalls" ] && {{ trap '' INT; touch "{1}/stalling"; while :; do
@@ -134,7 +134,8 @@ TEST_F(Packages, TheShellCountsOnlyOnceItIsThereAndStarts) {
 }
 
 TEST_F(Packages, AChromeThatCannotBeDownloadedEndsAtOnceWithItsCause) {
-  files::write_whole(test::sandbox() / "unreachable", "");
+  files::write_whole(test::sandbox() / "unreachable",
+                     "getaddrinfo EAI_AGAIN storage.googleapis.com");
   auto running = install();
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(running.chrome(Found{}, node, {.https_proxy = "http://proxy.example:3128"}));
@@ -149,6 +150,23 @@ TEST_F(Packages, AChromeThatCannotBeDownloadedEndsAtOnceWithItsCause) {
   });
   EXPECT_LE(spinning, 2);
   EXPECT_EQ(files::read(test::sandbox() / "proxy"), "http://proxy.example:3128 1\n");
+}
+
+// Node's own words where the proxy, reached with its login, answers the tunnel with a 403.
+TEST_F(Packages, AChromeDownloadThatTheProxyForbidsNamesTheHostItRefused) {
+  files::write_whole(test::sandbox() / "unreachable",
+                     "Failed to establish tunnel to storage.googleapis.com:443 via "
+                     "http://127.0.0.1:3128/: HTTP/1.1 403 Forbidden");
+  const NpmSettings settings{.https_proxy = "http://learner:S3cretPass@127.0.0.1:3128",
+                             .origins = {{"https-proxy", "/home/a/.npmrc"}}};
+  auto running = install();
+  EXPECT_TRUE(running.chrome(Found{}, node, settings));
+  EXPECT_EQ(running.steps().back().output,
+            "The headless Chrome could not be downloaded: the proxy "
+            "http://learner:***@127.0.0.1:3128 refused to reach storage.googleapis.com (403 "
+            "Forbidden), as its rules forbid that host. The proxy comes from https-proxy = "
+            "\"http://learner:***@127.0.0.1:3128\" (from /home/a/.npmrc); ask whoever keeps it to "
+            "let storage.googleapis.com through, then install again.");
 }
 
 TEST_F(Packages, AStalledChromeDownloadEndsNamingItsProxyAndACancelEndsItAtOnce) {
@@ -246,10 +264,12 @@ TEST_F(Packages, AProxyThatRefusesItsLoginEndsTheInstallBeforeNpmAsksIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{10});
     EXPECT_EQ(proxy.asked() - before, 1) << registry;
     const auto& said = running.steps().back().output;
-    EXPECT_THAT(said, HasSubstr(fmt::format("The proxy {} refused the login", shown)));
-    EXPECT_THAT(said, HasSubstr("407"));
-    EXPECT_THAT(said, HasSubstr(fmt::format("{} = \"{}\" (from /home/a/.npmrc)",
-                                            registry[4] == 's' ? "https-proxy" : "proxy", shown)));
+    EXPECT_EQ(said, fmt::format("npm was not started, since the proxy refused the user name or "
+                                "password ({}) and a company's proxy may lock the account after "
+                                "a few such tries. The proxy comes from {} = \"{}\" (from "
+                                "/home/a/.npmrc); correct its user name and password, then "
+                                "install again.",
+                                shown, registry[4] == 's' ? "https-proxy" : "proxy", shown));
     EXPECT_THAT(said, Not(HasSubstr("S3cret")));
     // npm was not started.
     EXPECT_FALSE(fs::exists(hyperframes_package(data_dir) / "package.json")) << registry;

@@ -10,7 +10,7 @@
 #include "video/frames/offline.hpp"
 #include "video/frames/page_text.hpp"
 #include "video/frames/sketch_check.hpp"
-#include "video/tools/layout.hpp"
+#include "video/tools/runner.hpp"
 
 namespace reva::video::frames {
 
@@ -177,16 +177,16 @@ void draw_diagrams(const fs::path& project, const agents::job::StopReceiver& sto
     throw Failed(failure.what());
   }
 
-  auto spec =
-      run::ToolSpec::make(std::string(label), inputs.toolchain.node, project)
-          .args({(inputs.kit.dir / "diagrams.mjs").string(), (work / "diagrams.json").string()});
-  const auto path = [](const std::optional<fs::path>& tool) {
-    return tool ? std::optional(tool->string()) : std::nullopt;
-  };
-  spec.env =
-      tools::hyperframes_env(inputs.toolchain.home.string(), inputs.toolchain.chrome.string(),
-                             path(inputs.toolchain.ffmpeg), path(inputs.toolchain.ffprobe));
-  for (auto& pair : tools::offline_env()) spec.env.push_back(std::move(pair));
+  // A drawing is a lesson's content too: its browser holds to the frames' rules.
+  auto spec = [&] {
+    try {
+      return tools::browsing_run(
+          inputs.toolchain, std::string(label),
+          {(inputs.kit.dir / "diagrams.mjs").string(), (work / "diagrams.json").string()}, project);
+    } catch (const std::exception& failure) {
+      throw Failed(failure.what());
+    }
+  }();
   spec.overall = run::Seconds{180};
   spec.silence = run::Seconds{120};
   spec.keep_stdout = 65536;

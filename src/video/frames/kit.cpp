@@ -1,11 +1,19 @@
 #include "video/frames/kit.hpp"
 
+#include <array>
+#include <cerrno>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <span>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/crypto.hpp"
+#include "base/descriptor.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
@@ -28,17 +36,49 @@ const std::vector<std::string>& font_files() {
   return names;
 }
 
-std::optional<Kit> Kit::locate(const fs::path& dir) {
-  Kit kit{.dir = dir};
-  kit.fonts = kit.dir / "fonts";
-  kit.mermaid = kit.dir / "vendor" / "mermaid.min.js";
-  std::vector<fs::path> tested{kit.dir / "frame.css", kit.dir / "diagrams.mjs", kit.mermaid};
-  for (const auto& font : font_files()) tested.push_back(kit.fonts / font);
-  for (const auto& file : tested) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) return std::nullopt;
+namespace {
+
+/// Whether `file` is a regular file, itself no link, of exactly `content`.
+bool has_bytes(const fs::path& file, std::string_view content) {
+  const Descriptor opened{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat seen {};
+  if (!opened || ::fstat(opened.get(), &seen) != 0 || !S_ISREG(seen.st_mode) ||
+      static_cast<std::size_t>(seen.st_size) != content.size()) {
+    return false;
   }
-  return kit;
+  std::array<char, 65536> chunk;
+  while (!content.empty()) {
+    const auto count = ::read(opened.get(), chunk.data(), std::min(chunk.size(), content.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    const auto got = static_cast<std::size_t>(count);
+    if (std::string_view{chunk.data(), got} != content.substr(0, got)) return false;
+    content.remove_prefix(got);
+  }
+  return true;
+}
+
+/// Whether `dir` holds the file the program carries at its path, with the same bytes, reached
+/// through no link: what a power cut, a full disk or another program left there is never taken
+/// for it.
+bool holds(const fs::path& dir, const embedded::File& carried) {
+  std::error_code error;
+  auto at = dir;
+  if (!fs::is_directory(fs::symlink_status(at, error))) return false;
+  for (const auto& part : fs::path{carried.path}.parent_path()) {
+    at /= part;
+    if (!fs::is_directory(fs::symlink_status(at, error))) return false;
+  }
+  return has_bytes(dir / carried.path, carried.content);
+}
+
+}  // namespace
+
+std::optional<Kit> Kit::locate(const fs::path& dir) {
+  for (const auto& carried : embedded::video_kit_files()) {
+    if (!holds(dir, carried)) return std::nullopt;
+  }
+  return Kit{.dir = dir, .fonts = dir / "fonts", .mermaid = dir / "vendor" / "mermaid.min.js"};
 }
 
 namespace {
@@ -83,12 +123,17 @@ void write_out(const fs::path& dir) {
   const files::Scratch part{
       root, fmt::format("{}.{}{}", dir.filename().string(),
                         crypto::hex(crypto::random_bytes(part_tag_bytes)), part_suffix)};
+  std::set<fs::path> folders{part.path()};
   for (const auto& [path, content] : embedded::video_kit_files()) {
     const auto file = part.path() / path;
     files::make_folders(file.parent_path());
     files::write_whole(file, content);
+    folders.insert(file.parent_path());
   }
+  // Only a kit whose every byte is on the disk is given the name that says it is whole.
+  for (const auto& folder : folders) files::flush(folder);
   files::rename(part.path(), dir);
+  files::flush(root);
 }
 
 }  // namespace

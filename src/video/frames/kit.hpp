@@ -18,7 +18,8 @@ inline constexpr std::string_view kit_missing_words =
     "Vellacord's video templates are missing from this install. Reinstall the desk.";
 
 struct Kit {
-  /// The kit in `dir`, when every file it is tested for is there.
+  /// The kit in `dir`, when every file of it that the program carries is there as the program
+  /// carries it.
   static std::optional<Kit> locate(const fs::path& dir);
   /// The kit of this build, as every reader has it: written out under the desk's data folder the
   /// first time it is asked for, into a folder named by a digest of its content, which no other

@@ -293,9 +293,9 @@ std::optional<std::string> proxy_refusal(const StopReceiver& stop, const NpmSett
   const Watch watch{stop, std::nullopt};
   const auto refused = [&](std::string_view cause, const std::string& proxy) {
     return fmt::format(
-        "The proxy {} refused the login that it was given ({}), so npm was not "
-        "started: a company's proxy may lock the account after a few such tries.",
-        proxy, cause);
+        "npm was not started, since {} ({}) and a company's proxy may lock the account after a "
+        "few such tries.",
+        cause, proxy);
   };
   try {
     http::send({.method = "HEAD",

@@ -140,6 +140,11 @@ std::optional<std::string> value_of(const NpmSettings& settings, std::string_vie
   return std::nullopt;
 }
 
+/// As npm's own fetch does: `https-proxy` for an https address, before `proxy`.
+bool uses_https_proxy(const NpmSettings& settings, std::string_view url) {
+  return url.starts_with("https:") && settings.https_proxy;
+}
+
 std::string blamed(const NpmSettings& settings, std::string_view key, std::string_view what) {
   const auto shown = npm_setting_shown(settings, key);
   if (!shown) return {};
@@ -148,9 +153,9 @@ std::string blamed(const NpmSettings& settings, std::string_view key, std::strin
 
 /// The npm setting that names the proxy of a download from `url`, where one does.
 std::optional<std::string_view> proxy_key(const NpmSettings& settings, std::string_view url) {
-  const auto transport = npm_transport(settings, url);
-  if (!transport.proxy) return std::nullopt;
-  return transport.proxy == settings.https_proxy ? "https-proxy" : "proxy";
+  if (uses_https_proxy(settings, url)) return "https-proxy";
+  if (settings.proxy) return "proxy";
+  return std::nullopt;
 }
 
 /// The proxy that a failed download went through, as the learner set it: the npm setting with its
@@ -272,8 +277,13 @@ std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url
         " The download trusts the certificates of {}; correct or remove it, then install again.",
         *trusted);
   }
-  // Whatever else broke off on the way went through the proxy: it refused, it is not there, or
-  // it holds the tunnel shut.
+  if (proxy && error.proxy_refused_login()) {
+    return fmt::format(
+        " The proxy comes from {}; correct its user name and password, then install again.",
+        *proxy);
+  }
+  // Whatever else broke off on the way went through the proxy: it is not there, or it holds the
+  // tunnel shut.
   if (proxy) {
     return fmt::format(
         " The download went through the proxy of {}; correct or remove it, then install again.",
@@ -324,12 +334,7 @@ agents::job::Environment npm_settings_env(const NpmSettings& settings) {
 
 http::Transport npm_transport(const NpmSettings& settings, std::string_view url) {
   http::Transport transport;
-  // As npm's own fetch does: `https-proxy` for an https address, before `proxy`.
-  if (url.starts_with("https:") && settings.https_proxy) {
-    transport.proxy = settings.https_proxy;
-  } else {
-    transport.proxy = settings.proxy;
-  }
+  transport.proxy = uses_https_proxy(settings, url) ? settings.https_proxy : settings.proxy;
   transport.no_proxy = settings.noproxy;
   transport.ca_file = settings.cafile;
   if (!settings.ca.empty()) transport.ca_pem = text::join(settings.ca, "\n");

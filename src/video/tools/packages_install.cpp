@@ -75,9 +75,40 @@ std::string chrome_stalled(const run::ToolSpec& ensure, const NpmSettings& setti
       proxy->first, seconds, proxy->second);
 }
 
-std::string chrome_failure(const run::ToolRun& ran) {
+/// The host that a proxy would not open a tunnel to, and its answer, as Node tells it: "Failed to
+/// establish tunnel to storage.googleapis.com:443 via http://127.0.0.1:3128/: HTTP/1.1 403
+/// Forbidden".
+struct TunnelRefused {
+  std::string_view host;
+  std::string_view answer;
+};
+
+std::optional<TunnelRefused> tunnel_refused(std::string_view cause) {
+  const auto rest = text::strip_prefix(cause, "Failed to establish tunnel to ");
+  if (!rest) return std::nullopt;
+  const auto via = rest->find(" via ");
+  const auto status = rest->rfind(": HTTP/");
+  if (via == std::string_view::npos || status == std::string_view::npos || status < via)
+    return std::nullopt;
+  const auto target = rest->substr(0, via);
+  const auto answer = text::split_once(rest->substr(status + 2), " ");
+  if (!answer) return std::nullopt;
+  return TunnelRefused{target.substr(0, target.rfind(':')), answer->second};
+}
+
+std::string chrome_failure(const run::ToolRun& ran, const run::ToolSpec& ensure,
+                           const NpmSettings& settings) {
   const auto cause = download_cause(ran);
   if (!cause) return ran.failure("hyperframes browser ensure");
+  const auto proxy = download_proxy(ensure.env, settings);
+  if (const auto refused = tunnel_refused(*cause);
+      proxy && refused && refused->answer.starts_with("403")) {
+    return fmt::format(
+        "The headless Chrome could not be downloaded: the proxy {} refused to reach {} ({}), as "
+        "its rules forbid that host. The proxy comes from {}; ask whoever keeps it to let {} "
+        "through, then install again.",
+        proxy->first, refused->host, refused->answer, proxy->second, refused->host);
+  }
   return fmt::format(
       "The headless Chrome could not be downloaded: {}. Check that this computer is online; "
       "behind a proxy, name it in ~/.npmrc (https-proxy) or in HTTPS_PROXY, then install again.",
@@ -215,7 +246,7 @@ std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& 
     return InstallHalt::failed();
   }
   if (!fetch_run.succeeded()) {
-    install.end(step, false, chrome_failure(fetch_run));
+    install.end(step, false, chrome_failure(fetch_run, ensure, settings));
     return InstallHalt::failed();
   }
   const auto shell = chrome_in(desk_chrome_cache(profile), build);

@@ -35,16 +35,21 @@ std::variant<Toolchain, std::string> toolchain(const fs::path& data_dir) {
   return toolchain_from(data_dir, discover(data_dir, Machine::current(), Pin::built_in()));
 }
 
-run::ToolSpec hyperframes_run(const Toolchain& tools, std::string_view command,
-                              std::vector<std::string> arguments, const fs::path& folder) {
-  auto spec = run::ToolSpec::make("HyperFrames " + std::string{command}, tools.node, folder);
-  arguments.insert(arguments.begin(), {tools.entry.string(), std::string{command}});
+run::ToolSpec browsing_run(const Toolchain& tools, std::string label,
+                           std::vector<std::string> arguments, const fs::path& folder) {
+  auto spec = run::ToolSpec::make(std::move(label), tools.node, folder);
   spec.arguments = std::move(arguments);
   spec.env = hyperframes_env(tools.home.string(), tools.chrome.string(), text_of(tools.ffmpeg),
                              text_of(tools.ffprobe));
   for (auto& pair : offline_env()) spec.env.push_back(std::move(pair));
   spec.env.emplace_back("NODE_OPTIONS", own_servers_option(tools.home));
   return spec;
+}
+
+run::ToolSpec hyperframes_run(const Toolchain& tools, std::string_view command,
+                              std::vector<std::string> arguments, const fs::path& folder) {
+  arguments.insert(arguments.begin(), {tools.entry.string(), std::string{command}});
+  return browsing_run(tools, "HyperFrames " + std::string{command}, std::move(arguments), folder);
 }
 
 run::ToolSpec ffmpeg_run(const Toolchain& tools, std::string label,

@@ -17,6 +17,10 @@ namespace reva::video::tools {
 /// The tools as they are now, or the sentence that says which is missing.
 std::variant<Toolchain, std::string> toolchain(const fs::path& data_dir);
 
+/// A Node program of the tools that opens browsers on a lesson's content, in `folder`: offline,
+/// and every browser it starts held to the frames' rules (`resources/offline/own-servers.cjs`).
+run::ToolSpec browsing_run(const Toolchain& tools, std::string label,
+                           std::vector<std::string> arguments, const fs::path& folder);
 /// `hyperframes <command> <arguments>` in the composition's folder, labelled "HyperFrames " and
 /// the command. The caller sets its limits and what output it keeps.
 run::ToolSpec hyperframes_run(const Toolchain& tools, std::string_view command,
