@@ -57,11 +57,13 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
 
 std::optional<LessonAnswer> resume_classroom_session(AppState& state,
                                                      const std::string& subject_id) {
+  db::require_set_up(state.db.lock());
   const auto& course = classroom::subject(text::trim(subject_id));
   if (auto earlier = subjects::earlier_lesson(state.db.lock(), course)) return earlier;
   // A resume that the desk refuses takes no appointment.
   state.focus.require_open_to(course.id);
-  const auto session = classroom::resume_lesson(state.db.lock(), course.id, time::now());
+  const auto session =
+      classroom::resume_lesson(state.db.lock(), course.id, AppState::today(), time::now());
   if (!session) return std::nullopt;
   auto lesson = enter(state, *session);
   state.alarm.evaluate();
