@@ -4,6 +4,7 @@
 #include "domain/schedule/blocks.hpp"
 #include "shell/notices.hpp"
 #include "shell/preparation.hpp"
+#include "storage/setup.hpp"
 #include "subjects/any_subject.hpp"
 
 namespace reva::commands {
@@ -43,6 +44,7 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
                                      std::optional<std::int64_t> slot_id,
                                      std::optional<bool> revisit,
                                      std::optional<std::string> occurrence_id) {
+  db::require_set_up(state.db.lock());
   const auto pass = state.prep_gate.enter(stop);
   const auto& course = classroom::subject(text::trim(subject_id));
   state.focus.require_open_to(course.id);

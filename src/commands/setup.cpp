@@ -1,3 +1,5 @@
+#include "storage/setup.hpp"
+
 #include "agents/connection.hpp"
 #include "agents/process.hpp"
 #include "base/lists.hpp"
@@ -68,12 +70,12 @@ SetupChoice check_setup(const SetupInput& input) {
 /// now, as a restore brings them, hold no tutor the learner chose here: they take this one.
 void store_setup(Connection& db, const SetupChoice& setup, Instant now) {
   Transaction write{db};
-  const bool first = !db::config_flag(db, "onboarded");
+  const bool first = !db::set_up(db);
   db::set_config(db, "escape_phrase", setup.escape_phrase);
   db::set_config(db, "kiosk_level", setup.kiosk_level);
   agents::Selection::write(db, setup.tutor);
   if (first) domain::classes::take_desk_tutor(db, now);
-  db::set_config(db, "onboarded", "1");
+  db::mark_set_up(db);
   write.commit();
 }
 

@@ -6,6 +6,7 @@
 #include "base/lists.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
+#include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
@@ -163,6 +164,25 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
   desk.restart();
   desk.call("import_profile", {{"document", archive}, {"take", Json::object()}});
   install_script("claude", fmt::format("touch '{}'\nexit 1", started.string()));
+
+  // Each door that reaches a tutor, tried at once after the restore: the class is due meanwhile.
+  const std::string to_setup =
+      "Finish setting up the desk first: its classes wait for the tutor you choose there.";
+  const auto own_class = desk.call("create_custom_course",
+                                   {{"brief", json::to_value(rust_brief())}, {"origin", "manual"}});
+  const std::pair<std::string_view, Json> doors[] = {
+      {"start_classroom_session", {{"subjectId", course}}},
+      {"resume_classroom_session", {{"subjectId", course}}},
+      {"send_chat_message", {{"studySessionId", "study-1"}, {"message", "Why?"}}},
+      {"draft_custom_course", {{"id", own_class.at("id")}}},
+      {"revise_script", {{"id", "video-1-t1"}}},
+      {"write_lesson_audio", {{"sessionId", "study-1"}}},
+  };
+  for (const auto& [command, args] : doors) EXPECT_EQ(desk.rejection(command, args), to_setup);
+  EXPECT_EQ(desk.call("get_app_state").at("alarm"), nullptr);
+  for (const auto& entry : desk.call("desktop:state").at("menu")) {
+    EXPECT_FALSE(entry.at("id").get<std::string>().starts_with("start:")) << entry;
+  }
   desk.quit();
 
   {
@@ -181,6 +201,7 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
   Desk woken{{"--triggered"}};
   EXPECT_EQ(woken.next_event("preparation:state")["phase"], "started");
   EXPECT_EQ(woken.next_event("preparation:state")["phase"], "ready");
+  EXPECT_EQ(start_lesson(woken, course)["kind"], "lesson");
   EXPECT_FALSE(fs::exists(started));
 }
 
