@@ -57,12 +57,13 @@ SetupChoice check_setup(const SetupInput& input) {
   }
   check_kiosk_level(setup.kiosk_level);
 
-  const agents::Choice defaults;
-  setup.tutor.model = input.model.value_or(defaults.model);
-  check_model(setup.tutor.model);
-  setup.tutor.agent = input.agent.value_or(defaults.agent);
+  setup.tutor.agent = input.agent.value_or(agents::Choice{}.agent);
   setup.tutor.custom_bin = text::trimmed(input.custom_agent_bin.value_or(""));
   check_runner(setup.tutor.agent, setup.tutor.custom_bin);
+  // No model given is the chosen runner's own default, never another runner's.
+  setup.tutor.model =
+      input.model.value_or(agents::default_model(*agents::parse_runner(setup.tutor.agent)));
+  check_model(setup.tutor.model);
   return setup;
 }
 

@@ -112,8 +112,16 @@ TEST_F(ClassTutor, ARestoreWithNothingTickedTeachesWithThisDesksTutor) {
     const Json row = {{"what", whose}, {"archived", "Claude Code"}, {"kept", "Custom CLI"}};
     EXPECT_TRUE(lists::contains(sheet["programs"], row)) << sheet["programs"];
   }
+  // The command was given no model, so it keeps its own, not another runner's.
+  const Json model = {
+      {"what", "the tutor's model of “Linux Bash”"}, {"archived", "opus"}, {"kept", "default"}};
+  EXPECT_TRUE(lists::contains(sheet["programs"], model)) << sheet["programs"];
   desk.call("import_profile", {{"document", archive}});
   EXPECT_EQ(tutors_kept(), std::vector(3, custom(Tutor::program())));
+  Connection db{Desk::database_file(), Connection::Mode::ReadOnly};
+  EXPECT_EQ(
+      db.one<std::string>("SELECT model FROM classroom_programs WHERE subject_id = ?1", course),
+      "default");
 
   EXPECT_EQ(start_lesson(desk, course)["kind"], "lesson");
 }
