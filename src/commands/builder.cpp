@@ -30,7 +30,7 @@ using domain::custom::CustomCourseView;
 namespace custom_store = domain::custom;
 namespace builder = class_builder;
 
-/// Every job of the builder's asks the tutor, which the desk has only once it is set up.
+/// The builder works with the tutor, which the desk has only once it is set up.
 builder::JobGuard begin_job(AppState& state, std::string class_id, std::string activity) {
   db::require_set_up(state.db.lock());
   return state.builder_jobs.begin(std::move(class_id), std::move(activity));

@@ -36,7 +36,8 @@ namespace {
 
 using subjects::Session;
 
-/// Nothing when the learner has dealt with the appointment or its class since it was picked.
+/// Nothing when the learner has dealt with the appointment or its class since it was picked, and
+/// before the setup.
 std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
   const auto now = time::now();
   if (!db::set_up(db)) return std::nullopt;
