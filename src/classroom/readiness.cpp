@@ -5,6 +5,7 @@
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::readiness {
 namespace {
@@ -125,7 +126,7 @@ void record_refusal(Connection& db, std::string_view occurrence_id, std::string_
 
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now) {
   // Until setup is finished the desk answers no appointments, and starts no tutor for one.
-  if (!db::config_flag(db, "onboarded") || schedule::is_paused(db)) return {};
+  if (!db::set_up(db) || schedule::is_paused(db)) return {};
   const auto day = schedule::refresh_day(db, today, now);
   forget_other_refusals(db, day);
   std::vector<Wanting> wanting;

@@ -53,6 +53,24 @@ void take_appointment(Connection& db, const Session& session,
   if (own && can_take_lesson(db, *own, now)) take(db, *own, session, now);
 }
 
+void refresh_day(Connection& db, std::string_view today, Instant now) {
+  log::on_failure(log::Level::Debug, "the appointments could not be refreshed",
+                  [&] { schedule::refresh_day(db, today, now); });
+}
+
+/// The class's appointment of the day whose time has come and that no lesson has taken yet.
+std::optional<Occurrence> due_now(Connection& db, std::string_view course_id,
+                                  std::string_view today, Instant now) {
+  refresh_day(db, today, now);
+  for (auto& appointment : schedule::agenda(db, today)) {
+    if (appointment.course_id == course_id && appointment.local_date == today &&
+        appointment.disposition == schedule::Disposition::Due) {
+      return std::move(appointment);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Occurrence> appointment_to_start(Connection& db, std::string_view course_id,
@@ -60,8 +78,7 @@ std::optional<Occurrence> appointment_to_start(Connection& db, std::string_view 
   if (!has_enabled_schedule(db, course_id)) {
     throw Refusal("Add a study time in this class's Schedule tab before starting it.");
   }
-  log::on_failure(log::Level::Debug, "the appointments could not be refreshed",
-                  [&] { schedule::refresh_day(db, asked.service_date, now); });
+  refresh_day(db, asked.service_date, now);
 
   auto appointment = find_appointment(db, asked);
   if (!appointment) return std::nullopt;
@@ -84,10 +101,11 @@ Session plan_start(Connection& db, std::string_view course_id, Occasion asked,
   return session;
 }
 
-std::optional<Session> resume_lesson(Connection& db, std::string_view course_id, Instant now) {
+std::optional<Session> resume_lesson(Connection& db, std::string_view course_id,
+                                     std::string_view today, Instant now) {
   auto session = subjects::resumable(db, course_id);
   if (!session || awaits_lesson(session->status)) return std::nullopt;
-  take_appointment(db, *session, std::nullopt, now);
+  take_appointment(db, *session, due_now(db, course_id, today, now), now);
   return session;
 }
 

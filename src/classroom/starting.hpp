@@ -23,10 +23,11 @@ subjects::Session plan_start(Connection& db, std::string_view course_id, subject
                              const std::optional<domain::schedule::Occurrence>& appointment,
                              Instant now);
 
-/// The class's unfinished lesson, once it is prepared, having taken the appointment it was planned
-/// for as a start would. Nothing when there is no such lesson.
+/// The class's unfinished lesson, once it is prepared, having taken its appointment as a start
+/// would: the one it was planned for, or else the class's that is due now. Nothing when there is
+/// no such lesson.
 std::optional<subjects::Session> resume_lesson(Connection& db, std::string_view course_id,
-                                               Instant now);
+                                               std::string_view today, Instant now);
 
 /// Plans and prepares the class's due review, or finds its unfinished one. With the id of a running
 /// study block, the review becomes that block's next step.

@@ -8,6 +8,7 @@
 #include "domain/schedule/daily_pass.hpp"
 #include "focus/kiosk/release_token.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 #include "system/processes/own_programs.hpp"
 
 namespace reva::commands {
@@ -35,7 +36,8 @@ void add_settings(AppStateView& view, Connection& db) {
   const auto read_number = [&](std::string_view key, std::uint32_t& number) {
     number = text::parse<std::uint32_t>(setting(db, key).value_or("")).value_or(number);
   };
-  view.onboarded = setting(db, "onboarded") == "1";
+  log::on_failure(log::Level::Debug, "could not read whether the desk is set up",
+                  [&] { view.onboarded = db::set_up(db); });
   read_number("schedule_hour", view.schedule_hour);
   read_number("schedule_minute", view.schedule_minute);
   view.schedule_paused = domain::schedule::is_paused(db);

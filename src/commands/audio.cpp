@@ -7,6 +7,7 @@
 #include "commands/areas.hpp"
 #include "domain/classes/settings.hpp"
 #include "shell/listening.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::commands {
 namespace {
@@ -74,6 +75,8 @@ std::optional<audio::LessonAudio> get_lesson_audio(AppState& state, const std::s
 
 /// Answers at once; the record and "audio:state" tell how the writing goes.
 void write_lesson_audio(AppState& state, const std::string& session_id) {
+  // The dialogue is the tutor's to write.
+  db::require_set_up(state.db.lock());
   shell::narrate(state, session_id, true);
 }
 

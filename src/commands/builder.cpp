@@ -21,6 +21,7 @@
 #include "domain/banks/practice.hpp"
 #include "domain/classes/tutor.hpp"
 #include "domain/programs/program_row.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::commands {
 namespace {
@@ -29,13 +30,19 @@ using domain::custom::CustomCourseView;
 namespace custom_store = domain::custom;
 namespace builder = class_builder;
 
+/// The builder works with the tutor, which the desk has only once it is set up.
+builder::JobGuard begin_job(AppState& state, std::string class_id, std::string activity) {
+  db::require_set_up(state.db.lock());
+  return state.builder_jobs.begin(std::move(class_id), std::move(activity));
+}
+
 /// A begun builder job. Its end removes the job, tells the interface and closes the run, in that
 /// order, so that the reload never shows a finished job as running.
 class BuilderRun {
  public:
   BuilderRun(AppState& state, std::string class_id, std::string activity)
       : state_(state),
-        job_(state.builder_jobs.begin(class_id, activity)),
+        job_(begin_job(state, class_id, activity)),
         run_(state.feed.begin(fmt::format("{}:{}", activity, class_id), class_id)) {}
   BuilderRun(const BuilderRun&) = delete;
   BuilderRun& operator=(const BuilderRun&) = delete;

@@ -5,6 +5,7 @@
 #include "classroom/program_settings.hpp"
 #include "commands/areas.hpp"
 #include "shell/state.hpp"
+#include "storage/setup.hpp"
 #include "subjects/engineering/chat.hpp"
 #include "subjects/engineering/earlier.hpp"
 
@@ -59,6 +60,7 @@ Briefing daily_briefing(Connection& db, std::int64_t course_id, const agents::Ch
 
 Briefing briefing_for(AppState& state, const ChatOwner& owner) {
   auto db = state.db.lock();
+  db::require_set_up(db);
   if (owner.study_session_id) {
     return {subjects::engineering::chat_context(db, *owner.study_session_id),
             subjects::engineering::generation_profile(db, *owner.study_session_id)};

@@ -5,6 +5,7 @@
 #include "generation/lesson/sections.hpp"
 #include "shell/notices.hpp"
 #include "shell/preparation.hpp"
+#include "storage/setup.hpp"
 #include "subjects/any_subject.hpp"
 
 namespace reva::commands {
@@ -44,6 +45,7 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
                                      std::optional<std::int64_t> slot_id,
                                      std::optional<bool> revisit,
                                      std::optional<std::string> occurrence_id) {
+  db::require_set_up(state.db.lock());
   const auto pass = state.prep_gate.enter(stop);
   const auto& course = classroom::subject(text::trim(subject_id));
   state.focus.require_open_to(course.id);
@@ -58,11 +60,13 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
 
 std::optional<LessonAnswer> resume_classroom_session(AppState& state,
                                                      const std::string& subject_id) {
+  db::require_set_up(state.db.lock());
   const auto& course = classroom::subject(text::trim(subject_id));
   if (auto earlier = subjects::earlier_lesson(state.db.lock(), course)) return earlier;
   // A resume that the desk refuses takes no appointment.
   state.focus.require_open_to(course.id);
-  const auto session = classroom::resume_lesson(state.db.lock(), course.id, time::now());
+  const auto session =
+      classroom::resume_lesson(state.db.lock(), course.id, AppState::today(), time::now());
   if (!session) return std::nullopt;
   auto lesson = enter(state, *session);
   state.alarm.evaluate();

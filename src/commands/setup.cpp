@@ -1,3 +1,5 @@
+#include "storage/setup.hpp"
+
 #include "agents/connection.hpp"
 #include "agents/process.hpp"
 #include "base/lists.hpp"
@@ -55,12 +57,13 @@ SetupChoice check_setup(const SetupInput& input) {
   }
   check_kiosk_level(setup.kiosk_level);
 
-  const agents::Choice defaults;
-  setup.tutor.model = input.model.value_or(defaults.model);
-  check_model(setup.tutor.model);
-  setup.tutor.agent = input.agent.value_or(defaults.agent);
+  setup.tutor.agent = input.agent.value_or(agents::Choice{}.agent);
   setup.tutor.custom_bin = text::trimmed(input.custom_agent_bin.value_or(""));
   check_runner(setup.tutor.agent, setup.tutor.custom_bin);
+  // No model given is the chosen runner's own default, never another runner's.
+  setup.tutor.model =
+      input.model.value_or(agents::default_model(*agents::parse_runner(setup.tutor.agent)));
+  check_model(setup.tutor.model);
   return setup;
 }
 
@@ -68,12 +71,12 @@ SetupChoice check_setup(const SetupInput& input) {
 /// now, as a restore brings them, hold no tutor the learner chose here: they take this one.
 void store_setup(Connection& db, const SetupChoice& setup, Instant now) {
   Transaction write{db};
-  const bool first = !db::config_flag(db, "onboarded");
+  const bool first = !db::set_up(db);
   db::set_config(db, "escape_phrase", setup.escape_phrase);
   db::set_config(db, "kiosk_level", setup.kiosk_level);
   agents::Selection::write(db, setup.tutor);
   if (first) domain::classes::take_desk_tutor(db, now);
-  db::set_config(db, "onboarded", "1");
+  db::mark_set_up(db);
   write.commit();
 }
 

@@ -8,6 +8,7 @@
 #include "commands/areas.hpp"
 #include "commands/video_flow.hpp"
 #include "shell/state.hpp"
+#include "storage/setup.hpp"
 #include "video/brief/brief.hpp"
 #include "video/brief/settings.hpp"
 #include "video/flow/final.hpp"
@@ -50,28 +51,35 @@ std::vector<flow::VideoSummary> list_lesson_videos(AppState& state, const std::s
   return flow::list(desk, session_id);
 }
 
+/// What lets a take run on reaches its stages, which ask the tutor: a desk not yet set up has none.
+template <class Operation>
+decltype(auto) with_stages(AppState& state, std::stop_token stop, Operation&& operation) {
+  db::require_set_up(state.db.lock());
+  return with_ctx(state, std::move(stop), std::forward<Operation>(operation));
+}
+
 // The operations that start a take or bring it back always let it run on.
 
 VideoJob start_video(AppState& state, std::stop_token stop, const flow::StartRequest& request) {
-  auto job = with_ctx(state, stop, [&](Ctx& ctx) { return flow::start(ctx, request); });
+  auto job = with_stages(state, stop, [&](Ctx& ctx) { return flow::start(ctx, request); });
   spawn_advance(state, job.id);
   return job;
 }
 
 VideoJob resume_video(AppState& state, std::stop_token stop, const flow::ResumeRequest& request) {
-  auto job = with_ctx(state, stop, [&](Ctx& ctx) { return flow::resume(ctx, request); });
+  auto job = with_stages(state, stop, [&](Ctx& ctx) { return flow::resume(ctx, request); });
   spawn_advance(state, job.id);
   return job;
 }
 
 VideoJob new_video_take(AppState& state, std::stop_token stop, const flow::TakeRequest& request) {
-  auto job = with_ctx(state, stop, [&](Ctx& ctx) { return flow::new_take(ctx, request); });
+  auto job = with_stages(state, stop, [&](Ctx& ctx) { return flow::new_take(ctx, request); });
   spawn_advance(state, job.id);
   return job;
 }
 
 VideoJob revise_script(AppState& state, std::stop_token stop, const std::string& id) {
-  auto job = with_ctx(state, stop, [&](Ctx& ctx) { return flow::revise_script(ctx, id); });
+  auto job = with_stages(state, stop, [&](Ctx& ctx) { return flow::revise_script(ctx, id); });
   spawn_advance(state, job.id);
   return job;
 }
@@ -80,29 +88,31 @@ VideoJob revise_script(AppState& state, std::stop_token stop, const std::string&
 
 VideoJob approve_script(AppState& state, std::stop_token stop, const std::string& id,
                         bool opening_confirmed) {
-  return go_on(state, with_ctx(state, stop, [&](Ctx& ctx) {
+  return go_on(state, with_stages(state, stop, [&](Ctx& ctx) {
                  return flow::approve_script(ctx, id, opening_confirmed);
                }));
 }
 
 VideoJob approve_sketch(AppState& state, std::stop_token stop, const std::string& id) {
   return go_on(state,
-               with_ctx(state, stop, [&](Ctx& ctx) { return flow::approve_sketch(ctx, id); }));
+               with_stages(state, stop, [&](Ctx& ctx) { return flow::approve_sketch(ctx, id); }));
 }
 
 VideoJob set_frame_template(AppState& state, std::stop_token stop,
                             const flow::TemplateChange& request) {
-  return go_on(state, with_ctx(state, stop,
-                               [&](Ctx& ctx) { return flow::set_frame_template(ctx, request); }));
+  return go_on(state, with_stages(state, stop, [&](Ctx& ctx) {
+                 return flow::set_frame_template(ctx, request);
+               }));
 }
 
 VideoJob set_frame_words(AppState& state, std::stop_token stop, const flow::WordsChange& request) {
-  return go_on(
-      state, with_ctx(state, stop, [&](Ctx& ctx) { return flow::set_frame_words(ctx, request); }));
+  return go_on(state, with_stages(state, stop,
+                                  [&](Ctx& ctx) { return flow::set_frame_words(ctx, request); }));
 }
 
 VideoJob render_final_video(AppState& state, std::stop_token stop, const std::string& id) {
-  return go_on(state, with_ctx(state, stop, [&](Ctx& ctx) { return flow::render_final(ctx, id); }));
+  return go_on(state,
+               with_stages(state, stop, [&](Ctx& ctx) { return flow::render_final(ctx, id); }));
 }
 
 // Changes of the words that leave the take at its script.

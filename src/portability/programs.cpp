@@ -10,6 +10,7 @@
 #include "domain/classes/tutor.hpp"
 #include "portability/steering.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -198,7 +199,7 @@ std::vector<std::string> DeskPrograms::put_back(Connection& db, const Taken& tak
     }
   };
   keep_group(&Taken::programs);
-  if (!taken.programs && !tutors_.set_up()) db::remove_config(db, "onboarded");
+  if (!taken.programs && !tutors_.set_up()) db::forget_set_up(db);
   if (!taken.programs) keep_setup_command(db, setup_command_, left_out);
   keep_class_tutors(db, tutors_, taken.programs, names, left_out);
   if (!taken.programs) keep_own_class_tutors(db, own_class_tutors_, names, left_out);

@@ -7,7 +7,7 @@
 #include "agents/runner_id.hpp"
 #include "base/text.hpp"
 #include "domain/classes/tutor.hpp"
-#include "storage/config.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::domain::portability {
 
@@ -50,7 +50,7 @@ std::vector<TutorChange> tutor_changes(std::string_view whose, const TutorPrefer
 DeskTutors::DeskTutors(Connection& db)
     : classes_(classes::own_class_tutors(db)),
       chosen_(classes::desk_tutor(db)),
-      set_up_(db::config_flag(db, "onboarded")) {
+      set_up_(db::set_up(db)) {
   using Row = std::tuple<std::string, std::string, std::string, std::string>;
   for (auto& [subject, agent, model, command] :
        db.all<Row>("SELECT subject_id, agent, model, custom_agent_bin FROM classroom_programs")) {

@@ -7,6 +7,7 @@
 #include "classroom/views/programs.hpp"
 #include "domain/schedule/occurrence.hpp"
 #include "shell/listening.hpp"
+#include "storage/setup.hpp"
 #include "subjects/any_subject.hpp"
 
 namespace reva::shell {
@@ -35,9 +36,11 @@ namespace {
 
 using subjects::Session;
 
-/// Nothing when the learner has dealt with the appointment or its class since it was picked.
+/// Nothing when the learner has dealt with the appointment or its class since it was picked, and
+/// before the setup.
 std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
   const auto now = time::now();
+  if (!db::set_up(db)) return std::nullopt;
   if (!awaits_preparation(db, wanted.occurrence_id, wanted.course_id, now)) return std::nullopt;
   if (domain::schedule::get(db, wanted.occurrence_id).consumed()) return std::nullopt;
   const auto today = AppState::today();

@@ -4,7 +4,7 @@
 #include "base/log.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "shell/notices.hpp"
-#include "storage/config.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::shell {
 namespace {
@@ -38,7 +38,7 @@ void resume_schedule(AppState& state) { set_paused(state, false); }
 
 void reconcile_wakeups(AppState& state) {
   log::on_failure(log::Level::Error, "could not reconcile class wakeups", [&] {
-    if (state.debug_day || !db::config_flag(state.db.lock(), "onboarded")) return;
+    if (state.debug_day || !db::set_up(state.db.lock())) return;
     const auto times = wakeup_times(state.db.lock(), state.today());
     state.wakeups_unavailable = !scheduler::ensure_current_many(times);
   });

@@ -10,6 +10,7 @@
 #include "custom/store.hpp"
 #include "storage/concepts.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 #include "support/database.hpp"
 #include "support/loopback.hpp"
 #include "support/own_class.hpp"
@@ -24,6 +25,8 @@ using namespace domain::custom;
 
 class Builder : public test::WithDatabase {
  protected:
+  Builder() { db::mark_set_up(db); }
+
   std::string new_class() { return create(db, test::rust_brief(), "manual").id; }
   Json view(const std::string& id) { return json::to_value(get(db, id)); }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "base/text.hpp"
+#include "storage/setup.hpp"
 #include "subjects/engineering/lesson.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
@@ -17,6 +18,7 @@ using namespace testing;
 class Chat : public test::WithDatabase {
  protected:
   Chat() {
+    db::mark_set_up(db);
     db.run(R"sql(INSERT INTO courses (id, session_date, concept_id, markdown, source, generated_at)
                  VALUES (1, '2026-03-02', ?1, '# Partitions', 'claude', '2026-03-02'))sql",
            test::concept_id(db, "cap-theorem"));

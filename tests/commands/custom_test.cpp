@@ -7,6 +7,7 @@
 #include "custom/sources.hpp"
 #include "custom/store.hpp"
 #include "portability/profile.hpp"
+#include "storage/setup.hpp"
 #include "support/database.hpp"
 #include "support/desk.hpp"
 #include "support/enrolment.hpp"
@@ -165,6 +166,8 @@ TEST_F(OwnClasses, PracticeBanksSayWhetherTheTutorWritesForThem) {
 
 class TutoredClass : public test::WithDatabase {
  protected:
+  TutoredClass() { db::mark_set_up(db); }
+
   /// Settles every check on the class as the tutor left it and publishes it.
   static Json publish(test::Desk& desk, Connection& db, const std::string& id) {
     desk.call("write_custom_course_bank", {{"id", id}});
@@ -257,6 +260,7 @@ TEST_F(TutoredClass, AClassFileImportsOnAnotherDeskAndPlacesTheLearnerThere) {
   // Another desk: its own data folder, with nothing of the first one's classes.
   test::set_env("XDG_DATA_HOME", (test::home() / "another-desk").string());
   Connection other = test::seeded_database();
+  db::mark_set_up(other);
   test::Desk another;
   const Json imported = another.call("import_custom_course", {{"text", text}});
   EXPECT_EQ(imported.at("origin"), "import");

@@ -54,6 +54,12 @@ TEST_F(FirstRun, SetupIsKeptAcrossARestart) {
   EXPECT_EQ(app_state()["model"], "opus");
 }
 
+TEST_F(FirstRun, ACommandOfTheLearnersGivenNoModelKeepsNoOtherRunnersModel) {
+  const Json state = desk->call(
+      "complete_setup", setup_input(R"({"agent": "custom", "custom_agent_bin": "tutor-cli"})"));
+  EXPECT_THAT(state, Has(R"({"agent": "custom", "model": "default"})"));
+}
+
 TEST_F(FirstRun, ARefusedSetupChangesNothing) {
   const std::string other_phrase = R"({"escape_phrase": ")" + std::string(41, 'y') + R"(", )";
   const std::pair<std::string, std::string_view> cases[] = {

@@ -6,6 +6,7 @@
 #include "base/lists.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
+#include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
@@ -111,8 +112,16 @@ TEST_F(ClassTutor, ARestoreWithNothingTickedTeachesWithThisDesksTutor) {
     const Json row = {{"what", whose}, {"archived", "Claude Code"}, {"kept", "Custom CLI"}};
     EXPECT_TRUE(lists::contains(sheet["programs"], row)) << sheet["programs"];
   }
+  // The command was given no model, so it keeps its own, not another runner's.
+  const Json model = {
+      {"what", "the tutor's model of “Linux Bash”"}, {"archived", "opus"}, {"kept", "default"}};
+  EXPECT_TRUE(lists::contains(sheet["programs"], model)) << sheet["programs"];
   desk.call("import_profile", {{"document", archive}});
   EXPECT_EQ(tutors_kept(), std::vector(3, custom(Tutor::program())));
+  Connection db{Desk::database_file(), Connection::Mode::ReadOnly};
+  EXPECT_EQ(
+      db.one<std::string>("SELECT model FROM classroom_programs WHERE subject_id = ?1", course),
+      "default");
 
   EXPECT_EQ(start_lesson(desk, course)["kind"], "lesson");
 }
@@ -163,6 +172,25 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
   desk.restart();
   desk.call("import_profile", {{"document", archive}, {"take", Json::object()}});
   install_script("claude", fmt::format("touch '{}'\nexit 1", started.string()));
+
+  // Each door that reaches a tutor, tried at once after the restore: the class is due meanwhile.
+  const std::string to_setup =
+      "Finish setting up the desk first: its classes wait for the tutor you choose there.";
+  const auto own_class = desk.call("create_custom_course",
+                                   {{"brief", json::to_value(rust_brief())}, {"origin", "manual"}});
+  const std::pair<std::string_view, Json> doors[] = {
+      {"start_classroom_session", {{"subjectId", course}}},
+      {"resume_classroom_session", {{"subjectId", course}}},
+      {"send_chat_message", {{"studySessionId", "study-1"}, {"message", "Why?"}}},
+      {"draft_custom_course", {{"id", own_class.at("id")}}},
+      {"revise_script", {{"id", "video-1-t1"}}},
+      {"write_lesson_audio", {{"sessionId", "study-1"}}},
+  };
+  for (const auto& [command, args] : doors) EXPECT_EQ(desk.rejection(command, args), to_setup);
+  EXPECT_EQ(desk.call("get_app_state").at("alarm"), nullptr);
+  for (const auto& entry : desk.call("desktop:state").at("menu")) {
+    EXPECT_FALSE(entry.at("id").get<std::string>().starts_with("start:")) << entry;
+  }
   desk.quit();
 
   {
@@ -181,6 +209,7 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
   Desk woken{{"--triggered"}};
   EXPECT_EQ(woken.next_event("preparation:state")["phase"], "started");
   EXPECT_EQ(woken.next_event("preparation:state")["phase"], "ready");
+  EXPECT_EQ(start_lesson(woken, course)["kind"], "lesson");
   EXPECT_FALSE(fs::exists(started));
 }
 

@@ -261,6 +261,7 @@ TEST_F(EngineeringJourney, ABlockEndsWhenTheLearnerSaysSo) {
 }
 
 TEST_F(EngineeringJourney, TheCommandsRefuseWhatMakesNoSense) {
+  desk.call("complete_setup", {{"input", {{"escape_phrase", std::string(40, 'x')}}}});
   const struct {
     std::string_view command, arguments, refusal;
   } cases[] = {

@@ -154,9 +154,9 @@ TEST_F(Starting, ALessonPreparedForAnAppointmentAnswersItHoweverItIsOpened) {
   db.run("DELETE FROM schedule_occurrences");
   const auto again = appointment();
   session = ready_for(again);
-  EXPECT_EQ(classroom::resume_lesson(db, course, now)->id, session.id);
+  EXPECT_EQ(classroom::resume_lesson(db, course, today, now)->id, session.id);
   EXPECT_EQ(schedule::get(db, again.id).disposition, schedule::Disposition::Started);
-  EXPECT_EQ(classroom::resume_lesson(db, course, now)->id, session.id);
+  EXPECT_EQ(classroom::resume_lesson(db, course, today, now)->id, session.id);
   study(session);
   EXPECT_EQ(schedule::get(db, again.id).disposition, schedule::Disposition::Completed);
 
@@ -164,14 +164,29 @@ TEST_F(Starting, ALessonPreparedForAnAppointmentAnswersItHoweverItIsOpened) {
   const auto skipped = appointment();
   session = ready_for(skipped);
   schedule::skip(db, skipped.id, now);
-  EXPECT_EQ(classroom::resume_lesson(db, course, now)->id, session.id);
+  EXPECT_EQ(classroom::resume_lesson(db, course, today, now)->id, session.id);
   EXPECT_EQ(schedule::get(db, skipped.id).session_ref, std::nullopt);
+}
+
+TEST_F(Starting, ALessonOpenedBeforeTheClassTimeAnswersItWhenResumedThen) {
+  // Learn now before the study time came, so the lesson was planned for no appointment.
+  now -= 2h;
+  const Session session = planned();
+  ready(session, lesson_on(selection(session).concept_id));
+  const auto later = appointment();
+  EXPECT_EQ(classroom::resume_lesson(db, course, today, now)->id, session.id);
+  EXPECT_EQ(schedule::get(db, later.id).disposition, schedule::Disposition::Scheduled);
+
+  now += 2h;
+  EXPECT_EQ(classroom::resume_lesson(db, course, today, now)->id, session.id);
+  EXPECT_EQ(schedule::get(db, later.id).session_ref, "study:" + session.id);
+  EXPECT_EQ(schedule::get(db, later.id).disposition, schedule::Disposition::Started);
 }
 
 TEST_F(Starting, NothingUnpreparedIsResumed) {
   const auto due = appointment();
   planned({.occurrence_id = due.id});
-  EXPECT_FALSE(classroom::resume_lesson(db, course, now));
+  EXPECT_FALSE(classroom::resume_lesson(db, course, today, now));
   EXPECT_TRUE(schedule::get(db, due.id).pending());
 }
 

@@ -4,6 +4,7 @@
 #include "domain/classes/accept.hpp"
 #include "domain/enrollment/options.hpp"
 #include "domain/languages/program.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::test {
 namespace {
@@ -42,6 +43,8 @@ enrollment::EnrollmentDraft save_draft(Connection& db, std::string_view course_i
 }
 
 classes::AcceptedPath enrol(Connection& db, std::string_view course_id, std::string_view choices) {
+  // A learner enrols on a desk that is set up, as its screens come only after the setup.
+  db::mark_set_up(db);
   add_programs(db);
   const auto draft = save_draft(db, course_id, choices);
   const auto plan = placement::recommend(db, draft.id, draft.revision);
@@ -68,6 +71,10 @@ Json accept_draft(Desk& desk, const Json& draft) {
 }
 
 Json enrol(Desk& desk, std::string_view course_id, std::string_view choices) {
+  {
+    Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+    if (!db::set_up(db)) db::mark_set_up(db);
+  }
   return accept_draft(desk, save_draft(desk, course_id, choices));
 }
 

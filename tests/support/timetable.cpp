@@ -4,6 +4,7 @@
 #include "domain/assessments/engine.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
+#include "storage/setup.hpp"
 #include "subjects/engineering/lesson.hpp"
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
@@ -26,6 +27,7 @@ Instant utc(std::string_view time) {
 
 Connection study_database() {
   Connection db = seeded_database();
+  db::mark_set_up(db);
   add_programs(db);
   return db;
 }

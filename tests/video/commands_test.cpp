@@ -5,6 +5,7 @@
 #include "agents/job/processes.hpp"
 #include "agents/job/spec.hpp"
 #include "base/files.hpp"
+#include "storage/setup.hpp"
 #include "support/database.hpp"
 #include "support/desk.hpp"
 #include "support/sandbox.hpp"
@@ -115,6 +116,7 @@ TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {
 
 /// A take waiting at its script, written straight into the desk's table and data folder.
 void waiting_take(Connection& db) {
+  db::mark_set_up(db);
   db.run(
       "INSERT INTO lesson_video (id, video_id, take_no, session_id, runner, tier, status, stage, "
       "project_dir, cap_usd, created_at, updated_at) VALUES ('video-1-t1', 'video-1', 1, "

@@ -2,6 +2,7 @@ import { existsSync } from 'node:fs';
 import {
   arrangeClass,
   expect,
+  finishSetup,
   openClass,
   SMALLEST_WINDOW,
   test,
@@ -12,6 +13,7 @@ import { publishOwnClass } from './support/own-class';
 
 test('an own class shows its version and writes its class file', async ({ page, desk }) => {
   new Tutor(desk);
+  await finishSetup(desk);
   const courseId = await publishOwnClass(desk);
   await arrangeClass(desk, courseId);
   await desk.open();
@@ -45,6 +47,7 @@ test("the class tools' refusal lies over none of the builder, and goes once the 
   desk,
 }, info) => {
   new Tutor(desk);
+  await finishSetup(desk);
   const courseId = await publishOwnClass(desk);
   await arrangeClass(desk, courseId);
   await desk.open();

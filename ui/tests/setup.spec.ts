@@ -1,5 +1,5 @@
 import type { Page } from '@playwright/test';
-import { choose, ESCAPE_PHRASE, expect, expectAccessible, test, Tutor } from './support';
+import { choose, enrol, ESCAPE_PHRASE, expect, expectAccessible, test, Tutor } from './support';
 
 const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
 
@@ -128,4 +128,16 @@ test('a tutor counts as working only once its test has passed', async ({ page, d
   // German needs no tutor, so the desk can still be deployed.
   await button(page, 'deploy to prod').click();
   await expect(button(page, 'Today')).toHaveAttribute('aria-current', 'page');
+});
+
+test('classes that a restore brought before the setup wait for the tutor chosen there', async ({
+  page,
+  desk,
+}) => {
+  // A desk never set up has classes only from a restore.
+  await enrol(desk, 'linux-bash');
+  await desk.open();
+  await expect(page.getByRole('note')).toContainText(
+    'Your restored classes (Linux Bash) wait for the tutor you choose here',
+  );
 });

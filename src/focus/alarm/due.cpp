@@ -8,6 +8,7 @@
 #include "classroom/views/slots.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::alarm {
 namespace {
@@ -31,7 +32,8 @@ std::optional<std::string> snoozed_until(Connection& db, std::string_view occurr
 
 std::vector<AlarmView> candidates(Connection& db, std::string_view today, bool debug_day,
                                   Instant now) {
-  if (domain::schedule::is_paused(db)) return {};
+  // Until the setup no tutor is chosen, so no class is owed a lesson.
+  if (!db::set_up(db) || domain::schedule::is_paused(db)) return {};
   log::on_failure(log::Level::Debug, "could not refresh the appointments",
                   [&] { domain::schedule::refresh_day(db, today, now); });
 

@@ -55,6 +55,15 @@ export class Setup {
     this.tested = { choice: this.#choice, passed };
   }
 
+  /**
+   * The classes already on this desk, which only a restore brings before the setup: they wait for
+   * the tutor chosen here, whatever tutor the archive named.
+   */
+  get restoredClasses(): string[] {
+    const programs = store.state?.classroom_programs ?? [];
+    return programs.filter(({ accepted_path }) => accepted_path).map(({ label }) => label);
+  }
+
   get tutorLabel(): string {
     return this.runners.value?.find(({ provider }) => provider === this.agent)?.label ?? this.agent;
   }

@@ -1,0 +1,26 @@
+#include "storage/setup.hpp"
+
+#include "base/error.hpp"
+#include "storage/config.hpp"
+
+namespace reva::db {
+namespace {
+
+constexpr std::string_view set_up_key = "onboarded";
+
+}  // namespace
+
+bool set_up(Connection& db) { return config_flag(db, set_up_key); }
+
+void mark_set_up(Connection& db) { set_config(db, set_up_key, "1"); }
+
+void forget_set_up(Connection& db) { remove_config(db, set_up_key); }
+
+void require_set_up(Connection& db) {
+  if (!set_up(db)) {
+    throw Refusal(
+        "Finish setting up the desk first: its classes wait for the tutor you choose there.");
+  }
+}
+
+}  // namespace reva::db
