@@ -4,6 +4,11 @@ import { dirname, join } from 'node:path';
 import { expect, expectAccessible, openSettings, test, toastCovers } from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
+  // A data folder whose name is as long as a macOS one wraps the export's notice to three lines.
+  desk.sandbox.env.XDG_DATA_HOME = join(
+    desk.sandbox.home,
+    'a-data-folder-named-at-length-as-the-support-folder-of-a-mac',
+  );
   const runner = (custom_command: string) =>
     desk.call('save_runner_configuration', {
       configuration: { runner: 'custom-cli', models: [], custom_command },
