@@ -349,8 +349,12 @@ for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
     const { x, y, width, height } = (await submit.boundingBox())!;
     const where = { x: x + width / 2, y: y + height / 2 };
 
-    await page.evaluate(() =>
-      window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+    // Long enough to wrap beside the button, where it finds no room at any of its widths.
+    const message =
+      'The lesson could not be saved: the desk did not answer in time, and your answers stay here.';
+    await page.evaluate(
+      (message) => window.dispatchEvent(new ErrorEvent('error', { message })),
+      message,
     );
     const toast = page.getByRole('alert').filter({ hasText: 'could not be saved' });
     await expect(toast).toBeInViewport({ ratio: 1 });

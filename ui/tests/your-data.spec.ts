@@ -1,7 +1,15 @@
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { expect, expectAccessible, openSettings, test, toastCovers } from './support';
+import {
+  expect,
+  expectAccessible,
+  openSettings,
+  SMALLEST_WINDOW,
+  test,
+  toastCovers,
+  underToast,
+} from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
   // A data folder whose name is as long as a macOS one wraps the export's notice to three lines.
@@ -111,6 +119,14 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await ask.screenshot({ path: test.info().outputPath('import-preview.png') });
   await ask.getByRole('button', { name: 'Cancel' }).click();
   await expect(card.getByRole('alert')).toHaveCount(0);
+  // In the smallest window too, the notice still up, each of the sheet's buttons is in reach.
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await chooser.setInputFiles(path);
+  await expect(page.getByRole('status')).toContainText('Exported to');
+  await ask.getByRole('button', { name: 'Replace the profile' }).scrollIntoViewIfNeeded();
+  expect(await underToast(page)).toEqual([]);
+  await ask.getByRole('button', { name: 'Cancel' }).click();
+  await page.setViewportSize({ width: 1100, height: 760 });
 
   await chooser.setInputFiles(path);
   // What the page shows as it hands the archive over, which takes a big profile some seconds.
