@@ -125,7 +125,19 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await expect(page.getByRole('status')).toContainText('Exported to');
   await ask.getByRole('button', { name: 'Replace the profile' }).scrollIntoViewIfNeeded();
   expect(await underToast(page)).toEqual([]);
-  await ask.getByRole('button', { name: 'Cancel' }).click();
+  // F6 reaches the notice over the sheet; Tab goes through its buttons and back to the sheet.
+  const cancel = ask.getByRole('button', { name: 'Cancel' });
+  await cancel.focus();
+  await page.keyboard.press('F6');
+  const notice = page.getByRole('status').filter({ hasText: 'Exported to' });
+  await expect(notice).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(notice.getByRole('button', { name: 'Reveal' })).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(notice.getByRole('button', { name: 'Dismiss' })).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(cancel).toBeFocused();
+  await cancel.click();
   await page.setViewportSize({ width: 1100, height: 760 });
 
   await chooser.setInputFiles(path);
