@@ -92,5 +92,72 @@ TEST(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
   EXPECT_THAT(checked.get<std::string>(), testing::HasSubstr("Feedback"));
 }
 
+TEST(Toast, OverTheLessonPassesTheRealWheelOnAndIsReachedAndDismissedByKeys) {
+  const Tutor tutor;
+  {
+    Desk unseen;
+    join_class(unseen, course, "advisory");
+    unseen.quit();
+  }
+  const Screen screen;
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  desk.call("start_classroom_session", {{"subjectId", course}});
+  // The lesson read from its top, where a toast stands over its words.
+  const Json toast = desk.evaluate(R"js(
+    const until = async (find) => {
+      for (;;) {
+        const found = find();
+        if (found) return found;
+        await new Promise((done) => setTimeout(done, 50));
+      }
+    };
+    const button = (text) =>
+      [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === text);
+    (await until(() => button('Resume'))).click();
+    await until(() => document.querySelector('[aria-label="Knowledge check"]'));
+    dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' }));
+    const shown = await until(() => document.querySelector('.toast'));
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const { x, y, width, height } = shown.getBoundingClientRect();
+    const middle = { x: Math.round(x + width / 2), y: Math.round(y + height / 2) };
+    shown.parentElement.style.pointerEvents = 'none';
+    const beneath = document.elementFromPoint(middle.x, middle.y)?.closest('main') !== null;
+    shown.parentElement.style.pointerEvents = '';
+    return { ...middle, beneath, scrolled: document.querySelector('main').scrollTop };
+  )js");
+  ASSERT_TRUE(toast["beneath"].get<bool>());
+
+  // The real wheel, turned over the toast.
+  const auto frame = screen.frame("main");
+  for (int step = 0; step < 3; ++step)
+    screen.click(frame.x + toast["x"].get<int>(), frame.y + toast["y"].get<int>(), 5);
+  const Json scrolled = desk.evaluate(fmt::format(R"js(
+    const main = document.querySelector('main');
+    for (let tries = 0; tries < 40 && main.scrollTop <= {}; tries++)
+      await new Promise((done) => setTimeout(done, 50));
+    return main.scrollTop;
+  )js",
+                                                  toast["scrolled"].get<double>()));
+  EXPECT_GT(scrolled.get<double>(), toast["scrolled"].get<double>());
+  picture("wheeled.png");
+
+  screen.press("F6");
+  const Json focused = desk.evaluate(R"js(
+    for (let tries = 0; tries < 40 && !document.activeElement?.matches('.toast'); tries++)
+      await new Promise((done) => setTimeout(done, 50));
+    return document.activeElement?.getAttribute('role') ?? '';
+  )js");
+  EXPECT_EQ(focused, "alert");
+  screen.press("Escape");
+  const Json left = desk.evaluate(R"js(
+    for (let tries = 0; tries < 40 && document.querySelector('.toast'); tries++)
+      await new Promise((done) => setTimeout(done, 50));
+    return { toast: document.querySelector('.toast') !== null,
+             lesson: document.querySelector('[aria-label="Knowledge check"]') !== null };
+  )js");
+  EXPECT_EQ(left, Json({{"toast", false}, {"lesson", true}}));
+}
+
 }  // namespace
 }  // namespace reva::test

@@ -314,3 +314,19 @@ test('a toast covers nothing on any screen and moves none of it', async ({ page,
   await page.evaluate(() => new Promise(requestAnimationFrame));
   expect(await underToast(page)).toEqual([]);
 });
+
+test('a start that waits says why', async ({ page, desk }) => {
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const paused = await openClass(page, 'Linux Bash');
+  const learn = paused.getByRole('button', { name: 'Learn now' });
+  await expect(learn).toHaveAttribute('aria-disabled', 'true');
+  await expect(learn).toHaveAccessibleDescription(
+    'The class is paused: activate it to start a lesson.',
+  );
+  const ready = await openClass(page, 'System Design');
+  await expect(ready.getByRole('button', { name: 'Learn now' })).not.toHaveAttribute(
+    'aria-disabled',
+    'true',
+  );
+});

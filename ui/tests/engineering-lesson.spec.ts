@@ -279,6 +279,56 @@ test('a toast covers none of the lesson or its folded header as the lesson scrol
   }
 });
 
+test('a toast passes the wheel on, is reached by F6, and is not held by a pointer it came under', async ({
+  page,
+  desk,
+}) => {
+  await openLesson(page, desk, COURSE);
+  const lesson = page.locator('main').last();
+  const toast = page.getByRole('alert').filter({ hasText: 'could not be saved' });
+  const raise = () =>
+    page.evaluate(() =>
+      window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+    );
+  await raise();
+  await expect(toast).toBeVisible();
+  // The wheel over it scrolls the lesson beneath, while it stays where it is read.
+  await toast.hover();
+  const read = await toast.boundingBox();
+  const scrolled = () => lesson.evaluate((main) => main.scrollTop);
+  for (const by of [120, 240, -120]) {
+    const before = await scrolled();
+    await page.mouse.wheel(0, by);
+    await expect.poll(scrolled).toBe(before + by);
+  }
+  expect(await toast.boundingBox()).toEqual(read);
+
+  // F6 takes the keyboard to it, and Escape there dismisses it and nothing else.
+  await page.keyboard.press('F6');
+  await expect(toast).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(toast).toBeHidden();
+  await expect(button(page, 'pause lesson')).toBeVisible();
+
+  // One that comes under the resting pointer moves aside as an answer comes beneath it.
+  await raise();
+  await expect(toast).toBeVisible();
+  const stood = (await toast.boundingBox())!;
+  const middle = { x: stood.x + stood.width / 2, y: stood.y + stood.height / 2 };
+  await toast.getByRole('button', { name: 'Dismiss' }).click();
+  await page.mouse.move(middle.x, middle.y);
+  await raise();
+  await expect(toast).toBeVisible();
+  expect(await toast.boundingBox()).toEqual(stood);
+  const answer = questions(page).first().getByRole('radio').first();
+  await answer.evaluate((radio, y) => {
+    const { top, height } = radio.getBoundingClientRect();
+    radio.closest('main')!.scrollBy(0, top + height / 2 - y);
+  }, middle.y);
+  await expect.poll(() => underToast(page)).toEqual([]);
+  expect(await toastCovers(page, answer)).toBe('free');
+});
+
 for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
   test(`a toast that comes leaves the check's button where the learner reaches for it, at ${size.width} x ${size.height}`, async ({
     page,
@@ -299,8 +349,12 @@ for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
     const { x, y, width, height } = (await submit.boundingBox())!;
     const where = { x: x + width / 2, y: y + height / 2 };
 
-    await page.evaluate(() =>
-      window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+    // Long enough to wrap beside the button, where it finds no room at any of its widths.
+    const message =
+      'The lesson could not be saved: the desk did not answer in time, and your answers stay here.';
+    await page.evaluate(
+      (message) => window.dispatchEvent(new ErrorEvent('error', { message })),
+      message,
     );
     const toast = page.getByRole('alert').filter({ hasText: 'could not be saved' });
     await expect(toast).toBeInViewport({ ratio: 1 });
@@ -311,6 +365,8 @@ for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
       where,
     );
     expect(hit).toBe('check and record evidence');
+    // Nor does it lie over the reflection above the button, where no place is free at its size.
+    expect(await underToast(page)).toEqual([]);
     await page.mouse.click(where.x, where.y);
     await expect(page.getByText('100% · evidence recorded')).toBeVisible();
     await expect(toast).toBeVisible();

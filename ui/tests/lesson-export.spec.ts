@@ -124,8 +124,16 @@ test("an export that works takes the last one's error away, and a closed toast g
   await expect(notice).toBeVisible();
   await expect(failure).toHaveCount(0);
 
-  // Closed from the keyboard, the toast hands the focus back to where it came from.
+  // F6 takes the keyboard to the toast, whose action is the next Tab, and back where it was.
   await download.focus();
+  await page.keyboard.press('F6');
+  await expect(notice).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(notice.getByRole('button', { name: 'Show file' })).toBeFocused();
+  await page.keyboard.press('F6');
+  await expect(download).toBeFocused();
+
+  // Closed from the keyboard, the toast hands the focus back to where it came from.
   await notice.getByRole('button', { name: 'Dismiss' }).focus();
   await page.keyboard.press('Enter');
   await expect(notice).toHaveCount(0);

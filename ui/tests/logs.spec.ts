@@ -1,4 +1,13 @@
-import { arrangeClass, expect, expectAccessible, finishSetup, test, Tutor } from './support';
+import {
+  arrangeClass,
+  expect,
+  expectAccessible,
+  finishSetup,
+  test,
+  toastCovers,
+  Tutor,
+  underToast,
+} from './support';
 
 test('a preparation is followed live, and then read back', async ({ page, desk }) => {
   desk.flags.push('--debug-day');
@@ -50,4 +59,20 @@ test('the first uncaught error stays on screen, and all reach the log', async ({
   await expect(page.getByRole('region', { name: 'Log lines' })).toContainText(
     /Error: first[^]*Error: second\s+draw@desk/,
   );
+});
+
+test('a toast leaves the log free, where its new lines arrive', async ({ page, desk }) => {
+  await finishSetup(desk);
+  await desk.open();
+  await page.getByRole('button', { name: 'Logs' }).click();
+  await page.evaluate(() => {
+    const why = 'the page could not read what the desk sent it back';
+    for (let line = 1; line <= 40; line++)
+      window.dispatchEvent(new ErrorEvent('error', { message: `broken ${line}: ${why}` }));
+  });
+  await expect(page.getByRole('alert')).toContainText('broken 1');
+  const lines = page.getByRole('region', { name: 'Log lines' }).getByRole('group');
+  await expect(lines).toContainText('broken 40');
+  await expect.poll(() => toastCovers(page, lines)).toBe('free');
+  expect(await underToast(page)).toEqual([]);
 });

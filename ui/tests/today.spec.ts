@@ -53,6 +53,25 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
 });
 
+test('the appointments pause from the keyboard while a lesson is written', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  const pause = page.getByRole('button', { name: 'Pause appointments' });
+  await expect(pause).not.toHaveAttribute('aria-disabled', 'true');
+  await pause.press('Enter');
+  await expect(page.getByRole('button', { name: 'Resume appointments' })).toBeFocused();
+  expect((await desk.call('get_app_state')).schedule_paused).toBe(true);
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  tutor.release('lesson');
+});
+
 test('a preparation that failed says why, and can be tried again', async ({ page, desk }) => {
   const tutor = new Tutor(desk);
   tutor.fail('lesson', 'The tutor is out to lunch.');

@@ -7,11 +7,18 @@ import {
   expectAccessible,
   finishSetup,
   openSettings,
+  SMALLEST_WINDOW,
   test,
   toastCovers,
+  underToast,
 } from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
+  // A data folder whose name is as long as a macOS one wraps the export's notice to three lines.
+  desk.sandbox.env.XDG_DATA_HOME = join(
+    desk.sandbox.home,
+    'a-data-folder-named-at-length-as-the-support-folder-of-a-mac',
+  );
   const runner = (custom_command: string) =>
     desk.call('save_runner_configuration', {
       configuration: { runner: 'custom-cli', models: [], custom_command },
@@ -114,6 +121,26 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await ask.screenshot({ path: test.info().outputPath('import-preview.png') });
   await ask.getByRole('button', { name: 'Cancel' }).click();
   await expect(card.getByRole('alert')).toHaveCount(0);
+  // In the smallest window too, the notice still up, each of the sheet's buttons is in reach.
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await chooser.setInputFiles(path);
+  await expect(page.getByRole('status')).toContainText('Exported to');
+  await ask.getByRole('button', { name: 'Replace the profile' }).scrollIntoViewIfNeeded();
+  expect(await underToast(page)).toEqual([]);
+  // F6 reaches the notice over the sheet; Tab goes through its buttons and back to the sheet.
+  const cancel = ask.getByRole('button', { name: 'Cancel' });
+  await cancel.focus();
+  await page.keyboard.press('F6');
+  const notice = page.getByRole('status').filter({ hasText: 'Exported to' });
+  await expect(notice).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(notice.getByRole('button', { name: 'Reveal' })).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(notice.getByRole('button', { name: 'Dismiss' })).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(cancel).toBeFocused();
+  await cancel.click();
+  await page.setViewportSize({ width: 1100, height: 760 });
 
   await chooser.setInputFiles(path);
   // What the page shows as it hands the archive over, which takes a big profile some seconds.

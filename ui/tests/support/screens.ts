@@ -39,7 +39,8 @@ export async function toastCovers(
 }
 
 /**
- * The controls and refusals a learner could reach on the screen that lie under a toast, each
+ * The controls, focusable regions and refusals a learner could reach on the screen that lie under
+ * a toast, each
  * named by its text: those whose middle shows through the window and every pane that clips them,
  * where a click there lands on a toast.
  */
@@ -48,7 +49,7 @@ export async function underToast(page: Page): Promise<string[]> {
     const reachable =
       'button, a[href], input, select, textarea, summary, [role="button"], [role="tab"], ' +
       '[role="menuitem"], [role="alert"], [role="radio"], [role="checkbox"], [role="combobox"], ' +
-      '[role="spinbutton"]';
+      '[role="spinbutton"], [tabindex]:not([tabindex="-1"], main)';
     /** Whether the point shows through every pane that clips `part`, each along its own axis. */
     function shownThrough(part: Element, x: number, y: number): boolean {
       for (let pane = part.parentElement; pane; pane = pane.parentElement) {

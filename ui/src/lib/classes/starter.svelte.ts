@@ -29,6 +29,18 @@ export class Starter {
     return `A focused ${store.program(holder)?.label ?? holder} session holds the desk.`;
   }
 
+  /** Why a start waits, for its control to say; empty when nothing but a press just made holds it. */
+  get waitsFor(): string {
+    if (this.held) return this.held;
+    const { subject_id, enabled, session } = this.course();
+    if (!enabled && !session) return 'The class is paused: activate it to start a lesson.';
+    const preparing = store.preparingClass;
+    if (!preparing) return '';
+    return preparing.subjectId === subject_id
+      ? 'Its lesson is being prepared.'
+      : `A ${preparing.label} lesson is being prepared.`;
+  }
+
   /** Whether a start is ignored now: also for a moment after the last one landed. */
   get blocked(): boolean {
     return this.working || this.#opening.held || this.held !== '';

@@ -1,9 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { moveAside, placeToast, type Box } from './toast-place';
+import { moveAside, openWhole, placeToast, type Box } from './toast-place';
 
 const VIEW = { left: 0, top: 0, right: 640, bottom: 540 };
 const WIDE = { width: 440, height: 46 };
 const NARROW = { width: 340, height: 66 };
+const SMALL = { width: 190, height: 38 };
+const SIZES = { sizes: [WIDE, NARROW], small: SMALL };
 
 const box = (left: number, top: number, right: number, bottom: number): Box => ({
   left,
@@ -33,23 +35,54 @@ describe('where a toast stands', () => {
       { left: 262, top: 458, size: NARROW },
     ],
     [
-      'where it covers the fewest, at its full width, when nowhere is free',
+      'small beside an open sheet, where no whole size leaves it free',
+      [box(150, 20, 490, 520)],
+      { left: 16, top: 486, size: SMALL, small: true },
+    ],
+    [
+      'small beside the button, where the rest is a box to read',
+      [box(14, 0, 626, 470), BUTTON],
+      { left: 262, top: 486, size: SMALL, small: true },
+    ],
+    [
+      'small where it covers the fewest, when nowhere is free',
       ANSWERS,
-      { left: 16, top: 448, size: WIDE },
+      { left: 16, top: 454, size: SMALL, small: true },
     ],
   ])('%s', (_, controls, placed) => {
-    expect(placeToast([WIDE, NARROW], VIEW, controls)).toEqual(placed);
+    expect(placeToast(SIZES, VIEW, controls)).toEqual({ small: false, ...placed });
   });
 
   it('stays where it is until a control comes beneath it or the window leaves it out', () => {
-    const current = { left: 16, top: 478, size: WIDE };
-    const sizes = () => [WIDE];
+    const current = { left: 16, top: 478, size: WIDE, small: false };
+    const sizes = () => ({ sizes: [WIDE], small: SMALL });
     expect(moveAside(current, WIDE, VIEW, [DRAFT], sizes)).toBe(current);
     // Scrolled under it, the button moves it aside, and not back once the button has gone on.
     const aside = moveAside(current, WIDE, VIEW, [box(14, 480, 150, 520)], sizes);
-    expect(aside).toEqual({ left: 158, top: 478, size: WIDE });
+    expect(aside).toEqual({ left: 158, top: 478, size: WIDE, small: false });
     expect(moveAside(aside, WIDE, VIEW, [], sizes)).toBe(aside);
     // A window made smaller brings it back inside.
     expect(moveAside(aside, WIDE, { ...VIEW, right: 500 }, [], sizes)).toEqual(current);
+  });
+
+  it('waits small until there is room, and opens whole where it waits', () => {
+    const sheet = box(150, 20, 490, 520);
+    const waiting = placeToast(SIZES, VIEW, [sheet]);
+    expect(moveAside(waiting, SMALL, VIEW, [sheet], () => SIZES)).toEqual(waiting);
+    // Opened by the learner, it grows from where it waits, over the sheet but inside the window.
+    expect(openWhole(waiting, WIDE, VIEW)).toEqual({
+      left: 16,
+      top: 478,
+      size: WIDE,
+      small: false,
+    });
+    expect(openWhole({ ...waiting, left: 420 }, WIDE, VIEW)).toMatchObject({ left: 184 });
+    // The sheet closed, it is shown whole at the foot.
+    expect(moveAside(waiting, SMALL, VIEW, [], () => SIZES)).toEqual({
+      left: 16,
+      top: 478,
+      size: WIDE,
+      small: false,
+    });
   });
 });

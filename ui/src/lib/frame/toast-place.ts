@@ -38,9 +38,10 @@ export function covers(spot: Spot, size: Size, controls: readonly Box[]): boolea
   return controls.some((control) => meet(box, control));
 }
 
-/** A place for the toasts, and the size they take there. */
+/** A place for the toasts, the size they take there, and whether they wait there `small`. */
 export interface Placed extends Spot {
   size: Size;
+  small: boolean;
 }
 
 /**
@@ -74,45 +75,68 @@ function nearestFoot(size: Size, view: Box, controls: readonly Box[]) {
   return best ?? { spot: { left: lefts.from, top: tops.from }, covered: Infinity };
 }
 
+/** The sizes the toasts may take: their own, the widest first, and the small one they wait in. */
+export interface Sizes {
+  sizes: readonly Size[];
+  small: Size;
+}
+
 /**
  * Where toasts that may take any of `sizes`, the widest first, stand in `view` so as to lie over
  * none of `controls`: at the widest size that leaves them all free, as near the window's foot as
- * it can. Where no size does, they stand where they cover the fewest.
+ * it can. Where no size does, they wait small where they cover the fewest, which is none wherever
+ * the window has any room.
  */
-export function placeToast(sizes: readonly Size[], view: Box, controls: readonly Box[]): Placed {
-  let best: { placed: Placed; covered: number } | null = null;
+export function placeToast({ sizes, small }: Sizes, view: Box, controls: readonly Box[]): Placed {
   for (const size of sizes) {
     const { spot, covered } = nearestFoot(size, view, controls);
-    if (covered === 0) return { ...spot, size };
-    if (!best || covered < best.covered) best = { placed: { ...spot, size }, covered };
+    if (covered === 0) return { ...spot, size, small: false };
   }
-  if (!best) throw new Error('A toast needs a size to be placed.');
-  return best.placed;
+  return { ...nearestFoot(small, view, controls).spot, size: small, small: true };
 }
 
 /**
  * Where toasts placed at `current`, now of `size`, stand: where they are while they still lie over
- * no control and within `view`, or else where `placeToast` finds for `sizes`.
+ * no control and within `view`, or else where `placeToast` finds. Small ones look again each time,
+ * to be shown whole as soon as there is room.
  */
 export function moveAside(
   current: Placed | null,
   size: Size,
   view: Box,
   controls: readonly Box[],
-  sizes: () => readonly Size[],
+  sizes: () => Sizes,
 ): Placed {
-  if (current && !covers(current, size, controls)) {
+  if (current && !current.small && !covers(current, size, controls)) {
     const { right, bottom } = boxAt(current, size);
     if (right <= view.right && bottom <= view.bottom) return current;
   }
   return placeToast(sizes(), view, controls);
 }
 
-/** What a toast must leave free: whatever the learner may press, and refusals to read. */
+/**
+ * Where small toasts at `current`, opened by the learner to `size`, stand whole: over whatever
+ * they must, since the learner reaches for them, but from the same place as far as `view` allows.
+ */
+export function openWhole(current: Placed, size: Size, view: Box): Placed {
+  const within = (at: number, from: number, to: number) => Math.max(from, Math.min(at, to));
+  return {
+    left: within(current.left, view.left + MARGIN, view.right - MARGIN - size.width),
+    top: within(current.top, view.top + MARGIN, view.bottom - MARGIN - size.height),
+    size,
+    small: false,
+  };
+}
+
+/**
+ * What a toast must leave free: whatever the learner may press or scroll with the keyboard but the
+ * screen's own pane, which toasts stand over, an open dialog whole, and refusals to read.
+ */
 const CONTROLS =
   'button, a[href], input, select, textarea, summary, label:has(input), [role="button"], ' +
   '[role="tab"], [role="menuitem"], [role="option"], [role="alert"], [role="radio"], ' +
-  '[role="checkbox"], [role="combobox"], [role="spinbutton"], [role="slider"], [role="switch"]';
+  '[role="checkbox"], [role="combobox"], [role="spinbutton"], [role="slider"], [role="switch"], ' +
+  '[tabindex]:not([tabindex="-1"], main), [role="dialog"], [role="alertdialog"]';
 
 /**
  * The part of each control outside `toasts` that shows in the window, through every pane that

@@ -8,11 +8,15 @@ import type {
 import { Action } from '$lib/state';
 import { awaitsLesson, store } from '$lib/store';
 
-/** What can be done on Today. One action guards it all, so two presses start one thing. */
+/**
+ * What can be done on Today. One action guards every start, so two presses start one thing; the
+ * appointments' pause has its own, as it need not wait for a lesson being written.
+ */
 export class TodayActions {
   readonly #action = new Action();
-  /** For the control of a toggle: `setPaused`. */
-  readonly holds = this.#action.holds;
+  readonly #pausing = new Action({ settles: true });
+  /** For the control of the toggle: `setPaused`. */
+  readonly holds = this.#pausing.holds;
 
   get busy(): boolean {
     return this.#action.busy;
@@ -57,22 +61,20 @@ export class TodayActions {
   }
 
   setPaused(paused: boolean) {
-    return this.command(() => call(paused ? 'pause_schedule' : 'resume_schedule'), true);
+    return this.command(() => call(paused ? 'pause_schedule' : 'resume_schedule'), this.#pausing);
   }
 
   /** Sends a command that opens no lesson, and reads what it changed. */
-  command(send: () => Promise<unknown>, settles = false) {
+  command(send: () => Promise<unknown>, action = this.#action) {
     const work = async () => {
       await send().catch((failure) => (store.error = errorText(failure)));
       await store.refresh();
     };
-    return this.#run(work, settles);
+    return this.#run(work, action);
   }
 
-  async #run(work: () => Promise<void>, settles = false): Promise<void> {
-    if (!(await this.#action.run(work, '', { settles })) && this.#action.error) {
-      store.error = this.#action.error;
-    }
+  async #run(work: () => Promise<void>, action = this.#action): Promise<void> {
+    if (!(await action.run(work)) && action.error) store.error = action.error;
   }
 }
 

@@ -1,5 +1,14 @@
 import type { ActiveClassroomSessionView } from '$lib/api/generated';
-import { clamp, countdownText, dateFormat, plural, whenText, type NextClass } from '$lib/format';
+import {
+  clamp,
+  dateFormat,
+  displayLocale,
+  formatDay,
+  formatTime24,
+  plural,
+  whenText,
+  type NextClass,
+} from '$lib/format';
 import { awaitsLesson } from '$lib/store/sessions';
 import type { Agenda } from './agenda';
 
@@ -32,10 +41,27 @@ export function headline({ sessions, due }: Agenda, next: NextClass | null, now:
   };
 }
 
-/** What the ring says to a screen reader: "German in 01:20:00", or "German is due now". */
+/**
+ * What the ring says to a screen reader: the time left and when the class starts, as "German in
+ * 1 hour 20 minutes, today at 09:30", or "German is due now".
+ */
 export function ringLabel(next: NextClass | null, now: number): string {
   if (!next) return 'No upcoming class';
-  return next.due ? `${next.label} is due now` : `${next.label} in ${countdownText(next, now)}`;
+  if (next.due) return `${next.label} is due now`;
+  const starts = `${formatDay(next.at, now, displayLocale())} at ${formatTime24(next.at)}`;
+  return `${next.label} in ${timeLeft(next.at - now)}, ${starts}`;
+}
+
+/** A wait in the two largest of days, hours and minutes, as a sentence says it. */
+function timeLeft(ms: number): string {
+  const minutes = Math.floor(ms / 60_000);
+  if (minutes < 1) return 'under a minute';
+  const [days, hours] = [Math.floor(minutes / 1440), Math.floor(minutes / 60) % 24];
+  const parts =
+    days > 0
+      ? [plural(days, 'day'), hours > 0 && plural(hours, 'hour')]
+      : [hours > 0 && plural(hours, 'hour'), minutes % 60 > 0 && plural(minutes % 60, 'minute')];
+  return parts.filter(Boolean).join(' ');
 }
 
 /** The ring fills over the last day before the class. */

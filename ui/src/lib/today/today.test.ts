@@ -3,6 +3,7 @@ import { expect, test } from 'vitest';
 import { startToday } from './agenda';
 import { alarmTexts } from './alarm';
 import { cellsOf } from './heat-map';
+import { ringLabel } from './hero';
 
 /** The days end on the 10th, which is today. */
 function pulseOf(minutes: number[], streak: number) {
@@ -45,4 +46,15 @@ test('the alarm counts what waits behind it, and cuts a long failure', () => {
 
   expect(headline).toBe('German is due, and 2 more are waiting.');
   expect(text).toContain(`: ${'x'.repeat(160)}…. Retry`);
+});
+
+test.each([
+  ['System Design in 12 hours 7 minutes, tomorrow at 10:00', new Date(2026, 2, 11, 10, 0)],
+  ['System Design in 7 minutes, today at 22:00', new Date(2026, 2, 10, 22, 0)],
+  ['System Design in under a minute, today at 21:53', new Date(2026, 2, 10, 21, 53)],
+  ['System Design in 3 days 1 hour, Fri at 23:00', new Date(2026, 2, 13, 23, 0)],
+])('the ring names the time left and when the class starts: %s', (label, at) => {
+  const now = new Date(2026, 2, 10, 21, 52, 16).getTime();
+  const next = { label: 'System Design', at: at.getTime(), due: false };
+  expect(ringLabel(next, now)).toBe(label);
 });
