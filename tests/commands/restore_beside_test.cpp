@@ -103,7 +103,8 @@ TEST_F(RestoreBeside, EveryOtherWriteIsRefusedUntilTheRestoreEnds) {
 TEST_F(RestoreBeside, WritesSentWithTheRestoreAreRefusedBeforeItsArchiveIsRead) {
   const Tutor tutor;
   desk->restart();
-  attend("javascript", 9);
+  // On a day with no appointment, which no lesson is written for ahead of the restore.
+  attend("javascript", 9, R"({"weekdays": [5]})");
   fill_log(8);
   const auto archive = exported();
   const Json before = app_state();
