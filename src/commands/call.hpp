@@ -3,6 +3,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "base/json/document.hpp"
 
 namespace reva::commands {
+
+class Claim;
 
 /// Bytes sent in place of JSON arguments.
 struct RawRequest {
@@ -22,6 +25,8 @@ struct Call {
   std::string command;
   json::Node args;
   RawRequest raw;
+  /// Taken as the call arrived, by a command that claims the desk before its arguments are read.
+  std::shared_ptr<Claim> claim;
 };
 
 /// The reply as JSON text, or the one plain text of a rejection.

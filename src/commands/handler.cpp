@@ -1,8 +1,16 @@
 #include "commands/handler.hpp"
 
+#include <fmt/core.h>
+
 #include "base/error.hpp"
 
 namespace reva::commands {
+
+Claim& Arguments::claim() const {
+  if (!call_.claim)
+    throw std::logic_error(fmt::format("{} arrived without its claim", call_.command));
+  return *call_.claim;
+}
 
 const json::Node* Arguments::find(std::string_view key, bool optional) const {
   if (call_.raw.body) refuse(key, "a value was expected, but the call carried bytes");

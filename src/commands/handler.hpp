@@ -10,20 +10,23 @@
 #include "base/json.hpp"
 #include "base/json/typescript.hpp"
 #include "commands/call.hpp"
+#include "commands/claim.hpp"
 
 namespace reva::state {
 struct AppState;
 }
 
-/// How a plain function becomes a command. Parameters of the types `AppState&`, `std::stop_token`
-/// and `const RawRequest&` are supplied; each other one is read from the call under its key.
+/// How a plain function becomes a command. Parameters of the types `AppState&`, `std::stop_token`,
+/// `const RawRequest&` and `Claim&` are supplied; each other one is read from the call under its
+/// key.
 namespace reva::commands {
 
 using Keys = std::span<const std::string_view>;
 
 template <class Parameter, class T = std::remove_cvref_t<Parameter>>
-inline constexpr bool is_keyed = !std::same_as<T, state::AppState> &&
-                                 !std::same_as<T, std::stop_token> && !std::same_as<T, RawRequest>;
+inline constexpr bool is_keyed =
+    !std::same_as<T, state::AppState> && !std::same_as<T, std::stop_token> &&
+    !std::same_as<T, RawRequest> && !std::same_as<T, Claim>;
 
 /// Hands out the arguments of one call, in the order of the handler's parameters.
 class Arguments {
@@ -39,6 +42,8 @@ class Arguments {
       return std::stop_token{stop_};
     } else if constexpr (std::same_as<T, RawRequest>) {
       return (call_.raw);
+    } else if constexpr (std::same_as<T, Claim>) {
+      return claim();
     } else {
       return next_keyed<T>();
     }
@@ -56,6 +61,7 @@ class Arguments {
     }
   }
 
+  Claim& claim() const;
   const json::Node* find(std::string_view key, bool optional) const;
   [[noreturn]] void refuse(std::string_view key, std::string_view reason) const;
 

@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "audio/record.hpp"
 #include "base/files.hpp"
 #include "base/lists.hpp"
@@ -11,6 +9,8 @@
 #include "commands/export_folders.hpp"
 #include "commands/setting_readers.hpp"
 #include "custom/publish.hpp"
+#include "domain/sessions/leases.hpp"
+#include "domain/sessions/session.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "portability/lesson_csv.hpp"
@@ -153,19 +153,39 @@ constexpr std::size_t kept_backups = 3;
 constexpr std::string_view being_restored =
     "your profile is being restored; try again when it is done";
 
-ImportResult import_profile(AppState& state, std::stop_token, const std::string& document,
-                            const std::optional<domain::portability::Taken>& take) {
-  // One at a time: a second would wait on the first's write for longer than a write waits.
-  static std::mutex restoring;
-  const std::lock_guard one_restore{restoring};
-  // From before the session is looked for until the restored profile is read back, the restore is
-  // the desk's one writer: nothing lands in the database that it replaces, and nothing waits on
-  // its transaction. Reads go on answering from the database as it was.
-  std::optional<db::WritesRefused> sole_writer{std::in_place, state.db,
-                                               std::string{being_restored}};
-  if (state.focus.settled_holder()) {
-    throw Refusal("Finish, pause or skip the active session before importing a profile.");
+/// What the restore would take from the learner's hands: the lesson on screen, whatever its focus,
+/// or one that a tutor is writing now.
+std::optional<std::string> kept_from_restoring(Connection& db) {
+  if (domain::sessions::active_session_id(db)) {
+    return "Finish, pause or skip the active session before importing a profile.";
   }
+  const auto written = domain::sessions::session_being_prepared(db, time::now());
+  if (!written) return std::nullopt;
+  const auto course_id = domain::sessions::get(db, *written).context.course.course_id;
+  const auto* course = catalog::course(course_id);
+  return fmt::format(
+      "A lesson of “{}” is being written. Wait for it, or discard it, before importing a profile.",
+      course ? course->label : course_id);
+}
+
+/// From the moment a restore is asked for, before its archive is read, it is the desk's one
+/// writer: nothing answered from then on lands in the database that it replaces, no lesson opens
+/// and no tutor's lesson is published. Reads go on answering from the database as it was.
+std::shared_ptr<Claim> claim_desk(AppState& state) {
+  // A second restore is a write like any other while the first stands.
+  if (state.db.lock()->refuses_writes())
+    return std::make_shared<Claim>(std::string{being_restored});
+  auto sole_writer = std::make_shared<Claim>(state.db, std::string{being_restored});
+  if (auto refused = kept_from_restoring(state.db.lock())) {
+    return std::make_shared<Claim>(std::move(*refused));
+  }
+  return sole_writer;
+}
+
+ImportResult import_profile(AppState& state, std::stop_token, Claim& sole_writer,
+                            const std::string& document,
+                            const std::optional<domain::portability::Taken>& take) {
+  sole_writer.require();
   // The copy is made once the archive passed every check, just before the restore commits: the
   // database still reads as it was. A refused archive makes none and prunes none.
   fs::path backup;
@@ -195,7 +215,7 @@ ImportResult import_profile(AppState& state, std::stop_token, const std::string&
   reload_from_database(state, db);
   // The log of writes holds the whole profile twice over, the old rows and the new.
   db::empty_write_log(db);
-  sole_writer.reset();
+  sole_writer.release();
   // Told apart from other changes: every screen reads again what it holds of the profile.
   shell::announce(state, Json{{"refresh", true}, {"restored", true}});
   return {restored.rows, path_text(backup), std::move(restored.summary),
@@ -267,7 +287,7 @@ void add_portability(Table& table) {
   table.async("export_profile", export_profile);
   table.async("get_export_usage", get_export_usage);
   table.async("inspect_archive", inspect_archive, {"document"});
-  table.async("import_profile", import_profile, {"document", "take"});
+  table.async("import_profile", import_profile, claim_desk, {"document", "take"});
   table.async("reveal_export", reveal_export, {"path"});
   table.sync("get_lesson_document", get_lesson_document, {"source", "ownerId"});
   table.sync("export_lesson_csv", export_lesson_csv, {"source", "ownerId"});

@@ -5,6 +5,7 @@
 #include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
+#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "shell/state.hpp"
 
@@ -17,13 +18,15 @@ void Table::dispatch(AppState& state, Call call, Responder respond) const {
         std::unexpected(fmt::format("Command {} not found", text::quoted(call.command))));
   }
   const auto& [name, entry] = *found;
+  if (entry.claim && !call.claim) call.claim = entry.claimed(state);
   if (!entry.asynchronous) return respond(entry.answer(state, call, {}));
 
   // The call is let go before the answer leaves: it may hold an archive's text, which the desk
-  // then gives back as the task ends.
+  // then gives back as the task ends, and what it claimed of the desk.
   auto work = [&state, entry = entry, call = std::move(call),
                respond](std::stop_token stop) mutable {
-    respond(entry.answer(state, std::exchange(call, {}), std::move(stop)));
+    auto answer = entry.answer(state, std::exchange(call, {}), std::move(stop));
+    respond(std::move(answer));
   };
   if (!state.tasks.start(std::string{name}, std::move(work))) {
     respond(std::unexpected(Stopped().what()));
@@ -76,7 +79,26 @@ std::vector<std::string_view> Table::events() const {
   return names;
 }
 
+std::shared_ptr<Claim> Table::claim(AppState& state, std::string_view command) const {
+  const auto found = entries_.find(command);
+  if (found == entries_.end() || !found->second.claim) return nullptr;
+  return found->second.claimed(state);
+}
+
+std::shared_ptr<Claim> Table::Entry::claimed(AppState& state) const {
+  try {
+    return claim(state);
+  } catch (const std::exception& failure) {
+    // Answered as the handler's own failures are, once the call has been read.
+    return std::make_shared<Claim>(mask_credentials(failure.what()));
+  }
+}
+
 Answer Table::Entry::answer(AppState& state, const Call& call, std::stop_token stop) const {
+  // Whatever the handler left claimed, a refused one say, is let go before the answer leaves.
+  const ScopeExit let_go{[&] {
+    if (call.claim) call.claim->release();
+  }};
   try {
     Arguments arguments{state, call, keys, std::move(stop)};
     return run(arguments);

@@ -38,6 +38,18 @@ class Table {
     add(name, entry(handler, keys, true));
   }
 
+  /// A command that runs as a background task and claims the desk the moment its call arrives,
+  /// before its arguments are read: `claim` makes what its handler's `Claim&` is handed.
+  template <class Reply, class... Parameters>
+  void async(std::string_view name, Reply (*handler)(Parameters...), Claim::Make claim,
+             KeysFor<Parameters...> keys = {}) {
+    static_assert((std::same_as<std::remove_cvref_t<Parameters>, Claim> || ...),
+                  "a claiming handler takes its claim");
+    auto claiming = entry(handler, keys, true);
+    claiming.claim = claim;
+    add(name, std::move(claiming));
+  }
+
   /// An event that the back end sends. Listing it here gives the interface its name and payload.
   template <class Payload>
   void event(const Event<Payload>& event) {
@@ -52,7 +64,11 @@ class Table {
   /// A list of the back end's own words that the interface shows, such as the sections' titles.
   void constant(std::string_view name, std::span<const std::string_view> words);
 
-  /// Answers exactly once: before returning, or later from the command's task.
+  /// What the command's call claims as it arrives, on the window thread; nothing for most commands.
+  std::shared_ptr<Claim> claim(state::AppState& state, std::string_view command) const;
+
+  /// Answers exactly once: before returning, or later from the command's task. A call that claims
+  /// the desk and arrived without its claim takes it here.
   void dispatch(state::AppState& state, Call call, Responder respond) const;
 
   /// The interface's view of all commands and of the records they carry.
@@ -68,8 +84,10 @@ class Table {
     std::vector<std::string_view> keys;
     std::function<std::string(Arguments&)> run;
     std::string (*signature)(json::TypeScript&, Keys);
+    Claim::Make claim = nullptr;
 
     Answer answer(state::AppState& state, const Call& call, std::stop_token stop) const;
+    std::shared_ptr<Claim> claimed(state::AppState& state) const;
   };
 
   template <class Reply, class... Parameters>

@@ -1,6 +1,7 @@
 #include "commands/wire.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -52,7 +53,49 @@ Json leading_id(std::string_view message) {
   return id ? Json(*id) : Json();
 }
 
+/// Follows the members of the message up to its command, and stops at the first value that is not
+/// one: the arguments, or whatever else is no call's head.
+class CommandReader {
+ public:
+  bool null() { return other(); }
+  bool boolean(bool) { return other(); }
+  bool number_integer(std::int64_t) { return other(); }
+  bool number_unsigned(std::uint64_t) { return other(); }
+  bool number_float(double, const std::string&) { return other(); }
+  bool binary(Json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return !std::exchange(opened_, true); }
+  bool start_array(std::size_t) { return false; }
+  bool end_object() { return false; }
+  bool end_array() { return false; }
+  bool key(std::string& name) {
+    at_command_ = name == "command";
+    return true;
+  }
+  bool string(std::string& value) {
+    if (!at_command_) return true;
+    command = std::move(value);
+    return false;
+  }
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+  std::optional<std::string> command;
+
+ private:
+  bool other() { return opened_ && !at_command_; }
+
+  bool opened_ = false;
+  bool at_command_ = false;
+};
+
 }  // namespace
+
+std::optional<std::string> leading_command(std::string_view message) {
+  constexpr std::size_t head_bytes = 1024;
+  CommandReader reader;
+  std::size_t consumed = 0;
+  json::parse_events(message.substr(0, head_bytes), consumed, reader);
+  return reader.command;
+}
 
 Request read_request(std::string_view message) {
   const auto unreadable = [](const json::Error& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ inline constexpr std::size_t max_message_bytes = 256 << 20;
 inline constexpr std::size_t long_message_bytes = 1 << 20;
 
 Request read_request(std::string_view message);
+/// The command of a call that names it before its arguments, as the interface's calls do, read
+/// from the message's first bytes without reading the rest; nothing for any other message.
+std::optional<std::string> leading_command(std::string_view message);
 std::string answer_message(const Json& id, const Answer& answer);
 std::string event_message(std::string_view event, std::string_view payload_json);
 

@@ -83,6 +83,16 @@ Bridge::Handler Bridge::granted(std::string_view command, std::string_view windo
 
 void Bridge::read(std::string_view message, std::function<void(commands::wire::Request)> then) {
   namespace wire = commands::wire;
+  // What a call claims of the desk, a restore its place as the one writer, it claims before it is
+  // read, which may take seconds: no call that comes after it is answered first.
+  const auto command = wire::leading_command(message);
+  if (auto claim = command ? commands_.claim(state_, *command) : nullptr) {
+    then = [then, command, claim](wire::Request request) mutable {
+      if (request.call && request.call->command == *command) request.call->claim = claim;
+      claim.reset();
+      then(std::move(request));
+    };
+  }
   // One too long to be read is refused at once.
   if (message.size() < wire::long_message_bytes || message.size() > wire::max_message_bytes) {
     return then(wire::read_request(message));

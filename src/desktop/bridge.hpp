@@ -22,7 +22,8 @@ class Bridge {
   Bridge(AppState& state, const MediaServer& media);
 
   /// Reads a message of a page and hands what it asks to `then` on the window thread. A long one,
-  /// a profile archive to restore say, is read on a task meanwhile, as reading it takes seconds.
+  /// a profile archive to restore say, is read on a task meanwhile, as reading it takes seconds;
+  /// what its call claims of the desk, it claims at once.
   void read(std::string_view message, std::function<void(commands::wire::Request)> then);
 
   /// Answers exactly once: before returning, or later and from any thread.

@@ -73,6 +73,7 @@ class Connection {
   /// without waiting for another connection's; reads go on as before.
   void refuse_writes(std::string sentence);
   void allow_writes();
+  bool refuses_writes() const { return writes_refused_.has_value(); }
   sqlite3* handle() const { return handle_.get(); }
 
  private:

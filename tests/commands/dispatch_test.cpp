@@ -122,6 +122,23 @@ TEST_F(Dispatch, ListsItsCommandsAndEventsByName) {
   EXPECT_THAT(table.events(), ElementsAre("test:poked", "test:tallied"));
 }
 
+// A call that names its command before its arguments, as the interface's do, is known from its
+// first bytes; any other message is left for its whole reading.
+TEST(Wire, ACallsCommandIsKnownFromItsHeadWhenItLeads) {
+  const std::string long_call =
+      R"({"id":1,"command":"import_profile","args":{"document":")" + std::string(8192, 'x');
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {long_call, "import_profile"},
+      {R"({"id":1,"note":"command","command":"x","args":{}})", "x"},
+      {R"({"id":1,"args":{"command":"import_profile"},"command":"x"})", std::nullopt},
+      {R"({"id":1,"command":5})", std::nullopt},
+      {R"(["command","x"])", std::nullopt},
+      {"hello", std::nullopt}};
+  for (const auto& [message, command] : cases) {
+    EXPECT_EQ(wire::leading_command(message), command) << message.substr(0, 60);
+  }
+}
+
 TEST(Headless, EachBadLineGetsOneRejectionAndTheDeskGoesOn) {
   test::Desk desk;
   const auto call_with = [](const std::string& args) {

@@ -470,6 +470,21 @@ TEST_F(Portability, NoProfileIsImportedWhileALessonHoldsTheDesk) {
   EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
 }
 
+// An advisory lesson holds nothing, and is as open as one that holds the desk: it is kept whole.
+TEST_F(Portability, NoProfileIsImportedWhileAnAdvisoryLessonIsOpen) {
+  const Tutor tutor;
+  desk->restart();
+  attend("javascript", 9);
+  const Json archive = {
+      {"document", files::read(call("export_profile")["path"].get<std::string>())}};
+  const Json lesson = call("start_classroom_session", R"({"subjectId": "javascript"})")["lesson"];
+
+  EXPECT_EQ(desk->rejection("import_profile", archive),
+            "Finish, pause or skip the active session before importing a profile.");
+  EXPECT_NO_THROW(desk->call("pause_class_lesson", {{"sessionId", lesson["session_id"]}}));
+  EXPECT_NO_THROW(desk->call("import_profile", archive));
+}
+
 TEST_F(Portability, ALessonSavedAgainNeverReplacesTheFirstFile) {
   add_lesson("Closures: Why & How");
   const Json lesson = {{"source", "classroom"}, {"ownerId", "7"}};

@@ -45,6 +45,22 @@ class RestoreBeside : public ClassroomDesk {
     return sent;
   }
 
+  /// The words that refused the call, once it is answered.
+  std::string refusal_of(std::uint64_t sent) {
+    return error_of([&] { desk->reply(sent); });
+  }
+
+  /// Waits until a row answers the query.
+  void wait_for(std::string_view query, std::string_view what) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!db.exists(query)) {
+      if (std::chrono::steady_clock::now() > until) throw std::runtime_error(std::string{what});
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  std::int64_t lessons() { return db.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions"); }
+
   static std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start);
@@ -80,6 +96,58 @@ TEST_F(RestoreBeside, EveryOtherWriteIsRefusedUntilTheRestoreEnds) {
   EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM custom_courses"), 0);
   EXPECT_EQ(app_state()["kiosk_level"], "hard");
   EXPECT_NO_THROW(call("start_classroom_session", R"({"subjectId": "javascript"})"));
+}
+
+// A lesson, a study time and a setting sent together with the restore, while its archive is still
+// being read, are refused in its words, and none of them is in the restored profile.
+TEST_F(RestoreBeside, WritesSentWithTheRestoreAreRefusedBeforeItsArchiveIsRead) {
+  const Tutor tutor;
+  desk->restart();
+  // On a day with no appointment, which no lesson is written for ahead of the restore.
+  attend("javascript", 9, R"({"weekdays": [5]})");
+  fill_log(8);
+  const auto archive = exported();
+  const Json before = app_state();
+  const auto sessions = lessons();
+
+  const auto import = desk->send("import_profile", {{"document", archive}});
+  const Json study_time = {{"subject_id", "javascript"},
+                           {"hour", 15},
+                           {"minute", 0},
+                           {"weekdays", {3}},
+                           {"enabled", true}};
+  const std::uint64_t writes[] = {
+      desk->send("start_classroom_session", {{"subjectId", "javascript"}}),
+      desk->send("upsert_classroom_slot", {{"input", study_time}}),
+      desk->send("set_kiosk_level", {{"level", "advisory"}}),
+      desk->send("import_profile", {{"document", "{}"}})};
+  for (const auto write : writes) EXPECT_EQ(refusal_of(write), being_restored);
+
+  desk->reply(import);
+  const Json after = app_state();
+  EXPECT_EQ(after["classroom_slots"], before["classroom_slots"]);
+  EXPECT_EQ(after["kiosk_level"], before["kiosk_level"]);
+  EXPECT_EQ(lessons(), sessions);
+}
+
+// A restore asked for while a tutor writes a start's lesson is refused, naming its class, and the
+// lesson that was being written is taught once it is done.
+TEST_F(RestoreBeside, NoRestoreTakesTheLessonThatATutorIsWriting) {
+  Tutor tutor;
+  desk->restart();
+  attend("javascript", 9);
+  const auto archive = exported();
+  tutor.hold("lesson");
+  const auto start = desk->send("start_classroom_session", {{"subjectId", "javascript"}});
+  wait_for("SELECT 1 FROM study_preparation_jobs WHERE status = 'running'",
+           "the lesson was never being written");
+
+  EXPECT_EQ(desk->rejection("import_profile", {{"document", archive}}),
+            "A lesson of “JavaScript & Browser” is being written. Wait for it, or discard it, "
+            "before importing a profile.");
+  tutor.release("lesson");
+  EXPECT_NO_THROW(desk->reply(start));
+  EXPECT_TRUE(db.exists("SELECT 1 FROM study_sessions WHERE status = 'active'"));
 }
 
 // Neither an export nor a restore leaves the log of writes holding the profile, and the window's

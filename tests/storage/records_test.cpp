@@ -49,6 +49,13 @@ TEST_F(Records, ADraftAndACompletionDoNotOverwriteEachOther) {
     EXPECT_EQ(test::error_of([&] { save_exercise_draft(db, owner, "x"); }),
               "exercise owner must be exactly one of course or classroom session");
   }
+  // A page may still show a lesson that a restore has replaced.
+  for (const ExerciseOwner owner : {ExerciseOwner{.course_id = 5}, {.classroom_session_id = 5}}) {
+    constexpr std::string_view gone =
+        "This lesson is no longer on this desk, so its work was not saved.";
+    EXPECT_EQ(test::error_of([&] { save_exercise_draft(db, owner, "x"); }), gone);
+    EXPECT_EQ(test::error_of([&] { save_exercise_completion(db, owner, true, "It held."); }), gone);
+  }
 }
 
 TEST_F(Records, ALegacyLessonIsReadWithItsQuestionsAnswersAndExercise) {

@@ -50,7 +50,9 @@ std::string Desk::rejection(std::string_view command, const Json& args) {
 }
 
 std::uint64_t Desk::send(std::string_view command, const Json& args) {
-  write_line(json::write(Json{{"id", ++last_id_}, {"command", command}, {"args", args}}));
+  // In the order of the interface's own calls, which name their command before their arguments.
+  write_line(fmt::format(R"({{"id":{},"command":{},"args":{}}})", ++last_id_, json::write(command),
+                         json::write(args)));
   return last_id_;
 }
 
