@@ -1,5 +1,6 @@
 export { Action } from './action.svelte';
 export { clock } from './clock';
+export { keepKeyboard } from './focus';
 export { reveal, scrollBehavior } from './motion';
 export { localPreferences, sessionPreferences } from './preferences';
 export { Reading } from './reading.svelte';
