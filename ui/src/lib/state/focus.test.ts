@@ -5,8 +5,8 @@ import { keepKeyboard } from './focus';
 let stop = () => {};
 afterEach(() => stop());
 
-/** Lets the page's observers see what changed. */
-const settle = () => new Promise((resolve) => setTimeout(resolve));
+/** Lets the page's observers see what changed, and the keyboard be handed on. */
+const settle = () => new Promise((resolve) => setTimeout(() => setTimeout(resolve)));
 const focused = () => document.activeElement?.id || document.activeElement?.tagName;
 
 function page(html: string): (id: string) => HTMLElement {
@@ -77,6 +77,19 @@ test('a screen that comes later is waited for, and its heading takes the keyboar
   await settle();
   // A field that goes hands on to the heading of its screen, not to what comes after it.
   expect(focused()).toBe('classes');
+});
+
+test('what gives the keyboard back itself, as a closing toast does, is left to', async () => {
+  const element = page(
+    '<main><h1 id="title">Lesson</h1><button id="download">download</button></main><div id="toast"><button id="old">Dismiss</button></div>',
+  );
+  element('old').focus();
+  element('toast').remove();
+  // After the tick that closed it, and only where the keyboard fell to the page.
+  await Promise.resolve();
+  if (document.activeElement === document.body) element('download').focus();
+  await settle();
+  expect(focused()).toBe('download');
 });
 
 test('the second press of a double click keeps the keyboard where the first put it', () => {

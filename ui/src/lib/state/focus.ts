@@ -53,16 +53,27 @@ export function keepKeyboard(page: Document): () => void {
       event.preventDefault();
     }
   };
-  const watch = new MutationObserver((records) => {
-    if (!gone && holder && !holder.isConnected && fellToPage(page)) gone = spotOf(holder, records);
+  let handing: ReturnType<typeof setTimeout> | undefined;
+  const handOver = () => {
     if (!gone) return;
     if (!fellToPage(page) || Date.now() > gone.until) return void (gone = null);
-    for (const record of records)
-      if (record.target === gone.within) gone.added.push(...record.addedNodes);
     const successor = successorOf(gone);
     if (!successor) return;
     gone = null;
     giveKeyboard(successor);
+  };
+  const watch = new MutationObserver((records) => {
+    if (gone) {
+      for (const record of records) {
+        if (record.target === gone.within) gone.added.push(...record.addedNodes);
+      }
+    } else if (holder && !holder.isConnected && fellToPage(page)) {
+      gone = spotOf(holder, records);
+    }
+    if (!gone) return;
+    // Once what knows better where the keyboard goes, such as a toast that closed, has had its turn.
+    clearTimeout(handing);
+    handing = setTimeout(handOver);
   });
 
   page.addEventListener('focusin', onFocusIn, true);
@@ -72,6 +83,7 @@ export function keepKeyboard(page: Document): () => void {
     page.removeEventListener('focusin', onFocusIn, true);
     page.removeEventListener('mousedown', onMouseDown, true);
     watch.disconnect();
+    clearTimeout(handing);
   };
 }
 
