@@ -2,5 +2,6 @@ export { Action } from './action.svelte';
 export { clock } from './clock';
 export { keepKeyboard } from './focus';
 export { reveal, scrollBehavior } from './motion';
+export { holdPage, holdPageWhileOpen, pageHeld } from './page-held';
 export { localPreferences, sessionPreferences } from './preferences';
 export { Reading } from './reading.svelte';
