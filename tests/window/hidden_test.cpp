@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "support/focus.hpp"
@@ -70,6 +72,41 @@ TEST_F(Hidden, TheWindowComesBackWithANewPageOnTheScreenItWasLeftOn) {
   // What the page reports of its own failures shows in its error line.
   EXPECT_THAT(desk.evaluate("return document.body.innerText").get<std::string>(),
               testing::Not(testing::HasSubstr("Something broke")));
+}
+
+TEST_F(Hidden, APageWithAStudyTimeBeingTypedIsKeptUntilItIsDone) {
+  WindowDesk desk{{"--debug-day"}};
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  press(screen, desk, "02 Classes");
+  press(screen, desk, "German");
+  // The tab that counts the class's one study time.
+  press(screen, desk, "Schedule 1");
+  press(screen, desk, "Add study time");
+  const auto typing = [&] {
+    return desk.evaluate(
+               "return [...document.querySelectorAll('h4')].some((heading) => "
+               "heading.textContent === 'New study time')") == true;
+  };
+  ASSERT_TRUE(eventually(typing)) << desk.evaluate("return document.body.innerText");
+  desk.evaluate("window.earlier = true");
+
+  screen.close("main");
+  ASSERT_TRUE(screen.comes_to_show({}));
+  // Long past the moment the page would otherwise have gone.
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(desk.log().contains("window main: let its page go")) << desk.log();
+  // A second start shows the desk that runs.
+  const process::Command program{WindowDesk::program()};
+  const process::Child second{program, {}};
+  EXPECT_EQ(second.wait_for(1min), 0);
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  EXPECT_EQ(desk.evaluate("return window.earlier ?? false"), true);
+  EXPECT_TRUE(typing());
+
+  // Once it is cancelled, nothing holds the page.
+  press(screen, desk, "Cancel");
+  EXPECT_TRUE(eventually([&] { return desk.evaluate("return location.hash") == "#classes"; }));
+  close_until_let_go(desk);
 }
 
 TEST_F(Hidden, ALessonStartedFromTheTrayWhileThePageIsMadeAnewStarts) {

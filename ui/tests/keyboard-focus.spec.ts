@@ -10,6 +10,7 @@ import {
   test,
   Tutor,
 } from './support';
+import { button } from './support/lesson';
 
 /** Where the keyboard is: the role and name of the focused element, or "the page" itself. */
 function focused(page: Page): Promise<string> {
@@ -173,4 +174,39 @@ test('a check and a path take the focus to their headings, not to their ways bac
   await focusOn(page, start, 'button: Start / resume check');
   await page.keyboard.press('Enter');
   await expectFocus(page, 'heading: Find your starting point');
+});
+
+test('a press that changes the screen hands the keyboard to what took its place', async ({
+  page,
+  desk,
+}) => {
+  desk.flags.push('--debug-day');
+  new Tutor(desk).hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await page.getByRole('button', { name: 'Start System Design' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  await expectFocus(page, 'heading: Your desk is waiting');
+
+  await page.getByRole('button', { name: 'Discard lesson' }).focus();
+  await page.keyboard.press('Enter');
+  const confirm = page.getByRole('alertdialog', { name: 'Discard this lesson?' });
+  await confirm.getByRole('button', { name: 'Discard lesson' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeHidden();
+  await expectFocus(page, 'heading: Next class on the way');
+});
+
+test('pausing a lesson hands the keyboard to the class it goes back to', async ({ page, desk }) => {
+  desk.flags.push('--debug-day');
+  new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  const view = await openClass(page, 'System Design');
+  await view.getByRole('button', { name: 'Learn now' }).click();
+  await button(page, 'pause lesson').focus();
+  await page.keyboard.press('Enter');
+  await expect(button(page, 'Resume')).toBeVisible();
+  await expectFocus(page, 'heading: Classes');
 });

@@ -5,19 +5,25 @@ import {
   enrol,
   expect,
   finishSetup,
+  goTo,
   openClass,
   test,
   Tutor,
   type Desk,
 } from './support';
+import { draftOwnClass } from './support/own-class';
 
 /** The two presses of a quick double click, 100 ms apart, where the control stood before the first. */
 async function pressTwice(page: Page, control: Locator): Promise<void> {
+  await control.scrollIntoViewIfNeeded();
   const box = (await control.boundingBox())!;
-  const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
-  await page.mouse.click(x, y);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
   await page.waitForTimeout(100);
-  await page.mouse.click(x, y);
+  // The second press of a double click, as the system counts it.
+  await page.mouse.down({ clickCount: 2 });
+  await page.mouse.up({ clickCount: 2 });
 }
 
 const enabled = async (desk: Desk, courseId: string) =>
@@ -30,6 +36,26 @@ interface Case {
   arrange: (page: Page, desk: Desk) => Promise<Locator>;
   /** Holds what one press did; it must still hold once a second press would have landed. */
   once: (page: Page, desk: Desk) => Promise<void>;
+}
+
+/** Whether the keyboard has fallen to the page itself, where the next Tab starts from the top. */
+const onPage = (page: Page) =>
+  page.evaluate(() => !document.activeElement || document.activeElement === document.body);
+
+async function openCheck(page: Page, desk: Desk): Promise<void> {
+  await finishSetup(desk);
+  await desk.open();
+  await openClass(page, 'Linux Bash', 'Starting point');
+  await page.getByRole('radio', { name: 'Help me find my level' }).check();
+  await page.getByRole('button', { name: 'Start / resume check' }).click();
+  await page.getByRole('button', { name: 'Start the check' }).click();
+  await expect(page.getByRole('region', { name: 'placement-check · 1/12' })).toBeVisible();
+}
+
+async function placementResponses(desk: Desk) {
+  const draftId = (await desk.call('get_enrollment_draft', { courseId: 'linux-bash' }))!.id;
+  const { questions, responses } = (await desk.call('get_placement_check', { draftId }))!;
+  return questions.flatMap(({ id }) => responses[id]?.status ?? []);
 }
 
 /** Every control whose press changes what it does, or moves the learner on. */
@@ -63,13 +89,7 @@ const CASES: Case[] = [
   {
     name: 'Skip / I don’t know',
     arrange: async (page, desk) => {
-      await finishSetup(desk);
-      await desk.open();
-      await openClass(page, 'Linux Bash', 'Starting point');
-      await page.getByRole('radio', { name: 'Help me find my level' }).check();
-      await page.getByRole('button', { name: 'Start / resume check' }).click();
-      await page.getByRole('button', { name: 'Start the check' }).click();
-      await expect(page.getByRole('region', { name: 'placement-check · 1/12' })).toBeVisible();
+      await openCheck(page, desk);
       return page.getByRole('button', { name: "Skip / I don't know" });
     },
     once: async (page, desk) => {
@@ -78,6 +98,61 @@ const CASES: Case[] = [
       const { questions, responses } = (await desk.call('get_placement_check', { draftId }))!;
       const skipped = questions.filter(({ id }) => responses[id]?.status === 'skipped');
       expect(skipped.map(({ id }) => id)).toEqual([questions[0]!.id]);
+    },
+  },
+  {
+    name: 'Save & next',
+    arrange: async (page, desk) => {
+      await openCheck(page, desk);
+      await page.getByRole('radio').first().check();
+      return page.getByRole('button', { name: 'Save & next' });
+    },
+    once: async (page, desk) => {
+      await expect(page.getByRole('region', { name: 'placement-check · 2/12' })).toBeVisible();
+      const given = (await placementResponses(desk)).filter((status) => status !== 'draft');
+      expect(given).toEqual(['answered']);
+    },
+  },
+  {
+    name: 'the builder’s Continue',
+    arrange: async (page, desk) => {
+      await finishSetup(desk);
+      await desk.open();
+      await goTo(page, 'Classes');
+      await page.getByRole('button', { name: 'New class' }).click();
+      const builder = page.getByRole('region', { name: 'Class builder' });
+      await builder.getByLabel('Title').fill('Python scripting');
+      await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+      return builder.getByRole('button', { name: 'Continue' });
+    },
+    once: async (page, desk) => {
+      await expect(
+        page.getByRole('heading', { name: 'Who writes the first draft?' }),
+      ).toBeVisible();
+      expect(await desk.call('list_custom_courses')).toHaveLength(1);
+    },
+  },
+  {
+    name: 'Read it back',
+    arrange: async (page, desk) => {
+      new Tutor(desk);
+      await finishSetup(desk);
+      await draftOwnClass(desk);
+      await desk.open();
+      await goTo(page, 'Classes');
+      await page.getByRole('button', { name: /^Rust/ }).click();
+      const builder = page.getByRole('region', { name: 'Class builder' });
+      await builder
+        .getByRole('list', { name: 'Builder steps' })
+        .getByRole('button', { name: /Verify/ })
+        .click();
+      return builder.getByRole('button', { name: 'Read it back' });
+    },
+    once: async (page) => {
+      await expect(page.getByRole('button', { name: 'Read it again' })).toBeVisible();
+      await expect(page.getByText(/^\d+ findings · /)).toBeVisible();
+      // A second read would carry the first one's findings over.
+      await expect(page.getByText('earlier read')).toHaveCount(0);
     },
   },
   {
@@ -128,8 +203,9 @@ for (const { name, arrange, once } of CASES) {
     const control = await arrange(page, desk);
     await pressTwice(page, control);
     await once(page, desk);
-    // Long after the second press, nothing of it has landed.
+    // Long after the second press, nothing of it has landed, and the keyboard is on the screen.
     await page.waitForTimeout(1000);
     await once(page, desk);
+    expect(await onPage(page), 'the keyboard on the page itself').toBe(false);
   });
 }

@@ -7,6 +7,7 @@ import {
   expectAccessible,
   finishSetup,
   openClass,
+  placeNamed,
   test,
   type Desk,
 } from './support';
@@ -28,6 +29,18 @@ async function editMondayTime(page: Page, desk: Desk) {
   const minute = view.getByRole('spinbutton', { name: 'Minute', exact: true });
   return { view, hour, minute };
 }
+
+test('a page with a study time being typed is kept until it is saved or cancelled', async ({
+  page,
+  desk,
+}) => {
+  const { view, hour } = await editMondayTime(page, desk);
+  await hour.press('ArrowUp');
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await view.getByRole('button', { name: 'Cancel' }).click();
+  await expect(hour).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#classes');
+});
 
 test('a study time is booked around another class, and activates its own', async ({
   page,

@@ -6,6 +6,7 @@ import {
   expectAccessible,
   finishSetup,
   openSettings,
+  placeNamed,
   pong,
   test,
   Tutor,
@@ -202,6 +203,26 @@ async function typoSaved(page: Page, desk: Desk) {
     tutorSettings,
   };
 }
+
+test('a page with a command not yet saved is kept, on every screen, until it is saved', async ({
+  page,
+  desk,
+}) => {
+  const { command, field } = await typoSaved(page, desk);
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+  await field.fill(command);
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await page.getByRole('button', { name: 'Today', exact: true }).click();
+  await expect(page.getByRole('button', { name: 'Today' })).toHaveAttribute('aria-current', 'page');
+  await expect.poll(() => placeNamed(page)).toBe('');
+
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  await page.getByRole('tab', { name: /^Tutor/ }).click();
+  await page.getByRole('button', { name: 'Configure' }).click();
+  await page.getByRole('button', { name: 'Save runner setup' }).click();
+  await expect(page.getByText('Runner setup saved.', { exact: true })).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+});
 
 test('a corrected command is what its test runs, and waits unsaved until it is saved', async ({
   page,

@@ -7,6 +7,7 @@ import {
   expectAccessible,
   finishSetup,
   openSettings,
+  placeNamed,
   SMALLEST_WINDOW,
   test,
   toastCovers,
@@ -262,4 +263,34 @@ test('a file that no file manager can show says so where its reveal was pressed'
   const said = page.getByRole('alert').filter({ hasText: 'No file manager is there to show it.' });
   await expect(said).toBeInViewport();
   await expect(card.getByText('No file manager')).toHaveCount(0);
+});
+
+test('a page with an archive on its way or its sheet open is kept until it is answered', async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk, 'Your data');
+  const card = page.getByRole('region', { name: 'profile' });
+  await card.getByRole('button', { name: 'Export' }).click();
+  const done = card.getByText(/vellacord-desk-\d{8}-\d{6}\.json · \d+ classes/);
+  const path = /(\/\S+\.json)/.exec((await done.textContent()) ?? '')![1]!;
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  const read = desk.hold('inspect_archive');
+  await card.locator('input[type="file"]').setInputFiles(path);
+  await expect.poll(() => placeNamed(page)).toBe('');
+  read();
+  const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
+  await expect(ask).toBeVisible();
+  await page.waitForTimeout(300);
+  expect(await placeNamed(page)).toBe('');
+
+  const restored = desk.hold('import_profile');
+  await ask.getByRole('button', { name: 'Replace the profile' }).click();
+  await expect(ask).toBeHidden();
+  await page.waitForTimeout(300);
+  expect(await placeNamed(page)).toBe('');
+  restored();
+  await expect(page.getByRole('status')).toContainText('Profile imported:');
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
 });

@@ -59,8 +59,8 @@ export async function publishOwnClass(desk: Desk): Promise<string> {
   return id;
 }
 
-/** A draft that nothing keeps from its publication. Needs the scripted tutor too. */
-export async function readyOwnClass(desk: Desk): Promise<string> {
+/** The class "Rust" written but not yet read back. Answers the class id. */
+export async function draftOwnClass(desk: Desk): Promise<string> {
   const brief = {
     title: 'Rust',
     outcome: 'write safe command-line programs in Rust',
@@ -72,6 +72,12 @@ export async function readyOwnClass(desk: Desk): Promise<string> {
   };
   const { id } = await desk.call('create_custom_course', { brief, origin: 'manual' });
   await desk.call('save_custom_course_draft', { id, draft: rustDraft(id) });
+  return id;
+}
+
+/** A draft that nothing keeps from its publication. Needs the scripted tutor too. */
+export async function readyOwnClass(desk: Desk): Promise<string> {
+  const id = await draftOwnClass(desk);
   const { review } = await desk.call('review_custom_course', { id });
   for (const index of review.keys()) {
     await desk.call('resolve_custom_course_finding', {

@@ -19,6 +19,14 @@ export async function openSettings(page: Page, desk: Desk, tab = 'Tutor'): Promi
   await page.getByRole('tab', { name: new RegExp(`^${tab}`) }).click();
 }
 
+/**
+ * The screen that the main window's address names, which the desk makes a page anew at after the
+ * window stayed hidden; empty while the page holds what a new one would lose.
+ */
+export function placeNamed(page: Page): Promise<string> {
+  return page.evaluate(() => location.hash);
+}
+
 /** Whether a toast lies over any part of what `target` finds, or there is no toast. */
 export async function toastCovers(
   page: Page,

@@ -1,5 +1,6 @@
 import type { CourseBrief, CourseDraft, CustomCourseView, RunnerInfo } from '$lib/api/generated';
 import { call, errorText } from '$lib/api';
+import { Action } from '$lib/state';
 import { store } from '$lib/store';
 
 import { briefChanged, isWritten, jobKinds, openingStep, takeReply, type Step } from './builder';
@@ -55,6 +56,10 @@ export class BuilderSession {
   #pollTimer?: ReturnType<typeof setInterval>;
   #clock?: ReturnType<typeof setInterval>;
   #briefDropped = false;
+  /** Each kind of job's press, held from the moment it is given until its answer has been seen. */
+  readonly #presses = Object.fromEntries(
+    jobKinds.map((kind) => [kind, new Action({ settles: true })]),
+  ) as Partial<Record<Busy, Action>>;
 
   get error(): string {
     return this.#error;
@@ -202,9 +207,30 @@ export class BuilderSession {
     run: (id: string) => Promise<CustomCourseView>,
     options: { save?: boolean } = {},
   ): Promise<void> {
-    if (!this.view || this.busy) return;
+    const press = this.#presses[kind];
+    if (!this.view || this.busy || !press) return;
+    if (Object.values(this.#presses).some(({ busy }) => busy)) return;
+    // A job that failed changed nothing, and may be asked again at once.
+    let landed = false;
+    await press.run(async () => (landed = await this.#job(kind, run, options)), '', {
+      settles: false,
+    });
+    if (landed) press.holdAWhile();
+  }
+
+  /** On each control that starts a job of `kind`, which shows while a press of it is ignored. */
+  holds(kind: Busy): (control: HTMLElement) => void {
+    return this.#presses[kind]?.holds ?? (() => {});
+  }
+
+  async #job(
+    kind: Busy,
+    run: (id: string) => Promise<CustomCourseView>,
+    options: { save?: boolean },
+  ): Promise<boolean> {
+    if (!this.view) return false;
     this.sourcesFound = '';
-    if (options.save !== false && !(await this.flush())) return;
+    if (options.save !== false && !(await this.flush())) return false;
     this.busy = kind;
     this.jobStart = Date.now();
     this.error = '';
@@ -212,11 +238,13 @@ export class BuilderSession {
     try {
       this.take(await run(this.view.id));
       if (kind === 'draft' && this.draft && isWritten(this.draft)) this.step = 'review';
+      return true;
     } catch (failure) {
       this.error = errorText(failure);
       this.errorAt = kind;
       this.busy = '';
       this.jobStart = null;
+      return false;
     } finally {
       this.stopPolling();
       if (!this.view?.working) this.#endJob();

@@ -3,19 +3,22 @@ import { destinationIn, placeOf } from './place';
 
 describe('the main window place', () => {
   it.each([
-    ['idle', 'today', null, 'today'],
-    ['dashboard', 'progress', null, 'progress'],
-    ['idle', 'classes', null, 'classes'],
-    ['idle', 'classes', 'new', ''],
-    ['classroom', 'today', null, ''],
-    ['language', 'today', null, ''],
-    ['video', 'progress', null, ''],
-    ['setup', 'today', null, ''],
-    ['loading', 'today', null, null],
+    ['idle', 'today', null, false, 'today'],
+    ['dashboard', 'progress', null, false, 'progress'],
+    ['idle', 'classes', null, false, 'classes'],
+    ['idle', 'classes', 'new', false, ''],
+    ['classroom', 'today', null, false, ''],
+    ['language', 'today', null, false, ''],
+    ['video', 'progress', null, false, ''],
+    ['setup', 'today', null, false, ''],
+    ['loading', 'today', null, false, null],
+    ['idle', 'settings', null, true, ''],
+    ['dashboard', 'progress', null, true, ''],
+    ['loading', 'today', null, true, null],
   ] as const)(
-    '%s on %s with the builder at %s is named %j',
-    (screen, destination, builder, place) => {
-      expect(placeOf(screen, destination, builder)).toBe(place);
+    '%s on %s with the builder at %s, holding work: %s, is named %j',
+    (screen, destination, builder, held, place) => {
+      expect(placeOf(screen, destination, builder, held)).toBe(place);
     },
   );
 

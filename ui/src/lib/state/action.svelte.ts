@@ -59,12 +59,13 @@ export class Action {
     } finally {
       this.busy = false;
       this.doing = '';
-      if (settles) this.#holdAWhile();
+      if (settles) this.holdAWhile();
       void restoreFocus();
     }
   }
 
-  #holdAWhile(): void {
+  /** Takes no press for a while, as after a run that settles: for work that alone knows it landed. */
+  holdAWhile(): void {
     clearTimeout(this.#settled);
     this.settling = true;
     this.#settled = setTimeout(() => (this.settling = false), SETTLE_MS);

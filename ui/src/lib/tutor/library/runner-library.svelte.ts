@@ -1,10 +1,11 @@
 import { call } from '$lib/api';
 import type { RunnerConfiguration, RunnerId } from '$lib/api/generated';
-import { Action, Reading } from '$lib/state';
+import { Action, holdPage, Reading } from '$lib/state';
 import { SvelteMap } from 'svelte/reactivity';
 
 /** By runner: what the learner changed and did not save, kept when the library goes. */
 const unsavedSetups = new SvelteMap<string, RunnerConfiguration>();
+holdPage(() => unsavedSetups.size > 0);
 
 /** The setup of every runner that the learner has looked at, with its unsaved edits. */
 export class RunnerLibrary {

@@ -1,0 +1,25 @@
+import { callsOnTheirWay } from '$lib/api';
+import { onMount } from 'svelte';
+import { SvelteSet } from 'svelte/reactivity';
+
+/** Each says whether something of the learner's on this page would be lost if the page went. */
+const readers = new SvelteSet<() => boolean>();
+
+/**
+ * The desk lets a page go once its window has stayed hidden a while, and makes it anew when shown:
+ * it keeps the page while `unsaved` reads true. Returns the function that stops it.
+ */
+export function holdPage(unsaved: () => boolean): () => void {
+  readers.add(unsaved);
+  return () => readers.delete(unsaved);
+}
+
+/** For a form that a page made anew would not have: the page is kept while it is open. */
+export function holdPageWhileOpen(unsaved: () => boolean = () => true): void {
+  onMount(() => holdPage(unsaved));
+}
+
+/** Whether a page made anew would lose something: an edit not saved, or an answer on its way. */
+export function pageHeld(): boolean {
+  return callsOnTheirWay() > 0 || [...readers].some((unsaved) => unsaved());
+}
