@@ -102,7 +102,10 @@ test('the second press of a double click keeps the keyboard where the first put 
     element(id).dispatchEvent(
       new MouseEvent('mousedown', { bubbles: true, cancelable: true, detail }),
     );
-  expect([press('text', 2), press('next', 2), press('text', 1)]).toEqual([false, true, true]);
+  // A double click that began on the words selects a word; one that began on a control and
+  // lands on what moved in under the pointer leaves the keyboard where it was.
+  expect([press('text', 1), press('text', 2)]).toEqual([true, true]);
+  expect([press('next', 1), press('text', 2), press('next', 2)]).toEqual([true, false, true]);
 });
 
 function button(id: string): HTMLButtonElement {

@@ -47,9 +47,14 @@ export function keepKeyboard(page: Document): () => void {
     holder = event.target instanceof Element ? event.target : null;
     gone = null;
   };
+  // Whether the press that began a run of clicks was on a control: a double click on the words of
+  // a lesson still selects a word.
+  let pressedControl = false;
   const onMouseDown = (event: MouseEvent) => {
+    const onControl = takesKeyboard(event.target);
+    if (event.detail <= 1) pressedControl = onControl;
     if (fellToPage(page)) return;
-    if (refusesPress(event.target) || (event.detail > 1 && !takesKeyboard(event.target))) {
+    if (refusesPress(event.target) || (event.detail > 1 && pressedControl && !onControl)) {
       event.preventDefault();
     }
   };
