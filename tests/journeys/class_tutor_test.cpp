@@ -188,7 +188,8 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
   };
   for (const auto& [command, args] : doors) EXPECT_EQ(desk.rejection(command, args), to_setup);
   EXPECT_EQ(desk.call("get_app_state").at("alarm"), nullptr);
-  for (const auto& entry : desk.call("desktop:state").at("menu")) {
+  const auto shown = desk.call("desktop:state");
+  for (const auto& entry : shown.at("menu")) {
     EXPECT_FALSE(entry.at("id").get<std::string>().starts_with("start:")) << entry;
   }
   desk.quit();
