@@ -18,6 +18,10 @@ namespace {
 
 using Row = std::span<const Cell>;
 
+/// This desk's tutor of a class on a desk never set up, whose classes and lessons not yet written
+/// take the one chosen there: the tutor it seeds is no choice of the learner's.
+constexpr std::string_view chosen_at_setup = "the tutor you choose at the setup";
+
 /// Hands each row of an archive's table to `each`, with a reader of its text cells by column.
 template <class Each>
 void each_row(const Archive& archive, std::string_view name, const Each& each) {
@@ -55,6 +59,14 @@ class Listing {
            const TutorPreference& archived, const TutorPreference& kept) {
     for (auto& change : tutor_changes(whose, archived, kept)) {
       add(group, std::move(change.what), std::move(change.brought), std::move(change.kept));
+    }
+  }
+
+  /// A tutor that waits for the setup, where the desk has none of the learner's to keep.
+  void add_awaiting(std::vector<SteeringValue>& group, std::string_view whose,
+                    const TutorPreference& archived) {
+    for (auto& change : tutor_changes(whose, archived, {})) {
+      add(group, std::move(change.what), std::move(change.brought), std::string{chosen_at_setup});
     }
   }
 
@@ -162,9 +174,10 @@ void list_class_tutors(Connection& db, const Archive& archive, const ClassNames&
   each_row(archive, "classroom_programs", [&](const auto& text) {
     const auto subject = text("subject_id");
     if (!chosen.contains(subject) && !tutors.chose(subject)) return;
-    listing.add(preview.programs, class_tutor_of(names(subject)),
-                TutorPreference{text("agent"), text("model"), text("custom_agent_bin")},
-                tutors.of(subject));
+    const auto whose = class_tutor_of(names(subject));
+    const TutorPreference archived{text("agent"), text("model"), text("custom_agent_bin")};
+    tutors.set_up() ? listing.add(preview.programs, whose, archived, tutors.of(subject))
+                    : listing.add_awaiting(preview.programs, whose, archived);
   });
   each_row(archive, "custom_courses", [&](const auto& text) {
     const auto id = text("id");
@@ -177,12 +190,16 @@ void list_class_tutors(Connection& db, const Archive& archive, const ClassNames&
                       return TutorPreference{own.agent, own.model, own.custom_agent_bin};
                     })
                     .value_or(TutorPreference{});
+    const TutorPreference archived{brief->agent, brief->model, brief->custom_agent_bin};
+    if (text::is_blank(kept.provider) && !tutors.set_up()) {
+      listing.add_awaiting(preview.programs, class_tutor_of(names(id)), archived);
+      return;
+    }
     if (text::is_blank(kept.provider)) {
       kept.provider = tutors.chosen().provider;
       kept.model = tutors.chosen().model;
     }
-    listing.add(preview.programs, class_tutor_of(names(id)),
-                TutorPreference{brief->agent, brief->model, brief->custom_agent_bin}, kept);
+    listing.add(preview.programs, class_tutor_of(names(id)), archived, kept);
   });
 }
 
@@ -204,7 +221,8 @@ void list_tutor_cells(const Archive& archive, const ClassNames& names, const Des
       const auto whose =
           where.of_lessons() ? lessons_tutor_of(names(course)) : class_tutor_of(names(course));
       for (const auto& [place, tutor] : cell->tutors()) {
-        listing.add(preview.programs, whose, tutor, tutors.of(course));
+        tutors.set_up() ? listing.add(preview.programs, whose, tutor, tutors.of(course))
+                        : listing.add_awaiting(preview.programs, whose, tutor);
       }
     });
   }

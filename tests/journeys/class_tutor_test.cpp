@@ -139,15 +139,27 @@ TEST_F(ClassTutor, ARestoreOnADeskNeverSetUpTeachesWithNoTutorNobodyChose) {
   book_daily(desk, course);
   EXPECT_THAT(start_refused(), HasSubstr("agent exited with status 1"));
   const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+  Json sheet;
   const auto on_a_new_desk = [&](const Json& take) {
     desk.quit();
     fs::remove_all(Desk::data_folder());
     desk.restart();
+    sheet = desk.call("inspect_archive", {{"document", archive}})["programs"];
     desk.call("import_profile", {{"document", archive}, {"take", take}});
     return desk.call("get_app_state")["onboarded"].get<bool>();
   };
 
+  // Until the setup the sheet offers no tutor as this desk's for the class: the one it seeds is
+  // nobody's choice, and the class takes the one chosen there.
   EXPECT_FALSE(on_a_new_desk(Json::object()));
+  std::vector<Json> of_the_class;
+  for (const auto& row : sheet) {
+    if (row["what"].get<std::string>().ends_with("“Linux Bash”")) of_the_class.push_back(row);
+  }
+  EXPECT_THAT(of_the_class, testing::Not(testing::IsEmpty())) << sheet;
+  for (const auto& row : of_the_class) {
+    EXPECT_EQ(row["kept"], "the tutor you choose at the setup") << row;
+  }
   desk.call("complete_setup", {{"input",
                                 {{"escape_phrase", std::string(40, 'x')},
                                  {"agent", "custom"},
