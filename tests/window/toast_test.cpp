@@ -14,6 +14,30 @@ namespace {
 
 constexpr auto course = "system-design";
 
+/// The class joined on a desk whose window has not yet opened.
+void join_before_the_window() {
+  Desk unseen;
+  join_class(unseen, course, "advisory");
+  unseen.quit();
+}
+
+/// `script` run once the lesson is resumed in the window, with a wait for what it finds
+/// (`until`) and a button by its words (`button`).
+std::string in_the_lesson(std::string_view script) {
+  return R"js(
+    const until = async (find) => {
+      for (;;) {
+        const found = find();
+        if (found) return found;
+        await new Promise((done) => setTimeout(done, 50));
+      }
+    };
+    const button = (text) =>
+      [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === text);
+    (await until(() => button('Resume'))).click();
+  )js" + std::string{script};
+}
+
 /// The main window as it shows now, as a picture beside the build, for the eye.
 void picture(const std::string& name) {
   const auto pictures = build_folder() / "toast";
@@ -25,28 +49,14 @@ void picture(const std::string& name) {
 
 TEST(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
   const Tutor tutor;
-  {
-    Desk unseen;
-    join_class(unseen, course, "advisory");
-    unseen.quit();
-  }
+  join_before_the_window();
   const Screen screen;
   WindowDesk desk;
   ASSERT_TRUE(screen.comes_to_show({"main"}));
   desk.call("start_classroom_session", {{"subjectId", course}});
   // Every question answered, and the lesson scrolled near its foot but not to its end: the check's
   // button stands 40 px above the window's foot.
-  const Json before = desk.evaluate(R"js(
-    const until = async (find) => {
-      for (;;) {
-        const found = find();
-        if (found) return found;
-        await new Promise((done) => setTimeout(done, 50));
-      }
-    };
-    const button = (text) =>
-      [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === text);
-    (await until(() => button('Resume'))).click();
+  const Json before = desk.evaluate(in_the_lesson(R"js(
     const check = await until(() => document.querySelector('[aria-label="Knowledge check"]'));
     for (const question of check.querySelectorAll('fieldset'))
       question.querySelector('input[type="radio"]').click();
@@ -63,7 +73,7 @@ TEST(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
     const { x, y, width, height, bottom } = submit.getBoundingClientRect();
     return { x: Math.round(x + width / 2), y: Math.round(y + height / 2),
              above: Math.round(innerHeight - bottom) };
-  )js");
+  )js"));
   ASSERT_NEAR(before["above"].get<int>(), 40, 1);
   picture("before.png");
 
@@ -94,27 +104,13 @@ TEST(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
 
 TEST(Toast, OverTheLessonPassesTheRealWheelOnAndIsReachedAndDismissedByKeys) {
   const Tutor tutor;
-  {
-    Desk unseen;
-    join_class(unseen, course, "advisory");
-    unseen.quit();
-  }
+  join_before_the_window();
   const Screen screen;
   WindowDesk desk;
   ASSERT_TRUE(screen.comes_to_show({"main"}));
   desk.call("start_classroom_session", {{"subjectId", course}});
   // The lesson read from its top, where a toast stands over its words.
-  const Json toast = desk.evaluate(R"js(
-    const until = async (find) => {
-      for (;;) {
-        const found = find();
-        if (found) return found;
-        await new Promise((done) => setTimeout(done, 50));
-      }
-    };
-    const button = (text) =>
-      [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === text);
-    (await until(() => button('Resume'))).click();
+  const Json toast = desk.evaluate(in_the_lesson(R"js(
     await until(() => document.querySelector('[aria-label="Knowledge check"]'));
     dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' }));
     const shown = await until(() => document.querySelector('.toast'));
@@ -125,7 +121,7 @@ TEST(Toast, OverTheLessonPassesTheRealWheelOnAndIsReachedAndDismissedByKeys) {
     const beneath = document.elementFromPoint(middle.x, middle.y)?.closest('main') !== null;
     shown.parentElement.style.pointerEvents = '';
     return { ...middle, beneath, scrolled: document.querySelector('main').scrollTop };
-  )js");
+  )js"));
   ASSERT_TRUE(toast["beneath"].get<bool>());
 
   // The real wheel, turned over the toast.

@@ -4,7 +4,7 @@ import {
   ESCAPE_PHRASE,
   expect,
   finishSetup,
-  goTo,
+  openBuilderWithBrief,
   openClass,
   openSettings,
   test,
@@ -64,13 +64,7 @@ test('accepting a path keeps the focus on the screen', async ({ page, desk }) =>
 });
 
 test('each step of the builder takes the focus to its heading', async ({ page, desk }) => {
-  await finishSetup(desk);
-  await desk.open();
-  await goTo(page, 'Classes');
-  await page.getByRole('button', { name: 'New class' }).click();
-  const builder = page.getByRole('region', { name: 'Class builder' });
-  await builder.getByLabel('Title').fill('Python scripting');
-  await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+  const builder = await openBuilderWithBrief(page, desk);
 
   await builder.getByRole('button', { name: 'Continue' }).focus();
   await page.keyboard.press('Enter');

@@ -6,6 +6,7 @@ import {
   expect,
   finishSetup,
   goTo,
+  openBuilderWithBrief,
   openClass,
   test,
   Tutor,
@@ -116,13 +117,7 @@ const CASES: Case[] = [
   {
     name: 'the builder’s Continue',
     arrange: async (page, desk) => {
-      await finishSetup(desk);
-      await desk.open();
-      await goTo(page, 'Classes');
-      await page.getByRole('button', { name: 'New class' }).click();
-      const builder = page.getByRole('region', { name: 'Class builder' });
-      await builder.getByLabel('Title').fill('Python scripting');
-      await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+      const builder = await openBuilderWithBrief(page, desk);
       return builder.getByRole('button', { name: 'Continue' });
     },
     once: async (page, desk) => {

@@ -1,5 +1,6 @@
 // Steps through the interface that several tests take.
 import type { Locator, Page } from '@playwright/test';
+import { goTo } from './classes';
 import type { Desk } from './desk';
 import { finishSetup } from './learner';
 
@@ -17,6 +18,18 @@ export async function openSettings(page: Page, desk: Desk, tab = 'Tutor'): Promi
   await desk.open();
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   await page.getByRole('tab', { name: new RegExp(`^${tab}`) }).click();
+}
+
+/** The class builder opened on a set-up desk, with a brief that Continue takes on. */
+export async function openBuilderWithBrief(page: Page, desk: Desk): Promise<Locator> {
+  await finishSetup(desk);
+  await desk.open();
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: 'New class' }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder.getByLabel('Title').fill('Python scripting');
+  await builder.getByLabel('The outcome').fill('write and ship small tools in Python');
+  return builder;
 }
 
 /**
