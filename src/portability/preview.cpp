@@ -18,8 +18,9 @@ namespace {
 
 using Row = std::span<const Cell>;
 
-/// This desk's tutor of a class on a desk never set up, whose classes and lessons not yet written
-/// take the one chosen there: the tutor it seeds is no choice of the learner's.
+/// This desk's tutor of a class on a desk never set up, whose classes, enrolments under way and
+/// lessons not yet done take the one chosen there: the tutor it seeds is no choice of the
+/// learner's.
 constexpr std::string_view chosen_at_setup = "the tutor you choose at the setup";
 
 /// Hands each row of an archive's table to `each`, with a reader of its text cells by column.

@@ -171,6 +171,40 @@ TEST_F(ClassTutor, ARestoreOnADeskNeverSetUpTeachesWithNoTutorNobodyChose) {
   EXPECT_EQ(tutors_kept(), std::vector(3, custom(own)));
 }
 
+// The same move with a lesson paused halfway and another class's enrolment begun, Claude Code on
+// this machine: once set up, the lesson's questions and the new class go to the tutor chosen there.
+TEST_F(ClassTutor, WhatARestoreLeftUnfinishedOnADeskNeverSetUpTakesTheTutorChosenThere) {
+  const auto started = sandbox() / "claude-started";
+  const Json setup = {{"input",
+                       {{"escape_phrase", std::string(40, 'x')},
+                        {"agent", "custom"},
+                        {"custom_agent_bin", Tutor::program().string()}}}};
+  desk.call("complete_setup", setup);
+  enrol(desk, course);
+  book_daily(desk, course);
+  const auto lesson = start_lesson(desk, course);
+  desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
+  save_draft(desk, "javascript");
+  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+  desk.quit();
+  fs::remove_all(Desk::data_folder());
+  desk.restart();
+  desk.call("import_profile", {{"document", archive}, {"take", Json::object()}});
+  install_script("claude", fmt::format("touch '{}'\nexit 1", started.string()));
+  desk.call("complete_setup", setup);
+
+  const Json turns = desk.call("send_chat_message",
+                               {{"studySessionId", lesson.at("session_id")}, {"message", "Why?"}});
+  EXPECT_EQ(turns.size(), 2U) << turns;
+  const auto path =
+      accept_draft(desk, desk.call("get_enrollment_draft", {{"courseId", "javascript"}}));
+  Connection db{Desk::database_file(), Connection::Mode::ReadOnly};
+  EXPECT_EQ(db.one<std::string>("SELECT json_object('agent', agent, 'command', custom_agent_bin) "
+                                "FROM classroom_programs WHERE subject_id = 'javascript'"),
+            custom(Tutor::program()));
+  EXPECT_FALSE(fs::exists(started));
+}
+
 // Between such a restore and the setup, the class time comes and Claude Code is on this machine:
 // the desk woken for it starts no tutor, since none was chosen there. Once set up, the same wake-up
 // prepares the lesson with the tutor chosen.
