@@ -179,22 +179,33 @@ TEST_F(Alarm, FollowsTheAppointmentsOwnLessonNotTheLearnersOwnLessonOfTheClass) 
   EXPECT_EQ(alarm().at("readiness"), "ready");
 }
 
+// Resumed from its class, or started from the alarm, which the menu bar's Start also asks for.
 TEST_F(Alarm, ALessonOpenedAtWillAndResumedAtItsClassTimeAnswersIt) {
-  join_class(desk, "system-design", "advisory");
-  const Json lesson = start_lesson(desk, "system-design");
-  desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
-  EXPECT_EQ(alarm().at("readiness"), "lesson_open");
+  for (const bool from_the_alarm : {false, true}) {
+    SCOPED_TRACE(from_the_alarm ? "from the alarm" : "resumed");
+    join_class(desk, "system-design", "advisory");
+    const Json lesson = start_lesson(desk, "system-design");
+    desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
+    EXPECT_EQ(alarm().at("readiness"), "lesson_open");
 
-  const Json resumed = desk.call("resume_classroom_session", {{"subjectId", "system-design"}});
-  EXPECT_EQ(alarm(), nullptr);
-  finish_lesson(desk, resumed.at("lesson"));
-  EXPECT_EQ(alarm(), nullptr);
-  desk.quit();
+    const Json resumed =
+        from_the_alarm ? desk.call("start_classroom_session",
+                                   {{"subjectId", "system-design"}, {"occurrenceId", id()}})
+                       : desk.call("resume_classroom_session", {{"subjectId", "system-design"}});
+    EXPECT_EQ(alarm(), nullptr);
+    finish_lesson(desk, resumed.at("lesson"));
+    EXPECT_EQ(alarm(), nullptr);
+    desk.quit();
 
-  Connection db{Desk::database_file()};
-  EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
-            std::vector<std::string>{"completed"});
-  EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
+    {
+      Connection db{Desk::database_file()};
+      EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
+                std::vector<std::string>{"completed"});
+      EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
+    }
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+  }
 }
 
 TEST_F(Alarm, ALessonThatCannotBePlannedFailsWithTheReasonAndWaitsForTheLearner) {
