@@ -7,6 +7,7 @@
 #include "commands/app_state.hpp"
 #include "commands/areas.hpp"
 #include "domain/classes/settings.hpp"
+#include "portability/programs.hpp"
 #include "shell/notices.hpp"
 #include "shell/wakeups.hpp"
 #include "storage/config.hpp"
@@ -68,14 +69,18 @@ SetupChoice check_setup(const SetupInput& input) {
 }
 
 /// All of it or nothing, and setup counts as finished with it. The classes of a desk set up only
-/// now, as a restore brings them, hold no tutor the learner chose here: they take this one.
+/// now, and the enrolments and lessons a restore brought with them, hold no tutor the learner
+/// chose here: they take this one.
 void store_setup(Connection& db, const SetupChoice& setup, Instant now) {
   Transaction write{db};
   const bool first = !db::set_up(db);
   db::set_config(db, "escape_phrase", setup.escape_phrase);
   db::set_config(db, "kiosk_level", setup.kiosk_level);
   agents::Selection::write(db, setup.tutor);
-  if (first) domain::classes::take_desk_tutor(db, now);
+  if (first) {
+    domain::classes::take_desk_tutor(db, now);
+    domain::portability::take_chosen_tutors(db);
+  }
   db::mark_set_up(db);
   write.commit();
 }

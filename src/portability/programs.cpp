@@ -5,6 +5,7 @@
 #include "agents/configuration.hpp"
 #include "base/error.hpp"
 #include "base/lists.hpp"
+#include "base/log.hpp"
 #include "base/text.hpp"
 #include "custom/store.hpp"
 #include "domain/classes/tutor.hpp"
@@ -165,7 +166,48 @@ void keep_tutor_cells(Connection& db, const TutorColumn& where,
   }
 }
 
+/// The schema keeps a lesson's record as it was prepared, and as it ended once done: the tutor
+/// it names is written past that guard, as the restore writes it.
+class TriggersOff {
+ public:
+  explicit TriggersOff(Connection& db) : db_(db) { db.enable_triggers(false); }
+  TriggersOff(const TriggersOff&) = delete;
+  TriggersOff& operator=(const TriggersOff&) = delete;
+  ~TriggersOff() {
+    try {
+      db_.enable_triggers(true);
+    } catch (const std::exception& failure) {
+      log::warn("the database's triggers could not be turned on again: {}", failure.what());
+    }
+  }
+
+ private:
+  Connection& db_;
+};
+
 }  // namespace
+
+void take_chosen_tutors(Connection& db) {
+  const DeskTutors tutors{db};
+  const TriggersOff records_too{db};
+  for (const auto& where : tutor_columns) {
+    for (const auto& [id, text, course] : tutor_rows(db, where)) {
+      auto cell = RecordCell::try_read(where.record, text);
+      if (!cell) continue;
+      const auto named = (course ? course : cell->course()).value_or("");
+      bool changed = false;
+      for (const auto& [place, held] : cell->tutors()) {
+        const auto& chosen = tutors.of(named);
+        if (same_tutor(held, chosen)) continue;
+        cell->set(place, chosen);
+        changed = true;
+      }
+      if (!changed) continue;
+      db.run(fmt::format("UPDATE {} SET {} = ?2 WHERE id = ?1", where.table, where.column), id,
+             cell->text());
+    }
+  }
+}
 
 DeskPrograms::DeskPrograms(Connection& db)
     : setup_command_(custom_setup(db).transform(

@@ -33,6 +33,13 @@ struct Taken {
 };
 BOOST_DESCRIBE_STRUCT(Taken, (), (programs, search, spending))
 
+/// At the first setup of a desk, gives every tutor cell the tutor that the desk now gives its
+/// class. What a restore brought before there was a tutor of the learner's holds the one the desk
+/// seeds in its stead, which nobody chose: an enrolment under way would hand it to its class, and
+/// a lesson written and not yet done would have it answer the lesson's questions. A cell that does
+/// not read as its record is left as it stands.
+void take_chosen_tutors(Connection& db);
+
 /// This desk's settings of those groups.
 class DeskPrograms {
  public:

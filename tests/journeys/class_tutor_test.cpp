@@ -171,8 +171,9 @@ TEST_F(ClassTutor, ARestoreOnADeskNeverSetUpTeachesWithNoTutorNobodyChose) {
   EXPECT_EQ(tutors_kept(), std::vector(3, custom(own)));
 }
 
-// The same move with a lesson paused halfway and another class's enrolment begun, Claude Code on
-// this machine: once set up, the lesson's questions and the new class go to the tutor chosen there.
+// The same move with a lesson done, one paused halfway and another class's enrolment begun, Claude
+// Code on this machine: once set up, the lesson's questions and the new class go to the tutor
+// chosen there.
 TEST_F(ClassTutor, WhatARestoreLeftUnfinishedOnADeskNeverSetUpTakesTheTutorChosenThere) {
   const auto started = sandbox() / "claude-started";
   const Json setup = {{"input",
@@ -182,6 +183,7 @@ TEST_F(ClassTutor, WhatARestoreLeftUnfinishedOnADeskNeverSetUpTakesTheTutorChose
   desk.call("complete_setup", setup);
   enrol(desk, course);
   book_daily(desk, course);
+  finish_lesson(desk, start_lesson(desk, course));
   const auto lesson = start_lesson(desk, course);
   desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
   save_draft(desk, "javascript");
@@ -202,6 +204,13 @@ TEST_F(ClassTutor, WhatARestoreLeftUnfinishedOnADeskNeverSetUpTakesTheTutorChose
   EXPECT_EQ(db.one<std::string>("SELECT json_object('agent', agent, 'command', custom_agent_bin) "
                                 "FROM classroom_programs WHERE subject_id = 'javascript'"),
             custom(Tutor::program()));
+  // Nor does any record keep the tutor the desk seeds, a lesson done included.
+  EXPECT_EQ(db.all<std::string>(R"sql(
+      SELECT configuration_json ->> '$.tutor.provider' FROM enrollment_drafts
+      UNION SELECT configuration_json ->> '$.tutor.provider' FROM classes
+      UNION SELECT entry_profile_json ->> '$.tutor.provider' FROM path_revisions
+      UNION SELECT context_json ->> '$.tutor.provider' FROM study_sessions)sql"),
+            std::vector<std::string>{"custom"});
   EXPECT_FALSE(fs::exists(started));
 }
 

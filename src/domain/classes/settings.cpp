@@ -100,19 +100,6 @@ void take_desk_tutor(Connection& db, Instant now) {
         course, tutor.provider, tutor.model, tutor.custom_agent_bin.value_or(""));
     sync_configuration(db, course, now);
   }
-  // What a restore brought before the desk had a tutor of the learner's holds the one it seeds:
-  // an enrolment under way would give it to its class, and a lesson written and not yet done would
-  // have it answer the lesson's questions.
-  using Pending = std::pair<std::string, std::string>;
-  for (const auto& [draft, course] : db.all<Pending>(
-           "SELECT id, course_id FROM enrollment_drafts WHERE status = 'draft' ORDER BY id")) {
-    enrollment::give_tutor(db, draft, next_lesson_tutor(db, course));
-  }
-  for (const auto& id : db.all<std::string>(
-           "SELECT id FROM study_sessions WHERE status NOT IN ('planned', 'completed', 'skipped') "
-           "ORDER BY id")) {
-    sessions::take_class_tutor(db, id);
-  }
 }
 
 AcceptedPath ensure_default_path(Connection& db, std::string_view course_id, std::string_view today,

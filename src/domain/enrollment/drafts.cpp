@@ -87,12 +87,4 @@ EnrollmentDraft save_draft(Connection& db, const SaveEnrollmentDraft& input, Ins
   return saved;
 }
 
-void give_tutor(Connection& db, std::string_view draft_id, const TutorPreference& tutor) {
-  auto draft = existing_draft(db, draft_id);
-  if (draft.status != DraftStatus::Draft || draft.configuration.tutor == tutor) return;
-  draft.configuration.tutor = tutor;
-  db.run("UPDATE enrollment_drafts SET configuration_json = ?2 WHERE id = ?1", draft_id,
-         json::write(draft.configuration));
-}
-
 }  // namespace reva::domain::enrollment

@@ -51,8 +51,4 @@ std::optional<EnrollmentDraft> draft_for_course(Connection& db, std::string_view
 /// Saving what is already saved succeeds at any revision and writes nothing.
 EnrollmentDraft save_draft(Connection& db, const SaveEnrollmentDraft& input, Instant now);
 
-/// Gives a pending draft another tutor. Its revision stays: no placement is made from the tutor,
-/// and a check the learner has begun stays the draft's.
-void give_tutor(Connection& db, std::string_view draft_id, const TutorPreference& tutor);
-
 }  // namespace reva::domain::enrollment

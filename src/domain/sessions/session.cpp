@@ -195,29 +195,6 @@ void follow_class_tutor(Connection& db, std::string_view session_id) {
          json::write(session.context));
 }
 
-void take_class_tutor(Connection& db, std::string_view session_id) {
-  const auto session = get(db, session_id);
-  if (awaits_lesson(session.status)) return follow_class_tutor(db, session_id);
-  if (is_finished(session.status) || !std::holds_alternative<ClassOwner>(session.context.owner)) {
-    return;
-  }
-  const auto tutor = classes::next_lesson_tutor(db, session.context.course.course_id);
-  if (tutor == session.context.tutor) return;
-  // The schema refuses any change to a written lesson's context. The tutor alone is set in place,
-  // so that nothing it was prepared under changes, past that guard for this one statement.
-  db.enable_triggers(false);
-  try {
-    db.run(
-        "UPDATE study_sessions SET context_json = json_set(context_json, '$.tutor', json(?2)) "
-        "WHERE id = ?1",
-        session_id, json::write(tutor));
-  } catch (...) {
-    db.enable_triggers(true);
-    throw;
-  }
-  db.enable_triggers(true);
-}
-
 Session plan(Connection& db, const PlanSession& request, Instant now) {
   check_request(request);
 

@@ -45,11 +45,6 @@ Session plan(Connection& db, const PlanSession& request, Instant now);
 /// the tutor that wrote it: the tutor its context holds is a copy, refreshed until the lesson is
 /// written. Rewrites the context where it changed; its preparation stays the one it was asked as.
 void follow_class_tutor(Connection& db, std::string_view session_id);
-/// The same for a class's lesson already written and not yet done, whose context is otherwise kept
-/// as it was prepared: only the setup that follows a restore onto a desk never set up does this,
-/// since until then what the restore brought holds the tutor that the desk seeds, which nobody
-/// chose, and a written lesson's tutor answers its questions.
-void take_class_tutor(Connection& db, std::string_view session_id);
 
 /// The context of a request whose owner brings its own settings, taken unchecked.
 Context daily_routine_context(const PlanSession& request);
