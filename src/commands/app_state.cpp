@@ -7,6 +7,7 @@
 #include "commands/areas.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "focus/kiosk/release_token.hpp"
+#include "portability/kept_from_restoring.hpp"
 #include "storage/config.hpp"
 #include "storage/setup.hpp"
 #include "system/processes/own_programs.hpp"
@@ -91,9 +92,11 @@ AppStateView get_app_state(AppState& state) {
   // reads beside a write of another connection, such as an import's restore, and writes only
   // where the day has changed.
   Transaction snapshot{db, Transaction::Mode::Deferred};
+  const auto now = time::now();
   view.alarm = state.alarm.current(db);
   add_settings(view, db);
-  add_classroom(view, db, state.today(), time::now());
+  add_classroom(view, db, state.today(), now);
+  view.restore_refused = domain::portability::kept_from_restoring(db, now);
   snapshot.commit();
   return view;
 }

@@ -52,6 +52,9 @@ struct AppStateView {
   /// Empty until setup is finished.
   std::vector<classroom::AppointmentView> appointments;
   std::optional<enforcement::FocusView> focus;
+  /// What an import of a profile would be refused with now, so that it is said before a file is
+  /// chosen.
+  std::optional<std::string> restore_refused;
 };
 BOOST_DESCRIBE_STRUCT(AppStateView, (),
                       (onboarded, schedule_hour, schedule_minute, agent_ok, debug_day,
@@ -59,7 +62,7 @@ BOOST_DESCRIBE_STRUCT(AppStateView, (),
                        helpers_unavailable, kiosk_level, model, agent, custom_agent_bin,
                        selected_focus, deepseek_key_configured, alarm, blocks, classroom_programs,
                        classroom_slots, classroom_due_count, active_classroom_sessions,
-                       appointments, focus))
+                       appointments, focus, restore_refused))
 
 /// Brings the day's appointments up to date on the way. It runs on the window thread, so nothing
 /// in it may wait or read the learner's past lessons.

@@ -53,9 +53,15 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
                                  .occurrence_id = std::move(occurrence_id),
                                  .service_date = AppState::today(),
                                  .revisit = revisit.value_or(false)};
-  auto lesson = shell::announce(state, start_lesson(state, course, asked, stop));
-  state.alarm.evaluate();
-  return lesson;
+  try {
+    auto lesson = shell::announce(state, start_lesson(state, course, asked, stop));
+    state.alarm.evaluate();
+    return lesson;
+  } catch (const std::exception&) {
+    // A lesson that failed is written no more: the alarm and the pages read the desk again.
+    if (!stop.stop_requested()) state.alarm.evaluate();
+    throw;
+  }
 }
 
 std::optional<LessonAnswer> resume_classroom_session(AppState& state,

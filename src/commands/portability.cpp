@@ -9,10 +9,9 @@
 #include "commands/export_folders.hpp"
 #include "commands/setting_readers.hpp"
 #include "custom/publish.hpp"
-#include "domain/sessions/leases.hpp"
-#include "domain/sessions/session.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
+#include "portability/kept_from_restoring.hpp"
 #include "portability/lesson_csv.hpp"
 #include "portability/lesson_document.hpp"
 #include "portability/preview.hpp"
@@ -153,21 +152,6 @@ constexpr std::size_t kept_backups = 3;
 constexpr std::string_view being_restored =
     "your profile is being restored; try again when it is done";
 
-/// What the restore would take from the learner's hands: the lesson on screen, whatever its focus,
-/// or one that a tutor is writing now.
-std::optional<std::string> kept_from_restoring(Connection& db) {
-  if (domain::sessions::active_session_id(db)) {
-    return "Finish, pause or skip the active session before importing a profile.";
-  }
-  const auto written = domain::sessions::session_being_prepared(db, time::now());
-  if (!written) return std::nullopt;
-  const auto course_id = domain::sessions::get(db, *written).context.course.course_id;
-  const auto* course = catalog::course(course_id);
-  return fmt::format(
-      "A lesson of “{}” is being written. Wait for it, or discard it, before importing a profile.",
-      course ? course->label : course_id);
-}
-
 /// From the moment a restore is asked for, before its archive is read, it is the desk's one
 /// writer: nothing answered from then on lands in the database that it replaces, no lesson opens
 /// and no tutor's lesson is published. Reads go on answering from the database as it was.
@@ -176,7 +160,7 @@ std::shared_ptr<Claim> claim_desk(AppState& state) {
   if (state.db.lock()->refuses_writes())
     return std::make_shared<Claim>(std::string{being_restored});
   auto sole_writer = std::make_shared<Claim>(state.db, std::string{being_restored});
-  if (auto refused = kept_from_restoring(state.db.lock())) {
+  if (auto refused = domain::portability::kept_from_restoring(state.db.lock(), time::now())) {
     return std::make_shared<Claim>(std::move(*refused));
   }
   return sole_writer;

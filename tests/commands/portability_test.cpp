@@ -470,18 +470,23 @@ TEST_F(Portability, NoProfileIsImportedWhileALessonHoldsTheDesk) {
   EXPECT_FALSE(files::exists(Desk::data_folder() / "backups"));
 }
 
-// An advisory lesson holds nothing, and is as open as one that holds the desk: it is kept whole.
+// An advisory lesson holds nothing, and is as open as one that holds the desk: it is kept whole,
+// and the desk's state says so before an archive is chosen, in the import's own words.
 TEST_F(Portability, NoProfileIsImportedWhileAnAdvisoryLessonIsOpen) {
   const Tutor tutor;
   desk->restart();
   attend("javascript", 9);
   const Json archive = {
       {"document", files::read(call("export_profile")["path"].get<std::string>())}};
+  EXPECT_EQ(app_state()["restore_refused"], nullptr);
   const Json lesson = call("start_classroom_session", R"({"subjectId": "javascript"})")["lesson"];
+  ASSERT_EQ(app_state()["focus"], nullptr) << "the lesson holds the desk";
 
-  EXPECT_EQ(desk->rejection("import_profile", archive),
-            "Finish, pause or skip the active session before importing a profile.");
+  const auto refused = desk->rejection("import_profile", archive);
+  EXPECT_EQ(refused, "Finish, pause or skip the active session before importing a profile.");
+  EXPECT_EQ(app_state()["restore_refused"], refused);
   EXPECT_NO_THROW(desk->call("pause_class_lesson", {{"sessionId", lesson["session_id"]}}));
+  EXPECT_EQ(app_state()["restore_refused"], nullptr);
   EXPECT_NO_THROW(desk->call("import_profile", archive));
 }
 

@@ -131,23 +131,45 @@ TEST_F(RestoreBeside, WritesSentWithTheRestoreAreRefusedBeforeItsArchiveIsRead) 
 }
 
 // A restore asked for while a tutor writes a start's lesson is refused, naming its class, and the
-// lesson that was being written is taught once it is done.
+// lesson that was being written is taught once it is done. The desk's state says so from the
+// moment the tutor starts writing, which the window hears of.
 TEST_F(RestoreBeside, NoRestoreTakesTheLessonThatATutorIsWriting) {
   Tutor tutor;
   desk->restart();
   attend("javascript", 9);
   const auto archive = exported();
+  EXPECT_EQ(app_state()["restore_refused"], nullptr);
   tutor.hold("lesson");
+  desk->take_events("alarm:state");
   const auto start = desk->send("start_classroom_session", {{"subjectId", "javascript"}});
   wait_for("SELECT 1 FROM study_preparation_jobs WHERE status = 'running'",
            "the lesson was never being written");
+  desk->next_event("alarm:state");
 
-  EXPECT_EQ(desk->rejection("import_profile", {{"document", archive}}),
+  const auto refused = desk->rejection("import_profile", {{"document", archive}});
+  EXPECT_EQ(refused,
             "A lesson of “JavaScript & Browser” is being written. Wait for it, or discard it, "
             "before importing a profile.");
+  EXPECT_EQ(app_state()["restore_refused"], refused);
   tutor.release("lesson");
   EXPECT_NO_THROW(desk->reply(start));
   EXPECT_TRUE(db.exists("SELECT 1 FROM study_sessions WHERE status = 'active'"));
+  EXPECT_EQ(app_state()["restore_refused"],
+            "Finish, pause or skip the active session before importing a profile.");
+}
+
+// A start whose tutor fails leaves nothing being written, and the window hears of it once the
+// writing has ended as well as when it began, so that it reads again that a restore may go.
+TEST_F(RestoreBeside, AStartWhoseTutorFailsTellsTheWindowThatARestoreMayGo) {
+  Tutor tutor;
+  desk->restart();
+  attend("javascript", 9);
+  tutor.fail("lesson", "out of order");
+  desk->take_events("alarm:state");
+  EXPECT_THAT(rejection("start_classroom_session", R"({"subjectId": "javascript"})"),
+              testing::HasSubstr("out of order"));
+  EXPECT_EQ(desk->take_events("alarm:state").size(), 2);
+  EXPECT_EQ(app_state()["restore_refused"], nullptr);
 }
 
 // Neither an export nor a restore leaves the log of writes holding the profile, and the window's

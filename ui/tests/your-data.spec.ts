@@ -2,6 +2,7 @@ import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import {
+  arrangeClass,
   choose,
   expect,
   expectAccessible,
@@ -11,6 +12,7 @@ import {
   SMALLEST_WINDOW,
   test,
   toastCovers,
+  Tutor,
   underToast,
 } from './support';
 
@@ -293,4 +295,47 @@ test('a page with an archive on its way or its sheet open is kept until it is an
   restored();
   await expect(page.getByRole('status')).toContainText('Profile imported:');
   await expect.poll(() => placeNamed(page)).toBe('#settings');
+});
+
+test('a lesson being written or open, advisory as it is, keeps the import from being asked for', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  const { path } = await desk.call('export_profile');
+  await desk.open();
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  await page.getByRole('tab', { name: /^Your data/ }).click();
+  const card = page.getByRole('region', { name: 'profile' });
+  const choosing = card.getByRole('button', { name: 'Choose a file' });
+  await expect(choosing).toBeEnabled();
+  await card.locator('input[type="file"]').setInputFiles(path);
+  const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
+  const replace = ask.getByRole('button', { name: 'Replace the profile' });
+  await expect(replace).toBeEnabled();
+
+  // The sheet open, a lesson begins to be written and then opens, from another door.
+  tutor.hold('lesson');
+  const start = desk.call('start_classroom_session', { subjectId: 'system-design' });
+  await expect(ask).toContainText(
+    /A lesson of “[^”]+” is being written\. Wait for it, or discard it, before importing a profile\./,
+  );
+  await expect(replace).toBeDisabled();
+  tutor.release('lesson');
+  const { lesson } = await start;
+  const open = 'Finish, pause or skip the active session before importing a profile.';
+  await expect(ask).toContainText(open);
+  await expect(replace).toBeDisabled();
+  await ask.screenshot({ path: test.info().outputPath('import-sheet-kept.png') });
+  await ask.getByRole('button', { name: 'Cancel' }).click();
+
+  // The lesson holds nothing, and the card says why before any file is chosen.
+  expect((await desk.call('get_app_state')).focus).toBeNull();
+  await expect(card.getByText(open)).toBeVisible();
+  await expect(choosing).toBeDisabled();
+  await card.first().screenshot({ path: test.info().outputPath('import-kept.png') });
+  await desk.call('skip_class_lesson', { sessionId: lesson.session_id });
+  await expect(card.getByText(open)).toHaveCount(0);
+  await expect(choosing).toBeEnabled();
 });

@@ -93,6 +93,12 @@ function inspect(document: string): ArchiveSummary {
   return summary();
 }
 
+/** As the desk refuses a restore: while a lesson is open. */
+export function restoreRefused(world: World): string | null {
+  const open = [...world.sittings.values()].some((sitting) => sitting.status === 'in_progress');
+  return open ? 'Finish, pause or skip the active session before importing a profile.' : null;
+}
+
 export function dataArea(world: World) {
   const folder = '~/Documents/Vellacord Reva';
   return {
@@ -145,6 +151,8 @@ export function dataArea(world: World) {
       enforcement_level: 'focused',
     }),
     import_profile: ({ document }) => {
+      const refused = restoreRefused(world);
+      if (refused) refuse(refused);
       const inspected = inspect(document);
       return {
         rows: inspected.rows,

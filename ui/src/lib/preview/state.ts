@@ -1,6 +1,7 @@
 // The application state of the simulation, as `get_app_state` answers it.
 import type { AppStateView, AppointmentView } from '$lib/api/generated';
 import { clockText, instant, isoWeekday, localDate } from './clock';
+import { restoreRefused } from './data';
 import { programmeView } from './programmes';
 import { catalogue } from './seed';
 import { occurrenceOf, slotView, type World } from './world';
@@ -79,5 +80,6 @@ export function appState(world: World): AppStateView {
     }),
     appointments: appointmentsToday(world),
     focus: world.focus,
+    restore_refused: restoreRefused(world),
   };
 }
