@@ -55,10 +55,22 @@ class ClassTutor : public testing::Test {
                                course);
   }
 
+  /// Exports the profile and restores it, with nothing ticked, on a new computer never set up,
+  /// where Claude Code is a stand-in that notes that it was started.
+  void move_to_a_new_desk() {
+    const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
+    desk.quit();
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+    desk.call("import_profile", {{"document", archive}, {"take", Json::object()}});
+    install_script("claude", fmt::format("touch '{}'\nexit 1", claude_started.string()));
+  }
+
   static std::string custom(const fs::path& command) {
     return json::write(Json{{"agent", "custom"}, {"command", command.string()}});
   }
 
+  const fs::path claude_started = sandbox() / "claude-started";
   Tutor tutor;
   Desk desk;
 };
@@ -175,7 +187,6 @@ TEST_F(ClassTutor, ARestoreOnADeskNeverSetUpTeachesWithNoTutorNobodyChose) {
 // Code on this machine: once set up, the lesson's questions and the new class go to the tutor
 // chosen there.
 TEST_F(ClassTutor, WhatARestoreLeftUnfinishedOnADeskNeverSetUpTakesTheTutorChosenThere) {
-  const auto started = sandbox() / "claude-started";
   const Json setup = {{"input",
                        {{"escape_phrase", std::string(40, 'x')},
                         {"agent", "custom"},
@@ -187,19 +198,13 @@ TEST_F(ClassTutor, WhatARestoreLeftUnfinishedOnADeskNeverSetUpTakesTheTutorChose
   const auto lesson = start_lesson(desk, course);
   desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
   save_draft(desk, "javascript");
-  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
-  desk.quit();
-  fs::remove_all(Desk::data_folder());
-  desk.restart();
-  desk.call("import_profile", {{"document", archive}, {"take", Json::object()}});
-  install_script("claude", fmt::format("touch '{}'\nexit 1", started.string()));
+  move_to_a_new_desk();
   desk.call("complete_setup", setup);
 
   const Json turns = desk.call("send_chat_message",
                                {{"studySessionId", lesson.at("session_id")}, {"message", "Why?"}});
   EXPECT_EQ(turns.size(), 2U) << turns;
-  const auto path =
-      accept_draft(desk, desk.call("get_enrollment_draft", {{"courseId", "javascript"}}));
+  accept_draft(desk, desk.call("get_enrollment_draft", {{"courseId", "javascript"}}));
   Connection db{Desk::database_file(), Connection::Mode::ReadOnly};
   EXPECT_EQ(db.one<std::string>("SELECT json_object('agent', agent, 'command', custom_agent_bin) "
                                 "FROM classroom_programs WHERE subject_id = 'javascript'"),
@@ -211,22 +216,16 @@ TEST_F(ClassTutor, WhatARestoreLeftUnfinishedOnADeskNeverSetUpTakesTheTutorChose
       UNION SELECT entry_profile_json ->> '$.tutor.provider' FROM path_revisions
       UNION SELECT context_json ->> '$.tutor.provider' FROM study_sessions)sql"),
             std::vector<std::string>{"custom"});
-  EXPECT_FALSE(fs::exists(started));
+  EXPECT_FALSE(fs::exists(claude_started));
 }
 
 // Between such a restore and the setup, the class time comes and Claude Code is on this machine:
 // the desk woken for it starts no tutor, since none was chosen there. Once set up, the same wake-up
 // prepares the lesson with the tutor chosen.
 TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
-  const auto started = sandbox() / "claude-started";
   enrol(desk, course);
   book_daily(desk, course);
-  const auto archive = files::read(desk.call("export_profile")["path"].get<std::string>());
-  desk.quit();
-  fs::remove_all(Desk::data_folder());
-  desk.restart();
-  desk.call("import_profile", {{"document", archive}, {"take", Json::object()}});
-  install_script("claude", fmt::format("touch '{}'\nexit 1", started.string()));
+  move_to_a_new_desk();
 
   // Each door that reaches a tutor, tried at once after the restore: the class is due meanwhile.
   const std::string to_setup =
@@ -254,7 +253,7 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
     std::this_thread::sleep_for(std::chrono::seconds{4});
     ASSERT_THAT(woken.take_events("preparation:state"), testing::IsEmpty());
   }
-  ASSERT_FALSE(fs::exists(started));
+  ASSERT_FALSE(fs::exists(claude_started));
 
   desk.restart();
   desk.call("complete_setup", {{"input",
@@ -266,7 +265,7 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
   EXPECT_EQ(woken.next_event("preparation:state")["phase"], "started");
   EXPECT_EQ(woken.next_event("preparation:state")["phase"], "ready");
   EXPECT_EQ(start_lesson(woken, course)["kind"], "lesson");
-  EXPECT_FALSE(fs::exists(started));
+  EXPECT_FALSE(fs::exists(claude_started));
 }
 
 }  // namespace
