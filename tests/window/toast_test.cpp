@@ -38,6 +38,21 @@ std::string in_the_lesson(std::string_view script) {
   )js" + std::string{script};
 }
 
+/// The window on the screen, with the class's lesson written, not yet resumed in it. The class is
+/// joined before the window opens, as the members are made in order.
+class Toast : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen.comes_to_show({"main"}));
+    desk.call("start_classroom_session", {{"subjectId", course}});
+  }
+
+  const Tutor tutor;
+  const bool joined = (join_before_the_window(), true);
+  const Screen screen;
+  WindowDesk desk;
+};
+
 /// The main window as it shows now, as a picture beside the build, for the eye.
 void picture(const std::string& name) {
   const auto pictures = build_folder() / "toast";
@@ -47,13 +62,7 @@ void picture(const std::string& name) {
                       std::getenv("DISPLAY"), "-frames:v", "1", (pictures / name).string()});
 }
 
-TEST(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
-  const Tutor tutor;
-  join_before_the_window();
-  const Screen screen;
-  WindowDesk desk;
-  ASSERT_TRUE(screen.comes_to_show({"main"}));
-  desk.call("start_classroom_session", {{"subjectId", course}});
+TEST_F(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
   // Every question answered, and the lesson scrolled near its foot but not to its end: the check's
   // button stands 40 px above the window's foot.
   const Json before = desk.evaluate(in_the_lesson(R"js(
@@ -102,13 +111,7 @@ TEST(Toast, ThatComesLeavesTheChecksButtonWhereTheLearnerReachesForIt) {
   EXPECT_THAT(checked.get<std::string>(), testing::HasSubstr("Feedback"));
 }
 
-TEST(Toast, OverTheLessonPassesTheRealWheelOnAndIsReachedAndDismissedByKeys) {
-  const Tutor tutor;
-  join_before_the_window();
-  const Screen screen;
-  WindowDesk desk;
-  ASSERT_TRUE(screen.comes_to_show({"main"}));
-  desk.call("start_classroom_session", {{"subjectId", course}});
+TEST_F(Toast, OverTheLessonPassesTheRealWheelOnAndIsReachedAndDismissedByKeys) {
   // The lesson read from its top, where a toast stands over its words.
   const Json toast = desk.evaluate(in_the_lesson(R"js(
     await until(() => document.querySelector('[aria-label="Knowledge check"]'));
