@@ -331,3 +331,49 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
   const rightmost = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map(([, x]) => Number(x)));
   expect(rightmost).toBeLessThan(595.28 - 54 + 1);
 });
+
+test('a saved PDF prints every column of a table and a long heading within the page', async ({
+  page,
+  desk,
+}) => {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  const sha = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
+  const word = `LONGWORD${'w'.repeat(108)}TAIL`;
+  const code = `CODETOKEN${'c'.repeat(67)}TAIL`;
+  addFinishedLesson(
+    desk,
+    [
+      `## Setting \`${code}\` right`,
+      '',
+      '| File | SHA-256 | Size |',
+      '|---|---|---|',
+      `| notes.txt | ${sha} | SIZE42KB |`,
+      '',
+      `| ${Array.from({ length: 10 }, (_, at) => `H${at}`).join(' | ')} |`,
+      `|${'---|'.repeat(10)}`,
+      `| ${word} | ${Array.from({ length: 9 }, (_, at) => `C${at + 1}`).join(' | ')} |`,
+    ].join('\n'),
+  );
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const lesson = page.getByRole('region', { name: 'Saved lesson' });
+  await lesson.getByRole('button', { name: 'download' }).click();
+  await page.getByRole('menuitem', { name: 'Lesson as PDF' }).click();
+  await expect(page.getByRole('status').filter({ hasText: 'Saved' })).toBeVisible();
+
+  const folder = join(desk.sandbox.home, 'Documents/Vellacord Reva/lessons/JavaScript & Browser');
+  const file = join(
+    folder,
+    readdirSync(folder).find((name) => name.endsWith('.pdf'))!,
+  );
+  copyFileSync(file, test.info().outputPath('lesson.pdf'));
+  const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  const rightmost = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map(([, x]) => Number(x)));
+  expect(rightmost).toBeLessThan(595.28 - 54 + 1);
+  // In the order it was drawn, each long word is whole once its cut lines are joined again.
+  const drawn = execFileSync('pdftotext', ['-raw', file, '-'], { encoding: 'utf8' });
+  const joined = drawn.replaceAll('\n', '');
+  for (const whole of [sha, word, code, 'SIZE42KB', 'H9', 'C9']) expect(joined).toContain(whole);
+});

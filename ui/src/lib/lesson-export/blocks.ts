@@ -42,14 +42,20 @@ export function keepHeadingsWithText(node: Node): boolean {
 }
 
 const SECTION_HEAD_SIZE = 16;
+/** Where a section's number stands before its title. */
+const SECTION_NUMBER_WIDTH = 22;
 /** How large code is beside a heading's words: a monospaced face looks the larger. */
 const CODE_IN_HEADING = 0.85;
 
-/** A numbered head when it has a number, and a rule under it. */
+/**
+ * A numbered head when it has a number, and a rule under it. Its title's column has the width
+ * that is left, as a paragraph has: a column that grows to its longest word runs off the page.
+ */
 export function sectionHead(
   title: string | Content[],
   number?: string,
   anchor?: string,
+  width = CONTENT_WIDTH,
 ): Content[] {
   const titleText: Content = { text: title, font: 'Display', fontSize: SECTION_HEAD_SIZE };
   const head: Content = number
@@ -57,13 +63,13 @@ export function sectionHead(
         columns: [
           {
             text: number,
-            width: 22,
+            width: SECTION_NUMBER_WIDTH,
             font: 'Mono',
             fontSize: 8,
             color: ACCENT,
             margin: [0, 6, 0, 0],
           },
-          { ...titleText, width: '*' },
+          { ...titleText, width: width - SECTION_NUMBER_WIDTH },
         ],
         margin: [0, 18, 0, 4],
         headlineLevel: 1,
@@ -73,9 +79,12 @@ export function sectionHead(
   return [head, rule(0, 8)];
 }
 
+/** A box's one column, of the width it stands in: one that grew to its longest word would not. */
+export const WHOLE_WIDTH = ['100%'];
+
 export function panel(body: Content[], colour: string, fill = PANEL): Content {
   return {
-    table: { widths: ['*'], body: [[{ stack: body, fillColor: fill } as TableCell]] },
+    table: { widths: WHOLE_WIDTH, body: [[{ stack: body, fillColor: fill } as TableCell]] },
     layout: {
       hLineWidth: () => 0,
       vLineWidth: (index: number) => (index === 0 ? 2.5 : 0),
@@ -155,7 +164,7 @@ export function codePanel(code: string, language?: string, width = CONTENT_WIDTH
     preserveLeadingSpaces: true,
   });
   return {
-    table: { widths: ['*'], body: [[{ stack: body } as TableCell]] },
+    table: { widths: WHOLE_WIDTH, body: [[{ stack: body } as TableCell]] },
     layout: {
       hLineWidth: () => 0.5,
       vLineWidth: () => 0.5,
@@ -223,7 +232,7 @@ function lessonSection(heading: Tokens.Heading, layout: Layout, index: number): 
   const title = known
     ? shownTitle(named, layout.mode.level)
     : headingRuns(heading.tokens, layout.reading, SECTION_HEAD_SIZE);
-  return sectionHead(title, twoDigits(index), known ? `section-${index}` : undefined);
+  return sectionHead(title, twoDigits(index), known ? `section-${index}` : undefined, layout.width);
 }
 
 function readingHint(token: Token | undefined, reading: MarkdownReading) {
@@ -367,7 +376,9 @@ async function quote(token: Tokens.Blockquote, layout: Layout) {
 }
 
 function table(token: Tokens.Table, reading: MarkdownReading): Content {
-  const widths = token.header.map(() => '*');
+  // Shares of the width it stands in, as a paragraph has its width: a column that grew to its
+  // longest word would push the others off the page, where one of a set width breaks the word.
+  const widths = token.header.map(() => `${100 / token.header.length}%`);
   const head = token.header.map((cell): TableCell => ({
     text: inlineRuns(cell.tokens, reading),
     bold: true,

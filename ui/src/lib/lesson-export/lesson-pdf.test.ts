@@ -68,6 +68,50 @@ describe('the lesson PDF', () => {
     expect(texts).toContain('javascript:alert(1)');
   });
 
+  it('gives every column a width of its own, which no long word widens', async () => {
+    const markdown = [
+      '## Hashing `sha256sum`',
+      '',
+      '| File | SHA-256 | Size |',
+      '|---|---|---|',
+      `| a.txt | ${'e3b0'.repeat(16)} | 1 KB |`,
+      '',
+      '> **Note**: a quoted table',
+      '>',
+      '> | one | two |',
+      '> |---|---|',
+      '> | 1 | 2 |',
+    ].join('\n');
+    const language: NonNullable<LessonDocument['language']> = {
+      scenario: 'Im Café',
+      can_do: '',
+      phrases: [{ target: 'Guten Tag!', translation: 'Hello!', note: 'polite' }],
+      dialogue: [{ speaker: 'Anna', target: 'Hallo', translation: 'Hello' }],
+      speaking_prompt: '',
+      writing_prompt: '',
+      listen_text: '',
+      work: null,
+    };
+    const definition = await lessonPdf({ ...lesson, markdown, language, research_note: 'x' });
+    const widths: unknown[] = [];
+    (function collect(node: unknown) {
+      if (Array.isArray(node)) return node.forEach(collect);
+      if (!node || typeof node !== 'object') return;
+      const record = node as Record<string, unknown>;
+      if (Array.isArray(record.columns)) {
+        widths.push(...record.columns.map((column) => (column as { width?: unknown }).width));
+      }
+      const table = record.table as { widths?: unknown[] } | undefined;
+      if (table) widths.push(...(table.widths ?? ['(none)']));
+      Object.values(record).forEach(collect);
+    })(definition.content);
+    expect(widths.length).toBeGreaterThan(12);
+    const fixed = (width: unknown) =>
+      (typeof width === 'number' && width > 0) ||
+      (typeof width === 'string' && /^\d+(\.\d+)?%$/.test(width));
+    expect(widths.filter((width) => !fixed(width))).toEqual([]);
+  });
+
   it('prints what a question holds after its first paragraph', async () => {
     const { texts } = walk((await lessonPdf(lesson)).content, { texts: [], links: [] });
     expect(texts).toContain('What does this print?');
