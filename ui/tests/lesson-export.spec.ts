@@ -332,7 +332,7 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
   expect(rightmost).toBeLessThan(595.28 - 54 + 1);
 });
 
-test('a saved PDF prints every column of a table and a long heading within the page', async ({
+test('a saved PDF prints every column of a table, a long heading and a written link within the page', async ({
   page,
   desk,
 }) => {
@@ -353,6 +353,11 @@ test('a saved PDF prints every column of a table and a long heading within the p
       `| ${Array.from({ length: 10 }, (_, at) => `H${at}`).join(' | ')} |`,
       `|${'---|'.repeat(10)}`,
       `| ${word} | ${Array.from({ length: 9 }, (_, at) => `C${at + 1}`).join(' | ')} |`,
+      '',
+      'Read <a href="https://example.com/written">the written link</a> and',
+      '<a href="javascript:alert(1)">the unsafe one</a>.',
+      '',
+      '<p>Or <a href="https://example.com/block">the block link</a>.</p>',
     ].join('\n'),
   );
   await desk.open();
@@ -376,4 +381,8 @@ test('a saved PDF prints every column of a table and a long heading within the p
   const drawn = execFileSync('pdftotext', ['-raw', file, '-'], { encoding: 'utf8' });
   const joined = drawn.replaceAll('\n', '');
   for (const whole of [sha, word, code, 'SIZE42KB', 'H9', 'C9']) expect(joined).toContain(whole);
+  const pdf = readFileSync(file, 'latin1');
+  expect(pdf).toContain('/URI (https://example.com/written)');
+  expect(pdf).toContain('/URI (https://example.com/block)');
+  expect(pdf).not.toContain('javascript:');
 });

@@ -7,11 +7,11 @@ import {
   shownTitle,
   type Level,
 } from '$lib/lesson/vocabulary';
-import { readMarkdown, type MarkdownReading } from '$lib/lesson/markdown/render';
+import { readMarkdown, type MarkdownReading, type ShownPiece } from '$lib/lesson/markdown/render';
 import type { Token, Tokens } from 'marked';
 import type { Content, Node, TableCell } from 'pdfmake/interfaces';
 import { diagramImage } from './diagram';
-import { inlineRuns, plainText } from './inline';
+import { inlineRuns, linkedRuns, plainText } from './inline';
 import { ACCENT, CALLOUT_COLOURS, CONTENT_WIDTH, FAINT, INK, MUTED, PANEL, RULE } from './palette';
 
 /** How the lesson text is laid out; exercise instructions and questions are plain Markdown. */
@@ -251,14 +251,41 @@ function headingRuns(tokens: Token[], reading: MarkdownReading, fontSize: number
   );
 }
 
-/** Raw HTML as the text it shows, a line for each line of it that shows any. */
-function htmlText(token: Token, reading: MarkdownReading): string {
-  return reading
-    .shownText(token)
-    .split('\n')
-    .map((line) => line.trim())
-    .filter(Boolean)
-    .join('\n');
+/**
+ * Raw HTML as the text it shows, a line for each line of it that shows any, and its links linked
+ * as those of Markdown are.
+ */
+function htmlRuns(token: Token, reading: MarkdownReading): Content[] {
+  const lines: ShownPiece[][] = [[]];
+  for (const piece of reading.shownPieces(token)) {
+    for (const [index, part] of piece.text.split('\n').entries()) {
+      if (index > 0) lines.push([]);
+      if (part) lines.at(-1)!.push({ ...piece, text: part });
+    }
+  }
+  const runs: Content[] = [];
+  for (const line of lines.map(trimmed).filter((line) => line.length > 0)) {
+    if (runs.length > 0) line.unshift({ text: '\n' });
+    for (const { text, href } of line) {
+      const [run] = linkedRuns([{ text }], href) as { text: string; link?: string }[];
+      const last = runs.at(-1) as typeof run | undefined;
+      // Text beside text is one run, as it was one text.
+      if (last && !last.link && !run!.link) last.text += text;
+      else runs.push(run!);
+    }
+  }
+  return runs;
+}
+
+/** The line without the spaces at either end, nor the pieces that held only those. */
+function trimmed(line: ShownPiece[]): ShownPiece[] {
+  const kept = line.map((piece) => ({ ...piece }));
+  while (kept[0] && !kept[0].text.trim()) kept.shift();
+  while (kept.at(-1) && !kept.at(-1)!.text.trim()) kept.pop();
+  const [first, last] = [kept[0], kept.at(-1)];
+  if (first) first.text = first.text.trimStart();
+  if (last) last.text = last.text.trimEnd();
+  return kept;
 }
 
 async function block(token: Token, layout: Layout): Promise<Content[]> {
@@ -290,8 +317,8 @@ async function block(token: Token, layout: Layout): Promise<Content[]> {
     case 'hr':
       return [rule()];
     case 'html': {
-      const text = htmlText(token, reading);
-      return text ? [{ text, margin: [0, 0, 0, 7] }] : [];
+      const text = htmlRuns(token, reading);
+      return text.length > 0 ? [{ text, margin: [0, 0, 0, 7] }] : [];
     }
     case 'space':
       return [];

@@ -68,6 +68,28 @@ describe('the lesson PDF', () => {
     expect(texts).toContain('javascript:alert(1)');
   });
 
+  it('links a link written as HTML as one written in Markdown, in a paragraph or a block', async () => {
+    const markdown = [
+      'Read <a href="https://example.com/a">the <em>inline</em> one</a>,',
+      '<a href="javascript:alert(1)">a script</a> and <a href="ftp://example.com">a file</a>.',
+      '',
+      '<p>Or <a href="https://example.com/b">the block one</a>',
+      '<a href="file:///etc/passwd">the local one</a>.</p>',
+    ].join('\n');
+    const { links, texts } = walk((await lessonPdf({ ...lesson, markdown })).content, {
+      texts: [],
+      links: [],
+    });
+    expect(links).toEqual([
+      'https://example.com/a',
+      'https://example.com/a',
+      'https://example.com/a',
+      'https://example.com/b',
+    ]);
+    expect(texts).toEqual(expect.arrayContaining(['inline', 'a script', 'a file']));
+    expect(texts.join('')).toContain('the local one.');
+  });
+
   it('gives every column a width of its own, which no long word widens', async () => {
     const markdown = [
       '## Hashing `sha256sum`',
