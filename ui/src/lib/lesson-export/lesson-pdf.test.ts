@@ -114,7 +114,14 @@ describe('the lesson PDF', () => {
       listen_text: '',
       work: null,
     };
-    const definition = await lessonPdf({ ...lesson, markdown, language, research_note: 'x' });
+    const title = `Hashing ${'e3b0'.repeat(16)}`;
+    const definition = await lessonPdf({
+      ...lesson,
+      title,
+      markdown,
+      language,
+      research_note: 'x',
+    });
     const widths: unknown[] = [];
     (function collect(node: unknown) {
       if (Array.isArray(node)) return node.forEach(collect);
@@ -126,7 +133,11 @@ describe('the lesson PDF', () => {
       const table = record.table as { widths?: unknown[] } | undefined;
       if (table) widths.push(...(table.widths ?? ['(none)']));
       Object.values(record).forEach(collect);
-    })(definition.content);
+    })([
+      definition.content,
+      (definition.header as (page: number) => Content)(2),
+      (definition.footer as (page: number, pages: number) => Content)(2, 2),
+    ]);
     expect(widths.length).toBeGreaterThan(12);
     const fixed = (width: unknown) =>
       (typeof width === 'number' && width > 0) ||

@@ -438,15 +438,20 @@ export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefini
         ? null
         : {
             columns: [
-              { ...small, text: lesson.title },
-              { ...small, text: lesson.class_label.toUpperCase(), alignment: 'right' },
+              { ...small, text: lesson.title, width: '50%' },
+              {
+                ...small,
+                text: lesson.class_label.toUpperCase(),
+                alignment: 'right',
+                width: '50%',
+              },
             ],
             margin: [54, 28, 54, 0],
           },
     footer: (page, pages) => ({
       columns: [
-        { ...small, text: 'Vellacord Reva' },
-        { ...small, text: `${page} / ${pages}`, alignment: 'right' },
+        { ...small, text: 'Vellacord Reva', width: '50%' },
+        { ...small, text: `${page} / ${pages}`, alignment: 'right', width: '50%' },
       ],
       margin: [54, 24, 54, 0],
     }),
