@@ -198,7 +198,8 @@ std::string field(std::string_view cell) {
   std::string text;
   if (std::string_view{"\t\r@+-="}.contains(cell.front())) text += '\'';
   text += cell;
-  const bool quoted = text.front() == '\'' || text.find_first_of("\n\r\",") != std::string::npos;
+  // A spreadsheet's text import splits at semicolons and tabs as well as commas by default.
+  const bool quoted = text.front() == '\'' || text.find_first_of("\n\r\",;\t") != std::string::npos;
   if (!quoted) return text;
   return fmt::format("\"{}\"", text::replace_all(text, "\"", "\"\""));
 }

@@ -37,13 +37,14 @@ std::string slug(std::string_view text) {
 
 namespace {
 
-/// Without the spaces and dots at either end: a leading dot hides a file, and dots between
-/// spaces make a name no one could tell apart.
+/// Without the spaces and dots at either end, nor a "-" at its start: a leading dot hides a file,
+/// dots between spaces make a name no one could tell apart, and a name that begins with "-" reads
+/// as options to a command it is handed to.
 std::string_view without_dots_at_the_ends(std::string_view name) {
   for (std::string_view before; before != name;) {
     before = name;
     name = text::trim(name);
-    while (name.starts_with('.')) name.remove_prefix(1);
+    while (name.starts_with('.') || name.starts_with('-')) name.remove_prefix(1);
     while (name.ends_with('.')) name.remove_suffix(1);
   }
   return name;
@@ -92,11 +93,18 @@ std::string file_stem(std::string_view class_key, std::string_view date, std::st
   std::string day;
   for (std::size_t at = 0; at < date.size() && day.size() < longest_day_chars;) {
     const char32_t character = unicode::next(date, at);
-    day += ascii::is_alnum(character) || character == '-' ? static_cast<char>(character) : '-';
+    const bool kept = ascii::is_alnum(character) || character == '-';
+    // No part of a stem begins with "-", so that no stem does.
+    if (day.empty() && !ascii::is_alnum(character)) continue;
+    day += kept ? static_cast<char>(character) : '-';
   }
   if (day.empty()) day = "undated";
-  std::string stem = fmt::format("{}-{}", slug(class_key), day);
-  if (const auto titled = slug(title); !titled.empty()) stem += "-" + titled;
+  std::string stem;
+  for (const auto& part : {slug(class_key), day, slug(title)}) {
+    if (part.empty()) continue;
+    if (!stem.empty()) stem += '-';
+    stem += part;
+  }
   return stem;
 }
 

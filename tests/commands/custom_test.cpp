@@ -106,6 +106,13 @@ TEST_F(OwnClasses, ExportsNeverReplaceAFile) {
   save_draft(db, id, draft);
   EXPECT_EQ(desk.call("export_custom_course", {{"id", id}}).at("file_name"),
             "custom-rust.vellacord-class.json");
+  // A name that begins with "-" would read as options to a command the file is handed to.
+  for (const auto& [label, name] : {std::pair{"-rf --help", "rf --help.vellacord-class.json"},
+                                    {"--", "custom-rust-2.vellacord-class.json"}}) {
+    draft.label = label;
+    save_draft(db, id, draft);
+    EXPECT_EQ(desk.call("export_custom_course", {{"id", id}}).at("file_name"), name) << label;
+  }
 
   // Stored text names no path: an id is slugged, a long label cut.
   db.run("UPDATE custom_courses SET id = '../../../../tmp/x' WHERE id = ?1", id);
@@ -120,7 +127,7 @@ TEST_F(OwnClasses, ExportsNeverReplaceAFile) {
   db.run("UPDATE custom_courses SET draft_json = ?1", json::write(draft));
   EXPECT_EQ(desk.call("export_custom_course", {{"id", "../../../../tmp/x"}}).at("file_name"),
             "Grüße Ελληνικά 中文.vellacord-class.json");
-  EXPECT_THAT(files::names_in(folder), SizeIs(6));
+  EXPECT_THAT(files::names_in(folder), SizeIs(8));
 }
 
 TEST_F(OwnClasses, ImportsAClassFileUpToItsSizeLimit) {

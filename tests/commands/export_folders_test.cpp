@@ -39,7 +39,7 @@ TEST(ExportFolders, AClassFolderIsOneSafeName) {
       {"Systems & Design", "Systems & Design"},
       {" . .  ", "Other"},
       {"", "Other"},
-      {":/", "--"},
+      {":/", "Other"},
       {"v1.2 notes", "v1.2 notes"},
       {" .Name. ", "Name"},
       {". Name .", "Name"},
@@ -47,7 +47,8 @@ TEST(ExportFolders, AClassFolderIsOneSafeName) {
       {" .. . ..", "Other"},
       {"Straße \"Zwei\"?", "Straße -Zwei--"},
       {std::string{"a\0b\nc", 5}, "a-b-c"},
-      {"\x7f\u2003Deutsch\u2003", "-\u2003Deutsch"},
+      {"\x7f\u2003Deutsch\u2003", "Deutsch"},
+      {"-rf --help", "rf --help"},
   };
   for (const auto& [name, folder] : cases) EXPECT_EQ(class_folder(name), folder) << name;
 }

@@ -51,6 +51,8 @@ TEST(LessonCsv, NoCellIsEverReadAsAFormula) {
       {"\tindented", "\"'\tindented\""},
       {"'quoted", "\"'quoted\""},
       {"a, b", "\"a, b\""},
+      {"a; b", "\"a; b\""},
+      {"a\tb", "\"a\tb\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""},
       {"a=b", "a=b"},

@@ -5,6 +5,7 @@
 #include "domain/assessments/engine.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
+#include "language/planning.hpp"
 #include "language/stored_lesson.hpp"
 #include "portability/names.hpp"
 #include "subjects/work.hpp"
@@ -157,6 +158,62 @@ TEST_F(LessonDocuments, ALanguageLessonHoldsWhatTheLearnerWroteAndSaid) {
   // Work of the wrong kind is no work, and a lesson not yet answered has none.
   EXPECT_EQ(document(db, "language", "5").language.value().work, std::nullopt);
   EXPECT_EQ(document(db, "language", "6").language.value().work, std::nullopt);
+}
+
+/// The rows of a CSV text as a spreadsheet's text import reads it by default: split at commas,
+/// semicolons and tabs alike, and a quoted cell taken whole.
+std::vector<std::vector<std::string>> spreadsheet_rows(std::string_view text) {
+  std::vector<std::vector<std::string>> rows{{""}};
+  bool quoted = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char next = text[at];
+    auto& cell = rows.back().back();
+    if (quoted && next == '"' && text.substr(at, 2) == "\"\"") {
+      cell += '"';
+      ++at;
+    } else if (next == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      cell += next;
+    } else if (next == ',' || next == ';' || next == '\t') {
+      rows.back().emplace_back();
+    } else if (next == '\n') {
+      rows.push_back({""});
+    } else if (next != '\r') {
+      cell += next;
+    }
+  }
+  rows.pop_back();
+  return rows;
+}
+
+TEST_F(LessonDocuments, ALanguageLessonKeepsItsColumnsInASpreadsheetThatSplitsAtSemicolonsAndTabs) {
+  auto lesson = language::build_lesson(
+      "german", "A1", find_level(language::curriculum("german"), "A1").units[0], 1);
+  lesson.questions.push_back({.id = 9,
+                              .prompt = "Which greeting?",
+                              .choices = {"Hallo; informal", "Guten Tag;\tpolite", "Tschüss"},
+                              .correct_index = 1,
+                              .strand = "vocabulary_pragmatics"});
+  db.run(R"sql(
+    INSERT INTO language_sessions
+      (id, language, session_date, level, unit_slug, status, lesson_json, response_json, started_at)
+    VALUES (4, 'german', '2026-03-02', 'A1', 'u', 'completed', ?1, '{}', ''))sql",
+         json::write(json::to_value(lesson)));
+
+  const auto rows = spreadsheet_rows(document(db, "language", "4").csv().substr(3));
+  ASSERT_GT(rows.size(), 10);
+  for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size()) << row[0] << ": " << row[3];
+  const auto greeting =
+      std::ranges::find(rows, "Guten Tag!", [](const auto& row) { return row[3]; });
+  ASSERT_NE(greeting, rows.end());
+  EXPECT_THAT((*greeting)[2], testing::StartsWith("The polite daytime greeting; say Guten Morgen"));
+  EXPECT_EQ((*greeting)[4], "Hello!");
+  const auto& asked = rows.back()[0] == "question" ? rows.back() : rows.end()[-2];
+  EXPECT_EQ(asked[3], "Which greeting?");
+  EXPECT_THAT(std::vector(asked.begin() + 5, asked.begin() + 10),
+              testing::ElementsAre("Hallo; informal", "Guten Tag;\tpolite", "Tschüss", "",
+                                   "Guten Tag;\tpolite"));
 }
 
 TEST_F(LessonDocuments, AnEarlierClassroomLessonReadsItsStoredAnswers) {

@@ -34,11 +34,13 @@ TEST(LessonNames, ASlugIsShortLowerCaseWordsOfAnyScript) {
 TEST(LessonNames, AFileStemNamesClassDateAndTitleAndStaysInItsFolder) {
   EXPECT_EQ(file_stem("SD", "2026-01-05", "Consistent Hashing: Why & How"),
             "sd-2026-01-05-consistent-hashing-why-how");
-  EXPECT_EQ(file_stem("", "2026-01-05", "Saved study session"), "-2026-01-05-saved-study-session");
+  EXPECT_EQ(file_stem("", "2026-01-05", "Saved study session"), "2026-01-05-saved-study-session");
+  EXPECT_EQ(file_stem("!", "-rf --help", "-"), "rf---help");
+  EXPECT_EQ(file_stem("", "--/..", ""), "undated");
   EXPECT_EQ(file_stem("de", "", "Im Café"), "de-undated-im-café");
   EXPECT_EQ(file_stem("de", "2026-01-05", "¿?"), "de-2026-01-05");
   // An imported profile can put anything in a date.
-  EXPECT_EQ(file_stem("sd", "../../../etc/passwd", ""), "sd----------etc-passwd");
+  EXPECT_EQ(file_stem("sd", "../../../etc/passwd", ""), "sd-etc-passwd");
   EXPECT_EQ(file_stem("sd",
                       "2026\x01"
                       "01/é",
@@ -51,6 +53,10 @@ TEST(LessonNames, AFileNameReadsAsItIsOnEveryFileSystem) {
       {"JavaScript & Browser", "JavaScript & Browser"},
       {"a/b:c?", "a-b-c-"},
       {"  ..hidden. ", "hidden"},
+      // One that begins with "-" would read as options to a command it is handed to.
+      {"-rf --help", "rf --help"},
+      {" - .-. x", "x"},
+      {"--", ""},
       // What steers the direction of text or joins it draws nothing, so it is left out.
       {"\u202Eexe.txt", "exe.txt"},
       {"evil\u2066\u2069\u200F.exe\u202C", "evil.exe"},

@@ -96,6 +96,36 @@ TEST(VideoCommands, TheDeskAloneInAFolderHasItsTemplateKit) {
     EXPECT_EQ(files::try_read(kit / name), files::read(built / name)) << name;
 }
 
+// The tests' desks, and any second program on the folder, ask for the kit beside each other: each
+// writes its own and leaves the other's alone, so both find one whole.
+TEST(VideoCommands, TwoDesksFindingTheKitDamagedAtOnceBothHaveItWhole) {
+  std::string session;
+  {
+    auto db = reva::test::study_database();
+    session = test::finished_lesson(db);
+  }
+  reva::test::Desk first;
+  reva::test::Desk second;
+  const Json brief = {{"sessionId", session}, {"choices", {{"tier", "template"}}}};
+  const auto kit_words = Contains(StartsWith("Vellacord's video templates"));
+  const auto blockers = [](const Json& reply) {
+    return reply["blockers"].get<std::vector<std::string>>();
+  };
+  ASSERT_THAT(blockers(first.call("get_video_brief", brief)), Not(kit_words));
+  const auto kits = reva::test::Desk::data_folder() / "video-templates";
+  const auto kit = kits / files::names_in(kits).at(0);
+
+  for (int round = 0; round < 40; ++round) {
+    files::write_whole(kit / "diagrams.mjs", "");
+    const auto asked =
+        std::pair{first.send("get_video_brief", brief), second.send("get_video_brief", brief)};
+    EXPECT_THAT(blockers(first.reply(asked.first)), Not(kit_words)) << round;
+    EXPECT_THAT(blockers(second.reply(asked.second)), Not(kit_words)) << round;
+    ASSERT_TRUE(frames::Kit::locate(kit)) << round;
+  }
+  EXPECT_THAT(files::names_in(kits), ElementsAre(kit.filename()));
+}
+
 TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {
   reva::test::Desk desk;
   EXPECT_EQ(desk.call("get_video_settings")["settings"]["runner"], "claude-cli");

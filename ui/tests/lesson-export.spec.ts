@@ -9,6 +9,7 @@ import {
   writeFileSync,
 } from 'node:fs';
 import { join } from 'node:path';
+import type { Locator, Page } from '@playwright/test';
 import { expect, finishSetup, goTo, SMALLEST_WINDOW, test, type Desk } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
@@ -39,6 +40,20 @@ function addFinishedLesson(
 }
 
 const modeOf = (path: string) => statSync(path).mode & 0o777;
+
+/** Saves the lesson open on the page as a PDF, and gives the file and the notice that says so. */
+async function savePdf(page: Page, lesson: Locator, { sandbox }: Desk) {
+  await lesson.getByRole('button', { name: 'download' }).click();
+  await page.getByRole('menuitem', { name: 'Lesson as PDF' }).click();
+  const notice = page.getByRole('status').filter({ hasText: 'Saved' });
+  await expect(notice).toBeVisible();
+  const folder = join(sandbox.home, 'Documents/Vellacord Reva/lessons/JavaScript & Browser');
+  const file = join(
+    folder,
+    readdirSync(folder).find((name) => name.endsWith('.pdf'))!,
+  );
+  return { file, notice };
+}
 
 test('a lesson goes to Documents for the learner alone, and its notice says where', async ({
   page,
@@ -239,16 +254,8 @@ test('a saved PDF reads back as the lesson: its scripts, its code, its emphasis 
   await goTo(page, 'Progress');
   await page.getByRole('button', { name: 'Read Closures' }).click();
   const lesson = page.getByRole('region', { name: 'Saved lesson' });
-  await lesson.getByRole('button', { name: 'download' }).click();
-  await page.getByRole('menuitem', { name: 'Lesson as PDF' }).click();
-  const notice = page.getByRole('status').filter({ hasText: 'Saved' });
+  const { file, notice } = await savePdf(page, lesson, desk);
   await expect(notice).toContainText('No font of the PDF draws 中 文: each stands there as □.');
-
-  const folder = join(desk.sandbox.home, 'Documents/Vellacord Reva/lessons/JavaScript & Browser');
-  const file = join(
-    folder,
-    readdirSync(folder).find((name) => name.endsWith('.pdf'))!,
-  );
   const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
   for (const shown of [
     'Greek: Ελληνικά λ Δ Σ. Cyrillic: Кириллица. Chinese: □□.',
@@ -299,17 +306,8 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
   for (const shown of ['&amp;', '&lt;', '©', '☐', '☑', 'Hint summary']) {
     await expect(lesson).toContainText(shown);
   }
-  await lesson.getByRole('button', { name: 'download' }).click();
-  await page.getByRole('menuitem', { name: 'Lesson as PDF' }).click();
-  const notice = page.getByRole('status').filter({ hasText: 'Saved' });
-  await expect(notice).toBeVisible();
+  const { file, notice } = await savePdf(page, lesson, desk);
   await expect(notice).not.toContainText('No font of the PDF draws');
-
-  const folder = join(desk.sandbox.home, 'Documents/Vellacord Reva/lessons/JavaScript & Browser');
-  const file = join(
-    folder,
-    readdirSync(folder).find((name) => name.endsWith('.pdf'))!,
-  );
   copyFileSync(file, test.info().outputPath('lesson.pdf'));
   const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
   for (const shown of [
@@ -330,4 +328,51 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
   const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
   const rightmost = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map(([, x]) => Number(x)));
   expect(rightmost).toBeLessThan(595.28 - 54 + 1);
+});
+
+test('a saved PDF prints every column of a table, a long heading and a written link within the page', async ({
+  page,
+  desk,
+}) => {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  const sha = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
+  const word = `LONGWORD${'w'.repeat(108)}TAIL`;
+  const code = `CODETOKEN${'c'.repeat(67)}TAIL`;
+  addFinishedLesson(
+    desk,
+    [
+      `## Setting \`${code}\` right`,
+      '',
+      '| File | SHA-256 | Size |',
+      '|---|---|---|',
+      `| notes.txt | ${sha} | SIZE42KB |`,
+      '',
+      `| ${Array.from({ length: 10 }, (_, at) => `H${at}`).join(' | ')} |`,
+      `|${'---|'.repeat(10)}`,
+      `| ${word} | ${Array.from({ length: 9 }, (_, at) => `C${at + 1}`).join(' | ')} |`,
+      '',
+      'Read <a href="https://example.com/written">the written link</a> and',
+      '<a href="javascript:alert(1)">the unsafe one</a>.',
+      '',
+      '<p>Or <a href="https://example.com/block">the block link</a>.</p>',
+    ].join('\n'),
+  );
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const lesson = page.getByRole('region', { name: 'Saved lesson' });
+  const { file } = await savePdf(page, lesson, desk);
+  copyFileSync(file, test.info().outputPath('lesson.pdf'));
+  const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  const rightmost = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map(([, x]) => Number(x)));
+  expect(rightmost).toBeLessThan(595.28 - 54 + 1);
+  // In the order it was drawn, each long word is whole once its cut lines are joined again.
+  const drawn = execFileSync('pdftotext', ['-raw', file, '-'], { encoding: 'utf8' });
+  const joined = drawn.replaceAll('\n', '');
+  for (const whole of [sha, word, code, 'SIZE42KB', 'H9', 'C9']) expect(joined).toContain(whole);
+  const pdf = readFileSync(file, 'latin1');
+  expect(pdf).toContain('/URI (https://example.com/written)');
+  expect(pdf).toContain('/URI (https://example.com/block)');
+  expect(pdf).not.toContain('javascript:');
 });

@@ -3,12 +3,12 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <span>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,11 +114,23 @@ bool is_kit_name(std::string_view name) {
   return crypto::is_hex(digest, digest_bytes);
 }
 
+/// The folder of kits, held by this reader alone until the descriptor is dropped: by one thread or
+/// process at a time, whichever desk or program it is, and let go by the system when it dies.
+Descriptor held_alone(const fs::path& root) {
+  files::make_folders(root);
+  Descriptor folder{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (!folder) throw OsError(errno);
+  while (::flock(folder.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) throw OsError(errno);
+  }
+  return folder;
+}
+
 /// Writes the kit into a new sibling of `dir` and renames it into place whole. The kits of other
-/// builds go first, with what a kill left of a write and a folder of this name no longer whole.
+/// builds go first, with what a kill left of a write and a folder of this name no longer whole:
+/// with the folder held, none of them is being written.
 void write_out(const fs::path& dir) {
   const auto root = dir.parent_path();
-  files::make_folders(root);
   files::remove_named(root, is_kit_name);
   const files::Scratch part{
       root, fmt::format("{}.{}{}", dir.filename().string(),
@@ -139,20 +151,20 @@ void write_out(const fs::path& dir) {
 }  // namespace
 
 std::variant<Kit, std::string> Kit::own(const fs::path& data_dir) {
-  // One reader writes while the others wait for it, and then find the kit it wrote.
-  static std::mutex writing;
   const auto dir = data_dir / "video-templates" / own_digest();
-  std::lock_guard lock{writing};
   if (auto kit = locate(dir)) return *std::move(kit);
   try {
+    // One reader writes while the others wait for it, and then find the kit it wrote.
+    const auto writing = held_alone(dir.parent_path());
+    if (auto kit = locate(dir)) return *std::move(kit);
     write_out(dir);
+    if (auto kit = locate(dir)) return *std::move(kit);
   } catch (const std::exception& failed) {
     log::error("the video template kit could not be written to {}: {}", dir.string(),
                failed.what());
     return fmt::format("Vellacord's video templates couldn't be written to {} ({}).",
                        platform::shown_path(dir.parent_path()), failed.what());
   }
-  if (auto kit = locate(dir)) return *std::move(kit);
   return std::string{kit_missing_words};
 }
 

@@ -23,7 +23,9 @@ struct Kit {
   static std::optional<Kit> locate(const fs::path& dir);
   /// The kit of this build, as every reader has it: written out under the desk's data folder the
   /// first time it is asked for, into a folder named by a digest of its content, which no other
-  /// build shares and which is put in place whole. The sentence that says why, where it can't be.
+  /// build shares and which is put in place whole. One reader at a time writes, of every thread
+  /// and process on the data folder; the others wait and take what it wrote. The sentence that
+  /// says why, where it can't be.
   static std::variant<Kit, std::string> own(const fs::path& data_dir);
   /// `own`, or throws `Refusal` with its sentence.
   static Kit required(const fs::path& data_dir);

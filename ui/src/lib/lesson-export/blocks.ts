@@ -7,11 +7,11 @@ import {
   shownTitle,
   type Level,
 } from '$lib/lesson/vocabulary';
-import { readMarkdown, type MarkdownReading } from '$lib/lesson/markdown/render';
+import { readMarkdown, type MarkdownReading, type ShownPiece } from '$lib/lesson/markdown/render';
 import type { Token, Tokens } from 'marked';
 import type { Content, Node, TableCell } from 'pdfmake/interfaces';
 import { diagramImage } from './diagram';
-import { inlineRuns, plainText } from './inline';
+import { inlineRuns, linkedRuns, plainText } from './inline';
 import { ACCENT, CALLOUT_COLOURS, CONTENT_WIDTH, FAINT, INK, MUTED, PANEL, RULE } from './palette';
 
 /** How the lesson text is laid out; exercise instructions and questions are plain Markdown. */
@@ -42,14 +42,20 @@ export function keepHeadingsWithText(node: Node): boolean {
 }
 
 const SECTION_HEAD_SIZE = 16;
+/** Where a section's number stands before its title. */
+const SECTION_NUMBER_WIDTH = 22;
 /** How large code is beside a heading's words: a monospaced face looks the larger. */
 const CODE_IN_HEADING = 0.85;
 
-/** A numbered head when it has a number, and a rule under it. */
+/**
+ * A numbered head when it has a number, and a rule under it. Its title's column has the width
+ * that is left, as a paragraph has: a column that grows to its longest word runs off the page.
+ */
 export function sectionHead(
   title: string | Content[],
   number?: string,
   anchor?: string,
+  width = CONTENT_WIDTH,
 ): Content[] {
   const titleText: Content = { text: title, font: 'Display', fontSize: SECTION_HEAD_SIZE };
   const head: Content = number
@@ -57,13 +63,13 @@ export function sectionHead(
         columns: [
           {
             text: number,
-            width: 22,
+            width: SECTION_NUMBER_WIDTH,
             font: 'Mono',
             fontSize: 8,
             color: ACCENT,
             margin: [0, 6, 0, 0],
           },
-          { ...titleText, width: '*' },
+          { ...titleText, width: width - SECTION_NUMBER_WIDTH },
         ],
         margin: [0, 18, 0, 4],
         headlineLevel: 1,
@@ -73,9 +79,12 @@ export function sectionHead(
   return [head, rule(0, 8)];
 }
 
+/** A box's one column, of the width it stands in: one that grew to its longest word would not. */
+export const WHOLE_WIDTH = ['100%'];
+
 export function panel(body: Content[], colour: string, fill = PANEL): Content {
   return {
-    table: { widths: ['*'], body: [[{ stack: body, fillColor: fill } as TableCell]] },
+    table: { widths: WHOLE_WIDTH, body: [[{ stack: body, fillColor: fill } as TableCell]] },
     layout: {
       hLineWidth: () => 0,
       vLineWidth: (index: number) => (index === 0 ? 2.5 : 0),
@@ -155,7 +164,7 @@ export function codePanel(code: string, language?: string, width = CONTENT_WIDTH
     preserveLeadingSpaces: true,
   });
   return {
-    table: { widths: ['*'], body: [[{ stack: body } as TableCell]] },
+    table: { widths: WHOLE_WIDTH, body: [[{ stack: body } as TableCell]] },
     layout: {
       hLineWidth: () => 0.5,
       vLineWidth: () => 0.5,
@@ -223,7 +232,7 @@ function lessonSection(heading: Tokens.Heading, layout: Layout, index: number): 
   const title = known
     ? shownTitle(named, layout.mode.level)
     : headingRuns(heading.tokens, layout.reading, SECTION_HEAD_SIZE);
-  return sectionHead(title, twoDigits(index), known ? `section-${index}` : undefined);
+  return sectionHead(title, twoDigits(index), known ? `section-${index}` : undefined, layout.width);
 }
 
 function readingHint(token: Token | undefined, reading: MarkdownReading) {
@@ -242,14 +251,41 @@ function headingRuns(tokens: Token[], reading: MarkdownReading, fontSize: number
   );
 }
 
-/** Raw HTML as the text it shows, a line for each line of it that shows any. */
-function htmlText(token: Token, reading: MarkdownReading): string {
-  return reading
-    .shownText(token)
-    .split('\n')
-    .map((line) => line.trim())
-    .filter(Boolean)
-    .join('\n');
+/**
+ * Raw HTML as the text it shows, a line for each line of it that shows any, and its links linked
+ * as those of Markdown are.
+ */
+function htmlRuns(token: Token, reading: MarkdownReading): Content[] {
+  const lines: ShownPiece[][] = [[]];
+  for (const piece of reading.shownPieces(token)) {
+    for (const [index, part] of piece.text.split('\n').entries()) {
+      if (index > 0) lines.push([]);
+      if (part) lines.at(-1)!.push({ ...piece, text: part });
+    }
+  }
+  const runs: Content[] = [];
+  for (const line of lines.map(trimmed).filter((line) => line.length > 0)) {
+    if (runs.length > 0) line.unshift({ text: '\n' });
+    for (const { text, href } of line) {
+      const [run] = linkedRuns([{ text }], href) as { text: string; link?: string }[];
+      const last = runs.at(-1) as typeof run | undefined;
+      // Text beside text is one run, as it was one text.
+      if (last && !last.link && !run!.link) last.text += text;
+      else runs.push(run!);
+    }
+  }
+  return runs;
+}
+
+/** The line without the spaces at either end, nor the pieces that held only those. */
+function trimmed(line: ShownPiece[]): ShownPiece[] {
+  const kept = line.map((piece) => ({ ...piece }));
+  while (kept[0] && !kept[0].text.trim()) kept.shift();
+  while (kept.at(-1) && !kept.at(-1)!.text.trim()) kept.pop();
+  const [first, last] = [kept[0], kept.at(-1)];
+  if (first) first.text = first.text.trimStart();
+  if (last) last.text = last.text.trimEnd();
+  return kept;
 }
 
 async function block(token: Token, layout: Layout): Promise<Content[]> {
@@ -281,8 +317,8 @@ async function block(token: Token, layout: Layout): Promise<Content[]> {
     case 'hr':
       return [rule()];
     case 'html': {
-      const text = htmlText(token, reading);
-      return text ? [{ text, margin: [0, 0, 0, 7] }] : [];
+      const text = htmlRuns(token, reading);
+      return text.length > 0 ? [{ text, margin: [0, 0, 0, 7] }] : [];
     }
     case 'space':
       return [];
@@ -367,7 +403,9 @@ async function quote(token: Tokens.Blockquote, layout: Layout) {
 }
 
 function table(token: Tokens.Table, reading: MarkdownReading): Content {
-  const widths = token.header.map(() => '*');
+  // Shares of the width it stands in, as a paragraph has its width: a column that grew to its
+  // longest word would push the others off the page, where one of a set width breaks the word.
+  const widths = token.header.map(() => `${100 / token.header.length}%`);
   const head = token.header.map((cell): TableCell => ({
     text: inlineRuns(cell.tokens, reading),
     bold: true,

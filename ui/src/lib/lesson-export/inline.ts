@@ -12,6 +12,29 @@ export function linkable(href: string): boolean {
   }
 }
 
+/** Each run with a style of its own; a style the run has itself stands. */
+function withStyle(runs: readonly Content[], style: object): Content[] {
+  return runs.map(
+    (inner) =>
+      (typeof inner === 'string'
+        ? { ...style, text: inner }
+        : { ...style, ...(inner as object) }) as Content,
+  );
+}
+
+/** The runs as a link to the address, where it is one that may open; else as they are. */
+export function linkedRuns(runs: readonly Content[], href: string | undefined): Content[] {
+  if (href === undefined || !linkable(href)) return [...runs];
+  return withStyle(runs, {
+    link: href,
+    color: ACCENT,
+    decoration: 'underline',
+    decorationColor: RULE,
+  });
+}
+
+const closesWrittenLink = (token: Token) => token.type === 'html' && /^<\/a\s*>$/i.test(token.raw);
+
 /**
  * Inline Markdown as runs of text side by side, each with its whole style: the PDF writer draws
  * a run whose text is itself runs without that run's style or link. Each text is the one that
@@ -21,7 +44,21 @@ export function inlineRuns(
   tokens: readonly Token[] | undefined,
   reading: MarkdownReading,
 ): Content[] {
-  return (tokens ?? []).flatMap((token) => run(token, reading));
+  const all = tokens ?? [];
+  const runs: Content[] = [];
+  for (let at = 0; at < all.length; at++) {
+    const href = reading.linkOpened(all[at]!);
+    if (href === undefined) {
+      runs.push(...run(all[at]!, reading));
+      continue;
+    }
+    // A link written as HTML is its tags and the tokens between them.
+    const close = all.findIndex((token, index) => index > at && closesWrittenLink(token));
+    const end = close < 0 ? all.length : close;
+    runs.push(...linkedRuns(inlineRuns(all.slice(at + 1, end), reading), href));
+    at = end;
+  }
+  return runs;
 }
 
 /** The text of inline Markdown without its styles, as the screen shows it. */
@@ -35,14 +72,8 @@ export function plainText(tokens: readonly Token[] | undefined, reading: Markdow
 }
 
 function run(token: Token, reading: MarkdownReading): Content[] {
-  /** The runs of the tokens, each with the style; a style of a run's own stands. */
   const styled = (tokens: readonly Token[] | undefined, style: object): Content[] =>
-    inlineRuns(tokens, reading).map(
-      (inner) =>
-        (typeof inner === 'string'
-          ? { ...style, text: inner }
-          : { ...style, ...(inner as object) }) as Content,
-    );
+    withStyle(inlineRuns(tokens, reading), style);
   switch (token.type) {
     case 'text':
     case 'escape': {
@@ -59,13 +90,7 @@ function run(token: Token, reading: MarkdownReading): Content[] {
       return [{ text: reading.shownText(token), font: 'Mono', fontSize: 8.5, color: VIOLET }];
     case 'link': {
       const link = token as Tokens.Link;
-      if (!linkable(link.href)) return inlineRuns(link.tokens, reading);
-      return styled(link.tokens, {
-        link: link.href,
-        color: ACCENT,
-        decoration: 'underline',
-        decorationColor: RULE,
-      });
+      return linkedRuns(inlineRuns(link.tokens, reading), link.href);
     }
     case 'image':
       return [{ text: reading.shownText(token) || '[image]', italics: true, color: MUTED }];

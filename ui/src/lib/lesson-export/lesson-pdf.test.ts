@@ -68,6 +68,83 @@ describe('the lesson PDF', () => {
     expect(texts).toContain('javascript:alert(1)');
   });
 
+  it('links a link written as HTML as one written in Markdown, in a paragraph or a block', async () => {
+    const markdown = [
+      'Read <a href="https://example.com/a">the <em>inline</em> one</a>,',
+      '<a href="javascript:alert(1)">a script</a> and <a href="ftp://example.com">a file</a>.',
+      '',
+      '<p>Or <a href="https://example.com/b">the block one</a>',
+      '<a href="file:///etc/passwd">the local one</a>.</p>',
+    ].join('\n');
+    const { links, texts } = walk((await lessonPdf({ ...lesson, markdown })).content, {
+      texts: [],
+      links: [],
+    });
+    expect(links).toEqual([
+      'https://example.com/a',
+      'https://example.com/a',
+      'https://example.com/a',
+      'https://example.com/b',
+    ]);
+    expect(texts).toEqual(expect.arrayContaining(['inline', 'a script', 'a file']));
+    expect(texts.join('')).toContain('the local one.');
+  });
+
+  it('gives every column a width of its own, which no long word widens', async () => {
+    const markdown = [
+      '## Hashing `sha256sum`',
+      '',
+      '| File | SHA-256 | Size |',
+      '|---|---|---|',
+      `| a.txt | ${'e3b0'.repeat(16)} | 1 KB |`,
+      '',
+      '> **Note**: a quoted table',
+      '>',
+      '> | one | two |',
+      '> |---|---|',
+      '> | 1 | 2 |',
+    ].join('\n');
+    const language: NonNullable<LessonDocument['language']> = {
+      scenario: 'Im Café',
+      can_do: '',
+      phrases: [{ target: 'Guten Tag!', translation: 'Hello!', note: 'polite' }],
+      dialogue: [{ speaker: 'Anna', target: 'Hallo', translation: 'Hello' }],
+      speaking_prompt: '',
+      writing_prompt: '',
+      listen_text: '',
+      work: null,
+    };
+    const title = `Hashing ${'e3b0'.repeat(16)}`;
+    const definition = await lessonPdf({
+      ...lesson,
+      title,
+      markdown,
+      language,
+      research_note: 'x',
+    });
+    const widths: unknown[] = [];
+    (function collect(node: unknown) {
+      if (Array.isArray(node)) return node.forEach(collect);
+      if (!node || typeof node !== 'object') return;
+      const record = node as Record<string, unknown>;
+      if (Array.isArray(record.columns)) {
+        widths.push(...record.columns.map((column) => (column as { width?: unknown }).width));
+      }
+      const table = record.table as { widths?: unknown[] } | undefined;
+      if (table) widths.push(...(table.widths ?? ['(none)']));
+      Object.values(record).forEach(collect);
+    })([
+      definition.content,
+      (definition.header as (page: number) => Content)(2),
+      (definition.footer as (page: number, pages: number) => Content)(2, 2),
+    ]);
+    expect(widths.length).toBeGreaterThan(12);
+    const fixed = (width: unknown) =>
+      (typeof width === 'number' && width > 0) ||
+      (typeof width === 'string' && /^\d+(\.\d+)?%$/.test(width));
+    expect(widths.filter((width) => !fixed(width))).toEqual([]);
+  });
+
   it('prints what a question holds after its first paragraph', async () => {
     const { texts } = walk((await lessonPdf(lesson)).content, { texts: [], links: [] });
     expect(texts).toContain('What does this print?');

@@ -12,6 +12,7 @@ import {
   PLAIN,
   rule,
   sectionHead,
+  WHOLE_WIDTH,
 } from './blocks';
 import { inlineRuns, linkable } from './inline';
 import { ACCENT, BAD, CONTENT_WIDTH, FAINT, GOOD, INK, MUTED, PAGE_MARGINS } from './palette';
@@ -33,7 +34,7 @@ export function displayRuns(text: string): Content[] {
 export function boxedNote(label: string, text: string, colour: string): Content {
   return {
     table: {
-      widths: ['*'],
+      widths: WHOLE_WIDTH,
       body: [
         [
           {
@@ -104,12 +105,15 @@ function titleBlock(lesson: LessonDocument): Content[] {
   return laid;
 }
 
+/** Where a speaker's name stands beside their line. */
+const SPEAKER_WIDTH = 70;
+
 async function languagePart(language: NonNullable<LessonDocument['language']>) {
   const laid: Content[] = [];
   if (language.phrases.length > 0) {
     laid.push(...sectionHead('Phrases'), {
       table: {
-        widths: ['*', '*', 'auto'],
+        widths: ['28%', '24%', '48%'],
         body: language.phrases.map((phrase) => [
           { text: phrase.target, bold: true, fontSize: 9.5 },
           { text: phrase.translation, fontSize: 9.5 },
@@ -125,9 +129,15 @@ async function languagePart(language: NonNullable<LessonDocument['language']>) {
     for (const line of language.dialogue) {
       laid.push({
         columns: [
-          { text: line.speaker.toUpperCase(), width: 70, font: 'Mono', fontSize: 7, color: ACCENT },
           {
-            width: '*',
+            text: line.speaker.toUpperCase(),
+            width: SPEAKER_WIDTH,
+            font: 'Mono',
+            fontSize: 7,
+            color: ACCENT,
+          },
+          {
+            width: CONTENT_WIDTH - SPEAKER_WIDTH,
             stack: [
               { text: line.target, fontSize: 10 },
               { text: line.translation, fontSize: 8.5, italics: true, color: MUTED },
@@ -244,7 +254,10 @@ async function questionText(markdown: string, style: Style, width: number): Prom
 }
 
 const LETTERS = 'ABCDEFGH';
-/** Where a question's number, a choice's letter and the word "Why" stand beside its text. */
+/**
+ * Where a question's number, a choice's letter and the word "Why" stand beside its text, which
+ * has the width that is left: a column that grows to its longest word runs off the page.
+ */
 const NUMBER_WIDTH = 22;
 const LETTER_WIDTH = 16;
 const WHY_WIDTH = 24;
@@ -252,10 +265,13 @@ const WHY_WIDTH = 24;
 async function question(item: QuestionDocument, level: Level): Promise<Content> {
   // A section goes by the name that the lesson's heading shows.
   const about = [shownTitle(item.section, level), item.objective].filter(Boolean).join(SEPARATOR);
+  const headingWidth = CONTENT_WIDTH - NUMBER_WIDTH;
+  const choiceWidth = headingWidth - LETTER_WIDTH;
+  const whyWidth = headingWidth - WHY_WIDTH;
   const heading: Content[] = await questionText(
     item.prompt,
     { bold: true, fontSize: 10.5 },
-    CONTENT_WIDTH - NUMBER_WIDTH,
+    headingWidth,
   );
   if (about) heading.push({ text: about, font: 'Mono', fontSize: 7, color: FAINT });
   const choices: Content[] = [];
@@ -266,11 +282,7 @@ async function question(item: QuestionDocument, level: Level): Promise<Content> 
     const textColour = correct ? GOOD : yours && item.result === 'incorrect' ? BAD : INK;
     const tag =
       yours && correct ? 'your answer · correct' : yours ? 'your answer' : correct ? 'correct' : '';
-    const text = await questionText(
-      choice,
-      { bold: correct, color: textColour },
-      CONTENT_WIDTH - NUMBER_WIDTH - LETTER_WIDTH,
-    );
+    const text = await questionText(choice, { bold: correct, color: textColour }, choiceWidth);
     if (tag) {
       const mark: Content = {
         text: tag,
@@ -293,7 +305,7 @@ async function question(item: QuestionDocument, level: Level): Promise<Content> 
           fontSize: 8,
           color: letterColour,
         },
-        { width: '*', stack: text },
+        { width: choiceWidth, stack: text },
       ],
       margin: [NUMBER_WIDTH, 2, 0, 0],
     });
@@ -311,12 +323,8 @@ async function question(item: QuestionDocument, level: Level): Promise<Content> 
               margin: [0, 1.5, 0, 0],
             },
             {
-              width: '*',
-              stack: await questionText(
-                item.explanation,
-                { fontSize: 9, color: MUTED },
-                CONTENT_WIDTH - NUMBER_WIDTH - WHY_WIDTH,
-              ),
+              width: whyWidth,
+              stack: await questionText(item.explanation, { fontSize: 9, color: MUTED }, whyWidth),
             },
           ],
           margin: [NUMBER_WIDTH, 4, 0, 0],
@@ -335,7 +343,7 @@ async function question(item: QuestionDocument, level: Level): Promise<Content> 
             fontSize: 8,
             color: ACCENT,
           },
-          { width: '*', stack: heading },
+          { width: headingWidth, stack: heading },
         ],
       },
       ...choices,
@@ -430,15 +438,20 @@ export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefini
         ? null
         : {
             columns: [
-              { ...small, text: lesson.title },
-              { ...small, text: lesson.class_label.toUpperCase(), alignment: 'right' },
+              { ...small, text: lesson.title, width: '50%' },
+              {
+                ...small,
+                text: lesson.class_label.toUpperCase(),
+                alignment: 'right',
+                width: '50%',
+              },
             ],
             margin: [54, 28, 54, 0],
           },
     footer: (page, pages) => ({
       columns: [
-        { ...small, text: 'Vellacord Reva' },
-        { ...small, text: `${page} / ${pages}`, alignment: 'right' },
+        { ...small, text: 'Vellacord Reva', width: '50%' },
+        { ...small, text: `${page} / ${pages}`, alignment: 'right', width: '50%' },
       ],
       margin: [54, 24, 54, 0],
     }),

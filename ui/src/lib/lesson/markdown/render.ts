@@ -31,6 +31,12 @@ export function renderMarkdown(markdown: string, { inline = false } = {}): Docum
   return fragment;
 }
 
+/** A stretch of the text that the screen shows, with the address of the link it is in. */
+export interface ShownPiece {
+  text: string;
+  href?: string;
+}
+
 /** Markdown as the screen reads it, for a reader that lays it out otherwise, such as print. */
 export interface MarkdownReading {
   tokens: TokensList;
@@ -39,6 +45,10 @@ export interface MarkdownReading {
    * span as written, entities in prose decoded, a tag that is markup as the text it holds.
    */
   shownText(token: Token): string;
+  /** The same text in pieces, each with the address that a link written as HTML gives it. */
+  shownPieces(token: Token): ShownPiece[];
+  /** The address that a tag written as HTML opens a link to, as the screen keeps it. */
+  linkOpened(token: Token): string | undefined;
 }
 
 export function readMarkdown(markdown: string): MarkdownReading {
@@ -46,17 +56,27 @@ export function readMarkdown(markdown: string): MarkdownReading {
   const tokens = reader.lexer(markdown);
   const walk = reader.defaults.walkTokens;
   if (walk) reader.walkTokens(tokens, walk);
+  const html = (token: Token) => reader.Parser.parseInline([token], reader.defaults);
+  const shownPieces = (token: Token): ShownPiece[] => {
+    const shown = html(token);
+    // Only a reference or a tag reads otherwise than it is written.
+    if (!/[&<]/.test(shown)) return [{ text: shown }];
+    // What the sanitiser keeps of markup written in the Markdown; the renderer's own only
+    // wraps text that it escaped.
+    const written = token.type === 'html' || token.type === 'image';
+    return piecesOf(written ? sanitiseText(shown) : inert(shown));
+  };
   return {
     tokens,
-    shownText(token) {
-      const html = reader.Parser.parseInline([token], reader.defaults);
-      // Only a reference or a tag reads otherwise than it is written.
-      if (!/[&<]/.test(html)) return html;
-      // What the sanitiser keeps of markup written in the Markdown; the renderer's own only
-      // wraps text that it escaped.
-      const written = token.type === 'html' || token.type === 'image';
-      return textOf(written ? sanitiseText(html) : inert(html));
+    shownPieces,
+    linkOpened(token) {
+      if (token.type !== 'html' || !/^<a[\s>]/i.test(token.raw)) return undefined;
+      return sanitiseText(html(token)).querySelector('a')?.getAttribute('href') ?? undefined;
     },
+    shownText: (token) =>
+      shownPieces(token)
+        .map(({ text }) => text)
+        .join(''),
   };
 }
 
@@ -75,13 +95,20 @@ const BLOCKS = new Set([
   ...['H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'OL', 'P', 'PRE', 'SUMMARY', 'TABLE', 'TR', 'UL'],
 ]);
 
-/** A fragment's text, with its line breaks: each block on a line of its own, cells apart. */
-function textOf(node: Node): string {
-  if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? '';
-  if (node.nodeName === 'BR') return '\n';
-  const text = Array.from(node.childNodes, textOf).join('');
-  if (BLOCKS.has(node.nodeName)) return text && `\n${text}\n`;
-  return node.nodeName === 'TD' || node.nodeName === 'TH' ? `${text} ` : text;
+/**
+ * A fragment's text, with its line breaks: each block on a line of its own, cells apart. Each
+ * piece carries the address of the link around it.
+ */
+function piecesOf(node: Node, href?: string): ShownPiece[] {
+  const piece = (text: string): ShownPiece => (href === undefined ? { text } : { text, href });
+  if (node.nodeType === Node.TEXT_NODE) return [piece(node.textContent ?? '')];
+  if (node.nodeName === 'BR') return [piece('\n')];
+  const within = node.nodeName === 'A' ? ((node as Element).getAttribute('href') ?? href) : href;
+  const inner = Array.from(node.childNodes, (child) => piecesOf(child, within)).flat();
+  if (BLOCKS.has(node.nodeName)) {
+    return inner.some(({ text }) => text) ? [piece('\n'), ...inner, piece('\n')] : [];
+  }
+  return node.nodeName === 'TD' || node.nodeName === 'TH' ? [...inner, piece(' ')] : inner;
 }
 
 function escapeHtml(text: string): string {
