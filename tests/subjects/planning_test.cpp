@@ -1,6 +1,9 @@
+#include <functional>
+
 #include "agents/error.hpp"
 #include "classroom/readiness.hpp"
 #include "classroom/starting.hpp"
+#include "domain/schedule/daily_pass.hpp"
 #include "domain/schedule/dispositions.hpp"
 #include "storage/config.hpp"
 #include "subjects/engineering/contract.hpp"
@@ -183,6 +186,58 @@ TEST_F(Starting, ALessonOpenedBeforeTheClassTimeAnswersItWhenResumedThen) {
   EXPECT_EQ(schedule::get(db, later.id).disposition, schedule::Disposition::Started);
 }
 
+// Opened before the class time, as Learn now opens a lesson, and found so when the time comes.
+TEST_F(Starting, ALessonOpenAsItsClassTimeComesTakesItOnlyIfItIsWrittenOrBeingWritten) {
+  using schedule::Disposition;
+  const auto written = [&](const Session& session) {
+    return ready(session, lesson_on(selection(session).concept_id));
+  };
+  const struct {
+    std::string_view name;
+    Occasion planned_for;
+    std::function<void(const Session&)> then;
+    Disposition leaves;
+  } cases[] = {
+      {"open",
+       {},
+       [&](const Session& lesson) { activate(db, written(lesson).id, now); },
+       Disposition::Started},
+      {"paused",
+       {},
+       [&](const Session& lesson) { pause(db, activate(db, written(lesson).id, now).id, now); },
+       Disposition::Started},
+      {"being written",
+       {},
+       [&](const Session& lesson) { claim(db, lesson.id, now); },
+       Disposition::Started},
+      {"failed",
+       {},
+       [&](const Session& lesson) {
+         sessions::fail_preparation(db, claim(db, lesson.id, now).value(), "no tutor", now);
+       },
+       Disposition::Due},
+      {"written by nothing", {}, [](const Session&) {}, Disposition::Due},
+      {"planned for another appointment",
+       {.occurrence_id = "yesterday's"},
+       [&](const Session& lesson) { activate(db, written(lesson).id, now); },
+       Disposition::Due},
+  };
+  for (const auto& row : cases) {
+    db.run("DELETE FROM schedule_occurrences");
+    now -= 2h;
+    const Session lesson = planned(row.planned_for);
+    const auto later = appointment();
+    now += 2h;
+    row.then(lesson);
+    schedule::refresh_day(db, today, now);
+    EXPECT_EQ(schedule::get(db, later.id).disposition, row.leaves) << row.name;
+    if (row.leaves == Disposition::Started) {
+      EXPECT_EQ(schedule::get(db, later.id).session_ref, "study:" + lesson.id) << row.name;
+    }
+    skip(db, lesson.id, now);
+  }
+}
+
 TEST_F(Starting, NothingUnpreparedIsResumed) {
   const auto due = appointment();
   planned({.occurrence_id = due.id});
@@ -252,19 +307,19 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
   EXPECT_EQ(wanted(), 1);
 
-  // A lesson the learner opened is not the appointment's, whatever its state, is never prepared
-  // over, and is no failure.
+  // A lesson that answers another appointment, or that nothing writes now, is not the
+  // appointment's, is never prepared over, and is no failure.
   now = time::now();
-  const Session own = planned();
   for (const bool opened : {false, true}) {
+    const Session own = opened ? planned({.occurrence_id = "yesterday's"}) : planned();
     if (opened) activate(db, ready(own, lesson_on(selection(own).concept_id)).id, now);
     EXPECT_EQ(state()->readiness, readiness::Readiness::LessonOpen) << opened;
     EXPECT_EQ(state()->error, std::nullopt) << opened;
     EXPECT_FALSE(state()->underway) << opened;
     EXPECT_EQ(state()->session_id, "") << opened;
     EXPECT_EQ(wanted(), 0) << opened;
+    skip(db, own.id, now);
   }
-  skip(db, own.id, now);
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
 
   // Planned for the appointment but taken up by no preparation, as when the desk quit before its
