@@ -232,6 +232,49 @@ TEST_F(Alarm, ALessonThatNothingWritesLeavesItsClassTimeDueAndSaysItIsOpen) {
   EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
 }
 
+// Prepared ahead, or by Learn now at the class time, which takes the appointment as it starts.
+TEST_F(Alarm, APreparationThatAQuitCutOffIsPreparedAgainAtTheNextStart) {
+  for (const bool learn_now : {false, true}) {
+    SCOPED_TRACE(learn_now ? "Learn now" : "prepared ahead");
+    join_class(desk, "system-design", "advisory");
+    desk.quit();
+    tutor.hold("lesson");
+    const auto asked = tutor.prompts("lesson").size();
+    {
+      Desk cut{learn_now ? std::vector<std::string>{} : std::vector<std::string>{"--triggered"}};
+      if (learn_now) cut.send("start_classroom_session", {{"subjectId", "system-design"}});
+      ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+      EXPECT_EQ(cut.quit(), 0);
+    }
+    tutor.release("lesson");
+
+    Desk again{{"--triggered"}};
+    EXPECT_EQ(again.next_event("preparation:state").at("phase"), "started");
+    EXPECT_EQ(again.next_event("preparation:state").at("phase"), "ready");
+    // Nothing says that the tutor failed.
+    if (!learn_now) {
+      EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Your lesson is on its way");
+      EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Time to study");
+    }
+    const Json alarm = again.call("get_app_state").at("alarm");
+    EXPECT_EQ(alarm == nullptr ? "none" : alarm.at("readiness"), learn_now ? "none" : "ready");
+    EXPECT_TRUE(again.take_events("desktop:notification").empty());
+    const Json resumed = again.call("resume_classroom_session", {{"subjectId", "system-design"}});
+    finish_lesson(again, resumed.at("lesson"));
+    again.quit();
+
+    {
+      Connection db{Desk::database_file()};
+      EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
+                std::vector<std::string>{"completed"});
+      EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
+      EXPECT_EQ(db.one<int>("SELECT attempts FROM study_preparation_jobs"), 2);
+    }
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+  }
+}
+
 TEST_F(Alarm, ALessonThatCannotBePlannedFailsWithTheReasonAndWaitsForTheLearner) {
   join_class(desk, "system-design", "advisory");
   desk.quit();

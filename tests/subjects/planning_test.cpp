@@ -347,6 +347,22 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   EXPECT_EQ(state()->session_id, "");
 }
 
+// As when a quit cut off the preparation of a lesson that a start had given the appointment.
+TEST_F(Preparing, ALessonThatTookItsAppointmentIsWantedAgainOnlyWhileNothingWritesIt) {
+  const auto due = appointment();
+  now = time::now();
+  const Session lesson = planned();
+  schedule::claim(db, due.id, course, schedule::study_ref(lesson.id), now);
+  const auto wanted = [&] { return readiness::wanting_preparation(db, today, now); };
+  ASSERT_EQ(wanted().size(), 1);
+  EXPECT_EQ(wanted()[0].occurrence_id, due.id);
+
+  const auto lease = claim(db, lesson.id, now).value();
+  EXPECT_TRUE(wanted().empty());
+  record_failure(db, lease, "no tutor");
+  EXPECT_TRUE(wanted().empty());
+}
+
 TEST_F(Preparing, ARefusalToPlanReadsAsAFailureUntilTheLearnerPlansTheLesson) {
   const auto due = appointment();
   const auto state = [&] { return readiness::for_occurrence(db, due.id, course, now); };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/text.hpp"
 #include "domain/schedule/dispositions.hpp"
 
 namespace reva::domain::schedule {
@@ -70,8 +69,7 @@ std::optional<BlockProgress> block_progress(Connection& db, std::string_view id,
 }
 
 bool has_open_lesson(Connection& db, const Occurrence& appointment) {
-  if (!appointment.session_ref) return false;
-  const auto session_id = text::strip_prefix(*appointment.session_ref, study_ref(""));
+  const auto session_id = study_session_of(appointment);
   return session_id && db.exists(R"sql(
       SELECT 1 FROM study_sessions WHERE id = ?1 AND status NOT IN ('completed', 'skipped'))sql",
                                  *session_id);
