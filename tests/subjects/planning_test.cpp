@@ -3,6 +3,7 @@
 #include "agents/error.hpp"
 #include "classroom/readiness.hpp"
 #include "classroom/starting.hpp"
+#include "domain/schedule/blocks.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/schedule/dispositions.hpp"
 #include "storage/config.hpp"
@@ -236,6 +237,19 @@ TEST_F(Starting, ALessonOpenAsItsClassTimeComesTakesItOnlyIfItIsWrittenOrBeingWr
     }
     skip(db, lesson.id, now);
   }
+}
+
+TEST_F(Starting, ALessonOpenAsABlocksTimeComesCountsInIt) {
+  now -= 2h;
+  const Session lesson = planned();
+  const auto block = appointment(120);
+  activate(db, ready(lesson, lesson_on(selection(lesson).concept_id)).id, now);
+  now += 2h;
+  schedule::refresh_day(db, today, now);
+  submit(db, answer(lesson, {1, 1, 1, 1, 1}), "", today, now);
+  EXPECT_EQ(schedule::get(db, block.id).disposition, schedule::Disposition::Started);
+  EXPECT_EQ(schedule::block_progress(db, block.id, now)->lessons_completed, 1);
+  EXPECT_EQ(schedule::end_block(db, block.id, now).disposition, schedule::Disposition::Completed);
 }
 
 TEST_F(Starting, NothingUnpreparedIsResumed) {
