@@ -3,7 +3,9 @@
 #include "agents/error.hpp"
 #include "classroom/readiness.hpp"
 #include "classroom/starting.hpp"
+#include "classroom/study_times.hpp"
 #include "domain/schedule/blocks.hpp"
+#include "domain/schedule/changes.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/schedule/dispositions.hpp"
 #include "storage/config.hpp"
@@ -250,6 +252,22 @@ TEST_F(Starting, ALessonOpenAsABlocksTimeComesCountsInIt) {
   EXPECT_EQ(schedule::get(db, block.id).disposition, schedule::Disposition::Started);
   EXPECT_EQ(schedule::block_progress(db, block.id, now)->lessons_completed, 1);
   EXPECT_EQ(schedule::end_block(db, block.id, now).disposition, schedule::Disposition::Completed);
+}
+
+// Moved to an hour that has passed, the study time was never the learner's to keep.
+TEST_F(Starting, AnOpenLessonLeavesAStudyTimeThatAChangeLetGo) {
+  now -= 30min;
+  const auto moved = appointment();
+  const Session lesson = started();
+  schedule::ScheduleChange change{db, today, now, false};
+  classroom::upsert_slot(db, {.id = slot_id,
+                              .subject_id = course,
+                              .hour = 8,
+                              .weekdays = {1, 2, 3, 4, 5, 6, 7},
+                              .enabled = true});
+  change.settle();
+  EXPECT_EQ(schedule::get(db, moved.id).session_ref, schedule::let_go_ref);
+  EXPECT_EQ(schedule::started_by(db, schedule::study_ref(lesson.id)), std::nullopt);
 }
 
 TEST_F(Starting, NothingUnpreparedIsResumed) {
