@@ -61,8 +61,8 @@ void record_refusal(Connection& db, std::string_view occurrence_id, std::string_
 
 /// Brings the day's appointments up to date, and lists those that are near or due and whose lesson
 /// nothing prepares, and those taken by a lesson that waits to be written; none before setup is
-/// finished. A failed preparation leaves its session behind
-/// and a refused one its refusal, so neither is listed again.
+/// finished. A failed preparation leaves its session behind and a refused one its refusal, so
+/// neither is listed again.
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now);
 
 }  // namespace reva::readiness
