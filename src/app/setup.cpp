@@ -111,8 +111,8 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
     }
   });
   log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {
-    if (const auto released = domain::sessions::fail_orphaned_preparations(db, time::now())) {
-      log::warn("released {} preparation lease(s) orphaned by the last run", released);
+    if (const auto queued = domain::sessions::requeue_orphaned_preparations(db, time::now())) {
+      log::warn("queued again {} preparation(s) that the last run left unfinished", queued);
     }
   });
   log::on_failure(log::Level::Error, "could not close narrations the last run left open", [&] {

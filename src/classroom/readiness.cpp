@@ -34,6 +34,10 @@ constexpr std::string_view open_sessions = R"sql(
     FROM study_sessions s LEFT JOIN study_preparation_jobs j ON j.session_id = s.id
     WHERE s.status NOT IN ('completed', 'skipped'))sql";
 
+std::optional<OpenSession> open_session(Connection& db, std::string_view session_id) {
+  return db.first<OpenSession>(fmt::format("{} AND s.id = ?1", open_sessions), session_id);
+}
+
 std::optional<OpenSession> own_session(Connection& db, std::string_view occurrence_id) {
   return db.first<OpenSession>(
       fmt::format("{} AND json_extract(s.context_json, '$.selection.occurrence_id') = ?1 "
@@ -63,8 +67,8 @@ OccurrenceReadiness readiness_of(const OpenSession& session, Instant now) {
   if (job.status == sessions::PreparationStatus::Failed) {
     return {.session_id = session.id, .error = session.job_error, .readiness = Readiness::Failed};
   }
-  // A session planned by a run that ended before its tutor started, or restored from an archive,
-  // waits for a preparation as an appointment without one does.
+  // A session planned by a run that ended before its tutor started or while it wrote, or restored
+  // from an archive, waits for a preparation as an appointment without one does.
   const bool preparing = sessions::is_being_prepared(job, now);
   return {.session_id = session.id,
           .readiness = preparing ? Readiness::Preparing : Readiness::Unprepared};
@@ -120,6 +124,18 @@ bool awaits_preparation(Connection& db, std::string_view occurrence_id, std::str
   return found && found->readiness == Readiness::Unprepared;
 }
 
+std::optional<std::string> taken_lesson_awaiting(Connection& db,
+                                                 const schedule::Occurrence& appointment,
+                                                 Instant now) {
+  if (appointment.disposition != schedule::Disposition::Started) return std::nullopt;
+  const auto taken =
+      schedule::study_session_of(appointment).and_then([&](const std::string& session_id) {
+        return open_session(db, session_id);
+      });
+  if (!taken || readiness_of(*taken, now).readiness != Readiness::Unprepared) return std::nullopt;
+  return taken->id;
+}
+
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason) {
   db::set_config(db, refusal_key(occurrence_id), reason);
 }
@@ -131,8 +147,9 @@ std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today,
   forget_other_refusals(db, day);
   std::vector<Wanting> wanting;
   for (const auto& appointment : day) {
-    if (appointment.pending() && is_near(appointment, now) &&
-        awaits_preparation(db, appointment.id, appointment.course_id, now)) {
+    const bool waits = appointment.pending() && is_near(appointment, now) &&
+                       awaits_preparation(db, appointment.id, appointment.course_id, now);
+    if (waits || taken_lesson_awaiting(db, appointment, now)) {
       wanting.push_back({appointment.id, appointment.course_id});
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/time.hpp"
+#include "domain/schedule/occurrence.hpp"
 #include "storage/sqlite.hpp"
 
 /// Writing a lesson takes an agent minutes, so the desk starts before the appointment does.
@@ -39,6 +40,13 @@ std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_vi
 bool awaits_preparation(Connection& db, std::string_view occurrence_id, std::string_view course_id,
                         Instant now);
 
+/// The lesson that took the appointment while nothing writes it and nothing failed in writing it,
+/// as when a quit cut its preparation off: preparing ahead takes it up as it does an appointment
+/// that waits. Nothing for an appointment that no lesson took.
+std::optional<std::string> taken_lesson_awaiting(Connection& db,
+                                                 const domain::schedule::Occurrence& appointment,
+                                                 Instant now);
+
 struct Wanting {
   std::string occurrence_id;
   std::string course_id;
@@ -52,8 +60,9 @@ struct Wanting {
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason);
 
 /// Brings the day's appointments up to date, and lists those that are near or due and whose lesson
-/// nothing prepares; none before setup is finished. A failed preparation leaves its session behind
-/// and a refused one its refusal, so neither is listed again.
+/// nothing prepares, and those taken by a lesson that waits to be written; none before setup is
+/// finished. A failed preparation leaves its session behind and a refused one its refusal, so
+/// neither is listed again.
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now);
 
 }  // namespace reva::readiness

@@ -28,12 +28,6 @@ bool can_take_lesson(Connection& db, const Occurrence& appointment, Instant now)
   return block && block->next == schedule::BlockNext::Topic;
 }
 
-std::optional<Occurrence> find_appointment(Connection& db, const Occasion& asked) {
-  if (asked.occurrence_id) return schedule::get(db, *asked.occurrence_id);
-  if (asked.slot_id) return schedule::today_for_rule(db, *asked.slot_id, asked.service_date);
-  return std::nullopt;
-}
-
 void take(Connection& db, const Occurrence& appointment, const Session& session, Instant now) {
   const auto take = is_started(appointment) ? schedule::continue_block : schedule::claim;
   take(db, appointment.id, appointment.course_id, schedule::study_ref(session.id), now);
@@ -60,8 +54,7 @@ void refresh_day(Connection& db, std::string_view today, Instant now) {
 
 /// The class's appointment of the day whose time has come and that no lesson has taken yet.
 std::optional<Occurrence> due_now(Connection& db, std::string_view course_id,
-                                  std::string_view today, Instant now) {
-  refresh_day(db, today, now);
+                                  std::string_view today) {
   for (auto& appointment : schedule::agenda(db, today)) {
     if (appointment.course_id == course_id && appointment.local_date == today &&
         appointment.disposition == schedule::Disposition::Due) {
@@ -69,6 +62,14 @@ std::optional<Occurrence> due_now(Connection& db, std::string_view course_id,
     }
   }
   return std::nullopt;
+}
+
+/// A start that names no appointment, such as Learn now, is for the class's that is due.
+std::optional<Occurrence> find_appointment(Connection& db, std::string_view course_id,
+                                           const Occasion& asked) {
+  if (asked.occurrence_id) return schedule::get(db, *asked.occurrence_id);
+  if (asked.slot_id) return schedule::today_for_rule(db, *asked.slot_id, asked.service_date);
+  return due_now(db, course_id, asked.service_date);
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ std::optional<Occurrence> appointment_to_start(Connection& db, std::string_view 
   }
   refresh_day(db, asked.service_date, now);
 
-  auto appointment = find_appointment(db, asked);
+  auto appointment = find_appointment(db, course_id, asked);
   if (!appointment) return std::nullopt;
   schedule::require_class(*appointment, course_id);
   if (!can_take_lesson(db, *appointment, now)) {
@@ -105,7 +106,9 @@ std::optional<Session> resume_lesson(Connection& db, std::string_view course_id,
                                      std::string_view today, Instant now) {
   auto session = subjects::resumable(db, course_id);
   if (!session || awaits_lesson(session->status)) return std::nullopt;
-  take_appointment(db, *session, due_now(db, course_id, today, now), now);
+  // The day's pass gives the open lesson the class's appointment that is due.
+  refresh_day(db, today, now);
+  take_appointment(db, *session, std::nullopt, now);
   return session;
 }
 

@@ -9,8 +9,9 @@
 /// Ties a lesson that the learner starts to its appointment.
 namespace reva::classroom {
 
-/// The appointment that a start is for: the one it names, or else today's of its study time. There
-/// may be none. Refuses a class without a study time, and an appointment that is used up.
+/// The appointment that a start is for: the one it names, or else today's of its study time, or
+/// else the class's that is due now. There may be none. Refuses a class without a study time, and
+/// an appointment that is used up.
 std::optional<domain::schedule::Occurrence> appointment_to_start(Connection& db,
                                                                  std::string_view course_id,
                                                                  const subjects::Occasion& asked,
@@ -24,8 +25,8 @@ subjects::Session plan_start(Connection& db, std::string_view course_id, subject
                              Instant now);
 
 /// The class's unfinished lesson, once it is prepared, having taken its appointment as a start
-/// would: the one it was planned for, or else the class's that is due now. Nothing when there is
-/// no such lesson.
+/// would: the one it was planned for, or else, as any open lesson does, the class's that is due
+/// now. Nothing when there is no such lesson.
 std::optional<subjects::Session> resume_lesson(Connection& db, std::string_view course_id,
                                                std::string_view today, Instant now);
 

@@ -41,8 +41,16 @@ using subjects::Session;
 std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
   const auto now = time::now();
   if (!db::set_up(db)) return std::nullopt;
+  const auto appointment = domain::schedule::find(db, wanted.occurrence_id);
+  if (!appointment) return std::nullopt;
+  // A lesson that took it is written here only while nothing writes it and nothing failed in
+  // writing it, as after a quit that cut its preparation off.
+  if (appointment->consumed()) {
+    return taken_lesson_awaiting(db, *appointment, now).transform([&](const std::string& id) {
+      return domain::sessions::get(db, id);
+    });
+  }
   if (!awaits_preparation(db, wanted.occurrence_id, wanted.course_id, now)) return std::nullopt;
-  if (domain::schedule::get(db, wanted.occurrence_id).consumed()) return std::nullopt;
   const auto today = AppState::today();
   // As the learner's own start of the class would: a class whose every topic is completed has
   // nothing new to teach, and is studied again from what it taught.

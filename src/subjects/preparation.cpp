@@ -58,7 +58,7 @@ void reporting_failure(const std::function<void()>& steps,
   try {
     steps();
   } catch (const Stopped&) {
-    // The desk is quitting, and its next start fails every preparation that was left running, or
+    // The desk is quitting, and its next start queues again every preparation left running, or
     // the learner skipped the session, which cancelled its preparation.
     throw;
   } catch (const GenError& failure) {

@@ -66,14 +66,16 @@ TEST_F(Leases, SkippingTheSessionEndsItsLease) {
   EXPECT_FALSE(claim_preparation(db, id, start + 2h, 60s));
 }
 
-TEST_F(Leases, NoLeaseSurvivesARestart) {
+// The run that held it ended, which is no failure of its tutor's.
+TEST_F(Leases, NoLeaseSurvivesARestartAndItsPreparationIsQueuedAgain) {
   const auto lease = claim_preparation(db, id, time::now(), longest_lease).value();
   ASSERT_EQ(test::Desk{}.quit(), 0);
 
   expect_powerless(lease, time::now());
-  EXPECT_EQ(preparation(db, id).error,
-            "Preparation did not survive an app restart. Start again to retry it.");
-  retry_preparation(db, id, start);
+  const auto job = preparation(db, id);
+  EXPECT_EQ(job.status, PreparationStatus::Queued);
+  EXPECT_EQ(job.error, std::nullopt);
+  EXPECT_EQ(job.attempts, 1);
   EXPECT_NO_THROW(publish_preparation(db, claim(start), written, start));
 }
 

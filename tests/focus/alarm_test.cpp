@@ -126,6 +126,17 @@ class Alarm : public testing::Test {
     return desk.take_events("desktop:notification");
   }
 
+  /// Moves the class's appointment of today to this far from now, as if its time were still to
+  /// come, or came just now.
+  void appointment_in(std::string_view course_id, std::chrono::minutes from_now) {
+    alarm();
+    Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+    db.run(R"sql(
+        UPDATE schedule_occurrences SET disposition = 'scheduled', fires_at = ?2
+        WHERE course_id = ?1 AND disposition IN ('scheduled', 'due'))sql",
+           course_id, time::rfc3339_millis(time::now() + from_now));
+  }
+
   bool comes_to_sound(int alerts) {
     return eventually([&] { return speaker.alerts_sounding() == alerts; });
   }
@@ -151,13 +162,55 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
   EXPECT_TRUE(speaker.heard().empty());
 }
 
-TEST_F(Alarm, FollowsTheAppointmentsOwnLessonNotTheLearnersOwnLessonOfTheClass) {
-  join_class(desk, "system-design", "advisory");
-  EXPECT_EQ(alarm().at("readiness"), "unprepared");
+// Learn now at the class time, a lesson opened before it and kept open, or one left paused over it.
+TEST_F(Alarm, ALessonOpenWhenItsClassTimeComesAnswersItAndNoOtherClasssAppointment) {
+  enum class Opened { AtTheTime, KeptOpen, LeftPaused };
+  for (const auto opened : {Opened::AtTheTime, Opened::KeptOpen, Opened::LeftPaused}) {
+    SCOPED_TRACE(static_cast<int>(opened));
+    join_class(desk, "system-design", "advisory");
+    join_class(desk, "german", "advisory");
+    if (opened != Opened::AtTheTime) appointment_in("system-design", 1h);
+    Json lesson = start_lesson(desk, "system-design");
+    if (opened == Opened::LeftPaused) {
+      desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
+    }
+    appointment_in("system-design", -1min);
 
-  // While a lesson the learner opened is open, nothing prepares the appointment's, nothing has
-  // failed, and starting the class resumes that one.
-  const Json lesson = start_lesson(desk, "system-design");
+    // The other class's appointment, due as well, is the one that stands.
+    EXPECT_EQ(alarm().at("course_id"), "german");
+    for (const auto& told : evaluate()) EXPECT_THAT(told.at("body"), HasSubstr("German"));
+    if (opened == Opened::LeftPaused) {
+      lesson = desk.call("resume_classroom_session", {{"subjectId", "system-design"}}).at("lesson");
+    }
+    finish_lesson(desk, lesson);
+    EXPECT_EQ(alarm().at("course_id"), "german");
+    desk.quit();
+
+    {
+      Connection db{Desk::database_file()};
+      EXPECT_EQ(
+          db.one<std::string>(
+              "SELECT disposition FROM schedule_occurrences WHERE course_id = 'system-design'"),
+          "completed");
+      EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions WHERE "
+                            "json_extract(context_json, '$.course.course_id') = 'system-design'"),
+                1);
+    }
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+  }
+}
+
+TEST_F(Alarm, ALessonThatNothingWritesLeavesItsClassTimeDueAndSaysItIsOpen) {
+  join_class(desk, "system-design", "advisory");
+  appointment_in("system-design", 1h);
+  tutor.fail("lesson", "the tutor is away");
+  EXPECT_THAT(desk.rejection("start_classroom_session", {{"subjectId", "system-design"}}),
+              HasSubstr("the tutor is away"));
+  appointment_in("system-design", -1min);
+
+  // Nothing prepares the appointment's lesson over it, nothing has failed, and starting the class
+  // prepares that one again.
   const Json waiting = alarm();
   EXPECT_EQ(waiting.at("readiness"), "lesson_open");
   EXPECT_EQ(waiting.at("error"), nullptr);
@@ -169,39 +222,53 @@ TEST_F(Alarm, FollowsTheAppointmentsOwnLessonNotTheLearnersOwnLessonOfTheClass) 
             "resumes it.");
   EXPECT_TRUE(evaluate().empty());
 
-  finish_lesson(desk, lesson);
-  EXPECT_EQ(alarm().at("readiness"), "unprepared");
-  EXPECT_TRUE(evaluate().empty());
+  tutor.release("lesson");
+  finish_lesson(desk, start_lesson(desk, "system-design", {{"occurrenceId", id()}}));
+  EXPECT_EQ(alarm(), nullptr);
   desk.quit();
-
-  prepare_due_lesson();
-  desk.restart();
-  EXPECT_EQ(alarm().at("readiness"), "ready");
+  Connection db{Desk::database_file()};
+  EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
+            std::vector<std::string>{"completed"});
+  EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
 }
 
-// Resumed from its class, or started from the alarm, which the menu bar's Start also asks for.
-TEST_F(Alarm, ALessonOpenedAtWillAndResumedAtItsClassTimeAnswersIt) {
-  for (const bool from_the_alarm : {false, true}) {
-    SCOPED_TRACE(from_the_alarm ? "from the alarm" : "resumed");
+// Prepared ahead, or by Learn now at the class time, which takes the appointment as it starts.
+TEST_F(Alarm, APreparationThatAQuitCutOffIsPreparedAgainAtTheNextStart) {
+  for (const bool learn_now : {false, true}) {
+    SCOPED_TRACE(learn_now ? "Learn now" : "prepared ahead");
     join_class(desk, "system-design", "advisory");
-    const Json lesson = start_lesson(desk, "system-design");
-    desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
-    EXPECT_EQ(alarm().at("readiness"), "lesson_open");
-
-    const Json resumed =
-        from_the_alarm ? desk.call("start_classroom_session",
-                                   {{"subjectId", "system-design"}, {"occurrenceId", id()}})
-                       : desk.call("resume_classroom_session", {{"subjectId", "system-design"}});
-    EXPECT_EQ(alarm(), nullptr);
-    finish_lesson(desk, resumed.at("lesson"));
-    EXPECT_EQ(alarm(), nullptr);
     desk.quit();
+    tutor.hold("lesson");
+    const auto asked = tutor.prompts("lesson").size();
+    {
+      Desk cut{learn_now ? std::vector<std::string>{} : std::vector<std::string>{"--triggered"}};
+      if (learn_now) cut.send("start_classroom_session", {{"subjectId", "system-design"}});
+      ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+      EXPECT_EQ(cut.quit(), 0);
+    }
+    tutor.release("lesson");
+
+    Desk again{{"--triggered"}};
+    EXPECT_EQ(again.next_event("preparation:state").at("phase"), "started");
+    EXPECT_EQ(again.next_event("preparation:state").at("phase"), "ready");
+    // Nothing says that the tutor failed.
+    if (!learn_now) {
+      EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Your lesson is on its way");
+      EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Time to study");
+    }
+    const Json alarm = again.call("get_app_state").at("alarm");
+    EXPECT_EQ(alarm == nullptr ? "none" : alarm.at("readiness"), learn_now ? "none" : "ready");
+    EXPECT_TRUE(again.take_events("desktop:notification").empty());
+    const Json resumed = again.call("resume_classroom_session", {{"subjectId", "system-design"}});
+    finish_lesson(again, resumed.at("lesson"));
+    again.quit();
 
     {
       Connection db{Desk::database_file()};
       EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
                 std::vector<std::string>{"completed"});
       EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
+      EXPECT_EQ(db.one<int>("SELECT attempts FROM study_preparation_jobs"), 2);
     }
     fs::remove_all(Desk::data_folder());
     desk.restart();

@@ -1,6 +1,12 @@
+#include <functional>
+
 #include "agents/error.hpp"
 #include "classroom/readiness.hpp"
 #include "classroom/starting.hpp"
+#include "classroom/study_times.hpp"
+#include "domain/schedule/blocks.hpp"
+#include "domain/schedule/changes.hpp"
+#include "domain/schedule/daily_pass.hpp"
 #include "domain/schedule/dispositions.hpp"
 #include "storage/config.hpp"
 #include "subjects/engineering/contract.hpp"
@@ -183,6 +189,87 @@ TEST_F(Starting, ALessonOpenedBeforeTheClassTimeAnswersItWhenResumedThen) {
   EXPECT_EQ(schedule::get(db, later.id).disposition, schedule::Disposition::Started);
 }
 
+// Opened before the class time, as Learn now opens a lesson, and found so when the time comes.
+TEST_F(Starting, ALessonOpenAsItsClassTimeComesTakesItOnlyIfItIsWrittenOrBeingWritten) {
+  using schedule::Disposition;
+  const auto written = [&](const Session& session) {
+    return ready(session, lesson_on(selection(session).concept_id));
+  };
+  const struct {
+    std::string_view name;
+    Occasion planned_for;
+    std::function<void(const Session&)> then;
+    Disposition leaves;
+  } cases[] = {
+      {"open",
+       {},
+       [&](const Session& lesson) { activate(db, written(lesson).id, now); },
+       Disposition::Started},
+      {"paused",
+       {},
+       [&](const Session& lesson) { pause(db, activate(db, written(lesson).id, now).id, now); },
+       Disposition::Started},
+      {"being written",
+       {},
+       [&](const Session& lesson) { claim(db, lesson.id, now); },
+       Disposition::Started},
+      {"failed",
+       {},
+       [&](const Session& lesson) {
+         sessions::fail_preparation(db, claim(db, lesson.id, now).value(), "no tutor", now);
+       },
+       Disposition::Due},
+      {"written by nothing", {}, [](const Session&) {}, Disposition::Due},
+      {"planned for another appointment",
+       {.occurrence_id = "yesterday's"},
+       [&](const Session& lesson) { activate(db, written(lesson).id, now); },
+       Disposition::Due},
+  };
+  for (const auto& row : cases) {
+    db.run("DELETE FROM schedule_occurrences");
+    now -= 2h;
+    const Session lesson = planned(row.planned_for);
+    const auto later = appointment();
+    now += 2h;
+    row.then(lesson);
+    schedule::refresh_day(db, today, now);
+    EXPECT_EQ(schedule::get(db, later.id).disposition, row.leaves) << row.name;
+    if (row.leaves == Disposition::Started) {
+      EXPECT_EQ(schedule::get(db, later.id).session_ref, "study:" + lesson.id) << row.name;
+    }
+    skip(db, lesson.id, now);
+  }
+}
+
+TEST_F(Starting, ALessonOpenAsABlocksTimeComesCountsInIt) {
+  now -= 2h;
+  const Session lesson = planned();
+  const auto block = appointment(120);
+  activate(db, ready(lesson, lesson_on(selection(lesson).concept_id)).id, now);
+  now += 2h;
+  schedule::refresh_day(db, today, now);
+  submit(db, answer(lesson, {1, 1, 1, 1, 1}), "", today, now);
+  EXPECT_EQ(schedule::get(db, block.id).disposition, schedule::Disposition::Started);
+  EXPECT_EQ(schedule::block_progress(db, block.id, now)->lessons_completed, 1);
+  EXPECT_EQ(schedule::end_block(db, block.id, now).disposition, schedule::Disposition::Completed);
+}
+
+// Moved to an hour that has passed, the study time was never the learner's to keep.
+TEST_F(Starting, AnOpenLessonLeavesAStudyTimeThatAChangeLetGo) {
+  now -= 30min;
+  const auto moved = appointment();
+  const Session lesson = started();
+  schedule::ScheduleChange change{db, today, now, false};
+  classroom::upsert_slot(db, {.id = slot_id,
+                              .subject_id = course,
+                              .hour = 8,
+                              .weekdays = {1, 2, 3, 4, 5, 6, 7},
+                              .enabled = true});
+  change.settle();
+  EXPECT_EQ(schedule::get(db, moved.id).session_ref, schedule::let_go_ref);
+  EXPECT_EQ(schedule::started_by(db, schedule::study_ref(lesson.id)), std::nullopt);
+}
+
 TEST_F(Starting, NothingUnpreparedIsResumed) {
   const auto due = appointment();
   planned({.occurrence_id = due.id});
@@ -252,19 +339,19 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
   EXPECT_EQ(wanted(), 1);
 
-  // A lesson the learner opened is not the appointment's, whatever its state, is never prepared
-  // over, and is no failure.
+  // A lesson that answers another appointment, or that nothing writes now, is not the
+  // appointment's, is never prepared over, and is no failure.
   now = time::now();
-  const Session own = planned();
   for (const bool opened : {false, true}) {
+    const Session own = opened ? planned({.occurrence_id = "yesterday's"}) : planned();
     if (opened) activate(db, ready(own, lesson_on(selection(own).concept_id)).id, now);
     EXPECT_EQ(state()->readiness, readiness::Readiness::LessonOpen) << opened;
     EXPECT_EQ(state()->error, std::nullopt) << opened;
     EXPECT_FALSE(state()->underway) << opened;
     EXPECT_EQ(state()->session_id, "") << opened;
     EXPECT_EQ(wanted(), 0) << opened;
+    skip(db, own.id, now);
   }
-  skip(db, own.id, now);
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
 
   // Planned for the appointment but taken up by no preparation, as when the desk quit before its
@@ -290,6 +377,22 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   EXPECT_TRUE(state()->underway);
   skip(db, session.id, now);
   EXPECT_EQ(state()->session_id, "");
+}
+
+// As when a quit cut off the preparation of a lesson that a start had given the appointment.
+TEST_F(Preparing, ALessonThatTookItsAppointmentIsWantedAgainOnlyWhileNothingWritesIt) {
+  const auto due = appointment();
+  now = time::now();
+  const Session lesson = planned();
+  schedule::claim(db, due.id, course, schedule::study_ref(lesson.id), now);
+  const auto wanted = [&] { return readiness::wanting_preparation(db, today, now); };
+  ASSERT_EQ(wanted().size(), 1);
+  EXPECT_EQ(wanted()[0].occurrence_id, due.id);
+
+  const auto lease = claim(db, lesson.id, now).value();
+  EXPECT_TRUE(wanted().empty());
+  record_failure(db, lease, "no tutor");
+  EXPECT_TRUE(wanted().empty());
 }
 
 TEST_F(Preparing, ARefusalToPlanReadsAsAFailureUntilTheLearnerPlansTheLesson) {

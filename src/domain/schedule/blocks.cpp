@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/text.hpp"
 #include "domain/schedule/dispositions.hpp"
 
 namespace reva::domain::schedule {
@@ -23,12 +22,14 @@ std::int64_t elapsed_minutes(const Occurrence& appointment, Instant now) {
   return *started < now ? std::chrono::floor<std::chrono::minutes>(now - *started).count() : 0;
 }
 
-std::int64_t lessons_completed(Connection& db, std::string_view id) {
+/// Those planned for it, and the one that has it now, which may have been planned for none, as a
+/// lesson open when the block's time came was.
+std::int64_t lessons_completed(Connection& db, const Occurrence& appointment) {
   return db.one<std::int64_t>(R"sql(
       SELECT COUNT(*) FROM study_sessions
       WHERE status = 'completed'
-        AND json_extract(context_json, '$.selection.occurrence_id') = ?1)sql",
-                              id);
+        AND (json_extract(context_json, '$.selection.occurrence_id') = ?1 OR id = ?2))sql",
+                              appointment.id, study_session_of(appointment));
 }
 
 BlockProgress running_block(Connection& db, std::string_view id, Instant now) {
@@ -64,14 +65,13 @@ std::optional<BlockProgress> block_progress(Connection& db, std::string_view id,
       .duration_minutes = appointment.duration_minutes,
       .elapsed_minutes = elapsed,
       .remaining_minutes = remaining,
-      .lessons_completed = lessons_completed(db, id),
+      .lessons_completed = lessons_completed(db, appointment),
       .next = next,
       .next_minutes = next == BlockNext::Done ? 0 : std::min(remaining, longest_lesson_minutes)};
 }
 
 bool has_open_lesson(Connection& db, const Occurrence& appointment) {
-  if (!appointment.session_ref) return false;
-  const auto session_id = text::strip_prefix(*appointment.session_ref, study_ref(""));
+  const auto session_id = study_session_of(appointment);
   return session_id && db.exists(R"sql(
       SELECT 1 FROM study_sessions WHERE id = ?1 AND status NOT IN ('completed', 'skipped'))sql",
                                  *session_id);

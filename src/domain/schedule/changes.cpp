@@ -26,7 +26,10 @@ void ScheduleChange::settle() {
   if (debug_day_) return;
   Transaction write{db_, Transaction::Mode::Join};
   const auto stamp = time::rfc3339_millis(now_);
-  for (const auto& id : due_ids(refresh_day(db_, today_, now_), today_)) {
+  // What the change made due is let go before an open lesson could take it.
+  const auto day =
+      materialize(db_, time::Zone::system(), now_, parse_study_day(today_), is_paused(db_));
+  for (const auto& id : due_ids(day, today_)) {
     if (due_before_.contains(id)) continue;
     db_.run(R"sql(
         UPDATE schedule_occurrences
@@ -34,6 +37,8 @@ void ScheduleChange::settle() {
         WHERE id = ?1)sql",
             id, stamp, let_go_ref);
   }
+  // What stays due may be an open lesson's.
+  refresh_day(db_, today_, now_);
   write.commit();
 }
 

@@ -6,6 +6,7 @@
 #include "base/lists.hpp"
 #include "domain/schedule/blocks.hpp"
 #include "domain/schedule/firing.hpp"
+#include "domain/schedule/open_lessons.hpp"
 #include "storage/config.hpp"
 
 namespace reva::domain::schedule {
@@ -170,7 +171,15 @@ std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Inst
 }
 
 std::vector<Occurrence> refresh_day(Connection& db, std::string_view today, Instant now) {
-  return materialize(db, time::Zone::system(), now, parse_study_day(today), is_paused(db));
+  Transaction write{db, Transaction::Mode::Join};
+  const Date day = parse_study_day(today);
+  const bool paused = is_paused(db);
+  auto appointments = materialize(db, time::Zone::system(), now, day, paused);
+  if (!paused && give_due_to_open_lessons(db, time::format_date(day), now)) {
+    appointments = agenda(db, time::format_date(day));
+  }
+  write.commit();
+  return appointments;
 }
 
 std::vector<Upcoming> upcoming(Connection& db, const time::Zone& zone, Instant now,

@@ -30,7 +30,7 @@ void require_class(const Occurrence& appointment, std::string_view course_id) {
 
 Occurrence claim(Connection& db, std::string_view id, std::string_view course_id,
                  std::string_view session_ref, Instant now) {
-  Transaction write{db};
+  Transaction write{db, Transaction::Mode::Join};
   const Occurrence appointment = get(db, id);
   require_class(appointment, course_id);
   if (appointment.session_ref == session_ref) return appointment;

@@ -9,7 +9,8 @@
 /// What can happen to one appointment after the daily pass has made it.
 namespace reva::domain::schedule {
 
-/// Starts a pending or missed appointment for a session. Repeating a claim is harmless.
+/// Starts a pending or missed appointment for a session. Repeating a claim is harmless. Joins the
+/// caller's transaction if one is open.
 Occurrence claim(Connection& db, std::string_view id, std::string_view course_id,
                  std::string_view session_ref, Instant now);
 

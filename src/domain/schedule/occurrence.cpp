@@ -3,6 +3,8 @@
 #include <tuple>
 #include <utility>
 
+#include "base/text.hpp"
+
 namespace reva::domain::schedule {
 namespace {
 
@@ -33,6 +35,12 @@ Disposition legacy_disposition(std::string_view status) {
 }  // namespace
 
 std::string study_ref(std::string_view session_id) { return fmt::format("study:{}", session_id); }
+
+std::optional<std::string> study_session_of(const Occurrence& appointment) {
+  if (!appointment.session_ref) return std::nullopt;
+  return text::strip_prefix(*appointment.session_ref, study_ref(""))
+      .transform([](std::string_view id) { return std::string{id}; });
+}
 
 Occurrence get(Connection& db, std::string_view id) {
   return db.one<Occurrence>(select("WHERE id = ?1"), id);

@@ -55,6 +55,8 @@ BOOST_DESCRIBE_STRUCT(Occurrence, (),
 
 /// The `session_ref` of a study session.
 std::string study_ref(std::string_view session_id);
+/// The study session that took the appointment, if one did.
+std::optional<std::string> study_session_of(const Occurrence& appointment);
 /// The `session_ref` of an appointment that a schedule change let go, since its hour had already
 /// passed when the learner made the change: no session took it, and it is no skip of theirs.
 inline constexpr std::string_view let_go_ref = "change:let-go";

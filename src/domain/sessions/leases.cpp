@@ -187,13 +187,12 @@ void retry_preparation(Connection& db, std::string_view session_id, Instant now)
   write.commit();
 }
 
-std::int64_t fail_orphaned_preparations(Connection& db, Instant now) {
+std::int64_t requeue_orphaned_preparations(Connection& db, Instant now) {
   return db.run(R"sql(
       UPDATE study_preparation_jobs
-      SET status = 'failed', lease_token = NULL, lease_expires_at = NULL, finished_token = NULL,
-          error = ?1, updated_at = ?2
+      SET status = 'queued', lease_token = NULL, lease_expires_at = NULL, finished_token = NULL,
+          error = NULL, updated_at = ?1
       WHERE status = 'running')sql",
-                "Preparation did not survive an app restart. Start again to retry it.",
                 time::rfc3339_millis(now));
 }
 

@@ -75,7 +75,9 @@ void fail_preparation(Connection& db, const PreparationLease& lease, std::string
 /// Queues a failed preparation again.
 void retry_preparation(Connection& db, std::string_view session_id, Instant now);
 
-/// At start-up: no preparation outlives the process that claimed it. Returns how many it failed.
-std::int64_t fail_orphaned_preparations(Connection& db, Instant now);
+/// At start-up: no preparation outlives the process that claimed it. One that the last run left
+/// running was cut off by its end, not failed by its tutor, so it is queued again, for preparing
+/// ahead to take up at its next look or the learner's start. Returns how many it queued.
+std::int64_t requeue_orphaned_preparations(Connection& db, Instant now);
 
 }  // namespace reva::domain::sessions

@@ -1,0 +1,64 @@
+#include "domain/schedule/open_lessons.hpp"
+
+#include "domain/schedule/dispositions.hpp"
+#include "domain/sessions/leases.hpp"
+#include "domain/sessions/session.hpp"
+
+namespace reva::domain::schedule {
+namespace {
+
+struct DueAppointment {
+  std::string id;
+  std::string course_id;
+};
+BOOST_DESCRIBE_STRUCT(DueAppointment, (), (id, course_id))
+
+/// A lesson that was planned for an appointment answers that one alone, and so does one that has
+/// taken an appointment since.
+bool answers_none(Connection& db, const sessions::Session& session) {
+  return !json::text_at(session.context.selection, "/occurrence_id") &&
+         !started_by(db, study_ref(session.id));
+}
+
+bool is_written_or_being_written(Connection& db, const sessions::Session& session, Instant now) {
+  return !sessions::awaits_lesson(session.status) ||
+         sessions::is_being_prepared(sessions::preparation(db, session.id), now);
+}
+
+std::optional<std::string> open_lesson_taking(Connection& db, std::string_view course_id,
+                                              Instant now) {
+  const auto open = db.all<std::string>(R"sql(
+      SELECT id FROM study_sessions
+      WHERE owner_kind = 'class' AND status NOT IN ('completed', 'skipped')
+        AND json_extract(context_json, '$.course.course_id') = ?1
+      ORDER BY created_at)sql",
+                                        course_id);
+  for (const auto& id : open) {
+    const auto session = sessions::get(db, id);
+    if (session.context.course.course_id == course_id && answers_none(db, session) &&
+        is_written_or_being_written(db, session, now)) {
+      return id;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool give_due_to_open_lessons(Connection& db, std::string_view local_date, Instant now) {
+  const auto due = db.all<DueAppointment>(R"sql(
+      SELECT id, course_id FROM schedule_occurrences
+      WHERE local_date = ?1 AND disposition = 'due'
+      ORDER BY fires_at, id)sql",
+                                          local_date);
+  bool claimed = false;
+  for (const auto& appointment : due) {
+    if (const auto lesson = open_lesson_taking(db, appointment.course_id, now)) {
+      claim(db, appointment.id, appointment.course_id, study_ref(*lesson), now);
+      claimed = true;
+    }
+  }
+  return claimed;
+}
+
+}  // namespace reva::domain::schedule
