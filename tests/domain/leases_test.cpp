@@ -79,6 +79,20 @@ TEST_F(Leases, NoLeaseSurvivesARestartAndItsPreparationIsQueuedAgain) {
   EXPECT_NO_THROW(publish_preparation(db, claim(start), written, start));
 }
 
+TEST_F(Leases, APreparationRunningAtEveryEndIsNoLongerQueuedAgain) {
+  db.run("UPDATE study_preparation_jobs SET attempts = ?2 WHERE session_id = ?1", id,
+         cut_off_tries - 1);
+  claim_preparation(db, id, time::now(), longest_lease).value();
+  ASSERT_EQ(requeue_orphaned_preparations(db, time::now()), 0);
+
+  const auto job = preparation(db, id);
+  EXPECT_EQ(job.status, PreparationStatus::Failed);
+  EXPECT_EQ(job.error,
+            "The desk closed while it prepared this lesson, 5 times. Start again to "
+            "retry it.");
+  EXPECT_NO_THROW(retry_preparation(db, id, time::now()));
+}
+
 TEST_F(Leases, APublishCanBeRepeatedButNotRevised) {
   const auto lease = claim(start);
   const auto version = publish_preparation(db, lease, written, start);

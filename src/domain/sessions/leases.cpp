@@ -188,6 +188,17 @@ void retry_preparation(Connection& db, std::string_view session_id, Instant now)
 }
 
 std::int64_t requeue_orphaned_preparations(Connection& db, Instant now) {
+  // A preparation that was running each time the desk ended may be what ends it: after a few
+  // tries it waits for the learner's start rather than run at every start.
+  db.run(R"sql(
+      UPDATE study_preparation_jobs
+      SET status = 'failed', lease_token = NULL, lease_expires_at = NULL, finished_token = NULL,
+          error = ?1, updated_at = ?2
+      WHERE status = 'running' AND attempts >= ?3)sql",
+         fmt::format("The desk closed while it prepared this lesson, {} times. Start again to "
+                     "retry it.",
+                     cut_off_tries),
+         time::rfc3339_millis(now), cut_off_tries);
   return db.run(R"sql(
       UPDATE study_preparation_jobs
       SET status = 'queued', lease_token = NULL, lease_expires_at = NULL, finished_token = NULL,

@@ -19,6 +19,8 @@ inline constexpr std::chrono::seconds shortest_lease{10};
 inline constexpr std::chrono::seconds longest_lease{3600};
 inline constexpr std::size_t max_preparation_error_bytes = 8000;
 inline constexpr std::size_t max_lesson_title_bytes = 500;
+/// How many runs of a preparation the desk may end before it is no longer queued again at start.
+inline constexpr std::uint32_t cut_off_tries = 5;
 
 enum class PreparationStatus { Queued, Running, Failed, Ready, Cancelled };
 BOOST_DESCRIBE_ENUM(PreparationStatus, Queued, Running, Failed, Ready, Cancelled)
@@ -77,7 +79,8 @@ void retry_preparation(Connection& db, std::string_view session_id, Instant now)
 
 /// At start-up: no preparation outlives the process that claimed it. One that the last run left
 /// running was cut off by its end, not failed by its tutor, so it is queued again, for preparing
-/// ahead to take up at its next look or the learner's start. Returns how many it queued.
+/// ahead to take up at its next look or the learner's start; one that has run `cut_off_tries`
+/// times is failed in words that say so. Returns how many it queued.
 std::int64_t requeue_orphaned_preparations(Connection& db, Instant now);
 
 }  // namespace reva::domain::sessions
