@@ -29,6 +29,41 @@ std::size_t page_processes(pid_t desk) {
   return found;
 }
 
+/// How many times the main window has let its page go.
+std::size_t pages_let_go(const WindowDesk& desk) {
+  constexpr std::string_view said = "window main: let its page go";
+  const std::string log = desk.log();
+  std::size_t found = 0;
+  for (auto at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++found;
+  return found;
+}
+
+/// Picks the runner of the tutor picker that the page shows.
+void choose_runner(WindowDesk& desk, std::string_view runner) {
+  desk.evaluate(fmt::format(R"js(
+    const later = () => new Promise((done) => setTimeout(done, 50));
+    const runnerField = () => [...document.querySelectorAll('[role="combobox"]')].find(
+      (each) => each.labels[0]?.textContent.trim() === 'Runner' && !each.disabled);
+    for (let tries = 0; !runnerField(); ++tries) {{
+      if (tries > 400) throw new Error(`no runner field in: ${{document.body.innerText}}`);
+      await later();
+    }}
+    runnerField().click();
+    for (;;) {{
+      const option = [...document.querySelectorAll('[role="option"]')].find(
+        (each) => each.textContent.trim().startsWith({}));
+      if (option) return option.click();
+      await later();
+    }}
+  )js",
+                            json::write(runner)));
+}
+
+/// Whether the page shows this text.
+bool shows(WindowDesk& desk, std::string_view text) {
+  return desk.evaluate("return document.body.innerText").get<std::string>().contains(text);
+}
+
 /// The main window, left closed, lets its page go at once.
 class Hidden : public testing::Test {
  protected:
@@ -39,10 +74,10 @@ class Hidden : public testing::Test {
   }
 
   void close_until_let_go(WindowDesk& desk) const {
+    const auto let_go = pages_let_go(desk);
     screen.close("main");
     ASSERT_TRUE(screen.comes_to_show({}));
-    ASSERT_TRUE(eventually([&] { return desk.log().contains("window main: let its page go"); }))
-        << desk.log();
+    ASSERT_TRUE(eventually([&] { return pages_let_go(desk) > let_go; })) << desk.log();
   }
 
   const Screen screen;
@@ -106,6 +141,57 @@ TEST_F(Hidden, APageWithAStudyTimeBeingTypedIsKeptUntilItIsDone) {
   // Once it is cancelled, nothing holds the page.
   press(screen, desk, "Cancel");
   EXPECT_TRUE(eventually([&] { return desk.evaluate("return location.hash") == "#classes"; }));
+  close_until_let_go(desk);
+}
+
+TEST_F(Hidden, APageWithAChangeNotSavedOrAppliedIsKeptUntilItIsPutBack) {
+  WindowDesk desk{{"--debug-day"}};
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  const process::Command program{WindowDesk::program()};
+  // Hidden long past the moment it would otherwise have gone, the page is still the one left.
+  const auto kept_while_hidden = [&] {
+    const auto let_go = pages_let_go(desk);
+    desk.evaluate("window.earlier = true");
+    screen.close("main");
+    ASSERT_TRUE(screen.comes_to_show({}));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(pages_let_go(desk), let_go) << desk.log();
+    const process::Child second{program, {}};
+    EXPECT_EQ(second.wait_for(1min), 0);
+    ASSERT_TRUE(screen.comes_to_show({"main"}));
+    EXPECT_EQ(desk.evaluate("return window.earlier ?? false"), true);
+  };
+
+  press(screen, desk, "02 Classes");
+  press(screen, desk, "German");
+  // Each class seen keeps its view, hidden, with tabs of the same names.
+  desk.evaluate(R"js(
+    for (;;) {
+      const tab = document.getElementById('class-german-tab-settings');
+      if (tab) return tab.click();
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  )js");
+  choose_runner(desk, "Codex");
+  ASSERT_TRUE(eventually([&] { return shows(desk, "Unsaved changes"); }))
+      << desk.evaluate("return document.body.innerText");
+  kept_while_hidden();
+  EXPECT_TRUE(shows(desk, "Unsaved changes"));
+  press(screen, desk, "Reset");
+  EXPECT_TRUE(eventually([&] { return desk.evaluate("return location.hash") == "#classes"; }));
+  close_until_let_go(desk);
+
+  const process::Child again{program, {}};
+  EXPECT_EQ(again.wait_for(1min), 0);
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  press(screen, desk, "05 Settings");
+  press(screen, desk, "Tutor");
+  choose_runner(desk, "Codex");
+  ASSERT_TRUE(eventually([&] { return shows(desk, "selection not applied yet"); }))
+      << desk.evaluate("return document.body.innerText");
+  kept_while_hidden();
+  choose_runner(desk, "Claude Code");
+  EXPECT_TRUE(eventually([&] { return desk.evaluate("return location.hash") == "#settings"; }));
   close_until_let_go(desk);
 }
 

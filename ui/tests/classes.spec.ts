@@ -6,6 +6,7 @@ import {
   expectAccessible,
   goTo,
   openClass,
+  placeNamed,
   SMALLEST_WINDOW,
   test,
   Tutor,
@@ -109,6 +110,34 @@ test('class settings are saved, and a draft outlives a change made elsewhere', a
 
   const italian = await openClass(page, 'Italian', 'Settings');
   await expect(italian.getByText(/while an Italian lesson is active/)).toBeVisible();
+});
+
+test('a page with class settings changed is kept until they are saved or put back', async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german');
+  await desk.open();
+  const view = await openClass(page, 'German', 'Settings');
+  await expect.poll(() => placeNamed(page)).toBe('#classes');
+
+  await choose(view.getByRole('combobox', { name: 'Runner' }), 'Codex');
+  await expect(view.getByText('Unsaved changes')).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await view.getByRole('button', { name: 'Reset' }).click();
+  await expect.poll(() => placeNamed(page)).toBe('#classes');
+
+  await view.getByRole('button', { name: /^FIRM\b/ }).click();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await view.getByRole('button', { name: 'Save enforcement' }).click();
+  await expect(view.getByText('Enforcement saved')).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('#classes');
+
+  await choose(view.getByRole('combobox', { name: 'Runner' }), 'Codex');
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await view.getByRole('button', { name: 'Save settings' }).click();
+  await expect(view.getByText('Class settings saved')).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('#classes');
 });
 
 test('a preparation that failed is offered again, and can be discarded', async ({ page, desk }) => {

@@ -204,7 +204,7 @@ async function typoSaved(page: Page, desk: Desk) {
   };
 }
 
-test('a page with a command not yet saved is kept, on every screen, until it is saved', async ({
+test('a page with a command not yet saved is kept, on every screen, until it is saved and applied', async ({
   page,
   desk,
 }) => {
@@ -221,6 +221,34 @@ test('a page with a command not yet saved is kept, on every screen, until it is 
   await page.getByRole('button', { name: 'Configure' }).click();
   await page.getByRole('button', { name: 'Save runner setup' }).click();
   await expect(page.getByText('Runner setup saved.', { exact: true })).toBeVisible();
+  // Saved in the library, the command is still not the active tutor's, and says so.
+  await expect(page.getByText('selection not applied yet')).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await page.getByRole('button', { name: 'Use for study' }).click();
+  await expect(page.getByText('selection not applied yet')).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+});
+
+test('a page with a tutor chosen and not applied is kept until it is applied or put back', async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk);
+  const runner = page.getByRole('combobox', { name: 'Runner' });
+  const notApplied = page.getByText('selection not applied yet');
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await choose(runner, 'Codex');
+  await expect(notApplied).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await choose(runner, 'Claude Code');
+  await expect(notApplied).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await choose(runner, 'Codex');
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await page.getByRole('button', { name: 'Use for study' }).click();
+  await expect(notApplied).toBeHidden();
   await expect.poll(() => placeNamed(page)).toBe('#settings');
 });
 

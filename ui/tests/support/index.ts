@@ -48,6 +48,6 @@ export const test = base.extend<{ desk: Desk; service: Service; keyring: void }>
     testInfo.skip(process.platform !== 'linux', 'The private keyring is a Linux one.');
     const stop = await startKeyring(desk.sandbox);
     await use();
-    stop();
+    await stop();
   },
 });

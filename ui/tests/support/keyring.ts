@@ -1,9 +1,12 @@
-import { expect } from '@playwright/test';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn, spawnSync, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { once } from 'node:events';
-import { writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import type { Sandbox } from './sandbox';
+
+/** Long enough for either daemon on a loaded machine; each starts in well under a second. */
+const STARTS_WITHIN_MS = 20_000;
 
 const busRules = (folder: string) => `<busconfig>
   <type>session</type>
@@ -13,38 +16,114 @@ const busRules = (folder: string) => `<busconfig>
   </policy>
 </busconfig>`;
 
-/** Gives the sandbox a session bus with a real, empty keyring, and returns what ends both. */
-export async function startKeyring(sandbox: Sandbox): Promise<() => void> {
+/**
+ * A daemon that was started, with what it said on standard error, so that one that does not start
+ * says why.
+ */
+class Daemon {
+  readonly name: string;
+  readonly child: ChildProcessWithoutNullStreams;
+  #said = '';
+  #failed: Error | null = null;
+
+  constructor(name: string, args: string[], env: Record<string, string>) {
+    this.name = name;
+    this.child = spawn(name, args, { env });
+    this.child.stderr.on('data', (text) => (this.#said += String(text)));
+    this.child.on('error', (failure) => (this.#failed = failure));
+    // One that ends before it reads its input says so by ending.
+    this.child.stdin.on('error', () => {});
+  }
+
+  get ended(): boolean {
+    return this.#failed !== null || this.child.exitCode !== null || this.child.signalCode !== null;
+  }
+
+  notStarted(why: string): Error {
+    const said = this.#failed?.message ?? this.#said.trim();
+    return new Error(`${this.name} did not start: ${why}${said ? `. It said: ${said}` : ''}`);
+  }
+
+  /** Its first line on standard output. */
+  async firstOutput(): Promise<string> {
+    let output = '';
+    this.child.stdout.on('data', (text) => (output += String(text)));
+    const deadline = Date.now() + STARTS_WITHIN_MS;
+    while (!output.includes('\n')) {
+      if (this.ended) throw this.notStarted('it ended before it was ready');
+      if (Date.now() > deadline) throw this.notStarted(`no word in ${STARTS_WITHIN_MS} ms`);
+      await sleep(20);
+    }
+    return output.slice(0, output.indexOf('\n'));
+  }
+
+  /** Ends it, and settles once it has gone. */
+  async stop(): Promise<void> {
+    if (this.ended) return;
+    const gone = once(this.child, 'exit');
+    this.child.kill();
+    await gone;
+  }
+}
+
+/**
+ * Gives the sandbox a session bus with a real, empty keyring, and returns what ends both. Their
+ * sockets lie in a short folder of their own: one under a long temporary folder would pass the
+ * length that the system allows a socket's path.
+ */
+export async function startKeyring(sandbox: Sandbox): Promise<() => Promise<void>> {
+  const sockets = mkdtempSync('/tmp/vk-');
   const rules = join(sandbox.home, 'bus.conf');
-  writeFileSync(rules, busRules(sandbox.env.XDG_RUNTIME_DIR ?? sandbox.home));
-  const options = () => ({ env: { ...sandbox.env, PATH: process.env.PATH } });
+  writeFileSync(rules, busRules(sockets));
+  const env: Record<string, string> = {
+    ...sandbox.env,
+    XDG_RUNTIME_DIR: sockets,
+    PATH: process.env.PATH ?? '',
+  };
+  const started: Daemon[] = [];
+  // A daemon that is still going could make its folder again.
+  const stop = async () => {
+    for (const daemon of started.reverse()) await daemon.stop();
+    rmSync(sockets, { recursive: true, force: true });
+  };
 
-  const bus = spawn(
-    'dbus-daemon',
-    ['--nofork', '--print-address', '--config-file', rules],
-    options(),
-  );
-  const [address] = await once(bus.stdout, 'data');
-  sandbox.env.DBUS_SESSION_BUS_ADDRESS = String(address).trim();
+  try {
+    const bus = new Daemon(
+      'dbus-daemon',
+      ['--nofork', '--print-address', '--config-file', rules],
+      env,
+    );
+    started.push(bus);
+    sandbox.env.DBUS_SESSION_BUS_ADDRESS = (await bus.firstOutput()).trim();
+    env.DBUS_SESSION_BUS_ADDRESS = sandbox.env.DBUS_SESSION_BUS_ADDRESS;
 
-  const keyring = spawn(
-    'gnome-keyring-daemon',
-    ['--foreground', '--unlock', '--components=secrets'],
-    options(),
-  );
-  keyring.stdin.end('password');
+    const keyring = new Daemon(
+      'gnome-keyring-daemon',
+      ['--foreground', '--unlock', '--components=secrets'],
+      env,
+    );
+    started.push(keyring);
+    keyring.child.stdin.end('password');
+    await answers(keyring, env);
+  } catch (failure) {
+    await stop();
+    throw failure;
+  }
+  return stop;
+}
+
+/** Waits until the keyring answers on the bus. */
+async function answers(keyring: Daemon, env: Record<string, string>): Promise<void> {
   const ping = [
     '--print-reply',
     '--dest=org.freedesktop.secrets',
     '/',
     'org.freedesktop.DBus.Peer.Ping',
   ];
-  await expect
-    .poll(() => spawnSync('dbus-send', ping, options()).status, { timeout: 30_000 })
-    .toBe(0);
-
-  return () => {
-    keyring.kill();
-    bus.kill();
-  };
+  const deadline = Date.now() + STARTS_WITHIN_MS;
+  while (spawnSync('dbus-send', ping, { env }).status !== 0) {
+    if (keyring.ended) throw keyring.notStarted('it ended before it answered on the bus');
+    if (Date.now() > deadline) throw keyring.notStarted(`no answer in ${STARTS_WITHIN_MS} ms`);
+    await sleep(50);
+  }
 }

@@ -1,7 +1,6 @@
 import { bridge } from './bridge';
 import type { Events } from './events';
 import type { Commands } from './generated';
-import { onItsWay } from './on-its-way';
 
 export type Command = keyof Commands;
 export type Args<C extends Command> = Commands[C]['args'];
@@ -16,7 +15,7 @@ export async function call<C extends Command>(
   command: C,
   ...[args]: ArgsParameter<C>
 ): Promise<Reply<C>> {
-  return (await onItsWay(bridge().invoke(command, args))) as Reply<C>;
+  return (await bridge().invoke(command, args)) as Reply<C>;
 }
 
 /** Runs a command that takes raw bytes and headers in place of arguments. */
@@ -25,7 +24,7 @@ export async function callWithBytes<C extends Command>(
   bytes: Uint8Array,
   headers: Record<string, string>,
 ): Promise<Reply<C>> {
-  return (await onItsWay(bridge().invokeRaw(command, toBase64(bytes), headers))) as Reply<C>;
+  return (await bridge().invokeRaw(command, toBase64(bytes), headers)) as Reply<C>;
 }
 
 /** Subscribes to an event, and resolves with the function that ends the subscription. */

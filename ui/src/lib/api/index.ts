@@ -2,7 +2,6 @@ export { insideDesk } from './bridge';
 export { call, callWithBytes, listen, subscribe } from './client';
 export type { Args, Command, Reply } from './client';
 export { errorText } from './errors';
-export { callsOnTheirWay } from './on-its-way';
 export type { Events } from './events';
 export { mediaUrl, openUrl } from './host';
 export { openVideoFile, videoFileUrl } from './take-files';

@@ -25,6 +25,7 @@ export { default as SearchField } from './SearchField.svelte';
 export { default as Spinner } from './Spinner.svelte';
 export { default as Tabs } from './Tabs.svelte';
 export { default as TileHead } from './TileHead.svelte';
+export { default as UnsavedMark } from './UnsavedMark.svelte';
 export { pageOf } from './paging';
 export type { Option } from './dropdown';
 export type { Tab } from './tabs';

@@ -5,9 +5,9 @@ const DESTINATIONS: readonly Destination[] = ['today', 'classes', 'progress', 'l
 /**
  * Where the main window stands, as its address names it after "#": one of the desk's own screens,
  * or nothing while something is open there that a page made anew would lose (a lesson, a video,
- * the class builder, the first setup, or whatever the page `held`: an edit not saved, an answer on
- * its way). The desk lets a hidden page go only while it names one. Null while the page is
- * loading, which leaves the address it was opened at.
+ * the class builder, the first setup, or whatever the page `held`: a mark of a change not saved
+ * or applied, an open form, a restore on its way). The desk lets a hidden page go only while it
+ * names one. Null while the page is loading, which leaves the address it was opened at.
  */
 export function placeOf(
   screen: Screen,

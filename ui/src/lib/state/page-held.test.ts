@@ -4,21 +4,9 @@ import { holdPage, pageHeld } from './page-held';
 
 afterEach(() => vi.unstubAllGlobals());
 
-test('the page is held while an answer is on its way, refused or not', async () => {
-  const answers: { resolve: (value: unknown) => void; reject: (error: unknown) => void }[] = [];
-  vi.stubGlobal('window', {
-    desk: { invoke: () => new Promise((resolve, reject) => answers.push({ resolve, reject })) },
-  });
-  expect(pageHeld()).toBe(false);
-  const preview = call('preview_restore' as Command);
-  const restore = call('restore_profile' as Command).catch(() => 'refused');
-  expect(pageHeld()).toBe(true);
-
-  answers[0]!.resolve({});
-  await preview;
-  expect(pageHeld()).toBe(true);
-  answers[1]!.reject('the archive is damaged');
-  expect(await restore).toBe('refused');
+test('a call on its way does not hold the page: the desk answers a page made anew', () => {
+  vi.stubGlobal('window', { desk: { invoke: () => new Promise(() => {}) } });
+  void call('get_app_state' as Command);
   expect(pageHeld()).toBe(false);
 });
 

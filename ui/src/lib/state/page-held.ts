@@ -1,4 +1,3 @@
-import { callsOnTheirWay } from '$lib/api';
 import { onMount } from 'svelte';
 import { SvelteSet } from 'svelte/reactivity';
 
@@ -14,12 +13,16 @@ export function holdPage(unsaved: () => boolean): () => void {
   return () => readers.delete(unsaved);
 }
 
-/** For a form that a page made anew would not have: the page is kept while it is open. */
+/**
+ * For a component that shows what a page made anew would not have (an unsaved mark, an open form,
+ * work whose answer only it would show): the page is kept while it is there and `unsaved` reads
+ * true.
+ */
 export function holdPageWhileOpen(unsaved: () => boolean = () => true): void {
   onMount(() => holdPage(unsaved));
 }
 
-/** Whether a page made anew would lose something: an edit not saved, or an answer on its way. */
+/** Whether a page made anew would lose something of the learner's. Reactive. */
 export function pageHeld(): boolean {
-  return callsOnTheirWay() > 0 || [...readers].some((unsaved) => unsaved());
+  return [...readers].some((unsaved) => unsaved());
 }
