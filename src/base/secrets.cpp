@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/guarded.hpp"
+#include "base/lists.hpp"
 
 namespace reva::secrets {
 namespace {
@@ -14,10 +15,12 @@ namespace {
 constexpr std::string_view masked = "***";
 
 struct Known {
-  /// Longest first, so that a secret that holds another is masked whole.
   std::vector<std::string> values;
-  /// The bytes that a secret may begin with as a text writes it.
-  std::array<bool, 256> starts{};
+  /// The secrets that may begin at a byte of a text, longest first, so that a secret that holds
+  /// another is masked whole. Any of them may begin percent-encoded, or escaped in JSON.
+  std::array<std::vector<std::string>, 256> starting;
+  /// Whether any does, a byte at a time.
+  std::array<bool, 256> begins{};
 };
 
 /// Replaced whole at each new secret, so that a text is cleaned without holding the lock.
@@ -108,17 +111,17 @@ std::optional<std::size_t> match_end(std::string_view text, std::size_t at, std:
   return at;
 }
 
-/// `text` with each secret masked, a match beginning only where a byte of the text begins, never
-/// inside an escape.
-std::string masked_in(std::string_view text, const Known& secrets, bool escapes) {
-  std::string out;
+/// Appends `text` to `out` with each secret masked, a match beginning only where a byte of the text
+/// begins, never inside an escape.
+void append_masked(std::string& out, std::string_view text, const Known& secrets, bool escapes) {
   std::size_t copied = 0;
   for (std::size_t at = 0; at < text.size();) {
+    // No escape begins at a byte that no secret begins at, as a backslash is one.
+    while (at < text.size() && !secrets.begins[static_cast<unsigned char>(text[at])]) ++at;
+    if (at == text.size()) break;
     std::optional<std::size_t> end;
-    if (secrets.starts[static_cast<unsigned char>(text[at])]) {
-      for (const auto& secret : secrets.values) {
-        if ((end = match_end(text, at, secret, escapes))) break;
-      }
+    for (const auto& secret : secrets.starting[static_cast<unsigned char>(text[at])]) {
+      if ((end = match_end(text, at, secret, escapes))) break;
     }
     if (end) {
       out.append(text.substr(copied, at - copied)).append(masked);
@@ -128,8 +131,13 @@ std::string masked_in(std::string_view text, const Known& secrets, bool escapes)
     const auto unit = escapes ? escape_at(text, at) : std::nullopt;
     at += unit ? unit->size : 1;
   }
-  if (copied == 0) return std::string{text};
   out.append(text.substr(copied));
+}
+
+std::string masked_in(std::string_view text, const Known& secrets, bool escapes) {
+  std::string out;
+  out.reserve(text.size());
+  append_masked(out, text, secrets, escapes);
   return out;
 }
 
@@ -138,22 +146,32 @@ std::shared_ptr<const Known> snapshot() { return known().copy(); }
 }  // namespace
 
 void remember(std::string_view value) {
-  const std::string forms[] = {std::string{value}, percent_decoded(value)};
+  // What a program is given may reach it, or come back from it, without its surrounding blanks.
+  const auto blank = " \t\r\n";
+  auto trimmed = value.substr(std::min(value.find_first_not_of(blank), value.size()));
+  trimmed = trimmed.substr(0, trimmed.find_last_not_of(blank) + 1);
+  const std::string forms[] = {std::string{value}, std::string{trimmed}, percent_decoded(trimmed)};
   auto held = known().lock();
-  auto next = std::make_shared<Known>(**held);
-  bool added = false;
+  std::vector<std::string> fresh;
   for (const auto& form : forms) {
-    if (characters(form) < min_secret_chars ||
-        std::ranges::find(next->values, form) != next->values.end())
-      continue;
-    next->values.push_back(form);
-    next->starts[static_cast<unsigned char>(form.front())] = true;
-    added = true;
+    if (characters(form) >= min_secret_chars && !lists::contains((*held)->values, form) &&
+        !lists::contains(fresh, form)) {
+      fresh.push_back(form);
+    }
   }
-  if (!added) return;
+  // A secret read again, as a proxy is at each request, changes nothing.
+  if (fresh.empty()) return;
+  auto next = std::make_shared<Known>();
+  next->values = (*held)->values;
+  std::ranges::move(fresh, std::back_inserter(next->values));
   std::ranges::stable_sort(next->values, std::ranges::greater{}, &std::string::size);
-  // Any secret may be written percent-encoded, or escaped where a text holds JSON.
-  next->starts['%'] = next->starts['\\'] = true;
+  for (const auto& secret : next->values) {
+    const auto first = static_cast<unsigned char>(secret.front());
+    next->starting[first].push_back(secret);
+    if (first != '%') next->starting['%'].push_back(secret);
+    if (first != '\\') next->starting['\\'].push_back(secret);
+  }
+  for (std::size_t byte = 0; byte < 256; ++byte) next->begins[byte] = !next->starting[byte].empty();
   *held = std::move(next);
 }
 
@@ -179,7 +197,7 @@ std::string mask_secrets_in_json(std::string_view json) {
     auto close = open + 1;
     while (close < json.size() && json[close] != '"') close += json[close] == '\\' ? 2 : 1;
     close = std::min(close, json.size());
-    out += masked_in(json.substr(open + 1, close - open - 1), *secrets, true);
+    append_masked(out, json.substr(open + 1, close - open - 1), *secrets, true);
     at = close;
     if (at < json.size()) out += json[at++];
   }

@@ -12,7 +12,8 @@ namespace reva::secrets {
 /// Shorter values would mask ordinary words; the reading of addresses still masks them there.
 inline constexpr std::size_t min_secret_chars = 4;
 
-/// Keeps `value`, and its percent-decoded form, for as long as the desk runs. Any thread.
+/// Keeps `value`, without its surrounding blanks too, and its percent-decoded form, for as long as
+/// the desk runs. Any thread.
 void remember(std::string_view value);
 
 /// `text` with every secret remembered masked, as it stands, percent-encoded in either case of hex

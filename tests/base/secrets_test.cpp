@@ -30,6 +30,9 @@ TEST(Secrets, ASecretIsMaskedHoweverATextWritesIt) {
   // Given encoded, it is found decoded too, and encoded once more.
   remember("Lm9%40Tq%2Fw");
   EXPECT_EQ(mask_secrets("Lm9@Tq/w, Lm9%40Tq%2Fw, Lm9%2540Tq%252Fw"), "***, ***, ***");
+  // Given with blanks around it, as a variable may hold it, it is found without them.
+  remember(" Pz5kWq\n");
+  EXPECT_EQ(mask_secrets("key Pz5kWq."), "key ***.");
 }
 
 TEST(Secrets, JsonStaysJsonAndOnlyItsStringsAreCleaned) {
