@@ -14,9 +14,10 @@ namespace {
 using enum RunnerId;
 
 std::optional<std::string> key_in(const std::string& variable) {
-  auto value = env::get(variable);
-  if (value) secrets::remember(*value);
-  return value && unicode::is_valid(*value) ? text::non_blank(*value) : std::nullopt;
+  const auto value = env::get(variable);
+  auto key = value && unicode::is_valid(*value) ? text::non_blank(*value) : std::nullopt;
+  if (key) secrets::remember(*key);
+  return key;
 }
 
 }  // namespace
