@@ -175,11 +175,13 @@ TEST(VideoToolsDesk, AProxyThatCannotBeReadIsNamedWhereItWasSetAndShowsNoPasswor
   }
 }
 
-/// Every run of four characters of `secret`, as it stands and as JSON writes it.
+/// Every run of four characters of `secret`, as it stands and as JSON writes it, but those of
+/// digits alone, which times and ids hold too.
 std::vector<std::string> pieces_of(std::string_view secret) {
   std::vector<std::string> pieces;
   for (std::size_t at = 0; at + secrets::min_secret_chars <= secret.size(); ++at) {
     const std::string piece{secret.substr(at, secrets::min_secret_chars)};
+    if (piece.find_first_not_of("0123456789") == std::string::npos) continue;
     pieces.push_back(piece);
     const auto written = json::write(piece);
     pieces.push_back(written.substr(1, written.size() - 2));
