@@ -23,10 +23,12 @@ struct Known {
   std::array<bool, 256> begins{};
 };
 
-/// Replaced whole at each new secret, so that a text is cleaned without holding the lock.
+/// Replaced whole at each new secret, so that a text is cleaned without holding the lock. Never
+/// destroyed, as a line may still be logged while the program's statics are.
 Guarded<std::shared_ptr<const Known>>& known() {
-  static Guarded<std::shared_ptr<const Known>> kept{std::make_shared<const Known>()};
-  return kept;
+  static auto* const kept =
+      new Guarded<std::shared_ptr<const Known>>{std::make_shared<const Known>()};
+  return *kept;
 }
 
 int hex(char c) {
