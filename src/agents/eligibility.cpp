@@ -6,6 +6,7 @@
 #include "agents/process.hpp"
 #include "base/crypto.hpp"
 #include "base/env.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 
@@ -64,7 +65,12 @@ SignIn read_probe(RunnerId id, const Probed& probed, bool key) {
   return unknown(fmt::format("Vellacord couldn't run the sign-in check for {}.", name));
 }
 
-bool set_and_not_empty(const char* name) { return !env::get(name).value_or("").empty(); }
+/// Whether the key in the variable `name` is set. The program that is given it may say it.
+bool set_and_not_empty(const char* name) {
+  const auto key = env::get(name).value_or("");
+  if (!key.empty()) secrets::remember(key);
+  return !key.empty();
+}
 
 }  // namespace
 

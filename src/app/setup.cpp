@@ -9,6 +9,7 @@
 #include "audio/install.hpp"
 #include "audio/record.hpp"
 #include "audio/render.hpp"
+#include "base/credentials.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
@@ -190,8 +191,9 @@ void start_update_watcher(AppState& state, updater::Source source) {
 /// Started from a menu or at log-in, the desk has no terminal to fail in.
 void report_failed_start(platform::Desktop& desktop, const std::exception& failure) {
   log::on_failure(log::Level::Warn, "could not report the failed start", [&] {
-    const auto reason = fmt::format("{}\nYour study data is in {}", failure.what(),
-                                    platform::data_folder().string());
+    const auto reason =
+        fmt::format("{}\nYour study data is in {}", mask_credentials(failure.what()),
+                    platform::data_folder().string());
     log::error("{}", reason);
     desktop.notify(fmt::format("{} could not start", product::name), unicode::lossy(reason));
   });

@@ -3,6 +3,9 @@
 #include <array>
 #include <optional>
 
+#include <fmt/core.h>
+
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 
 namespace reva {
@@ -38,20 +41,32 @@ std::optional<std::size_t> broken_port(std::string_view host) {
   return colon;
 }
 
-/// `segment` with its login masked. `segment` is what follows an address's `://` to the end of
-/// its word or the next `://`, or with no scheme (`learner:pw@host`) a word up to a `://`. The
-/// user goes to the first `:`, and the password after it; a user part alone may be a token, so
-/// after a scheme it goes whole, and without one it is a login (`git@host`).
-std::string masked_segment(std::string_view segment, bool after_scheme) {
-  const auto at = login_end(segment);
-  const auto colon = at ? segment.substr(0, *at).find(':') : std::string_view::npos;
-  const bool password = colon != std::string_view::npos;
-  std::optional<std::size_t> secret;
-  if (password) {
-    secret = colon + 1;
-  } else if (at && after_scheme) {
-    secret = 0;
+/// Where the secret of the login in `segment` begins, and the `@` that ends it. `segment` is what
+/// follows an address's `://`, or with no scheme (`learner:pw@host`) a word. The user goes to the
+/// first `:`, and the password after it; a user part alone may be a token, so after a scheme it
+/// goes whole, and without one it is a login (`git@host`).
+struct LoginSecret {
+  std::optional<std::size_t> start;
+  std::optional<std::size_t> at;
+  bool password = false;
+};
+
+LoginSecret login_secret(std::string_view segment, bool after_scheme) {
+  LoginSecret found{.at = login_end(segment)};
+  const auto colon = found.at ? segment.substr(0, *found.at).find(':') : std::string_view::npos;
+  found.password = colon != std::string_view::npos;
+  if (found.password) {
+    found.start = colon + 1;
+  } else if (found.at && after_scheme) {
+    found.start = 0;
   }
+  return found;
+}
+
+/// `segment` with its login masked: what follows an address's `://` to the end of its word or the
+/// next `://`, or with no scheme a word up to a `://`.
+std::string masked_segment(std::string_view segment, bool after_scheme) {
+  const auto [secret, at, password] = login_secret(segment, after_scheme);
   // A host whose colon no port follows may hold the rest of a password that has lost its `@`.
   const auto host_at = at ? *at + 1 : 0;
   const auto broken =
@@ -83,19 +98,71 @@ std::string masked_word(std::string_view word) {
   }
 }
 
-/// Where the address that `word` ends with goes on over the words after it: where its password
-/// began and no `@` of its word ended it, it may hold a space, and so runs to the last `@` before
-/// the line or the next address begins (`http://learner:pass word@proxy`). Gives the end of the
-/// word that holds that `@`, or `word_end`.
+/// The quote that opens the address whose `://` is at `scheme` in `word`, if one does.
+std::optional<char> opening_quote(std::string_view word, std::size_t scheme) {
+  auto start = scheme;
+  while (start > 0 && (is_alnum(word[start - 1]) || word[start - 1] == '+' ||
+                       word[start - 1] == '-' || word[start - 1] == '.')) {
+    --start;
+  }
+  if (start == 0 || (word[start - 1] != '"' && word[start - 1] != '\'')) return std::nullopt;
+  return word[start - 1];
+}
+
+/// Where `quote` closes an address in `text`: before a space, the end or a sentence's punctuation.
+std::size_t closing_quote(std::string_view text, std::optional<char> quote) {
+  if (!quote) return text.size();
+  for (auto at = text.find(*quote); at != std::string_view::npos; at = text.find(*quote, at + 1)) {
+    if (at + 1 == text.size() || ends_word(text[at + 1]) ||
+        std::string_view{",;)]}"}.contains(text[at + 1])) {
+      return at;
+    }
+  }
+  return text.size();
+}
+
+/// What a word holds after its address's host: nothing, or the punctuation around it.
+bool only_punctuation(std::string_view text) {
+  return text.find_first_not_of(".,;:!)]}>'\"") == std::string_view::npos;
+}
+
+/// Whether `authority` (`host:port`, to the end of its word) names a host for certain: an
+/// address, a name with a dot, "localhost". A bare word followed by nothing else may instead be a
+/// piece of a login that a space cut (`learner:1234 5678@proxy`, `learner:a@b Wr0ngPw@proxy`).
+bool names_a_host(std::string_view authority) {
+  const auto host_end = authority.find_first_of(":/?#");
+  if (host_end != std::string_view::npos && authority[host_end] != ':') return true;
+  const auto host = authority.substr(0, host_end);
+  if (host_end != std::string_view::npos) {
+    const auto port = authority.substr(host_end + 1);
+    const auto digits = port.find_first_not_of("0123456789");
+    if (!only_punctuation(port.substr(std::min(digits, port.size())))) return true;
+  }
+  if (host.empty()) return false;
+  return host.starts_with('[') || host.contains('.') || text::ascii_lower(host) == "localhost";
+}
+
+/// Where the address that `word` ends with goes on over the words after it: a space in its login
+/// ends no word of it for certain, so where its `@` has not ended the login yet, or the host after
+/// it is a bare word, it runs to the last `@` before the line, the next address or the quote that
+/// closes it (`http://learner:pass word@proxy`). Gives the end of the word that holds that `@`, or
+/// `word_end`.
 std::size_t address_end(std::string_view text, std::size_t at, std::size_t word_end) {
   const auto word = text.substr(at, word_end - at);
   const auto scheme = word.rfind("://");
   if (scheme == std::string_view::npos) return word_end;
+  const auto quote = opening_quote(word, scheme);
   const auto segment = word.substr(scheme + 3);
-  if (login_end(segment) || !broken_port(segment)) return word_end;
+  if (closing_quote(segment, quote) < segment.size()) return word_end;
+  const auto login = login_end(segment);
+  const bool open = login
+                        ? !names_a_host(segment.substr(*login + 1))
+                        : broken_port(segment) || (segment.contains(':') && !names_a_host(segment));
+  if (!open) return word_end;
   auto rest = text.substr(word_end);
   rest = rest.substr(0, rest.find_first_of("\n\r"));
   rest = rest.substr(0, rest.find("://"));
+  rest = rest.substr(0, closing_quote(rest, quote));
   const auto last_at = login_end(rest);
   if (!last_at) return word_end;
   auto end = word_end + *last_at;
@@ -196,6 +263,24 @@ std::optional<std::size_t> login_end(std::string_view address) {
   return std::nullopt;
 }
 
-std::string mask_credentials(std::string_view text) { return mask_settings(mask_user_parts(text)); }
+std::string mask_credentials(std::string_view text) {
+  return mask_settings(mask_user_parts(secrets::mask_secrets(text)));
+}
+
+std::string mask_address(std::string_view address) {
+  const auto scheme = address.find("://");
+  const auto start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const auto [secret, at, password] = login_secret(address.substr(start), start > 0);
+  if (!secret) return mask_credentials(address);
+  return mask_credentials(fmt::format("{}{}{}", address.substr(0, start + *secret), masked,
+                                      address.substr(start + *at)));
+}
+
+void remember_login(std::string_view address) {
+  const auto scheme = address.find("://");
+  const auto start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const auto [secret, at, password] = login_secret(address.substr(start), start > 0);
+  if (secret) secrets::remember(address.substr(start + *secret, *at - *secret));
+}
 
 }  // namespace reva

@@ -2,11 +2,13 @@
 
 #include <mutex>
 
+#include "base/credentials.hpp"
 #include "base/guarded.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
 #include "base/scope_exit.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "platform/host.hpp"
 #include "platform/keyring.hpp"
@@ -44,6 +46,16 @@ std::optional<std::string> from_keyring(std::string_view name) {
   return std::nullopt;
 }
 
+/// A kept value is masked wherever a text would show it; one that is an address keeps its secret in
+/// its login, and the rest of it may be shown.
+void remember_kept(std::string_view value) {
+  if (value.contains("://")) {
+    remember_login(value);
+  } else {
+    secrets::remember(value);
+  }
+}
+
 void remove_profile_copy(std::string_view name) {
   const auto folder = profile_dir.copy();
   if (!folder) return;
@@ -60,9 +72,13 @@ void prepare() {
 }
 
 std::optional<std::string> get_secret(std::string_view name) {
-  if (auto value = from_keyring(name)) return value;
-  const auto folder = profile_dir.copy();
-  return folder ? file_store::get(*folder, name) : std::nullopt;
+  auto value = from_keyring(name);
+  if (!value) {
+    const auto folder = profile_dir.copy();
+    if (folder) value = file_store::get(*folder, name);
+  }
+  if (value) remember_kept(*value);
+  return value;
 }
 
 void set_secret(std::string_view name, std::string_view value) {
@@ -71,6 +87,7 @@ void set_secret(std::string_view name, std::string_view value) {
     const ScopeExit remove_copy{[&] { remove_profile_copy(name); }};
     return keyring().erase(item(product::program, name));
   }
+  remember_kept(text::trimmed(value));
   keyring().write(item(product::program, name), text::trimmed(value));
   remove_profile_copy(name);
 }

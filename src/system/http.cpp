@@ -39,6 +39,19 @@ std::string login_refused(std::string_view proxy) {
                : "the proxy asked for a user name and password";
 }
 
+/// A proxy that libcurl cannot read, named by where it was set, as nothing of it can be shown for
+/// certain without its login; `why` names what in its password stops it.
+Error unreadable(const Request& request, const Proxy& proxy, std::string_view why) {
+  const auto cause =
+      fmt::format("the proxy {} is not an address that can be read{}",
+                  proxy.variable.empty() ? std::string{"given for the request"}
+                                         : "of the environment variable " + proxy.variable,
+                  why.empty() ? "; write a #, /, ? or @ in its password as %23, %2F, %3F or %40"
+                              : fmt::format(": {}", why));
+  return Error(Error::Kind::UnreadableProxy,
+               fmt::format("error sending request for url ({}): {}", request.url, cause), cause);
+}
+
 Error::Kind kind_of(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return Error::Kind::TimedOut;
@@ -58,28 +71,21 @@ class Exchange {
     // libcurl is told the proxy, or that there is none, and given no list of exceptions: it
     // reads no variable of its own, so it connects where the check below looked.
     const auto proxy = proxy_chosen(address, request.transport);
-    if (proxy && !is_readable_proxy(proxy->address)) {
-      // Named by where it was set, as nothing of it can be shown for certain without its login.
-      const auto cause = fmt::format(
-          "the proxy {} is not an address that can be read; write a #, /, ? or @ in its password "
-          "as %23, %2F, %3F or %40",
-          proxy->variable.empty() ? std::string{"given for the request"}
-                                  : "of the environment variable " + proxy->variable);
-      throw Error(Error::Kind::UnreadableProxy,
-                  fmt::format("error sending request for url ({}): {}", request.url, cause), cause);
-    }
     if (proxy) {
+      auto given = proxy_as_read(proxy->address);
+      if (!given) throw unreadable(request, *proxy, given.error());
+      given_proxy_ = std::move(*given);
       login_refused_ = login_refused(proxy->address);
-      proxy_ = proxy->variable.empty() ? proxy->address
+      proxy_ = proxy->variable.empty() ? mask_address(proxy->address)
                                        : fmt::format("{} (from the environment variable {})",
-                                                     proxy->address, proxy->variable);
+                                                     mask_address(proxy->address), proxy->variable);
     }
-    set(CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
+    set(CURLOPT_PROXY, proxy ? given_proxy_.c_str() : "");
     set(CURLOPT_NOPROXY, "");
     set(CURLOPT_ERRORBUFFER, error_.data());
     const auto began = steady_clock::now();
     if (request.outward_only) {
-      pin(address, resolve_outward(address, proxy ? std::optional{proxy->address} : std::nullopt,
+      pin(address, resolve_outward(address, proxy ? std::optional{given_proxy_} : std::nullopt,
                                    request.timeout, request.stop));
     }
     set(CURLOPT_URL, request.url.c_str());
@@ -234,6 +240,9 @@ class Exchange {
 
   const Request& request_;
   Response response_;
+  /// The proxy as libcurl is given it.
+  std::string given_proxy_;
+  /// The proxy as it is shown, masked.
   std::string proxy_;
   std::string login_refused_;
   std::array<char, CURL_ERROR_SIZE> error_{};

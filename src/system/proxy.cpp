@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -60,6 +62,13 @@ bool names_host(std::string_view host, std::string_view token) {
   return name == domain || name.ends_with(fmt::format(".{}", domain));
 }
 
+/// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string_view>& items) {
+  if (items.size() < 2) return text::join(items, "");
+  return fmt::format("{} and {}", text::join(std::span{items}.first(items.size() - 1), ", "),
+                     items.back());
+}
+
 }  // namespace
 
 bool bypasses_proxy(const Url& url, std::string_view exceptions) {
@@ -98,6 +107,7 @@ std::optional<Proxy> proxy_chosen(const Url& url, const Transport& transport) {
           ? transport.no_proxy
           : first_set({"no_proxy", "NO_PROXY"}).transform([](Proxy&& set) { return set.address; });
   if (exceptions && bypasses_proxy(url, *exceptions)) return std::nullopt;
+  remember_login(proxy->address);
   return proxy;
 }
 
@@ -126,6 +136,46 @@ bool is_readable_proxy(std::string_view proxy) {
   const auto masked = login_end(proxy.substr(scheme == std::string_view::npos ? 0 : scheme + 3));
   if (!user && !password) return !masked;
   return masked == user.value_or(0) + (password ? 1 + *password : 0);
+}
+
+std::expected<std::string, std::string> proxy_as_read(std::string_view proxy) {
+  const auto scheme = proxy.find("://");
+  const auto start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const auto login = login_end(proxy.substr(start));
+  if (!login) {
+    if (is_readable_proxy(proxy)) return std::string{proxy};
+    return std::unexpected(std::string{});
+  }
+  const auto part = proxy.substr(start, *login);
+  std::string given{proxy};
+  // Where a `#`, `/` or `?` ends the login early for npm too, npm reads another address.
+  if (part.find_first_of("#/?") == std::string_view::npos) {
+    given = fmt::format("{}{}{}", proxy.substr(0, start),
+                        text::replace_all(text::replace_all(part, "@", "%40"), " ", "%20"),
+                        proxy.substr(start + *login));
+  }
+  if (is_readable_proxy(given)) return given;
+  struct Named {
+    char character;
+    std::string_view name;
+    std::string_view written;
+  };
+  static constexpr Named named[] = {{'#', "a #", "%23"},
+                                    {'/', "a /", "%2F"},
+                                    {'?', "a ?", "%3F"},
+                                    {'@', "an @", "%40"},
+                                    {' ', "a space", "%20"}};
+  const auto colon = part.find(':');
+  const auto password = colon == std::string_view::npos ? part : part.substr(colon + 1);
+  std::vector<std::string_view> names, written;
+  for (const auto& one : named) {
+    if (!password.contains(one.character)) continue;
+    names.push_back(one.name);
+    written.push_back(one.written);
+  }
+  if (names.empty()) return std::unexpected(std::string{});
+  return std::unexpected(fmt::format("its password holds {}; write {} as {}", listed(names),
+                                     names.size() == 1 ? "it" : "them", listed(written)));
 }
 
 bool proxy_resolves_names(std::string_view proxy) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,17 @@ std::optional<std::string> proxy_for(const Url& url, const Transport& transport)
 bool bypasses_proxy(const Url& url, std::string_view exceptions);
 
 /// Whether libcurl reads `proxy` as an address, as it reads a proxy (with or without a scheme), and
-/// finds its login where the mask does (`login_end`). One that it cannot read (a raw `#`, `/`, `?`
-/// or a second `@` in its password) it would refuse; one whose password holds `@b/c` it would
+/// finds its login where the mask does (`login_end`). One that it cannot read (a raw `#`, `/`, `?`,
+/// space or second `@` in its password) it would refuse; one whose password holds `@b/c` it would
 /// take for a proxy named `b`.
 bool is_readable_proxy(std::string_view proxy);
+
+/// `proxy` as libcurl is to be given it, read as npm reads it: a space or an `@` in a login that
+/// holds no `#`, `/` or `?` is part of it, and goes as `%20` or `%40`, so that the proxy is given
+/// the login that npm gives it. Where libcurl still cannot read it, the words that say which
+/// characters of its password stop it ("its password holds a # and a space; write them as %23 and
+/// %20"), or nothing where its password cannot be told.
+std::expected<std::string, std::string> proxy_as_read(std::string_view proxy);
 
 /// Whether the proxy resolves the names it is asked for, as libcurl reads its scheme: an http or
 /// https proxy (also one written without a scheme), "socks4a" and "socks5h" are given the name;

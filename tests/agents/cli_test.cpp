@@ -169,6 +169,16 @@ TEST_F(CommandLine, ARunOnAnApiKeyIsAnnouncedAndCountsAgainstTheBudget) {
                             "Claude Code · billed to an API key (ANTHROPIC_API_KEY), not a plan"}));
 }
 
+// A tutor that repeats the key it was given, in its errors or its log, shows none of it.
+TEST_F(CommandLine, AKeyThatATutorRepeatsIsMasked) {
+  test::set_env("CODEX_API_KEY", "Vx8k Q2m%Lp9");
+  install(R"(echo "{\"type\":\"turn.started\",\"key\":\"$CODEX_API_KEY\"}"
+echo "the key $CODEX_API_KEY was refused" >&2; exit 1)");
+  const auto failure = failure_of(request(CodexCli));
+  EXPECT_THAT(failure, HasSubstr("the key *** was refused"));
+  for (const auto& line : said.copy()) EXPECT_THAT(line, Not(HasSubstr("Q2m"))) << line;
+}
+
 TEST_F(CommandLine, ARunOnAnApiKeyWhoseOutputWasNeverReadIsAPaidCallOfUnknownCost) {
   test::set_env("ANTHROPIC_API_KEY", "k");
   test::set_env("CODEX_API_KEY", "k");

@@ -468,7 +468,7 @@ TEST_F(RunnerSettings, ASavedKeyIsUsedForTheNextListing) {
     desk.call("get_runner_models", {{"runner", "groq"}, {"refresh", false}});
     EXPECT_EQ(groq.requests().back().headers["authorization"], "Bearer " + key);
   }
-  desk.call("set_deepseek_api_key", {{"key", "deep"}});
+  desk.call("set_deepseek_api_key", {{"key", "dk-0451"}});
   EXPECT_THAT(available(desk), ElementsAre("deepseek-api", "groq-api"));
 
   EXPECT_EQ(desk.rejection("set_deepseek_api_key", {{"key", "a\nb"}}), "invalid API key");
@@ -476,7 +476,7 @@ TEST_F(RunnerSettings, ASavedKeyIsUsedForTheNextListing) {
             "invalid API key");
   EXPECT_EQ(desk.rejection("set_runner_key", {{"runner", "ollama"}, {"value", "a"}}),
             "this runner does not use an API key");
-  EXPECT_EQ(keyring.find("deepseek_api_key"), "deep");
+  EXPECT_EQ(keyring.find("deepseek_api_key"), "dk-0451");
 }
 
 }  // namespace

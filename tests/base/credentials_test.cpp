@@ -99,6 +99,18 @@ TEST(Credentials, APasswordGoesToTheLastAtWhetherOrNotLibcurlReadsIt) {
                 "https-proxy = \"" + shown + "\" (from ~/.npmrc)\nnext@line");
     }
   }
+  // Nor does one that leaves its word with what reads as a host and port, or a bare word after
+  // an `@`: the login runs to the last `@` before the quote that closes the address.
+  for (const std::string password : {"1234 5678x", "a@b Wr0ngPw", "99 bottles", "1 2", "a@b c@d"}) {
+    const auto address = "http://learner:" + password + "@127.0.0.1:9";
+    EXPECT_EQ(mask_credentials("through " + address + " for 5 s"),
+              "through http://learner:***@127.0.0.1:9 for 5 s");
+    EXPECT_EQ(mask_credentials("https-proxy = \"" + address + "\" (from /home/x@y/.npmrc)"),
+              "https-proxy = \"http://learner:***@127.0.0.1:9\" (from /home/x@y/.npmrc)");
+    EXPECT_EQ(mask_credentials("HTTPS_PROXY=" + address + "\nnext@line"),
+              "HTTPS_PROXY=http://learner:***@127.0.0.1:9\nnext@line");
+    EXPECT_EQ(mask_address(address), "http://learner:***@127.0.0.1:9");
+  }
   // Digits are a port only as many as a port has.
   EXPECT_EQ(mask_credentials("http://learner:65536 http://learner:1234567"),
             "http://learner:*** http://learner:***");
@@ -129,12 +141,28 @@ TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(mask_credentials(text), shown) << text;
 }
 
+TEST(Credentials, AnAddressShownWholeIsMaskedToItsLastAt) {
+  const std::pair<std::string_view, std::string_view> values[] = {
+      {"http://first.last:1 2@proxy.corp:3128", "http://first.last:***@proxy.corp:3128"},
+      {"socks5h://u:p@ss word@[::1]:1080", "socks5h://u:***@[::1]:1080"},
+      {"learner:x y@10.0.0.1:8080", "learner:***@10.0.0.1:8080"},
+      {"https://tok en@registry.example/", "https://***@registry.example/"},
+      {"http://learner:cut", "http://learner:***"},
+      {"http://proxy.corp:3128/", "http://proxy.corp:3128/"},
+  };
+  for (const auto& [value, shown] : values) EXPECT_EQ(mask_address(value), shown) << value;
+}
+
 TEST(Credentials, TextWithoutASecretIsLeftAsItIs) {
   for (const std::string_view text :
        {"mail learner@example.com at 12:30", "git@host:repo.git", "the setting _authority = yes",
         "http://[::1]:8080/", "https://registry.example/@scope%2fname", "npm_config_authority=yes",
         "reached http://127.0.0.1:8888.", R"({"url":"http://127.0.0.1:8888","next":"x"})",
-        "localhost:5173/@vite/client", "file:///home/a/b:c.txt", "github.com:org/repo.git"}) {
+        "localhost:5173/@vite/client", "file:///home/a/b:c.txt", "github.com:org/repo.git",
+        // An address that ends before a login could begin keeps the text after it.
+        "reached http://127.0.0.1:8888 for learner@example.com",
+        "\"http://proxy:3128\" (from learner@host)", "http://localhost:5173 as learner@desk",
+        "http://proxy:3128/ then learner@example.com", "https://host.example and b@c"}) {
     EXPECT_EQ(mask_credentials(text), text);
   }
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -31,9 +32,10 @@ std::string reached_file() {
 
 Desk::Desk(std::vector<std::string> flags) : Desk(std::move(flags), {}) {}
 
-Desk::Desk(std::vector<std::string> flags, fs::path program)
+Desk::Desk(std::vector<std::string> flags, fs::path program, fs::path log)
     : flags_(std::move(flags)),
-      program_(program.empty() ? build_folder() / "vellacord-headless" : std::move(program)) {
+      program_(program.empty() ? build_folder() / "vellacord-headless" : std::move(program)),
+      log_(std::move(log)) {
   start();
 }
 
@@ -147,7 +149,11 @@ void Desk::start() {
   process::Pipe input, output;
   process::Command command{program_, flags_};
   command.environment["VELLACORD_REACHED"] = reached_file();
-  child_.emplace(command, process::Streams{input.read.get(), output.write.get(), STDERR_FILENO});
+  const Descriptor log{
+      log_.empty() ? -1 : ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
+  if (!log_.empty() && log.get() < 0) throw std::runtime_error("the desk's log cannot be opened");
+  child_.emplace(command, process::Streams{input.read.get(), output.write.get(),
+                                           log_.empty() ? STDERR_FILENO : log.get()});
   input_ = std::move(input.write);
   output_ = std::move(output.read);
   output.write.close();

@@ -17,8 +17,8 @@ namespace reva::test {
 class Desk {
  public:
   explicit Desk(std::vector<std::string> flags = {});
-  /// Runs `program` in the place of the build's.
-  Desk(std::vector<std::string> flags, fs::path program);
+  /// Runs `program` in the place of the build's, and writes its log to `log` where one is given.
+  Desk(std::vector<std::string> flags, fs::path program, fs::path log = {});
   ~Desk();
 
   /// The command's reply. A rejection is thrown with its text.
@@ -61,6 +61,7 @@ class Desk {
 
   std::vector<std::string> flags_;
   fs::path program_;
+  fs::path log_;
   std::optional<process::Child> child_;
   Descriptor input_;
   Descriptor output_;

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/crypto.hpp"
 #include "base/env.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -405,13 +406,21 @@ TEST(Outward, AProxyThatCannotBeReadIsNamedAndHearsNothing) {
   test::allow_program("curl");
   const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
   const auto at = fmt::format("@127.0.0.1:{}", proxy.port());
-  const std::pair<std::string, bool> written[] = {{"http://learner:Ab9q#Zx7w" + at, false},
-                                                  {"learner:P@ssQz:w%40rd#1" + at, false},
-                                                  {"http://learner:Ab/9q" + at, false},
-                                                  {"socks5h://learner:Ab?9q" + at, false},
-                                                  {"http://learner:a@b.invalid/c?d#e" + at, false},
-                                                  {"http://learner:it's\\Sec9ret" + at, true}};
-  for (const auto& [address, readable] : written) {
+  // Each character of its password that stops it is named, and only those.
+  const std::tuple<std::string, bool, std::string_view> written[] = {
+      {"http://learner:Ab9q#Zx7w" + at, false, "its password holds a #; write it as %23"},
+      {"learner:P@ssQz:w%40rd#1" + at, false,
+       "its password holds a # and an @; write them as %23 and %40"},
+      {"http://learner:Ab/9q" + at, false, "its password holds a /; write it as %2F"},
+      {"socks5h://learner:Ab?9q x" + at, false,
+       "its password holds a ? and a space; write them as %3F and %20"},
+      {"http://learner:a@b.invalid/c?d#e" + at, false,
+       "its password holds a #, a /, a ? and an @; write them as %23, %2F, %3F and %40"},
+      {"http://learner:Ab9q#Zx7w", false,
+       "not an address that can be read; write a #, /, ? or @ in its password as %23, %2F, %3F "
+       "or %40"},
+      {"http://learner:it's\\Sec9ret" + at, true, ""}};
+  for (const auto& [address, readable, words] : written) {
     EXPECT_EQ(is_readable_proxy(address), readable) << address;
     set_proxy_environment({{"http_proxy", address}});
     const auto asked = proxy.requests().size();
@@ -434,12 +443,35 @@ TEST(Outward, AProxyThatCannotBeReadIsNamedAndHearsNothing) {
             HasSubstr(transport.proxy ? "the proxy given for the request is not an address"
                                       : "the proxy of the environment variable http_proxy is "
                                         "not an address that can be read"));
+        EXPECT_THAT(error.what(), testing::EndsWith(words));
         for (const auto* part : {"Ab9q", "Zx7w", "ssQz", "9q", "b.invalid"}) {
           EXPECT_FALSE(std::string_view{error.what()}.contains(part)) << error.what();
         }
       }
     }
     EXPECT_EQ(proxy.requests().size(), asked) << address;
+  }
+}
+
+// npm takes a space or an `@` in a login as part of it, and sends it: the desk sends the same.
+TEST(Outward, AProxyLoginWithASpaceOrAnAtReachesTheProxyAsNpmSendsIt) {
+  const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
+  const auto at = fmt::format("@127.0.0.1:{}", proxy.port());
+  for (const std::string password : {"Kx7wLe Qm4qPa:Zc5mYu", "p@ss word", " lead", "a%20b c"}) {
+    const auto address = "http://learner:" + password + at;
+    for (const auto& transport : {Transport{}, Transport{.proxy = address}}) {
+      set_proxy_environment({{"http_proxy", address}});
+      const auto asked = proxy.requests().size();
+      EXPECT_EQ(send({.url = "http://names.invalid/", .outward_only = true, .transport = transport})
+                    .status,
+                204)
+          << address;
+      ASSERT_EQ(proxy.requests().size(), asked + 1) << address;
+      const auto login = text::replace_all("learner:" + password, "%20", " ");
+      EXPECT_EQ(proxy.requests().back().headers.at("proxy-authorization"),
+                "Basic " + crypto::base64(login))
+          << address;
+    }
   }
 }
 

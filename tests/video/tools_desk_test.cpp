@@ -1,6 +1,9 @@
+#include <charconv>
+
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
+#include "base/secrets.hpp"
 #include "support/desk.hpp"
 #include "support/sandbox.hpp"
 #include "video/tools/layout.hpp"
@@ -139,21 +142,24 @@ TEST_P(ProxyPassword, IsShownLoggedStoredAndExportedMasked) {
 }
 
 // A raw `#` ends the password where a settings file reads it as a comment, and makes the address
-// one that libcurl cannot read where a variable holds it, as a space does: either way it is named,
-// and nothing went through it.
+// one that libcurl cannot read where a variable holds it, as a `?` does: either way it is named,
+// with what to write where the password can be told, and nothing went through it.
 TEST(VideoToolsDesk, AProxyThatCannotBeReadIsNamedWhereItWasSetAndShowsNoPassword) {
   const auto npmrc = test::home() / ".npmrc";
-  const std::pair<std::string, std::string> settings[] = {
+  const std::tuple<std::string, std::string, std::string> settings[] = {
       {"registry=https://registry.invalid/\nhttps-proxy=http://learner:Ab9q#Zx7w@127.0.0.1:9\n",
        fmt::format("The proxy comes from https-proxy = \"http://learner:***\" (from {})",
-                   npmrc.string())},
-      {"registry=https://registry.invalid/\nhttps-proxy=http://learner:Ab9q Zx7w@127.0.0.1:9\n",
+                   npmrc.string()),
+       "write a #, /, ? or @ in its password as %23, %2F, %3F or %40"},
+      {"registry=https://registry.invalid/\nhttps-proxy=http://learner:Ab9q Zx7w?@127.0.0.1:9\n",
        fmt::format(
            "The proxy comes from https-proxy = \"http://learner:***@127.0.0.1:9\" (from {})",
-           npmrc.string())},
+           npmrc.string()),
+       "its password holds a ? and a space; write them as %3F and %20"},
       {"registry=https://registry.invalid/\n",
-       "the proxy of the environment variable HTTPS_PROXY is not an address that can be read"}};
-  for (const auto& [written, named] : settings) {
+       "the proxy of the environment variable HTTPS_PROXY is not an address that can be read",
+       "its password holds a #; write it as %23"}};
+  for (const auto& [written, named, words] : settings) {
     files::write_whole(npmrc, written);
     if (!written.contains("proxy")) {
       test::set_env("HTTPS_PROXY", "http://learner:Ab9q#Zx7w@127.0.0.1:3172");
@@ -161,13 +167,99 @@ TEST(VideoToolsDesk, AProxyThatCannotBeReadIsNamedWhereItWasSetAndShowsNoPasswor
     test::Desk desk;
     const auto shown = install_failed(desk);
     EXPECT_THAT(shown.failure, HasSubstr(named));
-    EXPECT_THAT(shown.failure, HasSubstr("write a #, /, ? or @ in its password as %23"));
+    EXPECT_THAT(shown.failure, HasSubstr(words));
     EXPECT_THAT(shown.failure, Not(HasSubstr("went through")));
     for (const auto& place : {shown.said, shown.archive, shown.stored}) {
       EXPECT_FALSE(place.contains("Ab9q") || place.contains("Zx7w")) << named;
     }
   }
 }
+
+/// Every run of four characters of `secret`, as it stands and as JSON writes it, but those of
+/// digits alone, which times and ids hold too.
+std::vector<std::string> pieces_of(std::string_view secret) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at + secrets::min_secret_chars <= secret.size(); ++at) {
+    const std::string piece{secret.substr(at, secrets::min_secret_chars)};
+    if (piece.find_first_not_of("0123456789") == std::string::npos) continue;
+    pieces.push_back(piece);
+    const auto written = json::write(piece);
+    pieces.push_back(written.substr(1, written.size() - 2));
+  }
+  return pieces;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    unsigned byte = 0;
+    if (text[at] == '%' && at + 2 < text.size() &&
+        std::from_chars(text.data() + at + 1, text.data() + at + 3, byte, 16).ptr ==
+            text.data() + at + 3) {
+      decoded += static_cast<char>(byte);
+      at += 2;
+    } else {
+      decoded += text[at];
+    }
+  }
+  return decoded;
+}
+
+/// A proxy's password, whatever its characters, from npm's settings or from the environment.
+class ProxyLogin : public TestWithParam<std::string> {};
+
+TEST_P(ProxyLogin, NoPieceOfItLeavesTheDesk) {
+  const auto& password = GetParam();
+  const auto address = fmt::format("http://learner:{}@127.0.0.1:9", password);
+  auto pieces = pieces_of(password);
+  std::ranges::move(pieces_of(percent_decoded(password)), std::back_inserter(pieces));
+  for (const bool from_npmrc : {true, false}) {
+    files::write_whole(test::home() / ".npmrc",
+                       "registry=https://registry.invalid/\n" +
+                           (from_npmrc ? fmt::format("https-proxy=\"{}\"\n", address) : ""));
+    if (!from_npmrc) test::set_env("HTTPS_PROXY", address);
+    const auto log = test::sandbox() / fmt::format("desk-{}.log", from_npmrc);
+    auto shown = [&] {
+      test::Desk desk{{}, {}, log};
+      return install_failed(desk);
+    }();
+    const auto logged = files::read(log);
+    // Named by the setting that holds it, or by its variable where it cannot be read.
+    EXPECT_THAT(shown.failure, AnyOf(HasSubstr("learner:***@127.0.0.1:9"),
+                                     HasSubstr("environment variable HTTPS_PROXY is not")));
+    const std::pair<std::string_view, const std::string*> places[] = {
+        {"what was shown", &shown.said},
+        {"the archive", &shown.archive},
+        {"the database", &shown.stored},
+        {"the log", &logged}};
+    for (const auto& [place, text] : places) {
+      EXPECT_FALSE(text->contains("learner:" + password)) << place << " from npmrc " << from_npmrc;
+      for (const auto& piece : pieces) {
+        EXPECT_FALSE(text->contains(piece))
+            << piece << " in " << place << " from npmrc " << from_npmrc;
+      }
+    }
+  }
+}
+
+/// Every printable character, in an order that makes no word.
+std::string every_printable() {
+  std::string all;
+  for (int at = 0; at < 95; ++at) all += static_cast<char>(' ' + (at * 37 + 11) % 95);
+  return all;
+}
+
+/// The passwords, and the name of each case.
+const std::pair<std::string, std::string_view> logins[] = {
+    {"1234 5678x", "PortAfterItsUser"},       {"a@b Wr0ngPw", "AtBeforeASpace"},
+    {"99 b0ttl3s", "NumberAndWord"},          {every_printable(), "EveryPrintable"},
+    {"Zq7%20Wx9%40Lp%2Fm", "PercentEncoded"}, {"k9", "Short"}};
+
+INSTANTIATE_TEST_SUITE_P(VideoToolsDesk, ProxyLogin,
+                         ValuesIn(std::views::keys(logins).begin(), std::views::keys(logins).end()),
+                         [](const TestParamInfo<std::string>& info) {
+                           return std::string{logins[info.index].second};
+                         });
 
 INSTANTIATE_TEST_SUITE_P(VideoToolsDesk, ProxyPassword, Values("it'sS3cret", "back\\slashS3cret"),
                          [](const TestParamInfo<std::string>& info) {

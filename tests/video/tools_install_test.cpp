@@ -224,14 +224,29 @@ TEST_F(NodeDownload, TheBuiltInListPinsNodeForEachLinuxAndNpmBesideIt) {
 }
 
 TEST_F(NodeDownload, TheLearnersRegistryAndProxyServeTheNode) {
-  files::write_whole(test::home() / ".npmrc",
-                     fmt::format("registry=http://registry.invalid/\nproxy={}\n", server.origin()));
-  auto from = source();
-  from.settings = npm_settings({}, {.home = test::home(), .node = std::nullopt});
-  from.registry = npm_registry(from.settings, "http://built-in.invalid/");
-  ASSERT_TRUE(std::holds_alternative<NodeFound>(download(from))) << last().output;
-  EXPECT_THAT(paths(), ElementsAre(fmt::format("http://registry.invalid{}", node_path),
-                                   fmt::format("http://registry.invalid{}", npm_path)));
+  // A login with a space in its password reaches the proxy as npm sends it.
+  const auto with_login = fmt::format("http://learner:Kx7wLe Qm4qPa:Zc5mYu@{}",
+                                      text::strip_prefix(server.origin(), "http://").value());
+  for (const auto& proxy : {server.origin(), with_login}) {
+    files::write_whole(test::home() / ".npmrc",
+                       fmt::format("registry=http://registry.invalid/\nproxy={}\n", proxy));
+    auto from = source();
+    from.settings = npm_settings({}, {.home = test::home(), .node = std::nullopt});
+    from.registry = npm_registry(from.settings, "http://built-in.invalid/");
+    const auto asked = server.requests().size();
+    ASSERT_TRUE(std::holds_alternative<NodeFound>(download(from))) << last().output;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), asked + 2) << proxy;
+    EXPECT_EQ(requests[asked].path, fmt::format("http://registry.invalid{}", node_path));
+    EXPECT_EQ(requests[asked + 1].path, fmt::format("http://registry.invalid{}", npm_path));
+    const auto login = requests[asked].headers.find("proxy-authorization");
+    if (proxy == with_login) {
+      ASSERT_NE(login, requests[asked].headers.end());
+      EXPECT_EQ(login->second, "Basic " + crypto::base64("learner:Kx7wLe Qm4qPa:Zc5mYu"));
+    } else {
+      EXPECT_EQ(login, requests[asked].headers.end());
+    }
+  }
 }
 
 TEST_F(NodeDownload, ABrokenNpmrcIsNamedWithTheSettingItsValueAndItsFile) {

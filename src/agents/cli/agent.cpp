@@ -1,6 +1,7 @@
 #include "agents/cli/agent.hpp"
 
 #include "base/env.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 
 namespace reva::agents::adapters {
@@ -31,7 +32,10 @@ Usage estimate(const RunRequest& request, std::string_view answer) {
 std::optional<std::string> cli_key_env(RunnerId runner) {
   if (runner != RunnerId::ClaudeCli && runner != RunnerId::CodexCli) return std::nullopt;
   const std::string name = runner == RunnerId::ClaudeCli ? "ANTHROPIC_API_KEY" : "CODEX_API_KEY";
-  if (env::get(name).value_or("").empty()) return std::nullopt;
+  const auto key = env::get(name).value_or("");
+  if (key.empty()) return std::nullopt;
+  // The program is given the key; whatever it says of it is masked.
+  secrets::remember(key);
   return name;
 }
 

@@ -1,10 +1,12 @@
 #include "video/tools/npm_settings.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
 
 #include "base/credentials.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "system/proxy.hpp"
 #include "system/url.hpp"
@@ -104,6 +106,23 @@ std::optional<Found> first(const std::vector<Layer>& layers, std::string_view ke
       return Found{found->second.front(), layer.origins.at(found->first)};
   }
   return std::nullopt;
+}
+
+/// The secrets that npm's settings hold, masked wherever a text shows them: the logins of its
+/// addresses and its tokens and passwords (`_authToken`, also under a `//host/:` prefix).
+void remember_secrets(const std::vector<Layer>& layers) {
+  static constexpr std::array<std::string_view, 3> secret_keys{"_authtoken", "_auth", "_password"};
+  for (const auto& layer : layers) {
+    for (const auto& [key, values] : layer.values) {
+      const auto lowered = text::ascii_lower(key);
+      const bool secret = std::ranges::any_of(
+          secret_keys, [&](std::string_view name) { return lowered.ends_with(name); });
+      for (const auto& value : values) {
+        if (secret) secrets::remember(value);
+        if (key == "registry" || key == "proxy" || key == "https-proxy") remember_login(value);
+      }
+    }
+  }
 }
 
 /// npm's settings file in its own package folder, beside its `bin`.
@@ -208,6 +227,7 @@ NpmSettings npm_settings(const agents::job::Environment& environment, const NpmF
     layers.push_back(std::move(*values));
   if (builtin) layers.push_back(std::move(*builtin));
 
+  remember_secrets(layers);
   NpmSettings settings;
   const auto take = [&](std::string_view key, std::optional<std::string>& into) {
     if (auto found = first(layers, key)) {
@@ -246,8 +266,7 @@ std::optional<std::string> npm_setting_shown(const NpmSettings& settings, std::s
   }
   const auto value = value_of(settings, key);
   if (!value) return std::nullopt;
-  return fmt::format("{} = {} (from {})", key, json::write(mask_credentials(*value)),
-                     origin->second);
+  return fmt::format("{} = {} (from {})", key, json::write(mask_address(*value)), origin->second);
 }
 
 std::string npm_setting_blamed(const NpmSettings& settings, std::string_view url,

@@ -55,7 +55,7 @@ std::optional<std::pair<std::string, std::string>> download_proxy(
   if (given == env.end() || given->second.empty()) return std::nullopt;
   const auto* key = settings.https_proxy ? "https-proxy" : settings.proxy ? "proxy" : nullptr;
   const auto shown = key ? npm_setting_shown(settings, key) : std::nullopt;
-  return std::pair{mask_credentials(given->second),
+  return std::pair{mask_address(given->second),
                    shown.value_or("the environment variable " + given->first)};
 }
 
