@@ -163,6 +163,14 @@ TEST_F(Profile, AnArchiveThatDoesNotFitChangesNothing) {
             "this archive holds a row this desk cannot keep in study_sessions (row 1): archive "
             "holds an unreadable value; nothing was changed");
 
+  // A lesson without its saved work is damage, not a lesson that left the desk.
+  auto no_work = good;
+  no_work.tables.erase("study_checkpoints");
+  EXPECT_THAT(refused(no_work),
+              testing::MatchesRegex("this archive would leave the desk unable to read the lesson "
+                                    "\\(study-[0-9a-f]+\\): This lesson's saved work is missing "
+                                    "from this desk\\.; nothing was changed"));
+
   auto breaks_a_rule = good;
   for (auto& cell : breaks_a_rule.tables["study_sessions"].rows.front()) cell = {};
   EXPECT_EQ(refused(breaks_a_rule),

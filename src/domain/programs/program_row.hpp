@@ -42,7 +42,8 @@ BOOST_DESCRIBE_STRUCT(ProgramRow, (),
 /// The catalogue's course. An id that it does not know is refused.
 const catalog::CourseDefinition& subject(std::string_view subject_id);
 
-/// Every course has its row from start-up on, so a missing one is a storage error.
+/// Every course has its row from start-up on; an id that names none, as a page may still name a
+/// class that a restore took away, is refused in words.
 ProgramRow program_row(Connection& db, std::string_view subject_id);
 
 /// Gives the course a programme with this tutor if it has none, and brings what the programme
