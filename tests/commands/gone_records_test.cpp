@@ -48,6 +48,16 @@ class GoneRecords : public ClassroomDesk {
   Json session, title, round, appointment;
 };
 
+// The import sheet names the paused lessons that the restore replaces, before it is confirmed.
+TEST_F(GoneRecords, ThePreviewNamesThePausedLessonsThatTheRestoreReplaces) {
+  const Json paused = {{{"class_label", "JavaScript & Browser"}, {"title", title}}};
+  ASSERT_TRUE(title.is_string() && !title.get<std::string>().empty());
+  EXPECT_EQ(desk->call("inspect_archive", archive)["paused_lessons"], paused);
+
+  desk->call("import_profile", archive);
+  EXPECT_EQ(desk->call("inspect_archive", archive)["paused_lessons"], Json::array());
+}
+
 TEST_F(GoneRecords, EveryCallOnARecordThatIsGoneSaysSoInWords) {
   desk->call("import_profile", archive);
   ASSERT_NE(app_state()["appointments"][0]["id"], appointment) << "today's is a new one";
