@@ -112,6 +112,9 @@ TEST_F(GoneRecords, EveryCallOnARecordThatIsGoneSaysSoInWords) {
        {{"courseId", "never-a-class"}, {"stage", "beginner"}},
        class_gone},
       {"get_custom_course", {{"id", own_class}}, class_gone},
+      {"start_classroom_session", {{"subjectId", own_class}}, class_gone},
+      {"get_enrollment_options", {{"courseId", own_class}}, class_gone},
+      {"get_practice_bank", {{"courseId", own_class}}, class_gone},
   };
   for (const auto& [command, args, refusal] : calls) {
     EXPECT_EQ(desk->rejection(command, args), refusal) << command << " " << json::write(args);

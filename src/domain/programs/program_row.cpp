@@ -11,7 +11,7 @@ namespace reva::classroom {
 
 const catalog::CourseDefinition& subject(std::string_view subject_id) {
   const auto* course = catalog::course(subject_id);
-  if (!course) throw Refusal("unknown classroom subject: {}", text::quoted(subject_id));
+  if (!course) throw db::class_gone();
   return *course;
 }
 

@@ -40,6 +40,8 @@ BOOST_DESCRIBE_STRUCT(ProgramRow, (),
                        learning_goal, target_weekly_minutes))
 
 /// The catalogue's course. An id that it does not know is refused.
+/// The class of the catalogue, which a page may name after a restore took it away: that is
+/// refused in words.
 const catalog::CourseDefinition& subject(std::string_view subject_id);
 
 /// Every course has its row from start-up on; an id that names none, as a page may still name a
