@@ -76,6 +76,7 @@ TEST_F(GoneRecords, EveryCallOnARecordThatIsGoneSaysSoInWords) {
       {"pause_class_lesson", {{"sessionId", session}}, lesson_gone},
       {"skip_class_lesson", {{"sessionId", session}}, lesson_gone},
       {"save_exercise_draft", {{"studySessionId", session}, {"draft", "let x"}}, lesson_gone},
+      {"save_exercise_draft", {{"classroomSessionId", 7}, {"draft", "let x"}}, lesson_gone},
       {"save_exercise_completion",
        {{"studySessionId", session}, {"completed", false}, {"reflection", ""}},
        lesson_gone},
