@@ -44,9 +44,8 @@ bool settled(const std::optional<Standing>& record, std::string_view engine, boo
 }
 
 std::optional<Lesson> read_lesson(Connection& db, std::string_view session_id, bool requested) {
-  const auto session = domain::sessions::find(db, session_id);
-  if (!session) throw Refusal("This study session is not on this desk.");
-  const auto& course_id = session->context.course.course_id;
+  const auto session = domain::sessions::get(db, session_id);
+  const auto& course_id = session.context.course.course_id;
   auto preference = preference_for(db, course_id);
   if (!preference.enabled && !requested) return std::nullopt;
   if (settled(standing_of(db, session_id), engine_for(preference), requested)) return std::nullopt;
@@ -67,7 +66,7 @@ std::optional<Lesson> read_lesson(Connection& db, std::string_view session_id, b
                 .label = std::move(label),
                 .title = lesson->content.title,
                 .markdown = markdown->get<std::string>(),
-                .minutes = session->context.pace.session_minutes,
+                .minutes = session.context.pace.session_minutes,
                 .preference = std::move(preference)};
 }
 

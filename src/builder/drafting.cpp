@@ -10,6 +10,7 @@
 #include "builder/route.hpp"
 #include "catalog/catalog.hpp"
 #include "custom/normalize.hpp"
+#include "domain/programs/program_row.hpp"
 #include "generation/prompts.hpp"
 #include "storage/concepts.hpp"
 
@@ -166,22 +167,21 @@ CourseDraft with_id(CourseDraft draft, std::string_view class_id, const CourseBr
 
 CourseDraft draft_of_bundled(Connection& db, std::string_view course_id) {
   if (course_id.starts_with("custom-")) throw Refusal{"a learner's own class has its own draft"};
-  const auto* course = catalog::course(course_id);
-  if (!course) throw Refusal{"no such course"};
+  const auto& course = classroom::subject(course_id);
   const auto concepts = db::all_concepts(db, course_id);
   if (concepts.empty()) throw Refusal{"this course has no topics to write questions on"};
 
   CourseDraft draft{.id = std::string{course_id},
-                    .label = course->label,
-                    .native_label = course->native_label,
-                    .short_code = course->short_code,
-                    .title = course->title,
-                    .summary = course->summary,
-                    .context = course->context,
-                    .outcome = course->outcome,
-                    .environment = course->environment,
-                    .source_hosts = course->source_hosts};
-  for (const auto& entry : course->entry_points) draft.entry_points.push_back(entry);
+                    .label = course.label,
+                    .native_label = course.native_label,
+                    .short_code = course.short_code,
+                    .title = course.title,
+                    .summary = course.summary,
+                    .context = course.context,
+                    .outcome = course.outcome,
+                    .environment = course.environment,
+                    .source_hosts = course.source_hosts};
+  for (const auto& entry : course.entry_points) draft.entry_points.push_back(entry);
   for (const auto& concept_row : concepts) {
     draft.topics.push_back({.slug = concept_row.slug,
                             .title = concept_row.title,

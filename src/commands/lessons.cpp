@@ -120,7 +120,7 @@ domain::schedule::Occurrence end_block(AppState& state, const std::string& occur
 
 std::optional<LessonAnswer> open_past_lesson(AppState& state, const std::string& session_id) {
   auto db = state.db.lock();
-  const auto session = subjects::get(db, text::trim(session_id));
+  const auto session = subjects::find(db, text::trim(session_id));
   if (!session) return std::nullopt;
   if (!is_finished(session->status)) {
     throw Refusal("This lesson is still open; resume it from its class.");

@@ -6,6 +6,7 @@
 #include "base/time.hpp"
 #include "catalog/catalog.hpp"
 #include "custom/normalize.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::domain::custom {
 namespace {
@@ -35,7 +36,7 @@ std::string now() { return time::rfc3339(time::now()); }
 
 Row row(Connection& db, std::string_view id) {
   auto found = db.first<Row>(select_row, id);
-  if (!found) throw Refusal("this class does not exist");
+  if (!found) throw db::class_gone();
   return std::move(*found);
 }
 

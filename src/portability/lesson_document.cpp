@@ -12,6 +12,7 @@
 #include "language/stored_lesson.hpp"
 #include "portability/names.hpp"
 #include "storage/concepts.hpp"
+#include "storage/gone.hpp"
 #include "storage/legacy_lessons.hpp"
 #include "subjects/engineering/exercise.hpp"
 #include "subjects/engineering/lesson.hpp"
@@ -21,8 +22,6 @@ namespace {
 
 namespace sessions = domain::sessions;
 namespace assessments = domain::assessments;
-
-constexpr std::string_view gone = "That lesson is no longer on this desk.";
 
 std::string string_at(const Json& value, std::string_view key) {
   const auto found = value.find(key);
@@ -179,7 +178,7 @@ LessonDocument language_session(Connection& db, std::string_view owner_id) {
              FROM language_sessions s JOIN classroom_programs p ON p.subject_id = s.language
              WHERE s.id = ?1)sql",
       id);
-  if (!row) throw Refusal(std::string{gone});
+  if (!row) throw db::lesson_gone();
   const auto& [language, label, date, status, score, lesson_json, response_json] = *row;
   const auto response = json::try_parse(response_json);
   const auto lesson = stored<language::StoredLesson>(std::string_view{lesson_json});
@@ -242,7 +241,7 @@ LessonDocument classroom_session(Connection& db, std::string_view owner_id) {
              FROM classroom_sessions s JOIN classroom_programs p ON p.subject_id = s.subject_id
              WHERE s.id = ?1)sql",
       id);
-  if (!row) throw Refusal(std::string{gone});
+  if (!row) throw db::lesson_gone();
   const auto lesson =
       stored<classroom::StoredEngineeringLesson>(std::string_view{row->payload_json});
   const bool answer_key = row->status == "completed";
@@ -283,9 +282,9 @@ LessonDocument primary_session(Connection& db, std::string_view owner_id) {
              JOIN courses c ON c.session_date = s.date AND c.concept_id = s.concept_id
              WHERE i.session_id = ?1 ORDER BY c.id DESC LIMIT 1)sql",
       std::string{owner_id});
-  if (!course_id) throw Refusal(std::string{gone});
+  if (!course_id) throw db::lesson_gone();
   const auto course = db::get_course(db, *course_id);
-  if (!course) throw Refusal(std::string{gone});
+  if (!course) throw db::lesson_gone();
   const auto topic = db::get_concept(db, course->concept_id);
   const std::string title = topic ? topic->title : "Saved study session";
   const std::string key = topic ? topic->focus : "";

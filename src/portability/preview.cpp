@@ -7,6 +7,7 @@
 #include "agents/configuration.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
+#include "classroom/views/active_sessions.hpp"
 #include "custom/store.hpp"
 #include "portability/record_cells.hpp"
 #include "portability/steering.hpp"
@@ -229,6 +230,16 @@ void list_tutor_cells(const Archive& archive, const ClassNames& names, const Des
   }
 }
 
+/// The lessons that the learner paused here, as the class list shows them.
+std::vector<PausedLesson> paused_lessons(Connection& db) {
+  std::vector<PausedLesson> paused;
+  for (const auto& lesson : classroom::active_sessions(db)) {
+    if (lesson.lifecycle != enums::name(sessions::Status::Paused)) continue;
+    paused.push_back({lesson.label, lesson.title});
+  }
+  return paused;
+}
+
 }  // namespace
 
 Preview preview(Connection& db, const Archive& archive, const SettingReaders& readers) {
@@ -239,6 +250,7 @@ Preview preview(Connection& db, const Archive& archive, const SettingReaders& re
   const DeskTutors tutors{db};
   list_class_tutors(db, archive, names, tutors, preview, listing);
   list_tutor_cells(archive, names, tutors, preview, listing);
+  preview.paused_lessons = paused_lessons(db);
   return preview;
 }
 

@@ -97,6 +97,22 @@ std::string row_name(std::span<const Cell> row, std::optional<std::size_t> named
   return fmt::format("row {}", at + 1);
 }
 
+/// Why a row that broke one of its table's rules cannot be kept, in words: SQLite's own wording is
+/// kept only for a failure that is no such rule.
+std::string why_not_kept(Connection& db, const db::DbError& error) {
+  using Kind = db::BrokenRule::Kind;
+  const auto rule = db.broken_rule();
+  if (!rule) return std::string{error.detail()};
+  const auto columns = text::join(rule->columns, " and ");
+  switch (rule->kind) {
+    case Kind::SameKey: return fmt::format("another of its rows has the same {}", columns);
+    case Kind::NoValue: return fmt::format("it has no value for {}", columns);
+    case Kind::NotAllowed: return "one of its values is not one this desk allows";
+    case Kind::WrongType: return "one of its values is of the wrong kind";
+  }
+  return std::string{error.detail()};
+}
+
 /// Fills a table from the archive's rows; answers how many went in. A row that breaks one of the
 /// table's rules is refused, naming the table and the row.
 std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& table) {
@@ -120,8 +136,9 @@ std::uint64_t insert_rows(Connection& db, const std::string& name, const Table& 
       }
       execute(*insert);
     } catch (const db::DbError& error) {
+      const auto why = why_not_kept(db, error);
       insert->reset();
-      throw refuse(error.detail());
+      throw refuse(why);
     } catch (const Refusal& malformed) {
       throw refuse(malformed.what());
     }

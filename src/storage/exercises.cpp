@@ -1,6 +1,7 @@
 #include "storage/exercises.hpp"
 
 #include "base/text.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::db {
 namespace {
@@ -24,7 +25,7 @@ OwnerKey key_of(const ExerciseOwner& owner) {
 OwnerKey saved_key_of(Connection& db, const ExerciseOwner& owner) {
   const auto key = key_of(owner);
   if (!db.exists(fmt::format("SELECT 1 FROM {} WHERE id = ?1", key.table), key.id)) {
-    throw Refusal("This lesson is no longer on this desk, so its work was not saved.");
+    throw lesson_gone();
   }
   return key;
 }

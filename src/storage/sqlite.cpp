@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "base/error.hpp"
+#include "base/text.hpp"
 
 namespace reva::db {
 namespace {
@@ -112,6 +113,37 @@ void Connection::run_script(std::string_view sql) {
   if (sqlite3_exec(handle(), std::string{sql}.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     refuse_if_writing();
     throw DbError::sqlite(sqlite3_errmsg(handle()));
+  }
+}
+
+namespace {
+
+/// The columns of a message such as "UNIQUE constraint failed: classes.id, classes.label".
+std::vector<std::string> columns_in(std::string_view message) {
+  std::vector<std::string> columns;
+  const auto named = text::split_once(message, "failed: ");
+  if (!named) return columns;
+  for (const auto column : text::split(named->second, ", ")) {
+    const auto dot = column.rfind('.');
+    columns.emplace_back(dot == std::string_view::npos ? column : column.substr(dot + 1));
+  }
+  return columns;
+}
+
+}  // namespace
+
+std::optional<BrokenRule> Connection::broken_rule() const {
+  using Kind = BrokenRule::Kind;
+  const auto columns = [&] { return columns_in(sqlite3_errmsg(handle())); };
+  switch (sqlite3_extended_errcode(handle())) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_ROWID: return BrokenRule{Kind::SameKey, columns()};
+    case SQLITE_CONSTRAINT_NOTNULL: return BrokenRule{Kind::NoValue, columns()};
+    case SQLITE_CONSTRAINT_CHECK: return BrokenRule{Kind::NotAllowed, {}};
+    case SQLITE_CONSTRAINT_DATATYPE:
+    case SQLITE_MISMATCH: return BrokenRule{Kind::WrongType, {}};
+    default: return std::nullopt;
   }
 }
 

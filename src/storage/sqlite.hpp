@@ -14,6 +14,13 @@
 
 namespace reva::db {
 
+/// A rule of its table that a failed write broke, as SQLite tells it, with the columns it names.
+struct BrokenRule {
+  enum class Kind { SameKey, NoValue, NotAllowed, WrongType };
+  Kind kind{};
+  std::vector<std::string> columns;
+};
+
 /// An open database file, with foreign keys on and a five-second wait for other writers.
 /// Statements are prepared once and kept. `Row::as` says what a row can be read as.
 class Connection {
@@ -67,6 +74,8 @@ class Connection {
 
   std::int64_t last_insert_id() const;
   bool in_transaction() const;
+  /// The rule that the statement which just failed broke; nothing where it failed otherwise.
+  std::optional<BrokenRule> broken_rule() const;
   /// Whether the schema's triggers fire for this connection's statements.
   void enable_triggers(bool enabled);
   /// Until `allow_writes`, every write through this connection is refused at once with `sentence`,

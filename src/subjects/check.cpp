@@ -71,6 +71,8 @@ std::optional<Round> check_round(Connection& db, const Session& session, CheckDe
 classroom::CheckView save_answer(Connection& db, const DisplayedCheck& check,
                                  std::uint64_t question_id, std::optional<std::uint64_t> choice,
                                  Instant now) {
+  // The round goes with its lesson, which a page may name after it left the desk.
+  sessions::get(db, check.session_id);
   const Round round = assessments::round(db, check.round_id);
   const auto* item = lists::find(round.items, std::to_string(question_id), &assessments::Item::id);
   if (item == nullptr) throw Refusal("Question does not belong to the displayed knowledge check.");

@@ -8,9 +8,8 @@ namespace reva::subjects {
 namespace sessions = domain::sessions;
 using sessions::Status;
 
-std::optional<Session> get(Connection& db, std::string_view session_id) {
-  if (!db.exists("SELECT 1 FROM study_sessions WHERE id = ?1", session_id)) return std::nullopt;
-  return sessions::get(db, session_id);
+std::optional<Session> find(Connection& db, std::string_view session_id) {
+  return sessions::find(db, session_id);
 }
 
 std::optional<Session> resumable(Connection& db, std::string_view course_id) {

@@ -34,7 +34,7 @@ BOOST_DESCRIBE_STRUCT(ActiveClassroomSessionView, (),
 namespace reva::subjects {
 
 /// Nothing for an id that no study session has.
-std::optional<Session> get(Connection& db, std::string_view session_id);
+std::optional<Session> find(Connection& db, std::string_view session_id);
 /// The unfinished session of the course's class.
 std::optional<Session> resumable(Connection& db, std::string_view course_id);
 /// The unfinished sessions that one adapter planned, oldest first.

@@ -84,7 +84,8 @@ TEST_F(ProgramSettings, ARefusalChangesNothing) {
   };
   const auto before = programs();
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"subject_id": "latin"})", "unknown classroom subject: latin"},
+      {R"({"subject_id": "latin"})",
+       "This class is no longer on this desk. Open Classes to see what is."},
       {R"({"subject_id": "german", "agent": ""})",
        "Add a study time in this class's Schedule tab before activating it."},
       {R"({"model": "two words"})", "class agent or model is invalid"},

@@ -74,7 +74,8 @@ TEST_F(StudyTimes, WhatIsNoStudyTimeIsRefused) {
   const auto german = add_study_time(db, "german", "20:00");
   save(R"({"hour": 12, "enabled": false})");
   const std::pair<std::string, const char*> cases[] = {
-      {R"({"subject_id": "latin"})", "unknown classroom subject: latin"},
+      {R"({"subject_id": "latin"})",
+       "This class is no longer on this desk. Open Classes to see what is."},
       {R"({"hour": 24, "weekdays": []})", "classroom slot time is invalid"},
       {R"({"weekdays": []})", "select at least one valid weekday"},
       {R"({"weekdays": [1, 8]})", "select at least one valid weekday"},

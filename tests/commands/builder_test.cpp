@@ -104,7 +104,7 @@ TEST_F(Builder, OneJobToAClassAndNoneForAClassThatDoesNotExist) {
             "the tutor is already working on this class");
   desk.take_events("classroom:state");
   EXPECT_EQ(desk.rejection("review_custom_course", {{"id", "custom-nothing"}}),
-            "this class does not exist");
+            "This class is no longer on this desk. Open Classes to see what is.");
   EXPECT_TRUE(desk.take_events("classroom:state").empty());
 
   tutor.release("course-draft");

@@ -39,7 +39,10 @@ TEST_F(Chat, RefusesBadOwnersAndMessages) {
       {{{"studySessionId", ""}, {"message", "Why?"}}, no_owner},
       {{{"courseId", 1}, {"studySessionId", ""}, {"message", "Why?"}}, no_owner},
       {{{"courseId", 1}, {"classroomSessionId", 1}, {"message", "Why?"}}, no_owner},
-      {{{"courseId", 2}, {"message", "Why?"}}, "course not found"},
+      {{{"courseId", 2}, {"message", "Why?"}},
+       "This lesson is no longer on this desk. Open Classes to see what is."},
+      {{{"classroomSessionId", 2}, {"message", "Why?"}},
+       "This lesson is no longer on this desk. Open Classes to see what is."},
       {question(" \n"), "message cannot be empty"},
       {question(std::string(2001, 'a')), "message is too long; keep it under 2000 characters"}};
   for (const auto& [arguments, rejection] : cases) {

@@ -55,7 +55,8 @@ TEST_F(OwnClasses, EditingSendsNoNoticeAndDeletingDoes) {
 
   EXPECT_TRUE(desk.call("delete_custom_course_draft", {{"id", id}}).is_null());
   EXPECT_THAT(desk.take_events("classroom:state"), SizeIs(1));
-  EXPECT_EQ(desk.rejection("get_custom_course", {{"id", id}}), "this class does not exist");
+  EXPECT_EQ(desk.rejection("get_custom_course", {{"id", id}}),
+            "This class is no longer on this desk. Open Classes to see what is.");
 }
 
 TEST_F(OwnClasses, SettlingAndPublishingSayWhatChanged) {

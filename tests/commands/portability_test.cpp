@@ -522,7 +522,7 @@ TEST_F(Portability, TheLessonScreenReadsTheDocumentAndRevealsWhatWasSaved) {
                                 "class_label": "JavaScript & Browser", "date": "2024-03-06"})"));
   EXPECT_EQ(document["markdown"], "=1+1");
   EXPECT_EQ(desk->rejection("get_lesson_document", {{"source", "classroom"}, {"ownerId", "8"}}),
-            "That lesson is no longer on this desk.");
+            "This lesson is no longer on this desk. Open Classes to see what is.");
 
   install_script("xdg-open", R"(printf '%s\n' "$@" >> "$HOME/opened")");
   const Json saved = desk->call("export_lesson_csv", lesson);
@@ -588,7 +588,7 @@ TEST_F(Portability, APdfIsTakenOnlyAsTheBytesOfAPdf) {
   }
   EXPECT_EQ(
       error_of(save_pdf("%PDF-1.7", {{"x-lesson-source", "classroom"}, {"x-lesson-owner", "8"}})),
-      "That lesson is no longer on this desk.");
+      "This lesson is no longer on this desk. Open Classes to see what is.");
 
   const std::string pdf = std::string{"%PDF-1.7\n\0\xff binary", 19};
   const Json saved = save_pdf(pdf, lesson)["ok"];

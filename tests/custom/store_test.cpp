@@ -126,7 +126,8 @@ TEST_F(Store, DeletesOnlyDrafts) {
     delete_draft(db, id);
     ADD_FAILURE();
   } catch (const Refusal& refusal) {
-    EXPECT_STREQ(refusal.what(), "this class does not exist");
+    EXPECT_STREQ(refusal.what(),
+                 "This class is no longer on this desk. Open Classes to see what is.");
   }
 }
 

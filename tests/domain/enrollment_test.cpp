@@ -48,7 +48,8 @@ TEST_F(Enrollment, AStoredSnapshotIsTheWholeCourseUnderItsOwnDigest) {
                 test::count(db, fmt::format("concepts WHERE focus = '{}'", course.id)));
     }
   }
-  EXPECT_EQ(error_of([] { options("custom-gone"); }), "invalid focus: custom-gone");
+  EXPECT_EQ(error_of([] { options("custom-gone"); }),
+            "This class is no longer on this desk. Open Classes to see what is.");
 }
 
 TEST_F(Enrollment, ADraftHoldsOnlyWhatTheCourseOffers) {

@@ -266,7 +266,7 @@ TEST_F(EngineeringJourney, TheCommandsRefuseWhatMakesNoSense) {
     std::string_view command, arguments, refusal;
   } cases[] = {
       {"start_classroom_session", R"({"subjectId": " latin "})",
-       "unknown classroom subject: latin"},
+       "This class is no longer on this desk. Open Classes to see what is."},
       {"start_classroom_session", R"({"subjectId": " linux-bash "})",
        "Add a study time in this class's Schedule tab before starting it."},
       {"start_class_review", R"({"subjectId": "german"})",

@@ -122,7 +122,7 @@ TEST_F(Listening, AStartThatCannotBeginSaysWhy) {
 
   const std::pair<Json, std::string> starts[] = {
       {unprepared, "This lesson is not prepared yet."},
-      {"study-none", "This study session is not on this desk."},
+      {"study-none", "This lesson is no longer on this desk. Open Classes to see what is."},
       {"..", "This session's id cannot name a folder for its audio."}};
   for (const auto& [session_id, why] : starts) {
     EXPECT_EQ(desk.call("write_lesson_audio", {{"sessionId", session_id}}), nullptr);

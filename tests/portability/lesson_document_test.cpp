@@ -71,10 +71,11 @@ TEST_F(LessonDocuments, SourcesAndIdsAreReadStrictly) {
   for (const auto* id : {" 12", "12a", "", "+", "99999999999999999999"}) {
     EXPECT_EQ(error_of([&] { parse_id(id); }), "Invalid lesson identity") << id;
   }
-  EXPECT_EQ(error_of([&] { document(db, "classroom", "12"); }),
-            "That lesson is no longer on this desk.");
-  EXPECT_EQ(error_of([&] { document(db, "primary", "gone"); }),
-            "That lesson is no longer on this desk.");
+  const std::string gone = "This lesson is no longer on this desk. Open Classes to see what is.";
+  for (const auto& [source, id] :
+       {std::pair{"classroom", "12"}, {"primary", "gone"}, {"study", "gone"}}) {
+    EXPECT_EQ(error_of([&] { document(db, source, id); }), gone) << source;
+  }
 }
 
 TEST_F(LessonDocuments, AStudyLessonShowsItsAnswersOnlyOnceTheCheckIsSubmitted) {

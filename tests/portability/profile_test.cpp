@@ -163,11 +163,49 @@ TEST_F(Profile, AnArchiveThatDoesNotFitChangesNothing) {
             "this archive holds a row this desk cannot keep in study_sessions (row 1): archive "
             "holds an unreadable value; nothing was changed");
 
-  auto breaks_a_rule = good;
-  for (auto& cell : breaks_a_rule.tables["study_sessions"].rows.front()) cell = {};
-  EXPECT_EQ(refused(breaks_a_rule),
-            "this archive holds a row this desk cannot keep in study_sessions (row 1): NOT NULL "
-            "constraint failed: study_sessions.id; nothing was changed");
+  // A lesson without its saved work is damage, not a lesson that left the desk.
+  auto no_work = good;
+  no_work.tables.erase("study_checkpoints");
+  EXPECT_THAT(refused(no_work),
+              testing::MatchesRegex("this archive would leave the desk unable to read the lesson "
+                                    "\\(study-[0-9a-f]+\\): This lesson's saved work is missing "
+                                    "from this desk\\.; nothing was changed"));
+
+  // A row that breaks one of its table's rules is refused in words, not in the database's own.
+  const auto column_of = [](const Table& table, std::string_view name) {
+    return static_cast<std::size_t>(std::ranges::find(table.columns, name) - table.columns.begin());
+  };
+  const struct {
+    std::string table;
+    std::function<void(Table&)> edit;
+    std::string refusal;
+  } rules[] = {
+      {"study_sessions", [](Table& table) { std::ranges::fill(table.rows.front(), Cell{}); },
+       "study_sessions \\(row 1\\): it has no value for id"},
+      {"classes", [](Table& table) { table.rows.push_back(table.rows.front()); },
+       "classes \\(class-[0-9a-f]+\\): another of its rows has the same id and course_id"},
+      {"study_sessions",
+       [&](Table& table) {
+         auto copy = table.rows.front();
+         copy[column_of(table, "id")] = json::Node::parse(R"("study-copy")");
+         table.rows.push_back(copy);
+       },
+       "study_sessions \\(study-copy\\): another of its rows has the same owner_kind and "
+       "owner_key"},
+      {"study_sessions",
+       [&](Table& table) {
+         table.rows.front()[column_of(table, "status")] = json::Node::parse(R"("lost")");
+       },
+       "study_sessions \\(study-[0-9a-f]+\\): one of its values is not one this desk allows"},
+  };
+  for (const auto& [name, edit, refusal] : rules) {
+    auto archive = good;
+    edit(archive.tables[name]);
+    const auto error = refused(archive);
+    EXPECT_THAT(error, testing::MatchesRegex("this archive holds a row this desk cannot keep in " +
+                                             refusal + "; nothing was changed"));
+    EXPECT_THAT(error, testing::Not(testing::HasSubstr("constraint failed")));
+  }
 }
 
 TEST_F(Profile, ColumnsAreMatchedByNameAndUnknownOnesDropped) {

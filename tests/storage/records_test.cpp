@@ -52,7 +52,7 @@ TEST_F(Records, ADraftAndACompletionDoNotOverwriteEachOther) {
   // A page may still show a lesson that a restore has replaced.
   for (const ExerciseOwner owner : {ExerciseOwner{.course_id = 5}, {.classroom_session_id = 5}}) {
     constexpr std::string_view gone =
-        "This lesson is no longer on this desk, so its work was not saved.";
+        "This lesson is no longer on this desk. Open Classes to see what is.";
     EXPECT_EQ(test::error_of([&] { save_exercise_draft(db, owner, "x"); }), gone);
     EXPECT_EQ(test::error_of([&] { save_exercise_completion(db, owner, true, "It held."); }), gone);
   }

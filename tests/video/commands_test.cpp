@@ -31,7 +31,7 @@ TEST(VideoCommands, AnswerThroughTheDesk) {
       R"("Vellacord can't read this tool's usage or limits, so it can't warn you or stop at your cap.")");
   EXPECT_EQ(desk.rejection("get_video_brief",
                            {{"sessionId", "study-missing"}, {"choices", {{"tier", "template"}}}}),
-            "This lesson no longer exists.");
+            "This lesson is no longer on this desk. Open Classes to see what is.");
   EXPECT_THAT(
       desk.rejection("get_video_brief", {{"sessionId", "s"}, {"choices", {{"tier", "huge"}}}}),
       HasSubstr("unknown variant `huge`"));

@@ -339,3 +339,29 @@ test('a lesson being written or open, advisory as it is, keeps the import from b
   await expect(card.getByText(open)).toHaveCount(0);
   await expect(choosing).toBeEnabled();
 });
+
+test('the import sheet names the paused lessons that the restore replaces', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  const { path } = await desk.call('export_profile');
+  const { lesson } = await desk.call('start_classroom_session', { subjectId: 'system-design' });
+  await desk.call('pause_class_lesson', { sessionId: lesson.session_id });
+  await openSettings(page, desk, 'Your data');
+  const card = page.getByRole('region', { name: 'profile' });
+  const chooser = card.locator('input[type="file"]');
+  await chooser.setInputFiles(path);
+  const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
+  const paused = ask.getByRole('region', { name: 'Paused lessons it replaces' });
+  await expect(paused.getByRole('listitem')).toHaveText([`${lesson.label}${lesson.title}`]);
+  await ask.screenshot({ path: test.info().outputPath('import-paused-lessons.png') });
+
+  // The archive was made before the lesson, so the restore leaves none to name.
+  await ask.getByRole('button', { name: 'Replace the profile' }).click();
+  await expect(card.getByText(/rows restored/)).toBeVisible();
+  await chooser.setInputFiles(path);
+  await expect(ask).toBeVisible();
+  await expect(paused).toHaveCount(0);
+});

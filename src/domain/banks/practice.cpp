@@ -3,6 +3,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "catalog/catalog.hpp"
+#include "domain/programs/program_row.hpp"
 
 namespace reva::domain::banks {
 namespace {
@@ -11,12 +12,6 @@ using placement::Bank;
 using placement::Question;
 
 constexpr std::size_t max_void_reason_chars = 400;
-
-const catalog::CourseDefinition& existing_course(std::string_view course_id) {
-  const auto* course = catalog::course(course_id);
-  if (!course) throw Refusal("no such course");
-  return *course;
-}
 
 Bank empty_bank(const catalog::CourseDefinition& course) {
   return {
@@ -56,7 +51,7 @@ void store(Connection& db, std::string_view course_id, const Bank& bank, Instant
 }
 
 PracticeView view(Connection& db, std::string_view course_id) {
-  const auto& course = existing_course(course_id);
+  const auto& course = classroom::subject(course_id);
   PracticeView shown{.course_id = course.id, .checks_bank = checks_bank(course_id)};
   if (auto kept = stored(db, course_id)) {
     shown.questions = std::move(kept->bank.questions);
@@ -76,7 +71,7 @@ PracticeView view(Connection& db, std::string_view course_id) {
 
 PracticeView add(Connection& db, std::string_view course_id, const std::vector<Question>& questions,
                  Instant now) {
-  const auto& course = existing_course(course_id);
+  const auto& course = classroom::subject(course_id);
   const auto kept = stored(db, course_id);
   Bank bank = kept ? kept->bank : empty_bank(course);
 

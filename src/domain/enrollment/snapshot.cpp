@@ -7,6 +7,7 @@
 #include "base/guarded.hpp"
 #include "base/lists.hpp"
 #include "catalog/catalog.hpp"
+#include "domain/programs/program_row.hpp"
 #include "storage/seed.hpp"
 
 namespace reva::domain::enrollment {
@@ -88,9 +89,7 @@ Shared built_in_snapshot(const catalog::CourseDefinition& course) {
 }  // namespace
 
 const catalog::CourseDefinition& known_course(std::string_view course_id) {
-  const auto* course = catalog::course(course_id);
-  if (!course) throw db::DbError::invalid_focus(course_id);
-  return *course;
+  return classroom::subject(course_id);
 }
 
 Shared course_snapshot(std::string_view course_id) {

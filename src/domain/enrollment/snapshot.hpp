@@ -42,7 +42,7 @@ struct CourseSnapshot {
   std::vector<SnapshotTopic> topics;
 };
 
-/// The catalogue's course. An unknown id is a storage error.
+/// The catalogue's course, as the classroom reads it (`classroom::subject`).
 const catalog::CourseDefinition& known_course(std::string_view course_id);
 
 /// The course as it is now. A built-in course's snapshot is made once and shared.

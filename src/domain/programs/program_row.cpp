@@ -5,22 +5,25 @@
 #include "base/text.hpp"
 #include "domain/languages/program.hpp"
 #include "domain/programs/pace.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::classroom {
 
 const catalog::CourseDefinition& subject(std::string_view subject_id) {
   const auto* course = catalog::course(subject_id);
-  if (!course) throw Refusal("unknown classroom subject: {}", text::quoted(subject_id));
+  if (!course) throw db::class_gone();
   return *course;
 }
 
 ProgramRow program_row(Connection& db, std::string_view subject_id) {
-  return db.one<ProgramRow>(R"sql(
+  auto found = db.first<ProgramRow>(R"sql(
       SELECT subject_id, kind, label, native_label, short_code, enabled, agent, model,
              custom_agent_bin, prompt_profile, prompt_version, session_minutes, learning_goal,
              target_weekly_minutes
       FROM classroom_programs WHERE subject_id = ?1)sql",
-                            subject_id);
+                                    subject_id);
+  if (!found) throw db::class_gone();
+  return std::move(*found);
 }
 
 void ensure_program(Connection& db, const catalog::CourseDefinition& course, std::string_view agent,

@@ -40,9 +40,12 @@ BOOST_DESCRIBE_STRUCT(ProgramRow, (),
                        learning_goal, target_weekly_minutes))
 
 /// The catalogue's course. An id that it does not know is refused.
+/// The class of the catalogue, which a page may name after a restore took it away: that is
+/// refused in words.
 const catalog::CourseDefinition& subject(std::string_view subject_id);
 
-/// Every course has its row from start-up on, so a missing one is a storage error.
+/// Every course has its row from start-up on; an id that names none, as a page may still name a
+/// class that a restore took away, is refused in words.
 ProgramRow program_row(Connection& db, std::string_view subject_id);
 
 /// Gives the course a programme with this tutor if it has none, and brings what the programme

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::domain::schedule {
 namespace {
@@ -43,7 +44,8 @@ std::optional<std::string> study_session_of(const Occurrence& appointment) {
 }
 
 Occurrence get(Connection& db, std::string_view id) {
-  return db.one<Occurrence>(select("WHERE id = ?1"), id);
+  if (auto found = find(db, id)) return std::move(*found);
+  throw db::appointment_gone();
 }
 
 std::optional<Occurrence> find(Connection& db, std::string_view id) {

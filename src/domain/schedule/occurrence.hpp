@@ -61,6 +61,7 @@ std::optional<std::string> study_session_of(const Occurrence& appointment);
 /// passed when the learner made the change: no session took it, and it is no skip of theirs.
 inline constexpr std::string_view let_go_ref = "change:let-go";
 
+/// The appointment, which a page may name after it left the desk: that is refused in words.
 Occurrence get(Connection& db, std::string_view id);
 /// Nothing once the appointment has gone with its rule.
 std::optional<Occurrence> find(Connection& db, std::string_view id);

@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "domain/classes/tutor.hpp"
 #include "domain/programs/pace.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::domain::sessions {
 namespace {
@@ -134,7 +135,14 @@ Session Session::from_row(const db::Row& row) {
   return session;
 }
 
-Session get(Connection& db, std::string_view id) { return db.one<Session>(session_by_id, id); }
+Session get(Connection& db, std::string_view id) {
+  if (auto found = find(db, id)) return std::move(*found);
+  // A session without its saved work is damage, not a lesson that left the desk.
+  if (db.exists("SELECT 1 FROM study_sessions WHERE id = ?1", id)) {
+    throw Refusal("This lesson's saved work is missing from this desk.");
+  }
+  throw db::lesson_gone();
+}
 
 std::optional<Session> find(Connection& db, std::string_view id) {
   return db.first<Session>(session_by_id, id);

@@ -28,8 +28,9 @@ struct Session {
   static Session from_row(const db::Row& row);
 };
 
-/// The session must exist.
+/// The session, which a page may name after it left the desk: that is refused in words.
 Session get(Connection& db, std::string_view id);
+/// The session, where the caller asks whether there is one.
 std::optional<Session> find(Connection& db, std::string_view id);
 
 /// The owner's unfinished session. For a class, one planned on an earlier path counts too.

@@ -6,11 +6,11 @@
 namespace reva::subjects::engineering {
 
 generator::CourseChatContext chat_context(Connection& db, std::string_view session_id) {
+  const Session session = domain::sessions::get(db, session_id);
   const auto lesson = stored_lesson(db, session_id);
   if (!lesson) throw Refusal("lesson is not prepared yet");
   const auto topic = db::get_concept(db, lesson->concept_id);
   if (!topic) throw Refusal("lesson concept not found");
-  const Session session = domain::sessions::get(db, session_id);
   return chat_context(*lesson, session.context.course.course_id, *topic->brief);
 }
 

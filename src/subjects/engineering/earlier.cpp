@@ -3,6 +3,7 @@
 #include "base/text.hpp"
 #include "domain/languages/program.hpp"
 #include "domain/programs/lesson_history.hpp"
+#include "storage/gone.hpp"
 #include "storage/legacy_lessons.hpp"
 #include "subjects/engineering/chat.hpp"
 #include "subjects/engineering/exercise.hpp"
@@ -30,6 +31,17 @@ struct EarlierLesson {
 BOOST_DESCRIBE_STRUCT(EarlierLesson, (),
                       (subject_id, status, payload_json, agent_used, prompt_version))
 
+std::optional<EarlierLesson> find_lesson(Connection& db, std::int64_t id) {
+  return db.first<EarlierLesson>(EarlierLesson::query, id);
+}
+
+/// The lesson, which a page may name after it left the desk: that is refused in words.
+EarlierLesson lesson_of(Connection& db, std::int64_t id) {
+  auto found = find_lesson(db, id);
+  if (!found) throw db::lesson_gone();
+  return std::move(*found);
+}
+
 template <class Exercise>
 db::ExerciseView with_saved_work(Connection& db, const Exercise& exercise,
                                  const db::ExerciseOwner& owner) {
@@ -54,7 +66,7 @@ engineering::GradedCheck grade(const std::vector<StoredQuestion>& questions,
 }  // namespace
 
 std::optional<EngineeringLessonView> engineering_view(Connection& db, std::int64_t lesson_id) {
-  const auto lesson = db.first<EarlierLesson>(EarlierLesson::query, lesson_id);
+  const auto lesson = find_lesson(db, lesson_id);
   if (!lesson) return std::nullopt;
   const auto program = program_row(db, lesson->subject_id);
   auto content = lesson->content();
@@ -82,7 +94,7 @@ std::optional<EngineeringLessonView> active_engineering_for(Connection& db,
 }
 
 std::optional<db::ExerciseView> classroom_exercise(Connection& db, std::int64_t lesson_id) {
-  const auto lesson = db.first<EarlierLesson>(EarlierLesson::query, lesson_id);
+  const auto lesson = find_lesson(db, lesson_id);
   const auto exercise = lesson ? lesson->content().exercise : std::nullopt;
   if (!exercise) return std::nullopt;
   return with_saved_work(db, *exercise, {.classroom_session_id = lesson_id});
@@ -95,17 +107,16 @@ std::optional<db::ExerciseView> course_exercise(Connection& db, std::int64_t cou
 }
 
 generator::CourseChatContext engineering_chat_context(Connection& db, std::int64_t lesson_id) {
-  const auto lesson = db.first<EarlierLesson>(EarlierLesson::query, lesson_id);
-  if (!lesson) throw Refusal("classroom session not found");
-  const auto content = lesson->content();
+  const auto lesson = lesson_of(db, lesson_id);
+  const auto content = lesson.content();
   const auto topic = db::get_concept(db, content.concept_id);
   if (!topic) throw Refusal("classroom chat concept not found");
-  return engineering::chat_context(content, lesson->subject_id, *topic->brief);
+  return engineering::chat_context(content, lesson.subject_id, *topic->brief);
 }
 
 generator::CourseChatContext course_chat_context(Connection& db, std::int64_t course_id) {
   const auto course = db::get_course(db, course_id);
-  if (!course) throw Refusal("course not found");
+  if (!course) throw db::lesson_gone();
   const auto topic = db::get_concept(db, course->concept_id);
   if (!topic) throw Refusal("course concept not found");
   return {.title = topic->title,
@@ -120,7 +131,7 @@ EngineeringSessionResult submit_engineering_session(Connection& db,
                                                     const SubmitEngineeringInput& input,
                                                     std::string_view today) {
   Transaction write{db, Transaction::Mode::Deferred};
-  const auto lesson = db.one<EarlierLesson>(EarlierLesson::query, input.session_id);
+  const auto lesson = lesson_of(db, input.session_id);
   if (lesson.status != LessonStatus::InProgress) {
     throw Refusal("this classroom session is already finished");
   }

@@ -24,7 +24,7 @@ T saved(const Session& session, const std::string& key) {
 }  // namespace
 
 std::optional<db::ExerciseView> exercise_view(Connection& db, std::string_view session_id) {
-  const auto session = get(db, session_id);
+  const auto session = find(db, session_id);
   if (!session) return std::nullopt;
   const auto lesson = stored_lesson(db, session_id);
   if (!lesson || !lesson->exercise) return std::nullopt;

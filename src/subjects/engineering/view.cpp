@@ -60,7 +60,7 @@ EngineeringLessonView content_view(Connection& db, classroom::StoredEngineeringL
 
 std::optional<EngineeringLessonView> view(Connection& db, std::string_view session_id,
                                           Instant now) {
-  const auto session = get(db, session_id);
+  const auto session = find(db, session_id);
   if (!session) return std::nullopt;
   auto lesson = stored_lesson(db, session_id);
   if (!lesson) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "subjects/language/earlier.hpp"
 
 #include "domain/languages/program.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::language {
 namespace {
@@ -15,11 +16,14 @@ struct SessionRow {
 };
 BOOST_DESCRIBE_STRUCT(SessionRow, (), (language, level, unit_slug, phase, status, lesson_json))
 
+/// The lesson, which a page may name after it left the desk: that is refused in words.
 SessionRow session_row(Connection& db, std::int64_t id) {
-  return db.one<SessionRow>(R"sql(
+  auto found = db.first<SessionRow>(R"sql(
     SELECT language, level, unit_slug, phase, status, lesson_json
     FROM language_sessions WHERE id = ?1)sql",
-                            id);
+                                    id);
+  if (!found) throw db::lesson_gone();
+  return std::move(*found);
 }
 
 MarkedAnswers mark(const std::vector<StoredQuestion>& questions,

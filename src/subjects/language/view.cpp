@@ -47,7 +47,7 @@ namespace reva::subjects::language {
 
 std::optional<reva::language::LanguageLessonView> view(Connection& db, std::string_view session_id,
                                                        Instant now) {
-  const auto session = get(db, session_id);
+  const auto session = find(db, session_id);
   const auto version = session ? domain::sessions::lesson(db, session_id) : std::nullopt;
   if (!version) return std::nullopt;
 

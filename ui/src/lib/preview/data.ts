@@ -149,6 +149,7 @@ export function dataArea(world: World) {
       spending: [],
       escape_phrase: 'I have finished what I came here to learn today',
       enforcement_level: 'focused',
+      paused_lessons: [],
     }),
     import_profile: ({ document }) => {
       const refused = restoreRefused(world);

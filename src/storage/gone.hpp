@@ -1,0 +1,22 @@
+#pragma once
+
+#include "base/error.hpp"
+
+/// The desk's answer for a record that a page may still show after it left the desk, as when a
+/// restore replaced the profile with one that lacks it: the one reader of each kind of record
+/// refuses in these words, so every call that reaches it does.
+namespace reva::db {
+
+inline Refusal lesson_gone() {
+  return Refusal("This lesson is no longer on this desk. Open Classes to see what is.");
+}
+
+inline Refusal appointment_gone() {
+  return Refusal("This appointment is no longer on this desk. Open Today to see what is.");
+}
+
+inline Refusal class_gone() {
+  return Refusal("This class is no longer on this desk. Open Classes to see what is.");
+}
+
+}  // namespace reva::db
