@@ -360,6 +360,9 @@ for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
     await expect(toast).toBeInViewport({ ratio: 1 });
     await page.evaluate(() => new Promise(requestAnimationFrame));
     await page.screenshot({ path: test.info().outputPath('toasted.png') });
+    // Waiting small in the smallest window, it says which key reaches it; whole, it need not.
+    const reach = toast.getByText('F6', { exact: true });
+    await (size === SMALLEST_WINDOW ? expect(reach).toBeVisible() : expect(reach).toBeHidden());
     const hit = await page.evaluate(
       ({ x, y }) => document.elementFromPoint(x, y)?.closest('button')?.textContent?.trim(),
       where,
