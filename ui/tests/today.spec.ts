@@ -53,6 +53,34 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
 });
 
+test('a preparation that begins is spoken by a live region that was there, empty, before it', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await expect(page.getByRole('button', { name: 'Start System Design' })).toBeVisible();
+  await page.evaluate(() => {
+    const regions = document.querySelectorAll('[aria-live], [role="status"], [role="alert"]');
+    Object.assign(window, {
+      regionsBefore: [...regions].map((region) => [region, region.textContent]),
+    });
+  });
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  const spoke = await page.evaluate(() =>
+    (Reflect.get(window, 'regionsBefore') as [Element, string][])
+      .filter(
+        ([region]) => region.isConnected && region.textContent?.includes('Preparing System Design'),
+      )
+      .map(([, before]) => before.trim()),
+  );
+  expect(spoke).toEqual(['']);
+  tutor.release('lesson');
+});
+
 test('the appointments pause from the keyboard while a lesson is written', async ({
   page,
   desk,
