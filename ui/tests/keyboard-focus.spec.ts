@@ -7,12 +7,11 @@ import {
   openBuilderWithBrief,
   openClass,
   openSettings,
-  goTo,
   test,
   Tutor,
 } from './support';
 import { button } from './support/lesson';
-import { draftOwnClass } from './support/own-class';
+import { draftOwnClass, openBuilderAt } from './support/own-class';
 
 /** Where the keyboard is: the role and name of the focused element, or "the page" itself. */
 function focused(page: Page): Promise<string> {
@@ -68,13 +67,7 @@ test('a control busy where it stands keeps the keyboard while its work runs', as
   await finishSetup(desk);
   await draftOwnClass(desk);
   await desk.open();
-  await goTo(page, 'Classes');
-  await page.getByRole('button', { name: /^Rust/ }).click();
-  const builder = page.getByRole('region', { name: 'Class builder' });
-  await builder
-    .getByRole('list', { name: 'Builder steps' })
-    .getByRole('button', { name: /Verify/ })
-    .click();
+  const builder = await openBuilderAt(page, /Verify/);
 
   const read = builder.getByRole('button', { name: 'Read it back' });
   await read.focus();

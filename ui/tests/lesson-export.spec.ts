@@ -55,6 +55,19 @@ async function savePdf(page: Page, lesson: Locator, { sandbox }: Desk) {
   return { file, notice };
 }
 
+/** Opens the finished lesson from Progress, with Documents at hand, and finds its download. */
+async function openClosures(page: Page, desk: Desk): Promise<Locator> {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  addFinishedLesson(desk);
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  return page
+    .getByRole('region', { name: 'Saved lesson' })
+    .getByRole('button', { name: 'download' });
+}
+
 test('a lesson goes to Documents for the learner alone, and its notice says where', async ({
   page,
   desk,
@@ -111,15 +124,7 @@ test('a notice is spoken by a region there before it, and Tab past it goes back'
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
-  addFinishedLesson(desk);
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const download = page
-    .getByRole('region', { name: 'Saved lesson' })
-    .getByRole('button', { name: 'download' });
+  const download = await openClosures(page, desk);
   const region = page.getByRole('region', { name: 'Messages' }).getByRole('status');
   await expect(region).toHaveText('');
   await region.evaluate((live) => Object.assign(window, { liveBefore: live }));
@@ -216,15 +221,7 @@ test("an export that works takes the last one's error away, and a closed toast g
 });
 
 test('the download menu is worked by arrow keys, Enter and Escape', async ({ page, desk }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
-  addFinishedLesson(desk);
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const download = page
-    .getByRole('region', { name: 'Saved lesson' })
-    .getByRole('button', { name: 'download' });
+  const download = await openClosures(page, desk);
   const menu = page.getByRole('menu');
   const item = (name: string) => menu.getByRole('menuitem', { name });
 

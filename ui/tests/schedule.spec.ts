@@ -30,6 +30,17 @@ async function editMondayTime(page: Page, desk: Desk) {
   return { view, hour, minute };
 }
 
+/** Opens System Design's first study time, whose usual 07:30 on Monday overlaps German's. */
+async function addBesideGerman(page: Page, desk: Desk) {
+  await arrangeClass(desk, 'german', {}, { hour: 7, minute: 45, weekdays: [1] });
+  await enrol(desk, 'system-design');
+  await desk.open();
+  const view = await openClass(page, 'System Design');
+  await view.getByRole('button', { name: 'Set study times' }).click();
+  await view.getByRole('button', { name: 'Add your first study time' }).click();
+  return view;
+}
+
 test('a page with a study time being typed is kept until it is saved or cancelled', async ({
   page,
   desk,
@@ -46,12 +57,7 @@ test('a study time is booked around another class, and activates its own', async
   page,
   desk,
 }) => {
-  await arrangeClass(desk, 'german', {}, { hour: 7, minute: 45, weekdays: [1] });
-  await enrol(desk, 'system-design');
-  await desk.open();
-  const view = await openClass(page, 'System Design');
-  await view.getByRole('button', { name: 'Set study times' }).click();
-  await view.getByRole('button', { name: 'Add your first study time' }).click();
+  const view = await addBesideGerman(page, desk);
 
   await expect(view.getByRole('alert')).toContainText(
     'Monday 07:30 overlaps German on Monday at 07:45 (30 min)',
@@ -393,12 +399,7 @@ test('a notice that comes and goes as a study time is typed moves none of its co
 }) => {
   // Tall enough for the whole form, and too short for the whole schedule.
   await page.setViewportSize({ width: 1100, height: 920 });
-  await arrangeClass(desk, 'german', {}, { hour: 7, minute: 45, weekdays: [1] });
-  await enrol(desk, 'system-design');
-  await desk.open();
-  const view = await openClass(page, 'System Design');
-  await view.getByRole('button', { name: 'Set study times' }).click();
-  await view.getByRole('button', { name: 'Add your first study time' }).click();
+  const view = await addBesideGerman(page, desk);
   const notice = view.getByRole('alert').filter({ hasText: 'OVERLAPS ANOTHER STUDY TIME' });
   await expect(notice).toBeVisible();
   const days = view.getByRole('toolbar', { name: 'Repeat on' });
