@@ -145,6 +145,33 @@ test('pausing the appointments empties the ring and the agenda', async ({ page, 
   await expect(page.getByRole('button', { name: 'Start German' })).toBeVisible();
 });
 
+test("a paused class's missed appointment says beside its Make up why it waits", async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german');
+  desk.sandbox.env.VELLACORD_DATE = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
+  await desk.restart();
+  const { classroom_programs } = await desk.call('get_app_state');
+  const { subject_id, agent, model, session_minutes } = classroom_programs.find(
+    (each) => each.subject_id === 'german',
+  )!;
+  await desk.call('configure_classroom_program', {
+    input: { subject_id, agent, model, session_minutes, enabled: false },
+  });
+  const agenda = page.getByRole('region', { name: 'class-agenda' });
+  const makeUp = agenda.getByRole('button', { name: 'Make up' });
+  const why = 'The class is paused: activate it to start a lesson.';
+  await expect(agenda.getByText(why)).toBeVisible();
+  await expect(makeUp).toHaveAccessibleDescription(why);
+  await agenda.getByRole('button', { name: 'Skip' }).focus();
+  await page.keyboard.press('Shift+Tab');
+  await expect(makeUp).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toHaveCount(0);
+  expect((await desk.call('get_app_state')).active_classroom_sessions).toEqual([]);
+});
+
 test('a missed appointment can be skipped', async ({ page, desk }) => {
   const day = (offset: number) => new Date(Date.now() + offset * 86_400_000).toISOString();
   await arrangeClass(desk, 'german');

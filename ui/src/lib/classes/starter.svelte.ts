@@ -2,7 +2,8 @@ import { Action } from '$lib/state';
 import { store } from '$lib/store';
 import type { ClassState } from './class-list';
 
-const PAUSED = 'The class is paused: activate it to start a lesson.';
+/** Why a start of a paused class waits, wherever its control stands. */
+export const PAUSED = 'The class is paused: activate it to start a lesson.';
 
 /** Opens a class's lesson, from its header or from its schedule. */
 export class Starter {
