@@ -8,6 +8,7 @@ import {
   expectAccessible,
   goTo,
   openClass,
+  pause,
   placeNamed,
   SMALLEST_WINDOW,
   test,
@@ -373,15 +374,7 @@ test('a start that waits says why beside it, and Tab reaches it there', async ({
   // The next day, when the first day's appointment was missed, and then the class is paused.
   desk.sandbox.env.VELLACORD_DATE = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
   await desk.restart();
-  const { classroom_programs } = await desk.call('get_app_state');
-  const { subject_id, agent, model, session_minutes } = classroom_programs.find(
-    (each) => each.subject_id === 'german',
-  )!;
-  const turn = (enabled: boolean) =>
-    desk.call('configure_classroom_program', {
-      input: { subject_id, agent, model, session_minutes, enabled },
-    });
-  await turn(false);
+  await pause(desk, 'german');
 
   const bash = await openClass(page, 'Linux Bash');
   await waitsSaying(page, bash.getByRole('button', { name: 'Learn now' }), bash, paused);
@@ -397,7 +390,7 @@ test('a start that waits says why beside it, and Tab reaches it there', async ({
   expect((await desk.call('get_app_state')).active_classroom_sessions).toEqual([]);
 
   // Active again, its study time's Start and the Make up wait while another lesson is prepared.
-  await turn(true);
+  await activate(desk, 'german');
   const design = await openClass(page, 'System Design');
   await design.getByRole('button', { name: 'Learn now' }).click();
   await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();

@@ -3,6 +3,7 @@ import {
   expect,
   expectAccessible,
   finishSetup,
+  pause,
   SMALLEST_WINDOW,
   test,
   Tutor,
@@ -152,13 +153,7 @@ test("a paused class's missed appointment says beside its Make up why it waits",
   await arrangeClass(desk, 'german');
   desk.sandbox.env.VELLACORD_DATE = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
   await desk.restart();
-  const { classroom_programs } = await desk.call('get_app_state');
-  const { subject_id, agent, model, session_minutes } = classroom_programs.find(
-    (each) => each.subject_id === 'german',
-  )!;
-  await desk.call('configure_classroom_program', {
-    input: { subject_id, agent, model, session_minutes, enabled: false },
-  });
+  await pause(desk, 'german');
   const agenda = page.getByRole('region', { name: 'class-agenda' });
   const makeUp = agenda.getByRole('button', { name: 'Make up' });
   const why = 'The class is paused: activate it to start a lesson.';
