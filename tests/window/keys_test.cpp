@@ -123,5 +123,28 @@ TEST_F(Keys, EachStepOfTheBuilderTakesTheFocusToItsHeading) {
   EXPECT_THAT(press_to("Tab", "BUTTON"), testing::StartsWith("BUTTON"));
 }
 
+TEST_F(Keys, AControlDisabledWhereItStandsLendsTheKeyboardToItsHeadingAndTakesItBack) {
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  ASSERT_TRUE(eventually([&] { return screen.focused() == "main"; }));
+  const Json seen = run(R"js(
+    const place = document.createElement('section');
+    place.innerHTML = '<h3>Checks</h3><div><button type="button">Read it back</button></div>';
+    (await until(() => document.querySelector('main'))).prepend(place);
+    const control = place.querySelector('button');
+    control.focus();
+    const settle = () => new Promise((done) => setTimeout(done, 300));
+    const before = focused();
+    control.disabled = true;
+    await settle();
+    const disabled = focused();
+    control.disabled = false;
+    await settle();
+    const enabled = focused();
+    place.remove();
+    return [before, disabled, enabled];
+  )js");
+  EXPECT_EQ(seen, Json::array({"BUTTON: Read it back", "H3: Checks", "BUTTON: Read it back"}));
+}
+
 }  // namespace
 }  // namespace reva::test

@@ -13,23 +13,11 @@ import {
 } from './support';
 import { button, choose, openLesson } from './support/lesson';
 import { choose as pick } from './support/screens';
-import { readyOwnClass } from './support/own-class';
-import type { Page } from '@playwright/test';
+import { openBuilderAt, readyOwnClass } from './support/own-class';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
 
 /** Opens the learner's own class "Rust" in the builder, at one of its steps. */
-async function openBuilderAt(page: Page, step: RegExp) {
-  await goTo(page, 'Classes');
-  await page.getByRole('button', { name: /^Rust/ }).click();
-  const builder = page.getByRole('region', { name: 'Class builder' });
-  await builder
-    .getByRole('list', { name: 'Builder steps' })
-    .getByRole('button', { name: step })
-    .click();
-  return builder;
-}
-
 test('a class is drafted from a brief, checked and published', async ({ page, desk }, info) => {
   test.slow();
   const tutor = new Tutor(desk);

@@ -1,4 +1,6 @@
 import {
+  activate,
+  addStudyTime,
   arrangeClass,
   choose,
   enrol,
@@ -6,6 +8,7 @@ import {
   expectAccessible,
   goTo,
   openClass,
+  pause,
   placeNamed,
   SMALLEST_WINDOW,
   test,
@@ -344,18 +347,64 @@ test('a toast covers nothing on any screen and moves none of it', async ({ page,
   expect(await underToast(page)).toEqual([]);
 });
 
-test('a start that waits says why', async ({ page, desk }) => {
+/** A control that waits: its reason stands beside it and describes it, Tab reaches it, and Enter there does nothing. */
+async function waitsSaying(page: Page, control: Locator, around: Locator, why: string) {
+  await expect(control).toHaveAccessibleDescription(why);
+  await expect(around.getByText(why)).toBeVisible();
+  // From the control before it, as a learner tabs along.
+  await control.evaluate((button) => {
+    const stops = [...document.querySelectorAll<HTMLElement>('button, input')];
+    stops[stops.indexOf(button as HTMLElement) - 1]!.focus();
+  });
+  await page.keyboard.press('Tab');
+  await expect(control).toBeFocused();
+  await page.keyboard.press('Enter');
+}
+
+test('a start that waits says why beside it, and Tab reaches it there', async ({ page, desk }) => {
+  const paused = 'The class is paused: activate it to start a lesson.';
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
   await arrangeClass(desk, 'system-design');
-  await desk.open();
-  const paused = await openClass(page, 'Linux Bash');
-  const learn = paused.getByRole('button', { name: 'Learn now' });
-  await expect(learn).toHaveAttribute('aria-disabled', 'true');
-  await expect(learn).toHaveAccessibleDescription(
-    'The class is paused: activate it to start a lesson.',
+  await enrol(desk, 'german');
+  await addStudyTime(desk, 'german', { hour: 11 });
+  await activate(desk, 'german');
+  const { appointments } = await desk.call('get_app_state');
+  const missed = appointments.find((each) => each.course_id === 'german')!;
+  // The next day, when the first day's appointment was missed, and then the class is paused.
+  desk.sandbox.env.VELLACORD_DATE = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
+  await desk.restart();
+  await pause(desk, 'german');
+
+  const bash = await openClass(page, 'Linux Bash');
+  await waitsSaying(page, bash.getByRole('button', { name: 'Learn now' }), bash, paused);
+  let german = await openClass(page, 'German', 'Schedule');
+  await expect(german).toContainText(`${missed.local_date} ${missed.local_time}`);
+  const appointmentsOf = (view: Locator) => view.getByRole('group', { name: /APPOINTMENTS/ });
+  await waitsSaying(
+    page,
+    german.getByRole('button', { name: 'Make up' }),
+    appointmentsOf(german),
+    paused,
   );
-  const ready = await openClass(page, 'System Design');
-  await expect(ready.getByRole('button', { name: 'Learn now' })).not.toHaveAttribute(
-    'aria-disabled',
-    'true',
+  expect((await desk.call('get_app_state')).active_classroom_sessions).toEqual([]);
+
+  // Active again, its study time's Start and the Make up wait while another lesson is prepared.
+  await activate(desk, 'german');
+  const design = await openClass(page, 'System Design');
+  await design.getByRole('button', { name: 'Learn now' }).click();
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  const preparing = 'A System Design lesson is being prepared.';
+  german = await openClass(page, 'German', 'Schedule');
+  const times = german.getByRole('list', { name: 'Study times' });
+  await waitsSaying(page, times.getByRole('button', { name: 'Start' }), times, preparing);
+  await waitsSaying(
+    page,
+    german.getByRole('button', { name: 'Make up' }),
+    appointmentsOf(german),
+    preparing,
   );
+  const { active_classroom_sessions } = await desk.call('get_app_state');
+  expect(active_classroom_sessions.map((each) => each.subject_id)).toEqual(['system-design']);
+  tutor.release('lesson');
 });

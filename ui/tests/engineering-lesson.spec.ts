@@ -329,6 +329,37 @@ test('a toast passes the wheel on, is reached by F6, and is not held by a pointe
   expect(await toastCovers(page, answer)).toBe('free');
 });
 
+test('a check that waits says why beside its button, which Tab reaches, and no toast lies over it', async ({
+  page,
+  desk,
+}) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  await openLesson(page, desk, COURSE);
+  await choose(page, [0, 2, 0, 3]);
+  const submit = button(page, 'check and record evidence');
+  const why = 'Answer all 5 questions to record evidence.';
+  await expect(submit).toHaveAccessibleDescription(why);
+  await page.getByLabel('Implementation reflection').focus();
+  await page.keyboard.press('Tab');
+  await expect(submit).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(page.getByText('evidence recorded')).toHaveCount(0);
+
+  // Its reason near the window's foot, where a toast would stand over it were it not the control's.
+  await submit.evaluate((control) => {
+    const reason = control.nextElementSibling!.getBoundingClientRect();
+    control.closest('main')!.scrollBy(0, reason.bottom - (innerHeight - 20));
+  });
+  await page.evaluate(() =>
+    window.dispatchEvent(new ErrorEvent('error', { message: 'The lesson could not be saved.' })),
+  );
+  await expect(page.getByRole('alert').filter({ hasText: 'could not be saved' })).toBeVisible();
+  await page.evaluate(() => new Promise(requestAnimationFrame));
+  await page.screenshot({ path: test.info().outputPath('reason.png') });
+  expect(await toastCovers(page, page.getByText(why))).toBe('free');
+  await expect(submit).toBeFocused();
+});
+
 for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
   test(`a toast that comes leaves the check's button where the learner reaches for it, at ${size.width} x ${size.height}`, async ({
     page,
@@ -360,6 +391,9 @@ for (const size of [{ width: 1100, height: 760 }, SMALLEST_WINDOW]) {
     await expect(toast).toBeInViewport({ ratio: 1 });
     await page.evaluate(() => new Promise(requestAnimationFrame));
     await page.screenshot({ path: test.info().outputPath('toasted.png') });
+    // Waiting small in the smallest window, it says which key reaches it; whole, it need not.
+    const reach = toast.getByText('F6', { exact: true });
+    await (size === SMALLEST_WINDOW ? expect(reach).toBeVisible() : expect(reach).toBeHidden());
     const hit = await page.evaluate(
       ({ x, y }) => document.elementFromPoint(x, y)?.closest('button')?.textContent?.trim(),
       where,

@@ -11,6 +11,7 @@ import {
   Tutor,
 } from './support';
 import { button } from './support/lesson';
+import { draftOwnClass, openBuilderAt } from './support/own-class';
 
 /** Where the keyboard is: the role and name of the focused element, or "the page" itself. */
 function focused(page: Page): Promise<string> {
@@ -34,6 +35,68 @@ const focusOn = (page: Page, control: Locator, where: string) =>
     await control.focus();
     expect(await focused(page)).toBe(where);
   }).toPass();
+
+/** Where the keyboard was at each frame for a while: once it falls anywhere, the list says so. */
+function keyboardMeanwhile(page: Page, ms = 1200): Promise<string[]> {
+  return page.evaluate(
+    (ms) =>
+      new Promise<string[]>((resolve) => {
+        const seen = new Set<string>();
+        const until = performance.now() + ms;
+        const look = () => {
+          const at = document.activeElement;
+          seen.add(
+            at && at !== document.body ? `${at.tagName}: ${at.textContent?.trim()}` : 'the page',
+          );
+          if (performance.now() < until) requestAnimationFrame(look);
+          else resolve([...seen]);
+        };
+        look();
+      }),
+    ms,
+  );
+}
+
+test('a control busy where it stands keeps the keyboard while its work runs', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  tutor.hold('course-review');
+  tutor.hold('course-fix');
+  await finishSetup(desk);
+  await draftOwnClass(desk);
+  await desk.open();
+  const builder = await openBuilderAt(page, /Verify/);
+
+  const read = builder.getByRole('button', { name: 'Read it back' });
+  await read.focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'button: Reading…');
+  expect(await keyboardMeanwhile(page)).toEqual(['BUTTON: Reading…']);
+  await expect(builder.getByRole('button', { name: 'Reading…' })).toHaveAttribute(
+    'aria-disabled',
+    'true',
+  );
+  tutor.release('course-review');
+  await expect(builder.getByText('2 findings · 2 open')).toBeVisible();
+  await expectFocus(page, 'button: Read it again');
+
+  // Another one busy in place, and the one beside it held meanwhile: a press on it does nothing.
+  await builder.getByRole('button', { name: 'Fix all 2' }).focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'button: Fixing… 2 left');
+  expect(await keyboardMeanwhile(page)).toEqual(['BUTTON: Fixing… 2 left']);
+  const again = builder.getByRole('button', { name: 'Read it again' });
+  await expect(again).toHaveAttribute('aria-disabled', 'true');
+  await again.focus();
+  await page.keyboard.press('Enter');
+  await expectFocus(page, 'button: Read it again');
+  await expect(builder.getByText('Reading…')).toHaveCount(0);
+  tutor.release('course-fix');
+  await expect(builder.getByRole('button', { name: /^Fixing…/ })).toHaveCount(0);
+  await expect(again).not.toHaveAttribute('aria-disabled');
+});
 
 test('a busy Export keeps the focus it was pressed with', async ({ page, desk }) => {
   await openSettings(page, desk, 'Your data');

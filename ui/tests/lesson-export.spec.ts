@@ -55,6 +55,19 @@ async function savePdf(page: Page, lesson: Locator, { sandbox }: Desk) {
   return { file, notice };
 }
 
+/** Opens the finished lesson from Progress, with Documents at hand, and finds its download. */
+async function openClosures(page: Page, desk: Desk): Promise<Locator> {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  addFinishedLesson(desk);
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  return page
+    .getByRole('region', { name: 'Saved lesson' })
+    .getByRole('button', { name: 'download' });
+}
+
 test('a lesson goes to Documents for the learner alone, and its notice says where', async ({
   page,
   desk,
@@ -105,6 +118,35 @@ test('a lesson goes to Documents for the learner alone, and its notice says wher
       '~/Documents/Vellacord Reva/lessons/JavaScript & Browser.',
   );
   await page.screenshot({ path: test.info().outputPath('no-file-manager.png') });
+});
+
+test('a notice is spoken by a region there before it, and Tab past it goes back', async ({
+  page,
+  desk,
+}) => {
+  const download = await openClosures(page, desk);
+  const region = page.getByRole('region', { name: 'Messages' }).getByRole('status');
+  await expect(region).toHaveText('');
+  await region.evaluate((live) => Object.assign(window, { liveBefore: live }));
+
+  await download.click();
+  await page.getByRole('menuitem', { name: 'Questions as CSV' }).click();
+  await expect(region).toContainText(/^Saved js-/);
+  expect(await region.evaluate((live) => live === Reflect.get(window, 'liveBefore'))).toBe(true);
+
+  // Tab past its last button goes back to where the learner was, not to the page.
+  await download.focus();
+  await page.keyboard.press('F6');
+  await expect(region).toBeFocused();
+  for (const name of ['Show file', 'Dismiss']) {
+    await page.keyboard.press('Tab');
+    await expect(region.getByRole('button', { name })).toBeFocused();
+  }
+  await page.keyboard.press('Tab');
+  await expect(download).toBeFocused();
+  await page.keyboard.press('F6');
+  await page.keyboard.press('Shift+Tab');
+  await expect(download).toBeFocused();
 });
 
 test("an export that works takes the last one's error away, and a closed toast gives the focus back", async ({
@@ -179,15 +221,7 @@ test("an export that works takes the last one's error away, and a closed toast g
 });
 
 test('the download menu is worked by arrow keys, Enter and Escape', async ({ page, desk }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
-  addFinishedLesson(desk);
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const download = page
-    .getByRole('region', { name: 'Saved lesson' })
-    .getByRole('button', { name: 'download' });
+  const download = await openClosures(page, desk);
   const menu = page.getByRole('menu');
   const item = (name: string) => menu.getByRole('menuitem', { name });
 

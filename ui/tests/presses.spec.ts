@@ -5,14 +5,13 @@ import {
   enrol,
   expect,
   finishSetup,
-  goTo,
   openBuilderWithBrief,
   openClass,
   test,
   Tutor,
   type Desk,
 } from './support';
-import { draftOwnClass } from './support/own-class';
+import { draftOwnClass, openBuilderAt } from './support/own-class';
 
 /** The two presses of a quick double click, 100 ms apart, where the control stood before the first. */
 async function pressTwice(page: Page, control: Locator): Promise<void> {
@@ -134,13 +133,7 @@ const CASES: Case[] = [
       await finishSetup(desk);
       await draftOwnClass(desk);
       await desk.open();
-      await goTo(page, 'Classes');
-      await page.getByRole('button', { name: /^Rust/ }).click();
-      const builder = page.getByRole('region', { name: 'Class builder' });
-      await builder
-        .getByRole('list', { name: 'Builder steps' })
-        .getByRole('button', { name: /Verify/ })
-        .click();
+      const builder = await openBuilderAt(page, /Verify/);
       return builder.getByRole('button', { name: 'Read it back' });
     },
     once: async (page) => {

@@ -30,6 +30,17 @@ async function editMondayTime(page: Page, desk: Desk) {
   return { view, hour, minute };
 }
 
+/** Opens System Design's first study time, whose usual 07:30 on Monday overlaps German's. */
+async function addBesideGerman(page: Page, desk: Desk) {
+  await arrangeClass(desk, 'german', {}, { hour: 7, minute: 45, weekdays: [1] });
+  await enrol(desk, 'system-design');
+  await desk.open();
+  const view = await openClass(page, 'System Design');
+  await view.getByRole('button', { name: 'Set study times' }).click();
+  await view.getByRole('button', { name: 'Add your first study time' }).click();
+  return view;
+}
+
 test('a page with a study time being typed is kept until it is saved or cancelled', async ({
   page,
   desk,
@@ -46,12 +57,7 @@ test('a study time is booked around another class, and activates its own', async
   page,
   desk,
 }) => {
-  await arrangeClass(desk, 'german', {}, { hour: 7, minute: 45, weekdays: [1] });
-  await enrol(desk, 'system-design');
-  await desk.open();
-  const view = await openClass(page, 'System Design');
-  await view.getByRole('button', { name: 'Set study times' }).click();
-  await view.getByRole('button', { name: 'Add your first study time' }).click();
+  const view = await addBesideGerman(page, desk);
 
   await expect(view.getByRole('alert')).toContainText(
     'Monday 07:30 overlaps German on Monday at 07:45 (30 min)',
@@ -385,4 +391,48 @@ test("the editor's days and each day's lengths are one stop for Tab, gone along 
     presses += 1;
   }
   expect(presses).toBe(1 + 1 + 3 * 3 + 1 + 1);
+});
+
+test('a notice that comes and goes as a study time is typed moves none of its controls', async ({
+  page,
+  desk,
+}) => {
+  // Tall enough for the whole form, and too short for the whole schedule.
+  await page.setViewportSize({ width: 1100, height: 920 });
+  const view = await addBesideGerman(page, desk);
+  const notice = view.getByRole('alert').filter({ hasText: 'OVERLAPS ANOTHER STUDY TIME' });
+  await expect(notice).toBeVisible();
+  const days = view.getByRole('toolbar', { name: 'Repeat on' });
+  const form = view.locator('form');
+  // The learner has scrolled to the schedule's foot, the whole form in view.
+  await form.evaluate((found) => {
+    for (let pane = found.parentElement; pane; pane = pane.parentElement) pane.scrollTop = 1e6;
+  });
+  const where = () =>
+    form.evaluate((found) =>
+      [...found.querySelectorAll('button')].map((button) => {
+        const { x, y } = button.getBoundingClientRect();
+        return `${button.textContent?.trim()} ${Math.round(x)},${Math.round(y)}`;
+      }),
+    );
+  const before = await where();
+
+  // A time that ends the overlap, and then the days from Monday to Saturday where they stood.
+  await view.getByRole('spinbutton', { name: 'Hour' }).click();
+  await page.keyboard.type('19');
+  await page.keyboard.type('05');
+  await expect(notice).toBeHidden();
+  expect(await where()).toEqual(before);
+  const boxes = await days.getByRole('button').evaluateAll((buttons) =>
+    buttons.map((button) => {
+      const { x, y, width, height } = button.getBoundingClientRect();
+      return { x: x + width / 2, y: y + height / 2 };
+    }),
+  );
+  for (const { x, y } of boxes.slice(0, 6)) await page.mouse.click(x, y);
+  const pressed = await days
+    .getByRole('button')
+    .evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-pressed')));
+  // Monday to Friday were chosen already: each click but Saturday's took one away.
+  expect(pressed).toEqual(['false', 'false', 'false', 'false', 'false', 'true', 'false']);
 });

@@ -3,6 +3,7 @@ import {
   expect,
   expectAccessible,
   finishSetup,
+  pause,
   SMALLEST_WINDOW,
   test,
   Tutor,
@@ -51,6 +52,34 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
   await page.getByRole('button', { name: 'Resume', exact: true }).click();
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
+});
+
+test('a preparation that begins is spoken by a live region that was there, empty, before it', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await expect(page.getByRole('button', { name: 'Start System Design' })).toBeVisible();
+  await page.evaluate(() => {
+    const regions = document.querySelectorAll('[aria-live], [role="status"], [role="alert"]');
+    Object.assign(window, {
+      regionsBefore: [...regions].map((region) => [region, region.textContent]),
+    });
+  });
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  const spoke = await page.evaluate(() =>
+    (Reflect.get(window, 'regionsBefore') as [Element, string][])
+      .filter(
+        ([region]) => region.isConnected && region.textContent?.includes('Preparing System Design'),
+      )
+      .map(([, before]) => before.trim()),
+  );
+  expect(spoke).toEqual(['']);
+  tutor.release('lesson');
 });
 
 test('the appointments pause from the keyboard while a lesson is written', async ({
@@ -115,6 +144,27 @@ test('pausing the appointments empties the ring and the agenda', async ({ page, 
   await expect(resume).toBeEnabled();
   await page.keyboard.press('Enter');
   await expect(page.getByRole('button', { name: 'Start German' })).toBeVisible();
+});
+
+test("a paused class's missed appointment says beside its Make up why it waits", async ({
+  page,
+  desk,
+}) => {
+  await arrangeClass(desk, 'german');
+  desk.sandbox.env.VELLACORD_DATE = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
+  await desk.restart();
+  await pause(desk, 'german');
+  const agenda = page.getByRole('region', { name: 'class-agenda' });
+  const makeUp = agenda.getByRole('button', { name: 'Make up' });
+  const why = 'The class is paused: activate it to start a lesson.';
+  await expect(agenda.getByText(why)).toBeVisible();
+  await expect(makeUp).toHaveAccessibleDescription(why);
+  await agenda.getByRole('button', { name: 'Skip' }).focus();
+  await page.keyboard.press('Shift+Tab');
+  await expect(makeUp).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toHaveCount(0);
+  expect((await desk.call('get_app_state')).active_classroom_sessions).toEqual([]);
 });
 
 test('a missed appointment can be skipped', async ({ page, desk }) => {

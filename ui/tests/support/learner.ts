@@ -45,16 +45,22 @@ export async function addStudyTime(
   await desk.call('upsert_classroom_slot', { input: { ...usual, ...choices } });
 }
 
-/** Switches on a class that has a study time. */
-export async function activate(desk: Desk, courseId: string): Promise<void> {
+/** Switches a class on or off, as its header does. */
+async function switchClass(desk: Desk, courseId: string, enabled: boolean): Promise<void> {
   const { classroom_programs } = await desk.call('get_app_state');
   const program = classroom_programs.find((each) => each.subject_id === courseId);
   if (!program) throw new Error(`There is no class of ${courseId}.`);
   const { subject_id, agent, model, session_minutes } = program;
   await desk.call('configure_classroom_program', {
-    input: { subject_id, agent, model, session_minutes, enabled: true },
+    input: { subject_id, agent, model, session_minutes, enabled },
   });
 }
+
+/** Switches on a class that has a study time. */
+export const activate = (desk: Desk, courseId: string) => switchClass(desk, courseId, true);
+
+/** Pauses a class: none of its study times rings. */
+export const pause = (desk: Desk, courseId: string) => switchClass(desk, courseId, false);
 
 /** A learner who is set up, and has an active class of the course with one study time. */
 export async function arrangeClass(

@@ -1,6 +1,8 @@
 // A class of the learner's own, published through the commands the class builder uses.
+import type { Locator, Page } from '@playwright/test';
 import type { CourseDraft, DraftTopic } from '../../src/lib/api/generated';
 import type { Desk } from './desk';
+import { goTo } from './classes';
 
 const HOST = '127.0.0.1';
 
@@ -93,4 +95,16 @@ export async function readyOwnClass(desk: Desk): Promise<string> {
   }
   await desk.call('mark_custom_course_read', { id, read: true });
   return id;
+}
+
+/** Opens the learner's draft of Rust in the class builder, at the step that `step` names. */
+export async function openBuilderAt(page: Page, step: RegExp): Promise<Locator> {
+  await goTo(page, 'Classes');
+  await page.getByRole('button', { name: /^Rust/ }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await builder
+    .getByRole('list', { name: 'Builder steps' })
+    .getByRole('button', { name: step })
+    .click();
+  return builder;
 }

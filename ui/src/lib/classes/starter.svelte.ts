@@ -2,6 +2,9 @@ import { Action } from '$lib/state';
 import { store } from '$lib/store';
 import type { ClassState } from './class-list';
 
+/** Why a start of a paused class waits, wherever its control stands. */
+export const PAUSED = 'The class is paused: activate it to start a lesson.';
+
 /** Opens a class's lesson, from its header or from its schedule. */
 export class Starter {
   readonly #opening = new Action({ settles: true });
@@ -33,12 +36,18 @@ export class Starter {
   get waitsFor(): string {
     if (this.held) return this.held;
     const { subject_id, enabled, session } = this.course();
-    if (!enabled && !session) return 'The class is paused: activate it to start a lesson.';
+    if (!enabled && !session) return PAUSED;
     const preparing = store.preparingClass;
     if (!preparing) return '';
     return preparing.subjectId === subject_id
       ? 'Its lesson is being prepared.'
       : `A ${preparing.label} lesson is being prepared.`;
+  }
+
+  /** Why a start from the schedule, of a study time or a missed appointment, waits: as above, and
+   * also while the class is paused, which rings none of its times. */
+  get scheduleWaitsFor(): string {
+    return this.waitsFor || (this.course().enabled ? '' : PAUSED);
   }
 
   /** Whether a start is ignored now: also for a moment after the last one landed. */

@@ -130,7 +130,8 @@ export function openWhole(current: Placed, size: Size, view: Box): Placed {
 
 /**
  * What a toast must leave free: whatever the learner may press or scroll with the keyboard but the
- * screen's own pane, which toasts stand over, an open dialog whole, and refusals to read.
+ * screen's own pane, which toasts stand over, an open dialog whole, and refusals to read; and the
+ * reason a waiting control gives, as part of the control (`reasonsOf`).
  */
 const CONTROLS =
   'button, a[href], input, select, textarea, summary, label:has(input), [role="button"], ' +
@@ -179,10 +180,18 @@ export function controlsInView(toasts: Element): Box[] {
     return !hit || toasts.contains(hit) || part.contains(hit) || hit.contains(part);
   }
   const showing = ({ left, top, right, bottom }: Box) => right > left && bottom > top;
-  return [...document.querySelectorAll(CONTROLS)].flatMap((part) => {
+  const controls = [...document.querySelectorAll(CONTROLS)];
+  return [...new Set([...controls, ...controls.flatMap(reasonsOf)])].flatMap((part) => {
     if (toasts.contains(part)) return [];
     let box = common(part.getBoundingClientRect(), screen);
     if (showing(box)) box = common(box, around(part));
     return showing(box) && reachable(part, box) ? [box] : [];
   });
+}
+
+/** What a control that waits says of why, which the learner reads with it. */
+function reasonsOf(control: Element): Element[] {
+  if (!control.matches(':disabled, [aria-disabled="true"]')) return [];
+  const ids = control.getAttribute('aria-describedby')?.split(/\s+/) ?? [];
+  return ids.flatMap((id) => document.getElementById(id) ?? []);
 }

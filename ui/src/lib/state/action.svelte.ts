@@ -1,5 +1,6 @@
 import { errorText } from '$lib/api';
 import { rememberFocus } from './focus';
+import { hold } from './hold';
 
 /**
  * How long a control whose press changes what it does, or moves the learner on, takes no press
@@ -34,10 +35,8 @@ export class Action {
    * Shows a control as unavailable while a press is ignored, without taking the keyboard from it
    * as `disabled` would: `{@attach action.holds}` on each control that runs the action.
    */
-  readonly holds = (control: HTMLElement): void => {
-    if (this.held) control.setAttribute('aria-disabled', 'true');
-    else control.removeAttribute('aria-disabled');
-  };
+  readonly holds = (control: HTMLElement): (() => void) | undefined =>
+    this.held ? hold(control) : undefined;
 
   /** Resolves true when the work ran to its end. A run `settles` as its action does, unless told. */
   async run(

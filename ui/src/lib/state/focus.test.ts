@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, expect, test } from 'vitest';
 import { keepKeyboard } from './focus';
+import { hold } from './hold';
 
 let stop = () => {};
 afterEach(() => stop());
@@ -90,6 +91,87 @@ test('what gives the keyboard back itself, as a closing toast does, is left to',
   if (document.activeElement === document.body) element('download').focus();
   await settle();
   expect(focused()).toBe('download');
+});
+
+test('a control that stays but can no longer hold the keyboard lends it to its heading', async () => {
+  // The browser lets such a control's focus fall to the page: `blur` stands in for it here.
+  const cases: {
+    name: string;
+    drop: (control: HTMLElement) => void;
+    lift: (control: HTMLElement) => void;
+  }[] = [
+    {
+      name: 'disabled',
+      drop: (control) => ((control as HTMLButtonElement).disabled = true),
+      lift: (control) => ((control as HTMLButtonElement).disabled = false),
+    },
+    {
+      name: 'hidden',
+      drop: (control) => (control.parentElement!.hidden = true),
+      lift: (control) => (control.parentElement!.hidden = false),
+    },
+    {
+      name: 'made inert',
+      drop: (control) => control.parentElement!.setAttribute('inert', ''),
+      lift: (control) => control.parentElement!.removeAttribute('inert'),
+    },
+  ];
+  for (const { name, drop, lift } of cases) {
+    const element = page(
+      '<section><h3 id="title">Checks</h3><div><button id="read">Read it back</button></div></section>',
+    );
+    element('read').focus();
+    drop(element('read'));
+    element('read').blur();
+    await settle();
+    expect(focused(), name).toBe('title');
+    lift(element('read'));
+    await settle();
+    expect(focused(), name).toBe('read');
+    stop();
+  }
+});
+
+test('a keyboard lent to a heading stays where the learner then takes it', async () => {
+  const element = page(
+    '<section><h3 id="title">Checks</h3><button id="read">Read</button><button id="other">Fix</button></section>',
+  );
+  element('read').focus();
+  (element('read') as HTMLButtonElement).disabled = true;
+  element('read').blur();
+  await settle();
+  element('other').focus();
+  (element('read') as HTMLButtonElement).disabled = false;
+  await settle();
+  expect(focused()).toBe('other');
+
+  // A learner who clicks the page, or leaves the window, leaves an enabled control's keyboard alone.
+  element('other').blur();
+  await settle();
+  expect(focused()).toBe('BODY');
+});
+
+test('a held control keeps the keyboard and takes no press until every hold lets go', () => {
+  const element = page('<form id="form"><button id="save">Save</button></form>');
+  let pressed = 0;
+  let sent = 0;
+  element('save').addEventListener('click', () => pressed++);
+  element('form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    sent++;
+  });
+  element('save').focus();
+  const first = hold(element('save'));
+  const second = hold(element('save'));
+  element('save').click();
+  first();
+  first();
+  element('save').click();
+  expect([pressed, sent, element('save').getAttribute('aria-disabled')]).toEqual([0, 0, 'true']);
+  expect(focused()).toBe('save');
+  second();
+  element('save').click();
+  expect([pressed, sent, element('save').hasAttribute('aria-disabled')]).toEqual([1, 1, false]);
 });
 
 test('the second press of a double click keeps the keyboard where the first put it', () => {

@@ -31,21 +31,44 @@ interface Gone {
 }
 
 /**
- * The one rule for a press that changes the screen: when the control that holds the keyboard goes,
- * whatever took its place takes the keyboard (the control now standing there, else the nearest
- * heading or status around it), so that the next Tab goes on from there and a screen reader says
- * where the learner is. And the second press of a double click, which lands on whatever moved in
- * under the pointer, or on a control held after the first, leaves the keyboard where the first put
- * it.
+ * The one rule for where the keyboard goes when the control that holds it loses it. Where the
+ * control goes, whatever took its place takes the keyboard (the control now standing there, else
+ * the nearest heading or status around it); where it stays but can no longer hold the keyboard
+ * (disabled, hidden or made inert), the nearest heading around it does, and gives it back once the
+ * control can hold it again. So the next Tab goes on from there and a screen reader says where the
+ * learner is. And the second press of a double click, which lands on whatever moved in under the
+ * pointer, or on a control held after the first, leaves the keyboard where the first put it.
  * Returns the function that stops it.
  */
 export function keepKeyboard(page: Document): () => void {
   let holder: Element | null = null;
   let gone: Gone | null = null;
+  let parked: Parked | null = null;
 
   const onFocusIn = (event: FocusEvent) => {
     holder = event.target instanceof Element ? event.target : null;
     gone = null;
+    if (parked && event.target !== parked.at) parked = null;
+  };
+  // A control that stays where it stood but can no longer hold the keyboard: the browser lets it
+  // fall to the page. A learner who clicked the page, or left the window, is left alone.
+  const onFocusOut = (event: FocusEvent) => {
+    const control = event.target;
+    if (!(control instanceof HTMLElement) || event.relatedTarget !== null) return;
+    setTimeout(() => {
+      if (!control.isConnected || canHold(control) || !fellToPage(page)) return;
+      const at = headingAround(control);
+      if (!at) return;
+      giveKeyboard(at);
+      parked = { control, at };
+    });
+  };
+  const giveBack = () => {
+    if (!parked || page.activeElement !== parked.at) return void (parked = null);
+    if (!parked.control.isConnected || !canHold(parked.control)) return;
+    const { control } = parked;
+    parked = null;
+    control.focus({ preventScroll: true });
   };
   // Whether the press that began a run of clicks was on a control: a double click on the words of
   // a lesson still selects a word.
@@ -68,6 +91,7 @@ export function keepKeyboard(page: Document): () => void {
     giveKeyboard(successor);
   };
   const watch = new MutationObserver((records) => {
+    if (parked) giveBack();
     if (gone) {
       for (const record of records) {
         if (record.target === gone.within) gone.added.push(...record.addedNodes);
@@ -82,10 +106,16 @@ export function keepKeyboard(page: Document): () => void {
   });
 
   page.addEventListener('focusin', onFocusIn, true);
+  page.addEventListener('focusout', onFocusOut, true);
   page.addEventListener('mousedown', onMouseDown, true);
-  watch.observe(page.documentElement, { childList: true, subtree: true });
+  watch.observe(page.documentElement, {
+    childList: true,
+    subtree: true,
+    attributeFilter: ['disabled', 'hidden', 'inert', 'class', 'style', 'open'],
+  });
   return () => {
     page.removeEventListener('focusin', onFocusIn, true);
+    page.removeEventListener('focusout', onFocusOut, true);
     page.removeEventListener('mousedown', onMouseDown, true);
     watch.disconnect();
     clearTimeout(handing);
@@ -106,6 +136,27 @@ function refusesPress(target: EventTarget | null): boolean {
 function takesKeyboard(target: EventTarget | null): boolean {
   const control = target instanceof Element ? target.closest(`${CONTROLS}, label, summary`) : null;
   return control !== null && !control.matches(':disabled');
+}
+
+/** A control that stands where it stood but cannot hold the keyboard now, and where it went. */
+interface Parked {
+  control: HTMLElement;
+  at: HTMLElement;
+}
+
+/** Whether a control in the page can hold the keyboard: enabled, not inert, and drawn. */
+function canHold(control: HTMLElement): boolean {
+  if (control.matches(':disabled') || control.closest('[inert], [hidden]')) return false;
+  return typeof control.checkVisibility !== 'function' || control.checkVisibility();
+}
+
+/** The nearest heading around a control, which says where the learner is. */
+function headingAround(control: Element): HTMLElement | null {
+  for (let around = control.parentElement; around; around = around.parentElement) {
+    const heading = around.querySelector(HEADINGS);
+    if (heading instanceof HTMLElement) return heading;
+  }
+  return null;
 }
 
 /** Finds, among the records that took it away, where the control stood. */
@@ -145,11 +196,7 @@ function successorOf({ within, before, added }: Gone): HTMLElement | null {
     const landmark = node.matches(LANDMARKS) ? node : node.querySelector(LANDMARKS);
     if (landmark instanceof HTMLElement) return landmark;
   }
-  for (let around: Element | null = within; around; around = around.parentElement) {
-    const heading = around.querySelector(HEADINGS);
-    if (heading instanceof HTMLElement) return heading;
-  }
-  return null;
+  return within.querySelector<HTMLElement>(HEADINGS) ?? headingAround(within);
 }
 
 /** A stop of the Tab key, not a region that only a script may focus. */

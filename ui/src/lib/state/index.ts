@@ -1,6 +1,7 @@
 export { Action } from './action.svelte';
 export { clock } from './clock';
 export { keepKeyboard } from './focus';
+export { hold, holdWhile } from './hold';
 export { reveal, scrollBehavior } from './motion';
 export { holdPage, holdPageWhileOpen, pageHeld } from './page-held';
 export { localPreferences, sessionPreferences } from './preferences';

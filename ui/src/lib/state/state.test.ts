@@ -24,13 +24,15 @@ test('a toggle takes no press until a moment after its press has landed, and say
     const flip = vi.fn(() => Promise.resolve());
 
     expect(await toggle.run(flip)).toBe(true);
-    toggle.holds(control);
+    const release = toggle.holds(control);
     // The second half of a double click.
     expect(await toggle.run(flip)).toBe(false);
     expect([flip.mock.calls.length, control.getAttribute('aria-disabled')]).toEqual([1, 'true']);
 
+    // As the attachment runs again once `held` changes, its last run let go first.
     vi.advanceTimersByTime(SETTLE_MS);
-    toggle.holds(control);
+    release?.();
+    expect(toggle.holds(control)).toBeUndefined();
     expect([await toggle.run(flip), control.hasAttribute('aria-disabled')]).toEqual([true, false]);
     expect(flip).toHaveBeenCalledTimes(2);
   } finally {
