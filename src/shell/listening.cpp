@@ -18,7 +18,7 @@ void narrate(AppState& state, std::string session_id, bool requested) {
   std::shared_ptr<WorkUnderWay::Held> narrating;
   try {
     narrating = std::make_shared<WorkUnderWay::Held>(
-        state.tutor_work.begin({.what = "The tutor is writing a lesson's narration"}));
+        state.tutor_work.begin({.what = "A lesson's narration is being made"}));
   } catch (const Refusal& refused) {
     if (requested) throw;
     log::warn("audio for {}: {}", text::quoted(session_id), refused.what());

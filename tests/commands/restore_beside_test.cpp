@@ -153,6 +153,7 @@ TEST_F(RestoreBeside, WritesSentWithTheRestoreAreRefusedBeforeItsArchiveIsRead) 
         desk->send("set_kiosk_level", {{"level", "advisory"}}),
         desk->send("draft_custom_course", {{"id", id}}),
         desk->send("send_chat_message", {{"courseId", 1}, {"message", "Why?"}}),
+        desk->send("write_lesson_audio", {{"sessionId", "study-1"}}),
         desk->send("import_profile", {{"document", "{}"}})};
     for (const auto write : writes) {
       EXPECT_EQ(refusal_of(write), being_restored) << (arguments_first ? "arguments first" : "");
