@@ -32,8 +32,8 @@ namespace builder = class_builder;
 
 /// The class's name, as the desk says what the builder is doing on it.
 std::string class_label(Connection& db, std::string_view id) {
-  if (const auto* course = catalog::course(id)) return course->label;
-  return custom_store::get(db, id).draft.label;
+  if (catalog::is_custom(id)) return custom_store::get(db, id).draft.label;
+  return classroom::subject(id).label;
 }
 
 /// The builder works with the tutor, which the desk has only once it is set up.
