@@ -27,6 +27,7 @@
 #include "research/search_settings.hpp"
 #include "shell/deepseek_key.hpp"
 #include "shell/escape.hpp"
+#include "shell/notices.hpp"
 #include "shell/ticks.hpp"
 #include "shell/tray/tray.hpp"
 #include "shell/updater/updater.hpp"
@@ -234,6 +235,11 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   shell::handle_window_events(*state);
   recovery::install(*state);
   state->alarm.set_listener(std::bind_front(tray::refresh, std::ref(*state)));
+  // Whether a restore may go is said before a file is chosen, so the window reads the desk again
+  // whenever the tutor's work begins or ends. Only the event: the work may begin under a lock.
+  state->tutor_work.on_change([&desk = *state] {
+    desk.events.emit(shell::classroom_state, json::Raw{R"({"refresh":true})"});
+  });
   shell::reconcile_wakeups(*state);
   shell::start_ticks(*state, flags.triggered);
   state->alarm.evaluate();

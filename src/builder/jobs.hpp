@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/work_under_way.hpp"
+
 /// The class builder: the long jobs in which the tutor drafts, reviews and fixes a learner's own
 /// class, and the checks of its sources and its question bank.
 namespace reva::class_builder {
@@ -27,22 +29,26 @@ class [[nodiscard]] JobGuard {
 
  private:
   friend BuilderJobs;
-  JobGuard(BuilderJobs& jobs, std::string class_id)
-      : jobs_(&jobs), class_id_(std::move(class_id)) {}
+  JobGuard(BuilderJobs& jobs, std::string class_id, WorkUnderWay::Held work)
+      : jobs_(&jobs), class_id_(std::move(class_id)), work_(std::move(work)) {}
 
   BuilderJobs* jobs_;
   std::string class_id_;
+  std::optional<WorkUnderWay::Held> work_;
 };
 
 /// The running builder job of each class, at most one to a class. Nothing of it is stored: a job
-/// does not outlive the desk.
+/// does not outlive the desk. Each is tutor work under way on the desk, as long as it runs.
 class BuilderJobs {
  public:
+  explicit BuilderJobs(WorkUnderWay& work) : work_(work) {}
+
   /// Registers the class's job under `activity` ("draft", "review", "fix", "sources", "bank",
-  /// "practice"). The check that none runs and the registration are one hold of the lock, so two
-  /// requests cannot both pass: the second is refused with "the tutor is already working on this
-  /// class".
-  JobGuard begin(std::string class_id, std::string activity);
+  /// "practice"), as work under way on the class called `label`. The check that none runs and the
+  /// registration are one hold of the lock, so two requests cannot both pass: the second is
+  /// refused with "the tutor is already working on this class". While the desk's work is held,
+  /// it is refused in the hold's words.
+  JobGuard begin(std::string class_id, std::string activity, std::string_view label);
 
   /// The activity of the class's running job.
   std::optional<std::string> working(std::string_view class_id) const;
@@ -61,6 +67,7 @@ class BuilderJobs {
 
   void end(const std::string& class_id);
 
+  WorkUnderWay& work_;
   mutable std::mutex mutex_;
   std::map<std::string, Job, std::less<>> jobs_;
 };

@@ -96,7 +96,7 @@ AppStateView get_app_state(AppState& state) {
   view.alarm = state.alarm.current(db);
   add_settings(view, db);
   add_classroom(view, db, state.today(), now);
-  view.restore_refused = domain::portability::kept_from_restoring(db, now);
+  view.restore_refused = domain::portability::kept_from_restoring(db, state.tutor_work);
   snapshot.commit();
   return view;
 }

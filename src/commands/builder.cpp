@@ -30,14 +30,26 @@ using domain::custom::CustomCourseView;
 namespace custom_store = domain::custom;
 namespace builder = class_builder;
 
+/// The class's name, as the desk says what the builder is doing on it.
+std::string class_label(Connection& db, std::string_view id) {
+  if (catalog::is_custom(id)) return custom_store::get(db, id).draft.label;
+  return classroom::subject(id).label;
+}
+
 /// The builder works with the tutor, which the desk has only once it is set up.
 builder::JobGuard begin_job(AppState& state, std::string class_id, std::string activity) {
-  db::require_set_up(state.db.lock());
-  return state.builder_jobs.begin(std::move(class_id), std::move(activity));
+  const auto label = [&] {
+    auto db = state.db.lock();
+    db::require_set_up(db);
+    return class_label(db, class_id);
+  }();
+  return state.builder_jobs.begin(std::move(class_id), std::move(activity), label);
 }
 
 /// A begun builder job. Its end removes the job, tells the interface and closes the run, in that
-/// order, so that the reload never shows a finished job as running.
+/// order, so that the reload never shows a finished job as running. A job reads what it works on
+/// once it has begun: a restore then either finds it under way, and is refused, or holds the desk
+/// already, and the job is refused in its words before it reads anything.
 class BuilderRun {
  public:
   BuilderRun(AppState& state, std::string class_id, std::string activity)
@@ -91,8 +103,8 @@ decltype(auto) by_tutor(AppState& state, const custom_store::CourseBrief& brief,
 /// The tutor's course is laid over the draft as it is stored now, so that what the learner edited
 /// while the tutor wrote stays theirs.
 CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
-  const auto view = read(state, id);
   const BuilderRun run{state, id, "draft"};
+  const auto view = read(state, id);
   const auto drafted = by_tutor(
       state, view.brief, "the tutor could not draft the course: ", "the draft failed: ", [&] {
         return builder::draft_custom_course(state.generator, view.brief, id);
@@ -104,8 +116,8 @@ CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
 }
 
 CustomCourseView review_custom_course(AppState& state, const std::string& id) {
-  const auto view = read(state, id);
   const BuilderRun run{state, id, "review"};
+  const auto view = read(state, id);
   const auto findings = by_tutor(
       state, view.brief, "the tutor could not review the course: ", "the review failed: ", [&] {
         return builder::review_custom_course(state.generator, view.brief, view.draft, view.review);
@@ -133,10 +145,10 @@ CustomCourseView settle(AppState& state, const std::string& id, std::size_t inde
 
 CustomCourseView fix_custom_course_finding(AppState& state, const std::string& id,
                                            std::size_t index) {
+  const BuilderRun run{state, id, "fix"};
   const auto view = read(state, id);
   if (index >= view.review.size()) throw Refusal{"that finding is not in the review"};
   const auto finding = view.review[index];
-  const BuilderRun run{state, id, "fix"};
   state.builder_jobs.focus(id, index);
   return by_tutor(
       state, view.brief, "the tutor could not make the change: ", "the change failed: ", [&] {
@@ -147,13 +159,13 @@ CustomCourseView fix_custom_course_finding(AppState& state, const std::string& i
 }
 
 CustomCourseView fix_all_custom_course_findings(AppState& state, const std::string& id) {
+  const BuilderRun run{state, id, "fix"};
   std::vector<std::size_t> open;
   const auto first = read(state, id);
   for (std::size_t at = 0; at < first.review.size(); ++at) {
     if (first.review[at].status == custom_store::open()) open.push_back(at);
   }
   if (open.empty()) throw Refusal{"every finding is already settled"};
-  const BuilderRun run{state, id, "fix"};
   std::size_t failures = 0;
   std::size_t kept_open = 0;
   for (std::size_t k = 1; k <= open.size(); ++k) {
@@ -187,8 +199,8 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
 
 CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token stop,
                                               const std::string& id) {
-  const auto draft = read(state, id).draft;
   const BuilderRun run{state, id, "sources"};
+  const auto draft = read(state, id).draft;
   auto checks = builder::verify_sources(state.researcher, draft, stop);
   const auto count = [&](std::string_view wanted) {
     return std::ranges::count(checks, wanted, &custom_store::SourceCheck::state);
@@ -205,12 +217,12 @@ CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token s
 
 CustomCourseView replace_custom_course_source(AppState& state, std::stop_token stop,
                                               const std::string& id, const std::string& url) {
+  const BuilderRun run{state, id, "sources"};
   const auto view = read(state, id);
   const auto pending = custom::pending_sources(view);
   const auto waiting =
       std::ranges::find_if(pending, [&](const auto& pair) { return pair.second == url; });
   if (waiting == pending.end()) throw Refusal{"that source is not one waiting to be settled"};
-  const BuilderRun run{state, id, "sources"};
   const auto replacement = by_tutor(state, view.brief, "no replacement found: ", "", [&] {
     return builder::replace_custom_course_source(state.generator, view.brief, view.draft,
                                                  waiting->first, url, stop);
@@ -220,9 +232,9 @@ CustomCourseView replace_custom_course_source(AppState& state, std::stop_token s
 
 CustomCourseView replace_all_custom_course_sources(AppState& state, std::stop_token stop,
                                                    const std::string& id) {
+  const BuilderRun run{state, id, "sources"};
   const auto pending = custom::pending_sources(read(state, id));
   if (pending.empty()) throw Refusal{"every source is settled"};
-  const BuilderRun run{state, id, "sources"};
   std::size_t replaced = 0;
   for (std::size_t i = 1; i <= pending.size(); ++i) {
     const auto& [topic, url] = pending[i - 1];
@@ -245,11 +257,11 @@ CustomCourseView replace_all_custom_course_sources(AppState& state, std::stop_to
 
 CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
                                           const std::string& id) {
+  const BuilderRun run{state, id, "bank"};
   const auto view = read(state, id);
   if (!view.issues.empty()) {
     throw Refusal{"fix the draft before writing its questions: " + view.issues.front().message};
   }
-  const BuilderRun run{state, id, "bank"};
   const auto bank =
       by_tutor(state, view.brief,
                "the tutor could not write the question bank: ", "the question bank failed: ", [&] {
@@ -268,6 +280,7 @@ using custom::PracticeReply;
 PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
                                        const std::string& course_id, const std::string& stage) {
   constexpr std::size_t wanted = 8;
+  const BuilderRun run{state, course_id, "practice"};
   std::vector<std::string> held;
   custom_store::CourseBrief brief;
   custom_store::CourseDraft draft;
@@ -292,7 +305,6 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
       if (question.entry_point == stage) held.push_back(question.prompt);
     }
   }
-  const BuilderRun run{state, course_id, "practice"};
   auto practice = by_tutor(
       state, brief,
       "the tutor could not write practice questions: ", "practice questions failed: ", [&] {

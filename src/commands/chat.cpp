@@ -92,6 +92,10 @@ std::vector<ChatTurn> send_chat_message(AppState& state, std::stop_token stop,
   const ChatOwner owner{course_id, classroom_session_id, std::move(study_session_id)};
   const auto key = chat_key(owner);
   const auto question = prepare_chat_message(message);
+  // Under way before the lesson is read, so that a restore finds it rather than the answer finding
+  // another profile's lesson.
+  const auto answering =
+      state.tutor_work.begin({.what = "The tutor is answering a question in a lesson's chat"});
   const auto history = turns_of(state, key);
   const auto [context, profile] = briefing_for(state, owner);
   const auto reply = generator::answer_course_question_for(state.generator, question, history,

@@ -153,14 +153,16 @@ constexpr std::string_view being_restored =
     "your profile is being restored; try again when it is done";
 
 /// From the moment a restore is asked for, before its archive is read, it is the desk's one
-/// writer: nothing answered from then on lands in the database that it replaces, no lesson opens
-/// and no tutor's lesson is published. Reads go on answering from the database as it was.
+/// writer: nothing answered from then on lands in the database that it replaces, no lesson opens,
+/// no tutor's lesson is published and no tutor work begins. Reads go on answering from the
+/// database as it was. What was under way before is read once nothing more can begin.
 std::shared_ptr<Claim> claim_desk(AppState& state) {
   // A second restore is a write like any other while the first stands.
   if (state.db.lock()->refuses_writes())
     return std::make_shared<Claim>(std::string{being_restored});
-  auto sole_writer = std::make_shared<Claim>(state.db, std::string{being_restored});
-  if (auto refused = domain::portability::kept_from_restoring(state.db.lock(), time::now())) {
+  auto sole_writer =
+      std::make_shared<Claim>(state.db, state.tutor_work, std::string{being_restored});
+  if (auto refused = domain::portability::kept_from_restoring(state.db.lock(), state.tutor_work)) {
     return std::make_shared<Claim>(std::move(*refused));
   }
   return sole_writer;

@@ -32,6 +32,7 @@ video::flow::Desk flow_desk(AppState& state) {
           .kiosk_engaged = state.kiosk_engaged,
           .preparing_ahead = state.preparing_ahead,
           .prep_gate = state.prep_gate,
+          .tutor_work = state.tutor_work,
           .settings = {.env = agents::job::desk_environment()}};
 }
 

@@ -54,8 +54,9 @@ Json leading_id(std::string_view message) {
   return id ? Json(*id) : Json();
 }
 
-/// Follows the members of the message up to its command, and stops at the first value that is not
-/// one: the arguments, or whatever else is no call's head.
+/// Follows the members of the message up to its command, wherever it stands among them, passing
+/// over every other member's value without keeping it; it stops at the command, or at whatever
+/// shows that the message is no call.
 class CommandReader {
  public:
   bool null() { return other(); }
@@ -64,12 +65,12 @@ class CommandReader {
   bool number_unsigned(std::uint64_t) { return other(); }
   bool number_float(double, const std::string&) { return other(); }
   bool binary(Json::binary_t&) { return false; }
-  bool start_object(std::size_t) { return !std::exchange(opened_, true); }
-  bool start_array(std::size_t) { return false; }
-  bool end_object() { return false; }
-  bool end_array() { return false; }
+  bool start_object(std::size_t) { return open(); }
+  bool start_array(std::size_t) { return depth_ > 0 && open(); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
   bool key(std::string& name) {
-    at_command_ = name == "command";
+    at_command_ = depth_ == 1 && name == "command";
     return true;
   }
   bool string(std::string& value) {
@@ -82,19 +83,27 @@ class CommandReader {
   std::optional<std::string> command;
 
  private:
-  bool other() { return opened_ && !at_command_; }
+  /// A command that is not a string makes no call.
+  bool other() const { return !at_command_; }
+  bool open() {
+    if (at_command_) return false;
+    ++depth_;
+    return true;
+  }
+  bool close() { return --depth_ > 0; }
 
-  bool opened_ = false;
+  std::size_t depth_ = 0;
   bool at_command_ = false;
 };
 
 }  // namespace
 
-std::optional<std::string> leading_command(std::string_view message) {
-  constexpr std::size_t head_bytes = 1024;
+std::optional<std::string> command_of(std::string_view message) {
+  // One too long to be read is refused unread, and claims nothing.
+  if (message.size() > max_message_bytes) return std::nullopt;
   CommandReader reader;
   std::size_t consumed = 0;
-  json::parse_events(message.substr(0, head_bytes), consumed, reader);
+  json::parse_events(message, consumed, reader);
   return reader.command;
 }
 

@@ -31,9 +31,10 @@ inline constexpr std::size_t max_message_bytes = 256 << 20;
 inline constexpr std::size_t long_message_bytes = 1 << 20;
 
 Request read_request(std::string_view message);
-/// The command of a call that names it before its arguments, as the interface's calls do, read
-/// from the message's first bytes without reading the rest; nothing for any other message.
-std::optional<std::string> leading_command(std::string_view message);
+/// The command of a call, found by the desk's own reader without keeping its arguments, wherever
+/// the command stands among the members: where it leads, as in the interface's calls, nothing
+/// after it is read. Nothing for any other message.
+std::optional<std::string> command_of(std::string_view message);
 std::string answer_message(const Json& id, const Answer& answer);
 std::string event_message(std::string_view event, std::string_view payload_json);
 

@@ -85,7 +85,7 @@ void Bridge::read(std::string_view message, std::function<void(commands::wire::R
   namespace wire = commands::wire;
   // What a call claims of the desk, a restore its place as the one writer, it claims before it is
   // read, which may take seconds: no call that comes after it is answered first.
-  const auto command = wire::leading_command(message);
+  const auto command = wire::command_of(message);
   if (auto claim = command ? commands_.claim(state_, *command) : nullptr) {
     then = [then, command, claim](wire::Request request) mutable {
       if (request.call && request.call->command == *command) request.call->claim = claim;

@@ -2,23 +2,21 @@
 
 #include <fmt/core.h>
 
-#include "catalog/catalog.hpp"
-#include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
 
 namespace reva::domain::portability {
 
-std::optional<std::string> kept_from_restoring(Connection& db, Instant now) {
+std::optional<std::string> kept_from_restoring(Connection& db, const WorkUnderWay& work) {
   if (sessions::active_session_id(db)) {
     return "Finish, pause or skip the active session before importing a profile.";
   }
-  const auto written = sessions::session_being_prepared(db, now);
-  if (!written) return std::nullopt;
-  const auto course_id = sessions::get(db, *written).context.course.course_id;
-  const auto* course = catalog::course(course_id);
-  return fmt::format(
-      "A lesson of “{}” is being written. Wait for it, or discard it, before importing a profile.",
-      course ? course->label : course_id);
+  const auto under_way = work.first();
+  if (!under_way) return std::nullopt;
+  if (!under_way->way_out) {
+    return fmt::format("{}. Wait for it before importing a profile.", under_way->what);
+  }
+  return fmt::format("{}. Wait for it, or {}, before importing a profile.", under_way->what,
+                     *under_way->way_out);
 }
 
 }  // namespace reva::domain::portability

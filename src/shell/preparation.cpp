@@ -15,7 +15,12 @@ namespace reva::shell {
 void prepare_lesson(AppState& state, const domain::sessions::Session& session,
                     const std::stop_token& stop) {
   const auto& course_id = session.context.course.course_id;
+  const auto* course = catalog::course(course_id);
   {
+    const auto writing =
+        state.tutor_work.begin({.what = fmt::format("A lesson of “{}” is being written",
+                                                    course ? course->label : course_id),
+                                .way_out = "discard it"});
     const auto run = state.feed.begin(session.id, course_id);
     const StopsByKey::Held preparing{state.preparations, session.id, stop};
     // The alarm says that the lesson is on its way from the moment it is, and not before.
@@ -23,8 +28,7 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session,
                              [&] { state.alarm.evaluate(); });
   }
   // The audio follows the lesson and never delays it.
-  if (const auto* course = catalog::course(course_id);
-      course && course->kind == catalog::SubjectKind::Engineering) {
+  if (course && course->kind == catalog::SubjectKind::Engineering) {
     narrate(state, session.id, false);
   }
 }

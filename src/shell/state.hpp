@@ -32,6 +32,7 @@
 #include "system/gate.hpp"
 #include "system/stops.hpp"
 #include "system/tasks.hpp"
+#include "system/work_under_way.hpp"
 #include "video/jobs/registry.hpp"
 #include "video/tools/installs.hpp"
 
@@ -89,6 +90,8 @@ struct AppState {
   /// The conversations with the course tutor, by lesson. They are never stored.
   Guarded<std::map<std::string, std::vector<reva::generator::ChatTurn>>> chat_threads;
 
+  /// The tutor's work under way, which a restore must not take from under it.
+  WorkUnderWay tutor_work;
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;
   /// The lessons being prepared, by session, so that skipping one ends its tutor's call at once.
@@ -119,7 +122,7 @@ struct AppState {
   tray::PanelState panel;
   updater::Updates updates;
   /// The class builder's running job of each class.
-  class_builder::BuilderJobs builder_jobs;
+  class_builder::BuilderJobs builder_jobs{tutor_work};
 
   /// Last, so that every task has ended before anything it uses is destroyed. A task may have held
   /// far more than the desk at rest, such as an archive's text and what was read from it, and its

@@ -19,14 +19,15 @@ using testing::ElementsAre;
 using testing::Optional;
 
 TEST(BuilderJobs, OneJobToAClassUntilItsGuardEnds) {
-  BuilderJobs jobs;
+  WorkUnderWay work;
+  BuilderJobs jobs{work};
   {
-    const auto guard = jobs.begin("custom-rust", "review");
+    const auto guard = jobs.begin("custom-rust", "review", "Rust");
     EXPECT_THAT(jobs.working("custom-rust"), Optional(std::string{"review"}));
     EXPECT_THROW(
         {
           try {
-            (void)jobs.begin("custom-rust", "draft");
+            (void)jobs.begin("custom-rust", "draft", "Rust");
           } catch (const Refusal& refusal) {
             EXPECT_STREQ(refusal.what(), "the tutor is already working on this class");
             throw;
@@ -35,7 +36,7 @@ TEST(BuilderJobs, OneJobToAClassUntilItsGuardEnds) {
         Refusal);
     // The refused request left the running job as it was.
     EXPECT_THAT(jobs.working("custom-rust"), Optional(std::string{"review"}));
-    const auto other = jobs.begin("custom-go", "draft");
+    const auto other = jobs.begin("custom-go", "draft", "Go");
     EXPECT_THAT(jobs.working("custom-go"), Optional(std::string{"draft"}));
   }
   EXPECT_EQ(jobs.working("custom-rust"), std::nullopt);
@@ -43,22 +44,24 @@ TEST(BuilderJobs, OneJobToAClassUntilItsGuardEnds) {
 }
 
 TEST(BuilderJobs, FocusBelongsToTheRunningJobAlone) {
-  BuilderJobs jobs;
+  WorkUnderWay work;
+  BuilderJobs jobs{work};
   jobs.focus("custom-rust", 3);
   EXPECT_EQ(jobs.working_at("custom-rust"), std::nullopt);
   {
-    auto guard = jobs.begin("custom-rust", "fix");
+    auto guard = jobs.begin("custom-rust", "fix", "Rust");
     EXPECT_EQ(jobs.working_at("custom-rust"), std::nullopt);
     jobs.focus("custom-rust", 2);
     EXPECT_THAT(jobs.working_at("custom-rust"), Optional(2u));
     auto moved = std::move(guard);
   }
-  const auto again = jobs.begin("custom-rust", "fix");
+  const auto again = jobs.begin("custom-rust", "fix", "Rust");
   EXPECT_EQ(jobs.working_at("custom-rust"), std::nullopt);
 }
 
 TEST(BuilderJobs, RacingRequestsForOneClassLetExactlyOneIn) {
-  BuilderJobs jobs;
+  WorkUnderWay work;
+  BuilderJobs jobs{work};
   std::atomic<int> admitted = 0;
   std::atomic<bool> go = false;
   std::vector<std::jthread> racers;
@@ -68,7 +71,7 @@ TEST(BuilderJobs, RacingRequestsForOneClassLetExactlyOneIn) {
     racers.emplace_back([&] {
       while (!go) std::this_thread::yield();
       try {
-        auto guard = jobs.begin("custom-rust", "draft");
+        auto guard = jobs.begin("custom-rust", "draft", "Rust");
         ++admitted;
         const std::lock_guard keep{hold};
         guards.push_back(std::move(guard));

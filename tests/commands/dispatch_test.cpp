@@ -122,20 +122,24 @@ TEST_F(Dispatch, ListsItsCommandsAndEventsByName) {
   EXPECT_THAT(table.events(), ElementsAre("test:poked", "test:tallied"));
 }
 
-// A call that names its command before its arguments, as the interface's do, is known from its
-// first bytes; any other message is left for its whole reading.
-TEST(Wire, ACallsCommandIsKnownFromItsHeadWhenItLeads) {
-  const std::string long_call =
-      R"({"id":1,"command":"import_profile","args":{"document":")" + std::string(8192, 'x');
+// A call's command is known without its arguments being kept, wherever it stands among the
+// members, but never from inside another member; any other message has none.
+TEST(Wire, ACallsCommandIsFoundWhereverItStands) {
+  const std::string archive = std::string(8192, 'x');
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {long_call, "import_profile"},
+      {R"({"id":1,"command":"import_profile","args":{"document":")" + archive, "import_profile"},
+      {R"({"args":{"document":")" + archive + R"(","take":[{"a":[1,2]}]},"id":1,"command":"y"})",
+       "y"},
       {R"({"id":1,"note":"command","command":"x","args":{}})", "x"},
-      {R"({"id":1,"args":{"command":"import_profile"},"command":"x"})", std::nullopt},
+      {R"({"id":1,"args":{"command":"import_profile"},"command":"x"})", "x"},
+      {R"({"id":1,"args":{"command":"import_profile"}})", std::nullopt},
+      {R"({"id":1,"args":{"document":")" + archive, std::nullopt},
       {R"({"id":1,"command":5})", std::nullopt},
+      {R"({"id":1,"command":["import_profile"]})", std::nullopt},
       {R"(["command","x"])", std::nullopt},
       {"hello", std::nullopt}};
   for (const auto& [message, command] : cases) {
-    EXPECT_EQ(wire::leading_command(message), command) << message.substr(0, 60);
+    EXPECT_EQ(wire::command_of(message), command) << message.substr(0, 60);
   }
 }
 

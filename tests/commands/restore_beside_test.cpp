@@ -45,6 +45,16 @@ class RestoreBeside : public ClassroomDesk {
     return sent;
   }
 
+  /// Whether the call was refused, once it is answered.
+  bool refused(std::uint64_t sent) {
+    try {
+      desk->reply(sent);
+      return false;
+    } catch (const Refusal&) {
+      return true;
+    }
+  }
+
   /// The words that refused the call, once it is answered.
   std::string refusal_of(std::uint64_t sent) {
     return error_of([&] { desk->reply(sent); });
@@ -60,6 +70,24 @@ class RestoreBeside : public ClassroomDesk {
   }
 
   std::int64_t lessons() { return db.one<std::int64_t>("SELECT COUNT(*) FROM study_sessions"); }
+
+  /// Work for the tutor on a desk set up, after the scripted tutor is installed: an own class,
+  /// "Rust", whose id it gives, for the builder, and a lesson of the daily routine, number 1, for
+  /// the chat. Its class meets on a day with no appointment, which no lesson is written for ahead.
+  std::string arrange_tutor_work() {
+    desk->restart();
+    attend("javascript", 9, R"({"weekdays": [5]})");
+    db.run(R"sql(INSERT INTO courses (id, session_date, concept_id, markdown, source, generated_at)
+                 VALUES (1, '2024-03-06', ?1, '# Partitions', 'claude', '2024-03-06'))sql",
+           concept_id(db, "cap-theorem"));
+    return desk
+        ->call("create_custom_course",
+               {{"brief", json::to_value(rust_brief())}, {"origin", "manual"}})["id"]
+        .get<std::string>();
+  }
+  Json draft_of(const std::string& id) {
+    return desk->call("get_custom_course", {{"id", id}})["draft"];
+  }
 
   static std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -98,36 +126,47 @@ TEST_F(RestoreBeside, EveryOtherWriteIsRefusedUntilTheRestoreEnds) {
   EXPECT_NO_THROW(call("start_classroom_session", R"({"subjectId": "javascript"})"));
 }
 
-// A lesson, a study time and a setting sent together with the restore, while its archive is still
-// being read, are refused in its words, and none of them is in the restored profile.
+// A lesson, a study time, a setting and the tutor's work sent together with the restore, while
+// its archive is still being read, are refused in its words, whichever order the restore's line
+// gives its members in; none of them is in the restored profile and no tutor is asked.
 TEST_F(RestoreBeside, WritesSentWithTheRestoreAreRefusedBeforeItsArchiveIsRead) {
-  const Tutor tutor;
-  desk->restart();
-  // On a day with no appointment, which no lesson is written for ahead of the restore.
-  attend("javascript", 9, R"({"weekdays": [5]})");
+  Tutor tutor;
+  const auto id = arrange_tutor_work();
   fill_log(8);
   const auto archive = exported();
   const Json before = app_state();
   const auto sessions = lessons();
+  const auto drafted = draft_of(id);
 
-  const auto import = desk->send("import_profile", {{"document", archive}});
-  const Json study_time = {{"subject_id", "javascript"},
-                           {"hour", 15},
-                           {"minute", 0},
-                           {"weekdays", {3}},
-                           {"enabled", true}};
-  const std::uint64_t writes[] = {
-      desk->send("start_classroom_session", {{"subjectId", "javascript"}}),
-      desk->send("upsert_classroom_slot", {{"input", study_time}}),
-      desk->send("set_kiosk_level", {{"level", "advisory"}}),
-      desk->send("import_profile", {{"document", "{}"}})};
-  for (const auto write : writes) EXPECT_EQ(refusal_of(write), being_restored);
+  for (const bool arguments_first : {false, true}) {
+    const Json args = {{"document", archive}};
+    const auto import = arguments_first ? desk->send_arguments_first("import_profile", args)
+                                        : desk->send("import_profile", args);
+    const Json study_time = {{"subject_id", "javascript"},
+                             {"hour", 15},
+                             {"minute", 0},
+                             {"weekdays", {3}},
+                             {"enabled", true}};
+    const std::uint64_t writes[] = {
+        desk->send("start_classroom_session", {{"subjectId", "javascript"}}),
+        desk->send("upsert_classroom_slot", {{"input", study_time}}),
+        desk->send("set_kiosk_level", {{"level", "advisory"}}),
+        desk->send("draft_custom_course", {{"id", id}}),
+        desk->send("send_chat_message", {{"courseId", 1}, {"message", "Why?"}}),
+        desk->send("write_lesson_audio", {{"sessionId", "study-1"}}),
+        desk->send("import_profile", {{"document", "{}"}})};
+    for (const auto write : writes) {
+      EXPECT_EQ(refusal_of(write), being_restored) << (arguments_first ? "arguments first" : "");
+    }
 
-  desk->reply(import);
-  const Json after = app_state();
-  EXPECT_EQ(after["classroom_slots"], before["classroom_slots"]);
-  EXPECT_EQ(after["kiosk_level"], before["kiosk_level"]);
-  EXPECT_EQ(lessons(), sessions);
+    desk->reply(import);
+    const Json after = app_state();
+    EXPECT_EQ(after["classroom_slots"], before["classroom_slots"]);
+    EXPECT_EQ(after["kiosk_level"], before["kiosk_level"]);
+    EXPECT_EQ(lessons(), sessions);
+    EXPECT_EQ(draft_of(id), drafted);
+  }
+  EXPECT_THAT(tutor.calls(), testing::IsEmpty());
 }
 
 // A restore asked for while a tutor writes a start's lesson is refused, naming its class, and the
@@ -156,6 +195,72 @@ TEST_F(RestoreBeside, NoRestoreTakesTheLessonThatATutorIsWriting) {
   EXPECT_TRUE(db.exists("SELECT 1 FROM study_sessions WHERE status = 'active'"));
   EXPECT_EQ(app_state()["restore_refused"],
             "Finish, pause or skip the active session before importing a profile.");
+}
+
+// A restore asked for while the tutor works, on the builder's draft of an own class or on a chat's
+// answer, is refused in words that name that work, which the data card says from the moment the
+// window hears that the work began; the work ends where it began, and then a restore may go.
+TEST_F(RestoreBeside, NoRestoreTakesTheTutorsWorkFromUnderIt) {
+  Tutor tutor;
+  const auto id = arrange_tutor_work();
+  const auto archive = exported();
+  struct Work {
+    std::string_view kind;
+    std::string_view command;
+    Json args;
+    std::string refusal;
+  };
+  const Work works[] = {
+      {"course-draft",
+       "draft_custom_course",
+       {{"id", id}},
+       "The tutor is drafting “Rust”. Wait for it, or stop it, before importing a profile."},
+      {"chat",
+       "send_chat_message",
+       {{"courseId", 1}, {"message", "Why?"}},
+       "The tutor is answering a question in a lesson's chat. Wait for it before importing a "
+       "profile."}};
+  for (const auto& [kind, command, args, refusal] : works) {
+    tutor.hold(kind);
+    const auto asked = tutor.calls().size();
+    desk->take_events("classroom:state");
+    const auto sent = desk->send(command, args);
+    ASSERT_TRUE(eventually([&] { return tutor.calls().size() > asked; })) << kind;
+    desk->next_event("classroom:state");
+
+    EXPECT_EQ(desk->rejection("import_profile", {{"document", archive}}), refusal);
+    EXPECT_EQ(app_state()["restore_refused"], refusal);
+    tutor.release(kind);
+    EXPECT_NO_THROW(desk->reply(sent)) << kind;
+    EXPECT_EQ(app_state()["restore_refused"], nullptr);
+  }
+  EXPECT_EQ(draft_of(id)["topics"].size(), 8);
+  EXPECT_NO_THROW(call("import_profile", json::write(Json{{"document", archive}})));
+}
+
+// A draft asked for at once after a restore, or a restore at once after a draft, leaves one of the
+// two refused in words: the draft never lands in the restored class.
+TEST_F(RestoreBeside, ADraftAndARestoreAskedForTogetherNeverBothGo) {
+  Tutor tutor;
+  const auto id = arrange_tutor_work();
+  const auto archive = exported();
+  const auto blank = draft_of(id);
+  for (const bool restore_first : {true, false}) {
+    const Json restore_args = {{"document", archive}};
+    const auto import = restore_first ? desk->send("import_profile", restore_args) : 0;
+    const auto draft = desk->send("draft_custom_course", {{"id", id}});
+    const auto late_import = restore_first ? 0 : desk->send("import_profile", restore_args);
+    const auto restored = !refused(restore_first ? import : late_import);
+    const auto drafted = !refused(draft);
+    EXPECT_NE(restored, drafted) << (restore_first ? "restore first" : "draft first");
+    if (restored) {
+      EXPECT_EQ(draft_of(id), blank);
+    } else {
+      EXPECT_EQ(draft_of(id)["topics"].size(), 8);
+      // Back to the class as the archive holds it.
+      call("import_profile", json::write(restore_args));
+    }
+  }
 }
 
 // A start whose tutor fails leaves nothing being written, and the window hears of it once the

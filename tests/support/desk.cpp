@@ -58,6 +58,12 @@ std::uint64_t Desk::send(std::string_view command, const Json& args) {
   return last_id_;
 }
 
+std::uint64_t Desk::send_arguments_first(std::string_view command, const Json& args) {
+  write_line(fmt::format(R"({{"args":{},"id":{},"command":{}}})", json::write(args), ++last_id_,
+                         json::write(command)));
+  return last_id_;
+}
+
 Json Desk::reply(std::uint64_t id) {
   while (!answers_.contains(id)) {
     if (auto answer = receive()) answers_[json::uint_at(*answer, "/id").value()] = *answer;

@@ -28,6 +28,8 @@ class Desk {
 
   /// Sends a call without waiting; `reply` then waits for it.
   std::uint64_t send(std::string_view command, const Json& args = Json::object());
+  /// The same, with its arguments before its command, as any writer of JSON may put them.
+  std::uint64_t send_arguments_first(std::string_view command, const Json& args);
   Json reply(std::uint64_t id);
   /// Whether the answer to a call sent has come among those read so far.
   bool answered(std::uint64_t id) const { return answers_.contains(id); }

@@ -90,6 +90,18 @@ TEST_F(Loop, AStopBetweenStagesEndsTheTakeWhereItsFolderStands) {
   }
 }
 
+// The tutor's stage of a take is tutor work under way like any other: while the desk is held from
+// new work, as a restore holds it, the stage asks no tutor and the take says why.
+TEST_F(Loop, NoTutorStageBeginsWhileTheDeskIsHeldFromNewWork) {
+  running("plan");
+  {
+    const auto restoring = tutor_work.hold("your profile is being restored");
+    run();
+  }
+  EXPECT_THAT(outcome(), EndsWith("your profile is being restored"));
+  EXPECT_EQ(tutor_work.first(), std::nullopt);
+}
+
 TEST_F(Loop, AQuitAfterTheWordsWereApprovedInterruptsTheTakeAndALearnerStopWaitsAtTheSketch) {
   auto files = running("sketch");
   approve_words(files);

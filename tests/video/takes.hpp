@@ -193,7 +193,9 @@ class Takes : public testing::Test {
   std::atomic<bool> kiosk = false;
   std::atomic<bool> preparing = false;
   Gate prep;
-  flow::Desk desk{database, data, registry, eligibility, runner, kiosk, preparing, prep, {}};
+  WorkUnderWay tutor_work;
+  flow::Desk desk{database, data,      registry, eligibility, runner,
+                  kiosk,    preparing, prep,     tutor_work,  {}};
   NamingVoice voice;
   StandIn stand_in;
   Tools studio;

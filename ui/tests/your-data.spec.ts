@@ -365,3 +365,47 @@ test('the import sheet names the paused lessons that the restore replaces', asyn
   await expect(ask).toBeVisible();
   await expect(paused).toHaveCount(0);
 });
+
+test('the tutor drafting an own class keeps the import from being asked for, in words that name it', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  await openSettings(page, desk, 'Your data');
+  const { id } = await desk.call('create_custom_course', {
+    brief: {
+      title: 'Rust',
+      outcome: 'write safe command-line programs in Rust',
+      background: '',
+      trusted_hosts: ['doc.rust-lang.org'],
+      agent: '',
+      model: '',
+      custom_agent_bin: '',
+    },
+    origin: 'manual',
+  });
+  const { path } = await desk.call('export_profile');
+  const card = page.getByRole('region', { name: 'profile' });
+  const choosing = card.getByRole('button', { name: 'Choose a file' });
+  await card.locator('input[type="file"]').setInputFiles(path);
+  const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
+  const replace = ask.getByRole('button', { name: 'Replace the profile' });
+  await expect(replace).toBeEnabled();
+
+  // The sheet open, the builder's tutor begins a draft from another door.
+  const drafting =
+    'The tutor is drafting “Rust”. Wait for it, or stop it, before importing a profile.';
+  tutor.hold('course-draft');
+  const draft = desk.call('draft_custom_course', { id });
+  await expect(ask).toContainText(drafting);
+  await expect(replace).toBeDisabled();
+  await ask.screenshot({ path: test.info().outputPath('import-sheet-drafting.png') });
+  await ask.getByRole('button', { name: 'Cancel' }).click();
+  await expect(card.getByText(drafting)).toBeVisible();
+  await expect(choosing).toBeDisabled();
+
+  tutor.release('course-draft');
+  await draft;
+  await expect(card.getByText(drafting)).toHaveCount(0);
+  await expect(choosing).toBeEnabled();
+});

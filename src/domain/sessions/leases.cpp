@@ -77,14 +77,6 @@ Preparation preparation(Connection& db, std::string_view session_id) {
                              session_id);
 }
 
-std::optional<std::string> session_being_prepared(Connection& db, Instant now) {
-  for (const auto& session_id : db.all<std::string>(
-           "SELECT session_id FROM study_preparation_jobs WHERE status = 'running'")) {
-    if (is_being_prepared(preparation(db, session_id), now)) return session_id;
-  }
-  return std::nullopt;
-}
-
 std::optional<LessonVersion> lesson(Connection& db, std::string_view session_id) {
   return db.first<LessonVersion>(R"sql(
       SELECT v.id, v.content_json, v.fingerprint

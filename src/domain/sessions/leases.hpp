@@ -56,8 +56,6 @@ struct LessonVersion {
 bool is_being_prepared(const Preparation& job, Instant now);
 
 Preparation preparation(Connection& db, std::string_view session_id);
-/// A session whose lesson is being prepared now, if there is one.
-std::optional<std::string> session_being_prepared(Connection& db, Instant now);
 /// Nothing until a lesson has been published.
 std::optional<LessonVersion> lesson(Connection& db, std::string_view session_id);
 

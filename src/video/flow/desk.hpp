@@ -7,6 +7,7 @@
 #include "base/files.hpp"
 #include "storage/sqlite.hpp"
 #include "system/gate.hpp"
+#include "system/work_under_way.hpp"
 #include "video/brief/brief.hpp"
 #include "video/jobs/registry.hpp"
 #include "video/jobs/stage.hpp"
@@ -27,6 +28,8 @@ struct Desk {
   const std::atomic<bool>& preparing_ahead;
   /// Held while a class's lesson is prepared; only ever tried, never waited for.
   Gate& prep_gate;
+  /// The tutor's work under way on the desk, which a stage that asks the tutor joins.
+  WorkUnderWay& tutor_work;
   /// The environment agent stages start from.
   agents::job::RunSettings settings;
 

@@ -163,6 +163,14 @@ std::optional<Halt> model_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row,
                                 const take::Files& files, const take::TakeBrief& brief,
                                 const Pass& pass) {
   auto& desk = ctx.state;
+  // Under way before the lesson is read, so that a restore finds it; none begins during one.
+  std::optional<WorkUnderWay::Held> writing;
+  try {
+    writing.emplace(desk.tutor_work.begin(
+        {.what = "The tutor is writing a video's script", .way_out = "stop it"}));
+  } catch (const Refusal& refused) {
+    return Halt::Failure{refused.what()};
+  }
   const auto lesson = files.lesson(brief);
   const auto progress = files.progress();
   const auto prompt = prompt_for(files, brief, lesson, progress, files.plan(), pass);
