@@ -7,6 +7,7 @@
 #include "bench/report.hpp"
 #include "custom/class_file.hpp"
 #include "custom/sources.hpp"
+#include "storage/setup.hpp"
 #include "support/database.hpp"
 #include "support/desk.hpp"
 #include "support/own_class.hpp"
@@ -58,6 +59,8 @@ struct Timings {
 Timings measure(std::size_t topics) {
   files::remove(Desk::data_folder());
   Connection db = test::seeded_database();
+  // The builder's tutor works only on a desk that is set up.
+  db::mark_set_up(db);
   const test::Tutor tutor;
   Desk desk;
   const std::string text = class_file_of(topics);

@@ -1,13 +1,17 @@
 #include "agents/connection.hpp"
 
 #include "base/text.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::agents {
 namespace {
 
 using namespace std::chrono;
 
-Route route_to(const ConnectionTarget& target, const Choice& current) {
+/// A runner named is tested as asked, as the setup tests the learner's choice before it is made.
+Route route_to(const ConnectionTarget& target, const std::optional<Choice>& desk) {
+  if (!target.agent && !desk) db::refuse_before_set_up();
+  const Choice current = desk.value_or(Choice{.agent = {}, .model = {}});
   const auto agent = target.agent.value_or(current.agent);
   const auto runner = parse_runner(agent);
   if (!runner) throw Refusal("unknown runner: {}", text::quoted(agent));
@@ -23,9 +27,9 @@ bool is_pong(const RunResult& answer) {
 
 }  // namespace
 
-ConnectionTest test_connection(const Runner& runner, const Selection& selection,
+ConnectionTest test_connection(const Runner& runner, const std::optional<Choice>& desk,
                                const ConnectionTarget& target, const std::stop_token& stop) {
-  const auto route = route_to(target, selection.current());
+  const auto route = route_to(target, desk);
   const RunRequest request{.route = route,
                            .prompt = R"(Return exactly this JSON object: {"status":"pong"})",
                            .purpose = "connection-test",

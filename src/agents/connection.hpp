@@ -10,7 +10,7 @@
 
 namespace reva::agents {
 
-/// What to test. Whatever is absent comes from the selection.
+/// What to test. Whatever is absent comes from the desk's tutor, or is the named runner's default.
 struct ConnectionTarget {
   std::optional<std::string> agent;
   std::optional<std::string> custom_bin;
@@ -27,8 +27,9 @@ struct ConnectionTest {
 };
 BOOST_DESCRIBE_STRUCT(ConnectionTest, (), (runner, model, ok, detail, duration_ms))
 
-/// Makes one short call. A call that fails is a result; only an unknown runner is refused.
-ConnectionTest test_connection(const Runner& runner, const Selection& selection,
+/// Makes one short call. A call that fails is a result; only an unknown runner is refused, and a
+/// target that names no runner where the desk has no tutor yet, `desk` being `Selection::of_desk`.
+ConnectionTest test_connection(const Runner& runner, const std::optional<Choice>& desk,
                                const ConnectionTarget& target, const std::stop_token& stop);
 
 /// The failure of a connection test, as advice where we have some.

@@ -9,6 +9,7 @@
 #include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::agents::eligibility {
 namespace {
@@ -217,6 +218,8 @@ std::optional<std::string> plan_name(std::string_view text) {
 }
 
 std::vector<VideoEligibility> EligibilityCache::get(const Runner& runner, bool force) {
+  // A sign-in check runs the tutor's own program, which nobody chose before the setup.
+  if (!runner.desk_set_up()) db::refuse_before_set_up();
   return get_at(std::chrono::steady_clock::now(), force, [&] { return check(runner); });
 }
 

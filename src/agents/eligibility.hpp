@@ -90,6 +90,7 @@ class EligibilityCache {
   using Instant = std::chrono::steady_clock::time_point;
   using Check = std::function<std::vector<VideoEligibility>()>;
 
+  /// Refused before the desk is set up.
   std::vector<VideoEligibility> get(const Runner& runner, bool force);
   std::vector<VideoEligibility> get_at(Instant now, bool force, const Check& check);
 

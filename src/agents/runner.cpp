@@ -7,6 +7,7 @@
 #include "agents/cli/cli.hpp"
 #include "agents/store/ledger.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 #include "system/processes/programs.hpp"
 #include "system/tasks.hpp"
 
@@ -153,6 +154,16 @@ std::optional<std::string> Runner::setting(std::string_view key) const {
     return db::get_config(reader, key);
   } catch (const db::DbError&) {
     return std::nullopt;
+  }
+}
+
+bool Runner::desk_set_up() const {
+  if (!db) return true;
+  try {
+    Connection reader{*db, Connection::Mode::ReadOnly};
+    return db::set_up(reader);
+  } catch (const db::DbError&) {
+    return false;
   }
 }
 

@@ -25,6 +25,9 @@ struct Runner {
   std::optional<std::string> binary(RunnerId runner) const;
   /// A stored setting, read without the desk's database lock. Nothing when it cannot be read.
   std::optional<std::string> setting(std::string_view key) const;
+  /// Whether the desk is set up, read the same way; one that cannot be read is not. A runner with
+  /// no database serves no desk, and counts as set up.
+  bool desk_set_up() const;
   /// Writes a line to the execution log under the runner's label.
   void say(RunnerId runner, std::string_view news) const;
 

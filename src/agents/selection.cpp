@@ -4,6 +4,7 @@
 #include "base/env.hpp"
 #include "base/log.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::agents {
 namespace {
@@ -44,6 +45,11 @@ Choice Selection::current() const {
   choice.agent = env::get("VELLACORD_AGENT").value_or(choice.agent);
   choice.model = env::get("VELLACORD_MODEL").value_or(choice.model);
   return choice;
+}
+
+std::optional<Choice> Selection::of_desk(Connection& db) const {
+  if (!db::set_up(db)) return std::nullopt;
+  return current();
 }
 
 void Selection::select(Connection& db, Choice choice) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/guarded.hpp"
@@ -31,6 +32,10 @@ class Selection {
   Choice chosen() const { return choice_->copy(); }
   /// The choice, with `VELLACORD_AGENT` and `VELLACORD_MODEL` in its place where they are set.
   Choice current() const;
+  /// The desk's tutor, as every screen shows it and a call that names no runner takes it: the
+  /// current choice once the desk is set up, and none before, whatever the settings seed, as that
+  /// is nobody's choice.
+  std::optional<Choice> of_desk(Connection& db) const;
 
   /// Stores a new choice and then takes it up, remembering each runner's last model.
   void select(Connection& db, Choice choice);

@@ -58,7 +58,8 @@ models::ModelCatalog get_runner_models(AppState& state, std::stop_token stop,
 
 ConnectionTest test_agent_connection(AppState& state, std::stop_token stop, OptionalText agent,
                                      OptionalText custom_bin, OptionalText model) {
-  return test_connection(state.runner, state.selection, {agent, custom_bin, model}, stop);
+  const auto desk = state.selection.of_desk(state.db.lock());
+  return test_connection(state.runner, desk, {agent, custom_bin, model}, stop);
 }
 
 void store_key(AppState& state, RunnerId runner, std::string_view key) {

@@ -46,6 +46,16 @@ void add_settings(AppStateView& view, Connection& db) {
   view.selected_focus = selected_focus(db);
 }
 
+void add_tutor(AppStateView& view, const agents::Selection& selection, Connection& db) {
+  std::optional<agents::Choice> tutor;
+  log::on_failure(log::Level::Debug, "could not read the desk's tutor",
+                  [&] { tutor = selection.of_desk(db); });
+  if (!tutor) return;
+  view.model = std::move(tutor->model);
+  view.agent = std::move(tutor->agent);
+  view.custom_agent_bin = std::move(tutor->custom_bin);
+}
+
 void add_classroom(AppStateView& view, Connection& db, std::string_view today, Instant now) {
   // The daily pass runs once, and the blocks come from the day it leaves. Before the first run
   // screen is done it runs last, after the views, as it always has.
@@ -75,15 +85,11 @@ void report_frontend_error(AppState& state, const std::string& message) {
 }  // namespace
 
 AppStateView get_app_state(AppState& state) {
-  const agents::Choice choice = state.selection.current();
   AppStateView view{
       .debug_day = state.debug_day,
       .enforcement_disarmed = kiosk::release_token().has_value(),
       .wakeups_unavailable = state.wakeups_unavailable,
       .helpers_unavailable = process::own_programs_failed(),
-      .model = choice.model,
-      .agent = choice.agent,
-      .custom_agent_bin = choice.custom_bin,
       .deepseek_key_configured =
           text::non_blank(env::get("DEEPSEEK_API_KEY")).has_value() || state.deepseek_key_stored,
       .focus = state.focus.view()};
@@ -95,6 +101,7 @@ AppStateView get_app_state(AppState& state) {
   const auto now = time::now();
   view.alarm = state.alarm.current(db);
   add_settings(view, db);
+  add_tutor(view, state.selection, db);
   add_classroom(view, db, state.today(), now);
   view.restore_refused = domain::portability::kept_from_restoring(db, state.tutor_work);
   snapshot.commit();

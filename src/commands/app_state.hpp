@@ -36,6 +36,7 @@ struct AppStateView {
   /// what it left should the desk be killed.
   bool helpers_unavailable = false;
   std::string kiosk_level;
+  /// The desk's tutor: all three empty before the setup, where it is chosen.
   std::string model;
   std::string agent;
   std::string custom_agent_bin;

@@ -102,7 +102,8 @@ bool check_agent(AppState& state, std::stop_token stop, std::optional<std::strin
                  std::optional<std::string> custom_bin) {
   const agents::ConnectionTarget target{.agent = std::move(agent),
                                         .custom_bin = std::move(custom_bin)};
-  return agents::test_connection(state.runner, state.selection, target, stop).ok;
+  const auto desk = state.selection.of_desk(state.db.lock());
+  return agents::test_connection(state.runner, desk, target, stop).ok;
 }
 
 void set_agent(AppState& state, const std::string& agent,

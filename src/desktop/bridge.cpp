@@ -81,7 +81,7 @@ Bridge::Handler Bridge::granted(std::string_view command, std::string_view windo
   return grant->handler;
 }
 
-void Bridge::read(std::string_view message, std::function<void(commands::wire::Request)> then) {
+void Bridge::read(std::string message, std::function<void(commands::wire::Request)> then) {
   namespace wire = commands::wire;
   // What a call claims of the desk, a restore its place as the one writer, it claims before it is
   // read, which may take seconds: no call that comes after it is answered first.
@@ -97,7 +97,7 @@ void Bridge::read(std::string_view message, std::function<void(commands::wire::R
   if (message.size() < wire::long_message_bytes || message.size() > wire::max_message_bytes) {
     return then(wire::read_request(message));
   }
-  auto reading = [this, message = std::string{message}, then](std::stop_token) mutable {
+  auto reading = [this, message = std::move(message), then](std::stop_token) mutable {
     auto request = std::make_shared<wire::Request>(wire::read_request(message));
     message = {};
     state_.desktop.post([request, then] { then(std::move(*request)); });

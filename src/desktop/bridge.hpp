@@ -23,8 +23,9 @@ class Bridge {
 
   /// Reads a message of a page and hands what it asks to `then` on the window thread. A long one,
   /// a profile archive to restore say, is read on a task meanwhile, as reading it takes seconds;
-  /// what its call claims of the desk, it claims at once.
-  void read(std::string_view message, std::function<void(commands::wire::Request)> then);
+  /// what its call claims of the desk, it claims at once. The message is handed over, so that the
+  /// window thread never copies an archive's text.
+  void read(std::string message, std::function<void(commands::wire::Request)> then);
 
   /// Answers exactly once: before returning, or later and from any thread.
   void dispatch(std::string_view window_label, commands::Call call, commands::Responder respond);

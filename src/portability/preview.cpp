@@ -13,6 +13,7 @@
 #include "portability/steering.hpp"
 #include "portability/tutors.hpp"
 #include "storage/config.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -110,9 +111,10 @@ std::optional<std::string> read_as_the_desk(Connection& db, const SteeringSettin
 }
 
 /// Each setting is shown as the desk reads it, so that one the archive lacks and this desk has
-/// set, which a group taken would take away, is shown too: a budget among them.
+/// set, which a group taken would take away, is shown too: a budget among them. A desk never set
+/// up has no tutor of its own to show, only the one the setup will choose.
 void list_settings(Connection& db, const Archive& archive, const SettingReaders& readers,
-                   Preview& preview, Listing& listing) {
+                   const DeskTutors& tutors, Preview& preview, Listing& listing) {
   const auto setup_key = agents::configuration::setup_key(agents::RunnerId::CustomCli);
   each_row(archive, "config", [&](const auto& text) {
     const auto key = text("key");
@@ -126,6 +128,14 @@ void list_settings(Connection& db, const Archive& archive, const SettingReaders&
   auto brought = settings_of(archive);
   for (const auto& setting : steering_settings) {
     const auto archived = shown(setting, read_as_the_desk(brought, setting, readers));
+    if (setting.of_desk_tutor && !tutors.set_up()) {
+      // Nor is an archive's tutor anyone's choice where its own desk was never set up.
+      if (db::set_up(brought)) {
+        listing.add(group_of(preview, setting), std::string{setting.name}, archived,
+                    std::string{chosen_at_setup});
+      }
+      continue;
+    }
     const auto desk = read_as_the_desk(db, setting, readers);
     const auto kept = shown(setting, desk);
     if (archived == kept) continue;
@@ -245,9 +255,9 @@ std::vector<PausedLesson> paused_lessons(Connection& db) {
 Preview preview(Connection& db, const Archive& archive, const SettingReaders& readers) {
   Preview preview{.summary = summarize(archive)};
   Listing listing;
-  list_settings(db, archive, readers, preview, listing);
-  const auto names = archived_names(archive);
   const DeskTutors tutors{db};
+  list_settings(db, archive, readers, tutors, preview, listing);
+  const auto names = archived_names(archive);
   list_class_tutors(db, archive, names, tutors, preview, listing);
   list_tutor_cells(archive, names, tutors, preview, listing);
   preview.paused_lessons = paused_lessons(db);

@@ -19,12 +19,14 @@ struct SteeringSetting {
   std::string_view name;
   bool Taken::*group;
   Shown shown = Shown::Text;
+  /// Part of the desk's tutor, which a desk never set up has none of: it is chosen at the setup.
+  bool of_desk_tutor = false;
 };
 /// The tutor and its command go together: a desk that keeps its own command keeps its own tutor.
 inline constexpr SteeringSetting steering_settings[] = {
-    {"agent", "the tutor", &Taken::programs, Shown::Runner},
-    {"model", "the tutor's model", &Taken::programs},
-    {"custom_agent_bin", "the tutor's custom command", &Taken::programs},
+    {"agent", "the tutor", &Taken::programs, Shown::Runner, true},
+    {"model", "the tutor's model", &Taken::programs, Shown::Text, true},
+    {"custom_agent_bin", "the tutor's custom command", &Taken::programs, Shown::Text, true},
     {"codex_bin", "the Codex path", &Taken::programs},
     {"agent_fallback", "the fallback tutor", &Taken::programs, Shown::Runner},
     {"agent_fallback_model", "the fallback tutor's model", &Taken::programs},

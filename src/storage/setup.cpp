@@ -17,10 +17,12 @@ void mark_set_up(Connection& db) { set_config(db, set_up_key, "1"); }
 void forget_set_up(Connection& db) { remove_config(db, set_up_key); }
 
 void require_set_up(Connection& db) {
-  if (!set_up(db)) {
-    throw Refusal(
-        "Finish setting up the desk first: its classes wait for the tutor you choose there.");
-  }
+  if (!set_up(db)) refuse_before_set_up();
+}
+
+void refuse_before_set_up() {
+  throw Refusal(
+      "Finish setting up the desk first: its classes wait for the tutor you choose there.");
 }
 
 }  // namespace reva::db

@@ -14,5 +14,7 @@ void forget_set_up(Connection& db);
 
 /// Refuses what would run a tutor before the setup, sending the learner there.
 void require_set_up(Connection& db);
+/// The same refusal, for a caller that has read already that the desk is not set up.
+[[noreturn]] void refuse_before_set_up();
 
 }  // namespace reva::db

@@ -3,6 +3,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "fixture.hpp"
+#include "storage/setup.hpp"
 #include "support/bus.hpp"
 #include "support/processes.hpp"
 #include "system/processes/child.hpp"
@@ -13,8 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing;
 
+/// On a desk that is set up, where a test that names no runner takes the desk's tutor.
 class RunnerSettings : public WithRunner {
  protected:
+  RunnerSettings() { db::mark_set_up(db); }
+
   /// Starts a connection test whose tutor cleans up when it is asked to end, however often it is
   /// asked, and has a helper of its own, started by `helper`; gives the two processes' ids.
   static std::pair<pid_t, pid_t> start_a_call(test::Desk& desk,

@@ -5,6 +5,7 @@
 #include "portability/profile.hpp"
 #include "portability/tutors.hpp"
 #include "research/search_settings.hpp"
+#include "storage/setup.hpp"
 #include "support/desk.hpp"
 #include "support/own_class.hpp"
 #include "support/tutor.hpp"
@@ -180,9 +181,13 @@ TEST_F(Portability, EachValueOfThisDeskOnTheSheetIsTheDesksOwnReading) {
       {"video_budget_monthly_usd", "90"},
       {"video_consent_version", "7"},
   };
+  // Both desks set up, where each has a tutor of the learner's.
+  db::mark_set_up(db);
+  desk->restart();
   std::string archive;
   {
     auto other = seeded_database(sandbox() / "every-setting.db");
+    db::mark_set_up(other);
     for (const auto& [key, value] : archived) db::set_config(other, key, value);
     archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
   }

@@ -4,6 +4,7 @@
 #include "classroom/views/slots.hpp"
 #include "commands/classroom_desk.hpp"
 #include "platform/host.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::test {
 namespace {
@@ -210,6 +211,8 @@ TEST_F(ScheduleCommands, TheWakeUpsFollowEveryChange) {
 }
 
 TEST_F(ScheduleCommands, TheMenuBarFollowsEveryChangeAtOnce) {
+  db::mark_set_up(db);
+  desk->restart();
   const auto menu = [&] { return column(call("desktop:state")["menu"], "text"); };
   EXPECT_THAT(menu(), testing::HasSubstr("No study times set"));
 

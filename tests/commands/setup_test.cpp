@@ -19,7 +19,7 @@ TEST_F(FirstRun, ANewDeskHasItsDefaultsAndEveryCourse) {
   const Json state = app_state();
   EXPECT_THAT(state, Has(R"({"onboarded": false, "schedule_hour": 9, "schedule_minute": 0,
       "agent_ok": null, "debug_day": false, "schedule_paused": false, "kiosk_level": "hard",
-      "model": "opus", "agent": "claude", "selected_focus": null, "deepseek_key_configured": false,
+      "model": "", "agent": "", "selected_focus": null, "deepseek_key_configured": false,
       "alarm": null, "focus": null, "appointments": [], "classroom_due_count": 0})"));
   EXPECT_EQ(column(state["classroom_programs"], "subject_id"), column(call("get_catalog"), "id"));
   EXPECT_EQ(call("get_escape_phrase"), "");
@@ -74,7 +74,7 @@ TEST_F(FirstRun, ARefusedSetupChangesNothing) {
   };
   for (const auto& [input, refusal] : cases) {
     EXPECT_EQ(desk->rejection("complete_setup", setup_input(input)), refusal);
-    EXPECT_THAT(app_state(), Has(R"({"onboarded": false, "agent": "claude"})"));
+    EXPECT_THAT(app_state(), Has(R"({"onboarded": false, "agent": ""})"));
   }
 
   const Json before = desk->call("complete_setup", setup_input(R"({"kiosk_level": "firm"})"));
@@ -88,6 +88,7 @@ TEST_F(FirstRun, ARefusedSetupChangesNothing) {
 }
 
 TEST_F(FirstRun, EachRunnerComesBackWithItsLastModel) {
+  desk->call("complete_setup", setup_input());
   call("set_model", R"({"model": "sonnet"})");
   call("set_agent", R"({"agent": "codex-cli"})");
   EXPECT_THAT(app_state(), Has(R"({"agent": "codex-cli", "model": "default"})"));
@@ -103,11 +104,16 @@ TEST_F(FirstRun, EachRunnerComesBackWithItsLastModel) {
   EXPECT_THAT(app_state(), Has(R"({"agent": "codex", "model": "gpt-5"})"));
 }
 
+// The setup checks the tutor it names; a check that names none takes the desk's, chosen there.
 TEST_F(FirstRun, TheAgentCheckGivesAVerdict) {
   EXPECT_EQ(call("check_agent", R"({"agent": "gemini"})"), false);
   EXPECT_EQ(rejection("check_agent", R"({"agent": "oracle"})"), "unknown runner: oracle");
   const Tutor tutor;
   desk->restart();
+  EXPECT_EQ(call("check_agent", R"({"agent": "claude"})"), true);
+  EXPECT_EQ(rejection("check_agent", "{}"),
+            "Finish setting up the desk first: its classes wait for the tutor you choose there.");
+  desk->call("complete_setup", setup_input());
   EXPECT_EQ(call("check_agent"), true);
 }
 

@@ -161,14 +161,19 @@ TEST_F(ClassTutor, ARestoreOnADeskNeverSetUpTeachesWithNoTutorNobodyChose) {
     return desk.call("get_app_state")["onboarded"].get<bool>();
   };
 
-  // Until the setup the sheet offers no tutor as this desk's for the class: the one it seeds is
-  // nobody's choice, and the class takes the one chosen there.
+  // Until the setup the sheet offers no tutor as this desk's, for the class nor for the desk: the
+  // one it seeds is nobody's choice, and the class takes the one chosen there.
   EXPECT_FALSE(on_a_new_desk(Json::object()));
   std::vector<Json> of_the_class;
+  std::vector<Json> of_the_desk;
   for (const auto& row : sheet) {
-    if (row["what"].get<std::string>().ends_with("“Linux Bash”")) of_the_class.push_back(row);
+    const auto what = row["what"].get<std::string>();
+    if (what.ends_with("“Linux Bash”")) of_the_class.push_back(row);
+    if (what == "the tutor" || what == "the tutor's custom command") of_the_desk.push_back(row);
   }
   EXPECT_THAT(of_the_class, testing::Not(testing::IsEmpty())) << sheet;
+  EXPECT_EQ(of_the_desk.size(), 2U) << sheet;
+  lists::append(of_the_class, of_the_desk);
   for (const auto& row : of_the_class) {
     EXPECT_EQ(row["kept"], "the tutor you choose at the setup") << row;
   }
@@ -239,9 +244,17 @@ TEST_F(ClassTutor, ADeskNeverSetUpStartsNoTutorAtClassTime) {
       {"draft_custom_course", {{"id", own_class.at("id")}}},
       {"revise_script", {{"id", "video-1-t1"}}},
       {"write_lesson_audio", {{"sessionId", "study-1"}}},
+      // A check of the desk's tutor, which names none, and a check of the tutors' sign-in.
+      {"check_agent", Json::object()},
+      {"test_agent_connection", Json::object()},
+      {"get_video_eligibility", {{"force", true}}},
   };
-  for (const auto& [command, args] : doors) EXPECT_EQ(desk.rejection(command, args), to_setup);
-  EXPECT_EQ(desk.call("get_app_state").at("alarm"), nullptr);
+  for (const auto& [command, args] : doors) {
+    EXPECT_EQ(desk.rejection(command, args), to_setup) << command;
+  }
+  const auto state = desk.call("get_app_state");
+  EXPECT_EQ(state.at("alarm"), nullptr);
+  EXPECT_EQ(Json({state.at("agent"), state.at("model")}), Json({"", ""}));
   const auto shown = desk.call("desktop:state");
   for (const auto& entry : shown.at("menu")) {
     EXPECT_FALSE(entry.at("id").get<std::string>().starts_with("start:")) << entry;

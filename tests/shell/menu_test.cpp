@@ -39,6 +39,22 @@ TEST(Menu, NamesTheNextClassThatIsStillAhead) {
   EXPECT_EQ(shown(facts)[0], "[Next: Bash · Mon 07:30]");
 }
 
+// Nothing rings before the setup, so the menu names no class as due or ahead, nor what rings today.
+TEST(Menu, SaysThatTheClassesOfADeskNeverSetUpWaitForTheSetup) {
+  using domain::schedule::Disposition;
+  const MenuFacts facts{
+      .set_up = false,
+      .slots{{.label = "Linux Bash", .enabled = true, .next_fire_at = "2026-03-01T23:30:00Z"},
+             {.label = "German", .enabled = true, .owed = true}},
+      .appointments{
+          {.label = "Linux Bash", .local_time = "03:23", .disposition = Disposition::Due},
+          {.label = "German", .local_time = "18:30", .disposition = Disposition::Scheduled}},
+      .lessons_today = 2};
+  EXPECT_THAT(shown(facts),
+              ElementsAre("[Your classes wait for the setup.]", "", "Open Vellacord Reva",
+                          "Pause appointments", "", "Quit Vellacord Reva"));
+}
+
 TEST(Menu, ListsAtMostSixAppointments) {
   MenuFacts facts{.paused = true, .kiosk_engaged = true};
   facts.appointments.assign(9, {.label = "German",

@@ -95,6 +95,9 @@ TEST(Windows, TheMenuPausesAndResumesAppointments) {
   const auto first_entry = [&](std::string_view choice) {
     return json::text_at(desk.call("desktop:choose", {{"id", choice}}), "/menu/0/text");
   };
+  // Before the setup nothing rings, paused or not.
+  EXPECT_EQ(first_entry("pause"), "Your classes wait for the setup.");
+  desk.call("complete_setup", {{"input", {{"escape_phrase", std::string(40, 'x')}}}});
   EXPECT_EQ(first_entry("pause"), "Appointments paused");
   EXPECT_EQ(first_entry("resume"), "No study times set");
 }

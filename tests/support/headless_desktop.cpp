@@ -1,6 +1,7 @@
 #include "support/headless_desktop.hpp"
 
 #include <array>
+#include <utility>
 
 #include <poll.h>
 
@@ -45,7 +46,7 @@ Json HeadlessWindow::describe() const {
           {"frame", {frame_.x, frame_.y, frame_.width, frame_.height}}};
 }
 
-void HeadlessDesktop::run(const std::function<void(std::string_view)>& on_line,
+void HeadlessDesktop::run(const std::function<void(std::string)>& on_line,
                           std::size_t longest_line_bytes) {
   // Reserved whole, so that a long line is never copied to grow; pages that are not written cost
   // nothing.
@@ -59,15 +60,16 @@ void HeadlessDesktop::run(const std::function<void(std::string_view)>& on_line,
   std::size_t scanned = 0;
   for (run_posted(); running_; run_posted()) {
     if (const auto end = unread.find('\n', scanned); end != std::string::npos) {
-      on_line(std::string_view{unread}.substr(0, end));
       if (unread.size() <= read_bytes) {
+        on_line(unread.substr(0, end));
         unread.erase(0, end + 1);
       } else {
-        // The pages that a long line, an archive say, was written into go back to the system
-        // with their buffer.
+        // A long line, an archive say, goes with the buffer it was read into, and the pages it
+        // was written into go back to the system with it, wherever its reader lets it go.
         auto rest = empty_buffer();
         rest.append(unread, end + 1);
-        unread.swap(rest);
+        unread.resize(end);
+        on_line(std::exchange(unread, std::move(rest)));
       }
       scanned = 0;
       continue;

@@ -58,9 +58,9 @@ class HeadlessDesktop final : public platform::Desktop {
   explicit HeadlessDesktop(EventSink& events) : events_(events) {}
 
   /// Makes this the window thread, until the desk exits or standard input ends. Of a line longer
-  /// than `longest_line_bytes`, `on_line` is given only that many bytes and one more.
-  void run(const std::function<void(std::string_view line)>& on_line,
-           std::size_t longest_line_bytes);
+  /// than `longest_line_bytes`, `on_line` is given only that many bytes and one more. A long line
+  /// is handed over in the buffer it was read into, which is not copied.
+  void run(const std::function<void(std::string line)>& on_line, std::size_t longest_line_bytes);
   void run_posted();
 
   /// The calls by which a test plays the learner. Each is answered with the state of the desktop:

@@ -6,6 +6,7 @@
 #include "base/files.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
+#include "storage/setup.hpp"
 #include "support/database.hpp"
 #include "support/processes.hpp"
 #include "support/sandbox.hpp"
@@ -16,8 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// On a desk that is set up, where a test that names no runner takes the desk's tutor.
 class DeskChildren : public test::WithDatabase {
  protected:
+  DeskChildren() { db::mark_set_up(db); }
+
   /// Starts a connection test whose tutor runs `script`, and waits until it has said "ready" to
   /// the file `ready`.
   static void start_a_call(test::Desk& desk, std::string_view script) {

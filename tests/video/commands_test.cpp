@@ -22,6 +22,11 @@ namespace {
 using namespace testing;
 
 TEST(VideoCommands, AnswerThroughTheDesk) {
+  // The sign-in checks run the tutors' programs, which a desk runs only once it is set up.
+  {
+    Connection db = reva::test::seeded_database();
+    db::mark_set_up(db);
+  }
   reva::test::Desk desk;
   EXPECT_EQ(json::write(desk.call("stop_video_stage")), "false");
   const auto rows = desk.call("get_video_eligibility", {{"force", true}});

@@ -1,4 +1,13 @@
-import { arrangeClass, expect, expectAccessible, finishSetup, test } from './support';
+import {
+  activate,
+  addStudyTime,
+  arrangeClass,
+  enrol,
+  expect,
+  expectAccessible,
+  finishSetup,
+  test,
+} from './support';
 
 test('the panel follows the desk, and pauses its appointments', async ({ page, context, desk }) => {
   desk.flags.push('--debug-day');
@@ -22,6 +31,33 @@ test('the panel follows the desk, and pauses its appointments', async ({ page, c
 
   await panel.getByRole('button', { name: 'Open settings' }).click();
   await expect(page.locator('nav [aria-current=page]')).toContainText('Settings');
+});
+
+test('before the setup the panel names no tutor and says that the classes wait for it', async ({
+  context,
+  desk,
+}, info) => {
+  // Classes as a restore brings them to a desk never set up, one of them due at once.
+  desk.flags.push('--debug-day');
+  for (const [course, hour] of [
+    ['linux-bash', 9],
+    ['german', 11],
+  ] as const) {
+    await enrol(desk, course);
+    await addStudyTime(desk, course, { hour });
+    await activate(desk, course);
+  }
+  const panel = await context.newPage();
+  await desk.open('/tray', panel);
+  await expect(panel.getByRole('heading', { level: 1 })).toHaveText('Reva: Not set up');
+  await expect(panel.getByText('Your classes wait for the setup.')).toBeVisible();
+  const glance = panel.getByRole('list', { name: 'Reva at a glance' });
+  await expect(glance).toContainText(/Tutor\s*Not chosen\s*the tutor you choose at the setup/);
+  await expect(glance).toContainText(/Next class\s*None\s*waits for the setup/);
+  for (const unchosen of ['Claude Code', 'claude', 'opus', 'due now', 'still rings', 'On track']) {
+    await expect(panel.locator('body')).not.toContainText(unchosen);
+  }
+  await panel.screenshot({ path: info.outputPath('panel-before-setup.png') });
 });
 
 test('lessons done at will keep no appointment, and the panel says the desk still rings', async ({

@@ -69,8 +69,8 @@ void WxDesktop::deliver(std::string_view event, std::string payload_json) {
   });
 }
 
-void WxDesktop::on_message(const std::string& label, std::string_view message) {
-  bridge_->read(message, [this, label](wire::Request request) {
+void WxDesktop::on_message(const std::string& label, std::string message) {
+  bridge_->read(std::move(message), [this, label](wire::Request request) {
     const auto respond = [this, label, id = request.id](const commands::Answer& answer) {
       with_window(label, [reply = wire::answer_message(id, answer)](platform::Window& window) {
         web(window).send(reply);
@@ -83,7 +83,9 @@ void WxDesktop::on_message(const std::string& label, std::string_view message) {
 
 platform::Window& WxDesktop::open(const platform::WindowPlan& plan) {
   const auto receive = [this, label = plan.label](std::string message) {
-    post([this, label, message = std::move(message)] { on_message(label, message); });
+    post([this, label, message = std::move(message)] mutable {
+      on_message(label, std::move(message));
+    });
   };
   auto* window = new WebWindow{plan, {assets_, bridge_script(plan.label) + page_script_, receive}};
 

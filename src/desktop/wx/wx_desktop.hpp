@@ -47,7 +47,7 @@ class WxDesktop final : public platform::Desktop {
  private:
   void deliver(std::string_view event, std::string payload_json) override;
   void run_posted();
-  void on_message(const std::string& label, std::string_view message);
+  void on_message(const std::string& label, std::string message);
 
   const Assets assets_;
   const std::string page_script_;

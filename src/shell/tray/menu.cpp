@@ -109,10 +109,11 @@ Menu today_section(const MenuFacts& facts) {
 }  // namespace
 
 Menu build(const MenuFacts& facts, const time::Zone& zone, Instant now) {
-  Menu menu = facts.alarm ? alarm_section(*facts.alarm, zone)
-                          : Menu{note("next", next_class(facts, zone, now))};
+  Menu menu = !facts.set_up ? Menu{note("next", "Your classes wait for the setup.")}
+              : facts.alarm ? alarm_section(*facts.alarm, zone)
+                            : Menu{note("next", next_class(facts, zone, now))};
   menu.push_back(separator);
-  lists::append(menu, today_section(facts));
+  if (facts.set_up) lists::append(menu, today_section(facts));
   menu.push_back({"open", fmt::format("Open {}", product::name)});
   menu.push_back(facts.paused ? MenuEntry{"resume", "Resume appointments"}
                               : MenuEntry{"pause", "Pause appointments"});

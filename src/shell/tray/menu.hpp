@@ -13,6 +13,8 @@ namespace reva::tray {
 
 /// All that the menu shows.
 struct MenuFacts {
+  /// Before the setup nothing rings, whatever the classes hold: they wait for its tutor.
+  bool set_up = true;
   std::optional<alarm::AlarmView> alarm;
   bool paused = false;
   bool kiosk_engaged = false;

@@ -9,6 +9,7 @@
 #include "shell/tray/panel.hpp"
 #include "shell/wakeups.hpp"
 #include "shell/windows.hpp"
+#include "storage/setup.hpp"
 
 namespace reva::tray {
 namespace {
@@ -21,9 +22,12 @@ MenuFacts read_facts(AppState& state, std::optional<alarm::AlarmView> alarm) {
     // One moment's view, as the window's state reads it: deferred, it reads beside a restore's
     // write, and writes only where the day has changed.
     Transaction snapshot{db, Transaction::Mode::Deferred};
+    facts.set_up = db::set_up(db);
     facts.paused = domain::schedule::is_paused(db);
     facts.slots = classroom::slot_views(db, state.today(), state.debug_day, time::local_now());
-    facts.appointments = classroom::refresh_appointments(db, state.today(), time::now());
+    if (facts.set_up) {
+      facts.appointments = classroom::refresh_appointments(db, state.today(), time::now());
+    }
     const Date today = domain::schedule::parse_study_day(state.today());
     facts.lessons_today = progress::total(progress::completions(db, today, today)[state.today()]);
     snapshot.commit();

@@ -56,8 +56,8 @@ void serve(app::Flags flags) {
   output.say(R"({"ready":true})");
 
   desktop.run(
-      [&](std::string_view line) {
-        bridge.read(line, [&](wire::Request request) {
+      [&](std::string line) {
+        bridge.read(std::move(line), [&](wire::Request request) {
           const auto respond = [&output, id = request.id](const commands::Answer& answer) {
             output.say(wire::answer_message(id, answer));
           };

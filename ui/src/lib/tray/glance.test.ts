@@ -1,9 +1,23 @@
 import type { AppStateView } from '$lib/api/generated';
 import { expect, test } from 'vitest';
-import { appointmentsOn, deskStatus, nextClassTile, quitObstacle, todayTile } from './glance';
+import {
+  appointmentsOn,
+  deskStatus,
+  nextClassTile,
+  quitObstacle,
+  todayTile,
+  tutorTile,
+} from './glance';
 
 const stateWith = (fields: object) =>
-  ({ classroom_programs: [], classroom_slots: [], ...fields }) as unknown as AppStateView;
+  ({
+    onboarded: true,
+    agent: 'claude',
+    model: 'opus',
+    classroom_programs: [],
+    classroom_slots: [],
+    ...fields,
+  }) as unknown as AppStateView;
 
 const ALARM = { label: 'German', readiness: 'ready', snoozed_until: null };
 
@@ -53,4 +67,23 @@ test('a paused class still has its study time, which the next class tile does no
   expect(nextClassTile(stateWith({}), 0).detail).toBe('no study times set');
   const kept = stateWith({ classroom_programs: [paused], classroom_slots: [slot] });
   expect(nextClassTile(kept, 0).detail).toBe('no study time ahead');
+});
+
+test('a desk never set up rings for no class and names no tutor, whatever its classes hold', () => {
+  const classes = {
+    classroom_programs: [{ subject_id: 'linux-bash', enabled: true }],
+    classroom_slots: [{ subject_id: 'linux-bash', label: 'Linux Bash', enabled: true, owed: true }],
+  };
+  expect(deskStatus(stateWith(classes), 0).line).toBe('Linux Bash due now.');
+  const waiting = stateWith({ ...classes, onboarded: false, agent: '', model: '' });
+  expect(deskStatus(waiting, 0)).toEqual({
+    word: 'Not set up',
+    tone: 'muted',
+    line: 'Your classes wait for the setup.',
+  });
+  expect(nextClassTile(waiting, 0)).toEqual({ value: 'None', detail: 'waits for the setup' });
+  expect(tutorTile(waiting)).toEqual({
+    value: 'Not chosen',
+    detail: 'the tutor you choose at the setup',
+  });
 });

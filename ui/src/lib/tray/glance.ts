@@ -19,7 +19,11 @@ const status = (word: string, tone: Status['tone'], line: string) => ({ word, to
 const activeClasses = (state: AppStateView) =>
   state.classroom_programs.filter((program) => program.enabled).length;
 
+/** Before the setup nothing rings and no tutor is chosen, whatever the classes hold. */
+const AWAITING_SETUP = 'Your classes wait for the setup.';
+
 export function deskStatus(state: AppStateView, now: number): Status {
+  if (!state.onboarded) return status('Not set up', 'muted', AWAITING_SETUP);
   if (state.alarm) return alarmStatus(state.alarm);
   if (state.focus?.locked) return status('In session', 'ok', 'A focused lesson holds the desk.');
   if (state.schedule_paused) {
@@ -89,6 +93,7 @@ export function appointmentsOn({ appointments }: AppStateView, today: string | u
 }
 
 export function nextClassTile(state: AppStateView, now: number): Tile {
+  if (!state.onboarded) return { value: 'None', detail: 'waits for the setup' };
   if (state.schedule_paused) return { value: 'Paused', detail: 'resume to schedule' };
   const next = nextClass(state, now);
   if (!next) {
@@ -139,7 +144,9 @@ export function streakTile(dashboard: DashboardView | null): Tile {
   };
 }
 
+/** The desk names no tutor before the setup, where the learner chooses one. */
 export function tutorTile(state: AppStateView): Tile {
   const classes = plural(activeClasses(state), 'active class', 'active classes');
-  return { value: state.agent || '—', detail: `${state.model || 'runner default'} · ${classes}` };
+  if (!state.agent) return { value: 'Not chosen', detail: `the tutor you choose at the setup` };
+  return { value: state.agent, detail: `${state.model || 'runner default'} · ${classes}` };
 }
