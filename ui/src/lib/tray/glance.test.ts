@@ -61,6 +61,15 @@ test.each([
   expect(todayTile(today, lessons)).toEqual({ value: '1', unit: '/2', detail });
 });
 
+test.each([
+  [['started'], '0', '1 in progress'],
+  [['completed', 'started'], '1', '1 in progress'],
+  [['completed', 'missed'], '1', 'all done'],
+])('with appointments %j the Today tile reads %s and "%s"', (dispositions, value, detail) => {
+  const today = dispositions.map((disposition) => ({ local_time: '06:00', disposition }));
+  expect(todayTile(today)).toEqual({ value, unit: `/${today.length}`, detail });
+});
+
 test('a paused class still has its study time, which the next class tile does not deny', () => {
   const slot = { subject_id: 'german', enabled: true, hour: 9, minute: 0, weekdays: [1] };
   const paused = { subject_id: 'german', enabled: false };

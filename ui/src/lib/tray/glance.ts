@@ -130,6 +130,8 @@ export function todayTile(
   const next = inState('scheduled')[0];
   if (next && early > 0) return tile(`${early} done early · still rings ${next.local_time}`);
   if (next) return tile(`${count('scheduled')} ahead`);
+  // A lesson that took its appointment is open still: the day is not done while it is.
+  if (count('started') > 0) return tile(`${count('started')} in progress`);
   return tile(appointments.length > 0 ? 'all done' : 'nothing scheduled');
 }
 
