@@ -229,6 +229,26 @@ describe('the lesson PDF', () => {
     expect(texts.join('')).toContain('for <. © 2026, a < b.');
   });
 
+  it("prints a practice's hints as the screen shows them, code as code", async () => {
+    const exercise = {
+      title: 'Quorum',
+      instructions: 'Write it.',
+      deliverable: null,
+      starter_code: null,
+      hints: ['Reuse the check from `buy`, then return **the stock**.'],
+      draft: null,
+      reflection: null,
+      completed: false,
+    };
+    const { texts } = walk((await lessonPdf({ ...lesson, exercise })).content, {
+      texts: [],
+      links: [],
+    });
+    expect(texts).toEqual(expect.arrayContaining(['buy', 'the stock']));
+    expect(texts.join('')).toContain('Reuse the check from buy, then return the stock.');
+    expect(texts.join('')).not.toMatch(/[`*]/);
+  });
+
   it('prints headings, task lists and written HTML as the screen shows them', async () => {
     const markdown = [
       '## Using `map()` and **strong** words',

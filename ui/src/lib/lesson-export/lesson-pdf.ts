@@ -199,7 +199,7 @@ async function practicePart(exercise: NonNullable<LessonDocument['exercise']>) {
   if (exercise.starter_code) laid.push(label('STARTER CODE'), codePanel(exercise.starter_code));
   if (exercise.hints.length > 0) {
     laid.push(label('HINTS'), {
-      ol: exercise.hints.map((hint) => ({ text: hint, fontSize: 9 })),
+      ol: exercise.hints.map((hint) => ({ text: inlineLine(hint), fontSize: 9 })),
       markerColor: ACCENT,
       margin: [2, 0, 0, 8],
     });
@@ -218,6 +218,15 @@ async function practicePart(exercise: NonNullable<LessonDocument['exercise']>) {
     });
   }
   return laid;
+}
+
+/** A line of inline Markdown, such as a hint, as the runs the screen shows of it. */
+function inlineLine(markdown: string): Content[] {
+  const reading = readMarkdown(markdown);
+  const blocks = reading.tokens.filter((token) => token.type !== 'space');
+  const [only] = blocks;
+  if (blocks.length !== 1 || only?.type !== 'paragraph') return [markdown];
+  return inlineRuns((only as Tokens.Paragraph).tokens, reading);
 }
 
 /**
