@@ -14,6 +14,7 @@ import {
   test,
   Tutor,
   underToast,
+  waitsSaying,
 } from './support';
 import type { Locator, Page } from '@playwright/test';
 
@@ -346,20 +347,6 @@ test('a toast covers nothing on any screen and moves none of it', async ({ page,
   await page.evaluate(() => new Promise(requestAnimationFrame));
   expect(await underToast(page)).toEqual([]);
 });
-
-/** A control that waits: its reason stands beside it and describes it, Tab reaches it, and Enter there does nothing. */
-async function waitsSaying(page: Page, control: Locator, around: Locator, why: string) {
-  await expect(control).toHaveAccessibleDescription(why);
-  await expect(around.getByText(why)).toBeVisible();
-  // From the control before it, as a learner tabs along.
-  await control.evaluate((button) => {
-    const stops = [...document.querySelectorAll<HTMLElement>('button, input')];
-    stops[stops.indexOf(button as HTMLElement) - 1]!.focus();
-  });
-  await page.keyboard.press('Tab');
-  await expect(control).toBeFocused();
-  await page.keyboard.press('Enter');
-}
 
 test('a start that waits says why beside it, and Tab reaches it there', async ({ page, desk }) => {
   const paused = 'The class is paused: activate it to start a lesson.';

@@ -244,7 +244,8 @@ test('a press that changes the screen hands the keyboard to what took its place'
   await page.getByRole('button', { name: 'Start System Design' }).focus();
   await page.keyboard.press('Enter');
   await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
-  await expectFocus(page, 'heading: Your desk is waiting');
+  // The going on that stands where the start stood, held while its lesson is prepared.
+  await expectFocus(page, 'button: Preparing System Design…');
 
   await page.getByRole('button', { name: 'Discard lesson' }).focus();
   await page.keyboard.press('Enter');

@@ -1,5 +1,8 @@
 import {
+  activate,
+  addStudyTime,
   arrangeClass,
+  enrol,
   expect,
   expectAccessible,
   finishSetup,
@@ -7,6 +10,7 @@ import {
   SMALLEST_WINDOW,
   test,
   Tutor,
+  waitsSaying,
 } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
@@ -165,6 +169,59 @@ test("a paused class's missed appointment says beside its Make up why it waits",
   await page.keyboard.press('Enter');
   await expect(page.getByRole('region', { name: 'Lesson preparation' })).toHaveCount(0);
   expect((await desk.call('get_app_state')).active_classroom_sessions).toEqual([]);
+});
+
+test("a start that waits for another class's lesson says why beside it, keeps the keyboard, and moves nothing", async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await enrol(desk, 'german');
+  await addStudyTime(desk, 'german', { hour: 11 });
+  await activate(desk, 'german');
+  await desk.open();
+  const agenda = page.getByRole('region', { name: 'class-agenda' });
+  await expect(agenda.getByRole('button', { name: 'Start class' })).toHaveCount(2);
+  const waiting = agenda.getByRole('listitem').filter({ hasText: 'German' });
+  const heroCard = page
+    .getByRole('region')
+    .filter({ has: page.getByRole('heading', { level: 1 }) });
+  /** Where each button of the hero and of German's row stands in its own box, and how tall that is. */
+  const places = () =>
+    Promise.all(
+      [heroCard, waiting].map((box) =>
+        box.evaluate((element) => {
+          const { top, left, height } = element.getBoundingClientRect();
+          const buttons = [...element.querySelectorAll('button')].map((button) => {
+            const place = button.getBoundingClientRect();
+            return element.tagName === 'LI' ? [place.x - left, place.y - top] : [place.y - top];
+          });
+          return { height, buttons };
+        }),
+      ),
+    );
+  const before = await places();
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+
+  // The other class's start waits where it stands, says why, and Enter there starts nothing.
+  const why = 'A System Design lesson is being prepared.';
+  const start = waiting.getByRole('button', { name: 'Start class' });
+  await expect(start).toHaveAttribute('aria-disabled', 'true');
+  // So does the hero's, of the lesson being written.
+  const preparing = page.getByRole('button', { name: 'Preparing System Design…' });
+  await expect(preparing).toHaveAccessibleDescription('Its lesson is being prepared.');
+  // The reasons took room that was kept for them: no button moved as they came.
+  expect(await places()).toEqual(before);
+
+  await waitsSaying(page, start, waiting, why);
+  await expect(start).toBeFocused();
+  const { active_classroom_sessions } = await desk.call('get_app_state');
+  expect(active_classroom_sessions).toHaveLength(1);
+
+  tutor.release('lesson');
 });
 
 test('a missed appointment can be skipped', async ({ page, desk }) => {

@@ -31,3 +31,17 @@ export async function answerSample(
   await page.getByRole('radio').nth(choice).click();
   await page.getByRole('button', { name: 'Save & next' }).click();
 }
+
+/** A control that waits: its reason stands beside it and describes it, Tab reaches it, and Enter there does nothing. */
+export async function waitsSaying(page: Page, control: Locator, around: Locator, why: string) {
+  await expect(control).toHaveAccessibleDescription(why);
+  await expect(around.getByText(why)).toBeVisible();
+  // From the control before it, as a learner tabs along.
+  await control.evaluate((button) => {
+    const stops = [...document.querySelectorAll<HTMLElement>('button, input')];
+    stops[stops.indexOf(button as HTMLElement) - 1]!.focus();
+  });
+  await page.keyboard.press('Tab');
+  await expect(control).toBeFocused();
+  await page.keyboard.press('Enter');
+}

@@ -1,9 +1,9 @@
 import { Action } from '$lib/state';
 import { store } from '$lib/store';
 import type { ClassState } from './class-list';
+import { heldBy, PAUSED, scheduledStartWaitsFor, startWaitsFor } from './start-waits';
 
-/** Why a start of a paused class waits, wherever its control stands. */
-export const PAUSED = 'The class is paused: activate it to start a lesson.';
+export { PAUSED };
 
 /** Opens a class's lesson, from its header or from its schedule. */
 export class Starter {
@@ -27,27 +27,20 @@ export class Starter {
 
   /** Says which other class holds the desk; empty when none does. */
   get held(): string {
-    const holder = store.heldByOtherClass(this.course().subject_id);
-    if (holder === null) return '';
-    return `A focused ${store.program(holder)?.label ?? holder} session holds the desk.`;
+    return heldBy(this.course().subject_id);
   }
 
   /** Why a start waits, for its control to say; empty when nothing but a press just made holds it. */
   get waitsFor(): string {
-    if (this.held) return this.held;
     const { subject_id, enabled, session } = this.course();
-    if (!enabled && !session) return PAUSED;
-    const preparing = store.preparingClass;
-    if (!preparing) return '';
-    return preparing.subjectId === subject_id
-      ? 'Its lesson is being prepared.'
-      : `A ${preparing.label} lesson is being prepared.`;
+    return startWaitsFor({ subjectId: subject_id, paused: !enabled && !session });
   }
 
   /** Why a start from the schedule, of a study time or a missed appointment, waits: as above, and
    * also while the class is paused, which rings none of its times. */
   get scheduleWaitsFor(): string {
-    return this.waitsFor || (this.course().enabled ? '' : PAUSED);
+    const { subject_id, enabled, session } = this.course();
+    return scheduledStartWaitsFor(subject_id, enabled, Boolean(session));
   }
 
   /** Whether a start is ignored now: also for a moment after the last one landed. */

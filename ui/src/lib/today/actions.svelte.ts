@@ -5,6 +5,7 @@ import type {
   BlockView,
   ClassroomSlotView,
 } from '$lib/api/generated';
+import { scheduledStartWaitsFor, startWaitsFor } from '$lib/classes/start-waits';
 import { Action } from '$lib/state';
 import { awaitsLesson, store } from '$lib/store';
 
@@ -22,14 +23,20 @@ export class TodayActions {
     return this.#action.busy;
   }
 
-  /** Whether a lesson of the class cannot be started just now. */
-  blocked(subjectId: string): boolean {
-    return this.busy || store.preparingClass !== null || store.heldByOtherClass(subjectId) !== null;
+  /** Why a start of the class waits, for its control to say; each start here is one of its
+   * schedule, or a review. Empty when nothing holds it but a press under way: `busy`. */
+  waitsFor(subjectId: string): string {
+    const enabled = store.program(subjectId)?.enabled ?? false;
+    const open = store.state?.active_classroom_sessions.some(
+      (each) => each.subject_id === subjectId,
+    );
+    return scheduledStartWaitsFor(subjectId, enabled, open ?? false);
   }
 
-  cannotContinue(session: ActiveClassroomSessionView): boolean {
-    if (awaitsLesson(session)) return this.blocked(session.subject_id);
-    return store.heldByOtherClass(session.subject_id) !== null;
+  /** Why going on with a saved lesson waits: one that is ready is resumed meanwhile. */
+  continueWaitsFor(session: ActiveClassroomSessionView): string {
+    const { subject_id: subjectId } = session;
+    return startWaitsFor({ subjectId, paused: false, opensLesson: awaitsLesson(session) });
   }
 
   start({ subject_id, id, occurrence_id }: ClassroomSlotView) {
