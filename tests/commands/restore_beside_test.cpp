@@ -246,11 +246,15 @@ TEST_F(RestoreBeside, ADraftAndARestoreAskedForTogetherNeverBothGo) {
   const auto archive = exported();
   const auto blank = draft_of(id);
   for (const bool restore_first : {true, false}) {
+    // The tutor answers only once the restore has, so that a draft that went is still under way
+    // when the restore arrives, however long the desk takes to read the archive.
+    tutor.hold("course-draft");
     const Json restore_args = {{"document", archive}};
     const auto import = restore_first ? desk->send("import_profile", restore_args) : 0;
     const auto draft = desk->send("draft_custom_course", {{"id", id}});
     const auto late_import = restore_first ? 0 : desk->send("import_profile", restore_args);
     const auto restored = !refused(restore_first ? import : late_import);
+    tutor.release("course-draft");
     const auto drafted = !refused(draft);
     EXPECT_NE(restored, drafted) << (restore_first ? "restore first" : "draft first");
     if (restored) {
