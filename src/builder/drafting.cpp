@@ -44,11 +44,12 @@ std::string compact(const CourseDraft& draft) {
 }  // namespace
 
 Drafted draft_custom_course(const Generator& generator, const CourseBrief& brief,
-                            std::string_view class_id) {
+                            std::string_view class_id, const std::stop_token& stop) {
   const auto tutor = generator.scoped("course-draft");
   const generator::CallSettings call{
       .agent = builder_route(brief.agent, brief.model, brief.custom_agent_bin, tutor),
-      .timeout = draft_timeout};
+      .timeout = draft_timeout,
+      .stop = stop};
   tutor.say(fmt::format("class builder: asking {} ({}) to draft \"{}\"", call.agent.agent,
                         call.agent.model, text::trim(brief.title)));
 

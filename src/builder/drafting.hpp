@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ struct Drafted {
 /// Has the tutor write the whole course from the brief, with one correction request when the
 /// validator objects; keeps whichever of the two drafts has fewer issues.
 Drafted draft_custom_course(const Generator& generator, const CourseBrief& brief,
-                            std::string_view class_id);
+                            std::string_view class_id, const std::stop_token& stop);
 
 std::string draft_prompt(const CourseBrief& brief);
 /// An example object in the shape of a draft, each leaf an instruction.

@@ -58,11 +58,13 @@ GenError made_worse(std::size_t after, std::size_t before) {
 
 Change fix_custom_course_finding(const Generator& generator,
                                  const domain::custom::CourseBrief& brief, const CourseDraft& draft,
-                                 const domain::custom::ReviewFinding& finding) {
+                                 const domain::custom::ReviewFinding& finding,
+                                 const std::stop_token& stop) {
   const auto tutor = generator.scoped("course-fix");
   const generator::CallSettings call{
       .agent = builder_route(brief.agent, brief.model, brief.custom_agent_bin, tutor),
-      .timeout = fix_timeout};
+      .timeout = fix_timeout,
+      .stop = stop};
   tutor.say(fmt::format("class builder: asking {} ({}) to settle a finding on \"{}\": {}",
                         call.agent.agent, call.agent.model, draft.label,
                         text::trim(finding.message)));

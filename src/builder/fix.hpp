@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 
 #include "builder/kept_edits.hpp"
@@ -31,7 +32,8 @@ struct Reapplied {
 Change fix_custom_course_finding(const Generator& generator,
                                  const domain::custom::CourseBrief& brief,
                                  const domain::custom::CourseDraft& draft,
-                                 const domain::custom::ReviewFinding& finding);
+                                 const domain::custom::ReviewFinding& finding,
+                                 const std::stop_token& stop);
 
 std::string fix_prompt(const domain::custom::CourseBrief& brief,
                        const domain::custom::CourseDraft& draft,

@@ -39,10 +39,11 @@ void JobGuard::end() {
   work_.reset();
 }
 
-JobGuard BuilderJobs::begin(std::string class_id, std::string activity, std::string_view label) {
+JobGuard BuilderJobs::begin(std::string class_id, std::string activity, std::string_view label,
+                            const std::stop_token& stop) {
   const std::lock_guard held{mutex_};
   if (jobs_.contains(class_id)) throw Refusal{"the tutor is already working on this class"};
-  auto work = work_.begin({.what = doing(activity, label), .way_out = "stop it"});
+  auto work = work_.begin({.what = doing(activity, label), .way_out = "stop it"}, stop);
   jobs_.emplace(class_id, Job{std::move(activity), std::nullopt});
   return JobGuard{*this, std::move(class_id), std::move(work)};
 }

@@ -26,6 +26,8 @@ class [[nodiscard]] JobGuard {
 
   /// Ends the job now rather than at the end of the scope.
   void end();
+  /// The stop its tutor runs on: the request's own, or the desk's as it quits.
+  std::stop_token stop() const { return work_->stop(); }
 
  private:
   friend BuilderJobs;
@@ -47,8 +49,9 @@ class BuilderJobs {
   /// "practice"), as work under way on the class called `label`. The check that none runs and the
   /// registration are one hold of the lock, so two requests cannot both pass: the second is
   /// refused with "the tutor is already working on this class". While the desk's work is held,
-  /// it is refused in the hold's words.
-  JobGuard begin(std::string class_id, std::string activity, std::string_view label);
+  /// it is refused in the hold's words. The job stops when `stop` does, or as the desk quits.
+  JobGuard begin(std::string class_id, std::string activity, std::string_view label,
+                 const std::stop_token& stop = {});
 
   /// The activity of the class's running job.
   std::optional<std::string> working(std::string_view class_id) const;

@@ -29,11 +29,13 @@ int weight(std::string_view severity) {
 std::vector<ReviewFinding> review_custom_course(const Generator& generator,
                                                 const domain::custom::CourseBrief& brief,
                                                 const domain::custom::CourseDraft& draft,
-                                                const std::vector<ReviewFinding>& earlier) {
+                                                const std::vector<ReviewFinding>& earlier,
+                                                const std::stop_token& stop) {
   const auto tutor = generator.scoped("course-review");
   const generator::CallSettings call{
       .agent = builder_route(brief.agent, brief.model, brief.custom_agent_bin, tutor),
-      .timeout = review_timeout};
+      .timeout = review_timeout,
+      .stop = stop};
   tutor.say(fmt::format("class builder: asking {} ({}) to review \"{}\"", call.agent.agent,
                         call.agent.model, draft.label));
   const auto request = review_prompt(brief, draft, earlier);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ BOOST_DESCRIBE_STRUCT(Review, (), (findings))
 std::vector<ReviewFinding> review_custom_course(const Generator& generator,
                                                 const domain::custom::CourseBrief& brief,
                                                 const domain::custom::CourseDraft& draft,
-                                                const std::vector<ReviewFinding>& earlier);
+                                                const std::vector<ReviewFinding>& earlier,
+                                                const std::stop_token& stop);
 
 std::string review_prompt(const domain::custom::CourseBrief& brief,
                           const domain::custom::CourseDraft& draft,

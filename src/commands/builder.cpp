@@ -37,24 +37,27 @@ std::string class_label(Connection& db, std::string_view id) {
 }
 
 /// The builder works with the tutor, which the desk has only once it is set up.
-builder::JobGuard begin_job(AppState& state, std::string class_id, std::string activity) {
+builder::JobGuard begin_job(AppState& state, std::string class_id, std::string activity,
+                            const std::stop_token& stop) {
   const auto label = [&] {
     auto db = state.db.lock();
     db::require_set_up(db);
     return class_label(db, class_id);
   }();
-  return state.builder_jobs.begin(std::move(class_id), std::move(activity), label);
+  return state.builder_jobs.begin(std::move(class_id), std::move(activity), label, stop);
 }
 
 /// A begun builder job. Its end removes the job, tells the interface and closes the run, in that
 /// order, so that the reload never shows a finished job as running. A job reads what it works on
 /// once it has begun: a restore then either finds it under way, and is refused, or holds the desk
-/// already, and the job is refused in its words before it reads anything.
+/// already, and the job is refused in its words before it reads anything. Its tutor runs on the
+/// job's stop, which the request's own stop and a quit both set.
 class BuilderRun {
  public:
-  BuilderRun(AppState& state, std::string class_id, std::string activity)
+  BuilderRun(AppState& state, const std::stop_token& stop, std::string class_id,
+             std::string activity)
       : state_(state),
-        job_(begin_job(state, class_id, activity)),
+        job_(begin_job(state, class_id, activity, stop)),
         run_(state.feed.begin(fmt::format("{}:{}", activity, class_id), class_id)) {}
   BuilderRun(const BuilderRun&) = delete;
   BuilderRun& operator=(const BuilderRun&) = delete;
@@ -62,6 +65,8 @@ class BuilderRun {
     job_.end();
     custom::tell(state_);
   }
+
+  std::stop_token stop() const { return job_.stop(); }
 
  private:
   AppState& state_;
@@ -102,12 +107,12 @@ decltype(auto) by_tutor(AppState& state, const custom_store::CourseBrief& brief,
 
 /// The tutor's course is laid over the draft as it is stored now, so that what the learner edited
 /// while the tutor wrote stays theirs.
-CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
-  const BuilderRun run{state, id, "draft"};
+CustomCourseView draft_custom_course(AppState& state, std::stop_token stop, const std::string& id) {
+  const BuilderRun run{state, stop, id, "draft"};
   const auto view = read(state, id);
   const auto drafted = by_tutor(
       state, view.brief, "the tutor could not draft the course: ", "the draft failed: ", [&] {
-        return builder::draft_custom_course(state.generator, view.brief, id);
+        return builder::draft_custom_course(state.generator, view.brief, id, run.stop());
       });
   auto db = state.db.lock();
   const auto stored = custom_store::get(db, id).draft;
@@ -115,12 +120,14 @@ CustomCourseView draft_custom_course(AppState& state, const std::string& id) {
                                         builder::drafted_over(view.draft, drafted.draft, stored));
 }
 
-CustomCourseView review_custom_course(AppState& state, const std::string& id) {
-  const BuilderRun run{state, id, "review"};
+CustomCourseView review_custom_course(AppState& state, std::stop_token stop,
+                                      const std::string& id) {
+  const BuilderRun run{state, stop, id, "review"};
   const auto view = read(state, id);
   const auto findings = by_tutor(
       state, view.brief, "the tutor could not review the course: ", "the review failed: ", [&] {
-        return builder::review_custom_course(state.generator, view.brief, view.draft, view.review);
+        return builder::review_custom_course(state.generator, view.brief, view.draft, view.review,
+                                             run.stop());
       });
   return custom_store::save_review(state.db.lock(), id, findings, view.checks.draft_hash);
 }
@@ -143,23 +150,24 @@ CustomCourseView settle(AppState& state, const std::string& id, std::size_t inde
   return custom_store::resolve_finding(db, id, index, "fixed", builder::tutor_note(change.note));
 }
 
-CustomCourseView fix_custom_course_finding(AppState& state, const std::string& id,
-                                           std::size_t index) {
-  const BuilderRun run{state, id, "fix"};
+CustomCourseView fix_custom_course_finding(AppState& state, std::stop_token stop,
+                                           const std::string& id, std::size_t index) {
+  const BuilderRun run{state, stop, id, "fix"};
   const auto view = read(state, id);
   if (index >= view.review.size()) throw Refusal{"that finding is not in the review"};
   const auto finding = view.review[index];
   state.builder_jobs.focus(id, index);
-  return by_tutor(
-      state, view.brief, "the tutor could not make the change: ", "the change failed: ", [&] {
-        const auto change =
-            builder::fix_custom_course_finding(state.generator, view.brief, view.draft, finding);
-        return settle(state, id, index, view.draft, change);
-      });
+  return by_tutor(state, view.brief,
+                  "the tutor could not make the change: ", "the change failed: ", [&] {
+                    const auto change = builder::fix_custom_course_finding(
+                        state.generator, view.brief, view.draft, finding, run.stop());
+                    return settle(state, id, index, view.draft, change);
+                  });
 }
 
-CustomCourseView fix_all_custom_course_findings(AppState& state, const std::string& id) {
-  const BuilderRun run{state, id, "fix"};
+CustomCourseView fix_all_custom_course_findings(AppState& state, std::stop_token stop,
+                                                const std::string& id) {
+  const BuilderRun run{state, stop, id, "fix"};
   std::vector<std::size_t> open;
   const auto first = read(state, id);
   for (std::size_t at = 0; at < first.review.size(); ++at) {
@@ -176,8 +184,8 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
     custom::tell(state);
     state.feed.say(fmt::format("class builder: settling finding {} of {}", k, open.size()));
     try {
-      const auto change = builder::fix_custom_course_finding(state.generator, view.brief,
-                                                             view.draft, view.review[index]);
+      const auto change = builder::fix_custom_course_finding(
+          state.generator, view.brief, view.draft, view.review[index], run.stop());
       const auto settled = settle(state, id, index, view.draft, change);
       if (const auto& finding = settled.review.at(index); finding.status == custom_store::open()) {
         ++kept_open;
@@ -199,9 +207,9 @@ CustomCourseView fix_all_custom_course_findings(AppState& state, const std::stri
 
 CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token stop,
                                               const std::string& id) {
-  const BuilderRun run{state, id, "sources"};
+  const BuilderRun run{state, stop, id, "sources"};
   const auto draft = read(state, id).draft;
-  auto checks = builder::verify_sources(state.researcher, draft, stop);
+  auto checks = builder::verify_sources(state.researcher, draft, run.stop());
   const auto count = [&](std::string_view wanted) {
     return std::ranges::count(checks, wanted, &custom_store::SourceCheck::state);
   };
@@ -217,7 +225,7 @@ CustomCourseView verify_custom_course_sources(AppState& state, std::stop_token s
 
 CustomCourseView replace_custom_course_source(AppState& state, std::stop_token stop,
                                               const std::string& id, const std::string& url) {
-  const BuilderRun run{state, id, "sources"};
+  const BuilderRun run{state, stop, id, "sources"};
   const auto view = read(state, id);
   const auto pending = custom::pending_sources(view);
   const auto waiting =
@@ -225,14 +233,14 @@ CustomCourseView replace_custom_course_source(AppState& state, std::stop_token s
   if (waiting == pending.end()) throw Refusal{"that source is not one waiting to be settled"};
   const auto replacement = by_tutor(state, view.brief, "no replacement found: ", "", [&] {
     return builder::replace_custom_course_source(state.generator, view.brief, view.draft,
-                                                 waiting->first, url, stop);
+                                                 waiting->first, url, run.stop());
   });
   return custom_store::replace_source(state.db.lock(), id, url, replacement.url);
 }
 
 CustomCourseView replace_all_custom_course_sources(AppState& state, std::stop_token stop,
                                                    const std::string& id) {
-  const BuilderRun run{state, id, "sources"};
+  const BuilderRun run{state, stop, id, "sources"};
   const auto pending = custom::pending_sources(read(state, id));
   if (pending.empty()) throw Refusal{"every source is settled"};
   std::size_t replaced = 0;
@@ -241,8 +249,8 @@ CustomCourseView replace_all_custom_course_sources(AppState& state, std::stop_to
     const auto view = read(state, id);
     state.feed.say(fmt::format("class builder: source {} of {}: {}", i, pending.size(), url));
     try {
-      const auto replacement = builder::replace_custom_course_source(state.generator, view.brief,
-                                                                     view.draft, topic, url, stop);
+      const auto replacement = builder::replace_custom_course_source(
+          state.generator, view.brief, view.draft, topic, url, run.stop());
       custom_store::replace_source(state.db.lock(), id, url, replacement.url);
       ++replaced;
     } catch (const GenError& error) {
@@ -257,7 +265,7 @@ CustomCourseView replace_all_custom_course_sources(AppState& state, std::stop_to
 
 CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
                                           const std::string& id) {
-  const BuilderRun run{state, id, "bank"};
+  const BuilderRun run{state, stop, id, "bank"};
   const auto view = read(state, id);
   if (!view.issues.empty()) {
     throw Refusal{"fix the draft before writing its questions: " + view.issues.front().message};
@@ -266,7 +274,7 @@ CustomCourseView write_custom_course_bank(AppState& state, std::stop_token stop,
       by_tutor(state, view.brief,
                "the tutor could not write the question bank: ", "the question bank failed: ", [&] {
                  return builder::write_bank(state.generator, view.brief, view.draft,
-                                            time::utc_stamp(time::now()), stop);
+                                            time::utc_stamp(time::now()), run.stop());
                });
   state.feed.say(
       fmt::format("class builder: {} questions written, three per stage", bank.questions.size()));
@@ -280,7 +288,7 @@ using custom::PracticeReply;
 PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
                                        const std::string& course_id, const std::string& stage) {
   constexpr std::size_t wanted = 8;
-  const BuilderRun run{state, course_id, "practice"};
+  const BuilderRun run{state, stop, course_id, "practice"};
   std::vector<std::string> held;
   custom_store::CourseBrief brief;
   custom_store::CourseDraft draft;
@@ -309,7 +317,7 @@ PracticeReply write_practice_questions(AppState& state, std::stop_token stop,
       state, brief,
       "the tutor could not write practice questions: ", "practice questions failed: ", [&] {
         return builder::write_practice(state.generator, brief, draft, stage, wanted, held,
-                                       time::utc_stamp(time::now()), stop);
+                                       time::utc_stamp(time::now()), run.stop());
       });
   state.feed.say(fmt::format("class builder: {} practice questions written on {}",
                              practice.questions.size(), builder::stage_label(draft, stage)));

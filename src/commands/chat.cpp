@@ -94,12 +94,12 @@ std::vector<ChatTurn> send_chat_message(AppState& state, std::stop_token stop,
   const auto question = prepare_chat_message(message);
   // Under way before the lesson is read, so that a restore finds it rather than the answer finding
   // another profile's lesson.
-  const auto answering =
-      state.tutor_work.begin({.what = "The tutor is answering a question in a lesson's chat"});
+  const auto answering = state.tutor_work.begin(
+      {.what = "The tutor is answering a question in a lesson's chat"}, stop);
   const auto history = turns_of(state, key);
   const auto [context, profile] = briefing_for(state, owner);
   const auto reply = generator::answer_course_question_for(state.generator, question, history,
-                                                           context, profile, std::move(stop));
+                                                           context, profile, answering.stop());
 
   const auto threads = state.chat_threads.lock();
   auto& thread = (*threads)[key];

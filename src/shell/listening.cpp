@@ -14,20 +14,22 @@ audio::Desk narration_desk(AppState& state) {
 
 void narrate(AppState& state, std::string session_id, bool requested) {
   // Under way from the moment it is asked for, so that a restore that comes before its task has
-  // started finds it.
+  // started finds it. Its task's stop is passed on once the task runs.
   std::shared_ptr<WorkUnderWay::Held> narrating;
+  std::stop_source task_stopped;
   try {
-    narrating = std::make_shared<WorkUnderWay::Held>(
-        state.tutor_work.begin({.what = "A lesson's narration is being made"}));
+    narrating = std::make_shared<WorkUnderWay::Held>(state.tutor_work.begin(
+        {.what = "A lesson's narration is being made"}, task_stopped.get_token()));
   } catch (const Refusal& refused) {
     if (requested) throw;
     log::warn("audio for {}: {}", text::quoted(session_id), refused.what());
     return;
   }
-  state.tasks.start("narration", [&state, session_id = std::move(session_id), requested,
-                                  narrating](const std::stop_token& stop) {
+  state.tasks.start("narration", [&state, session_id = std::move(session_id), requested, narrating,
+                                  task_stopped](const std::stop_token& stop) mutable {
+    const std::stop_callback passed_on{stop, [&task_stopped] { task_stopped.request_stop(); }};
     try {
-      audio::prepare_for_session(narration_desk(state), session_id, requested, stop);
+      audio::prepare_for_session(narration_desk(state), session_id, requested, narrating->stop());
     } catch (const Stopped&) {
       // Quitting; the next start finds the record cut off and says so.
     } catch (const std::exception& failure) {

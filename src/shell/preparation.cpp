@@ -20,9 +20,10 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session,
     const auto writing =
         state.tutor_work.begin({.what = fmt::format("A lesson of “{}” is being written",
                                                     course ? course->label : course_id),
-                                .way_out = "discard it"});
+                                .way_out = "discard it"},
+                               stop);
     const auto run = state.feed.begin(session.id, course_id);
-    const StopsByKey::Held preparing{state.preparations, session.id, stop};
+    const StopsByKey::Held preparing{state.preparations, session.id, writing.stop()};
     // The alarm says that the lesson is on its way from the moment it is, and not before.
     subjects::prepare_lesson(state.db, state.generator, session, preparing.token(),
                              [&] { state.alarm.evaluate(); });

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ struct AppState {
 
   /// The tutor's work under way, which a restore must not take from under it.
   WorkUnderWay tutor_work;
+  /// Taken as the desk goes ahead with a quit, so that no tutor work starts after it. It belongs
+  /// to the window thread.
+  std::optional<WorkUnderWay::Hold> quitting;
   /// Held while a lesson is prepared. Never wait for it on the window thread.
   Gate prep_gate;
   /// The lessons being prepared, by session, so that skipping one ends its tutor's call at once.

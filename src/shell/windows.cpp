@@ -119,6 +119,10 @@ void request_exit(AppState& state, platform::Exit how) {
       if (how != platform::Exit::Restart) state.jobs.reopen();
       return;
     }
+    // No tutor work starts from here on, and what is under way is stopped, not waited for: it ends
+    // while the video stage and the install below are stopped.
+    if (!state.quitting) state.quitting.emplace(state.tutor_work.hold("The desk is quitting."));
+    state.tutor_work.stop_all();
     state.jobs.interrupt_all_for_quit();
     state.installs.stop_for_quit();
     state.desktop.exit(how);

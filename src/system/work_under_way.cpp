@@ -1,6 +1,7 @@
 #include "system/work_under_way.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -13,16 +14,18 @@ WorkUnderWay::Held::~Held() {
   if (owner_ != nullptr) owner_->end(entry_);
 }
 
+std::stop_token WorkUnderWay::Held::stop() const { return entry_->stop.get_token(); }
+
 WorkUnderWay::Hold::Hold(Hold&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
 
 WorkUnderWay::Hold::~Hold() {
   if (owner_ != nullptr) owner_->release();
 }
 
-WorkUnderWay::Held WorkUnderWay::begin(Work work) {
+WorkUnderWay::Held WorkUnderWay::begin(Work work, const std::stop_token& own) {
   std::unique_lock held{mutex_};
   if (holds_ > 0) throw Refusal(refusal_);
-  const auto entry = running_.insert(running_.end(), std::move(work));
+  const auto entry = running_.emplace(running_.end(), std::move(work), own);
   held.unlock();
   tell();
   return Held{*this, entry};
@@ -38,14 +41,27 @@ WorkUnderWay::Hold WorkUnderWay::hold(std::string refusal) {
 std::optional<WorkUnderWay::Work> WorkUnderWay::first() const {
   const std::lock_guard held{mutex_};
   if (running_.empty()) return std::nullopt;
-  return running_.front();
+  return running_.front().work;
 }
 
-void WorkUnderWay::end(std::list<Work>::iterator entry) {
+void WorkUnderWay::stop_all() {
+  std::vector<std::stop_source> stops;
   {
     const std::lock_guard held{mutex_};
-    running_.erase(entry);
+    for (const auto& entry : running_) stops.push_back(entry.stop);
   }
+  // What a stop sets going, such as ending a tutor's program, runs outside the record's lock.
+  for (auto& stop : stops) stop.request_stop();
+}
+
+void WorkUnderWay::end(std::list<Entry>::iterator entry) {
+  std::list<Entry> ended;
+  {
+    const std::lock_guard held{mutex_};
+    ended.splice(ended.end(), running_, entry);
+  }
+  // Its stop is let go outside the lock, as a stop that is passing on waits for it.
+  ended.clear();
   tell();
 }
 

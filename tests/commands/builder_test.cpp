@@ -16,6 +16,7 @@
 #include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/tutor.hpp"
+#include "system/processes/ending.hpp"
 
 namespace reva::commands {
 namespace {
@@ -109,6 +110,34 @@ TEST_F(Builder, OneJobToAClassAndNoneForAClassThatDoesNotExist) {
 
   tutor.release("course-draft");
   EXPECT_EQ(desk.reply(drafting).at("draft").at("topics").size(), 8);
+}
+
+// Quitting stops the builder's tutor rather than waiting for its answer, whichever job it is at:
+// the desk ends at once, the call stands on the ledger as cut off, and the class is as it was.
+TEST_F(Builder, AQuitStopsTheBuildersTutorAndLeavesTheClassAsItWas) {
+  using namespace std::chrono_literals;
+  const auto id = new_class();
+  save_draft(db, id, test::valid_draft(id));
+  save_review(db, id, {{.severity = "high", .topic = "traits", .message = "Traits lack a source"}});
+  const auto before = view(id);
+  for (const auto* kind : {"course-draft", "course-review-again", "course-fix"}) tutor.hold(kind);
+  for (const auto* command :
+       {"draft_custom_course", "review_custom_course", "fix_all_custom_course_findings"}) {
+    SCOPED_TRACE(command);
+    const auto asked = tutor.calls().size();
+    desk.send(command, {{"id", id}});
+    ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() > asked; }));
+    const auto quitting = std::chrono::steady_clock::now();
+    EXPECT_EQ(desk.call("quit_desk"), nullptr);
+    EXPECT_TRUE(test::eventually([&] { return process::has_ended(desk.pid()); }, 10s))
+        << "the desk waited for the tutor";
+    EXPECT_LT(std::chrono::steady_clock::now() - quitting, 5s);
+    EXPECT_EQ(desk.quit(), 0);
+    EXPECT_EQ(db.one<std::string>("SELECT status FROM agent_calls ORDER BY rowid DESC LIMIT 1"),
+              "interrupted");
+    EXPECT_EQ(view(id), before);
+    desk.restart();
+  }
 }
 
 TEST_F(Builder, AFailedTutorEndsTheJobAndSaysWhichTaskFailed) {

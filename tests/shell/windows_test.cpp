@@ -1,3 +1,5 @@
+#include "shell/windows.hpp"
+
 #include <gmock/gmock.h>
 
 #include "app/setup.hpp"
@@ -127,6 +129,33 @@ TEST_F(Shell, AHeldDeskNeitherClosesNorLosesTheFocusNorQuits) {
   state->alarm_ringing = true;
   EXPECT_EQ(error_of([&] { tray::quit(*state); }),
             "The study alarm is ringing. Start the lesson first.");
+}
+
+// The quit asks the record of tutor work what to stop: a quit that a focused session refuses
+// leaves the work going and lets more begin; one that goes ahead stops every piece under way and
+// lets none begin after it, in the builder or elsewhere.
+TEST_F(Shell, AQuitStopsTheTutorsWorkUnderWayAndLetsNoneBegin) {
+  const auto drafting = state->builder_jobs.begin("custom-rust", "draft", "Rust");
+  const std::stop_source chat_stop;
+  const auto answering = state->tutor_work.begin({.what = "a chat"}, chat_stop.get_token());
+
+  state->kiosk_engaged = true;
+  shell::request_exit(*state, platform::Exit::Quit);
+  desktop.run_posted();
+  EXPECT_FALSE(drafting.stop().stop_requested());
+  EXPECT_FALSE(answering.stop().stop_requested());
+  EXPECT_NO_THROW(std::ignore = state->tutor_work.begin({.what = "a narration"}));
+
+  state->kiosk_engaged = false;
+  shell::request_exit(*state, platform::Exit::Quit);
+  desktop.run_posted();
+  EXPECT_TRUE(drafting.stop().stop_requested());
+  EXPECT_TRUE(answering.stop().stop_requested());
+  EXPECT_FALSE(chat_stop.stop_requested()) << "the work's own stop is its own";
+  EXPECT_EQ(error_of([&] { std::ignore = state->tutor_work.begin({.what = "a narration"}); }),
+            "The desk is quitting.");
+  EXPECT_EQ(error_of([&] { std::ignore = state->builder_jobs.begin("custom-go", "draft", "Go"); }),
+            "The desk is quitting.");
 }
 
 TEST_F(Shell, StartsFromOutsideOnlyWhatIsDue) {

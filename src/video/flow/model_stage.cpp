@@ -163,7 +163,8 @@ std::optional<Halt> model_stage(Ctx& ctx, jobs::FlowHold& hold, const Row& row,
                                 const take::Files& files, const take::TakeBrief& brief,
                                 const Pass& pass) {
   auto& desk = ctx.state;
-  // Under way before the lesson is read, so that a restore finds it; none begins during one.
+  // Under way before the lesson is read, so that a restore finds it; none begins during one. Its
+  // stop is the video stage's own, which a quit sets through the stages' registry.
   std::optional<WorkUnderWay::Held> writing;
   try {
     writing.emplace(desk.tutor_work.begin(
