@@ -3,8 +3,10 @@
 #include "base/product.hpp"
 #include "platform/folders.hpp"
 #include "support/desk.hpp"
+#include "support/own_class.hpp"
 #include "support/publisher.hpp"
 #include "support/sandbox.hpp"
+#include "support/tutor.hpp"
 #include "window/screen.hpp"
 #include "window/window_desk.hpp"
 
@@ -133,6 +135,46 @@ TEST_F(Life, ThePanelQuitsAtTheFirstClickOnQuitAsItComes) {
   const auto panel = screen.frame("tray");
   screen.click(panel.x + quit["x"].get<int>(), panel.y + quit["y"].get<int>());
   EXPECT_EQ(desk.wait_for_exit(), 0);
+}
+
+// The tutor drafting a class, asked from the page, does not keep a quit from the panel waiting.
+TEST_F(Life, QuittingFromThePanelStopsTheTutorThatDraftsAClass) {
+  using namespace std::chrono_literals;
+  Tutor tutor;
+  std::string id;
+  {
+    Desk unseen;
+    unseen.call("complete_setup", {{"input", {{"escape_phrase", std::string(40, 'x')}}}});
+    id = unseen
+             .call("create_custom_course",
+                   {{"brief", json::to_value(rust_brief())}, {"origin", "manual"}})["id"]
+             .get<std::string>();
+  }
+  tutor.hold("course-draft");
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  desk.set_off(
+      fmt::format("desk.invoke('draft_custom_course', {})", json::write(Json{{"id", id}})));
+  ASSERT_TRUE(eventually([&] { return tutor.calls().size() == 1; }));
+
+  screen.click_tray();
+  ASSERT_TRUE(screen.comes_to_show({"main", "tray"}));
+  const Json quit = desk.evaluate(R"js(
+    for (;;) {
+      const button = document.querySelector('button[aria-label="Quit Vellacord Reva"]');
+      if (button && !button.disabled) {
+        const { x, y, width, height } = button.getBoundingClientRect();
+        return { x: x + width / 2, y: y + height / 2 };
+      }
+      await new Promise((done) => setTimeout(done, 20));
+    }
+  )js",
+                                  "tray");
+  const auto panel = screen.frame("tray");
+  const auto pressed = std::chrono::steady_clock::now();
+  screen.click(panel.x + quit["x"].get<int>(), panel.y + quit["y"].get<int>());
+  EXPECT_EQ(desk.wait_for_exit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s) << "the quit waited for the tutor";
 }
 
 TEST_F(Life, AKeyGoesIntoTheKeyringAndNowhereElse) {
