@@ -138,6 +138,16 @@ TEST_F(Builder, AQuitStopsTheBuildersTutorAndLeavesTheClassAsItWas) {
     EXPECT_EQ(view(id), before);
     desk.restart();
   }
+
+  // Asked for together, the draft either begins before the quit and is stopped, or after it and
+  // is refused: the desk does not wait for it either way.
+  desk.send("draft_custom_course", {{"id", id}});
+  desk.send("quit_desk");
+  EXPECT_TRUE(test::eventually([&] { return process::has_ended(desk.pid()); }, 10s))
+      << "the desk waited for the tutor";
+  EXPECT_EQ(desk.quit(), 0);
+  EXPECT_EQ(view(id), before);
+  desk.restart();
 }
 
 TEST_F(Builder, AFailedTutorEndsTheJobAndSaysWhichTaskFailed) {

@@ -115,12 +115,11 @@ TEST_F(Life, TheMenuBarItemOpensItsPanelAndItsMenu) {
   EXPECT_EQ(desk.wait_for_exit(), 0);
 }
 
-TEST_F(Life, ThePanelQuitsAtTheFirstClickOnQuitAsItComes) {
-  WindowDesk desk;
-  ASSERT_TRUE(screen.comes_to_show({"main"}));
+/// Opens the panel and clicks its Quit where the learner sees the button first, before the panel
+/// has settled.
+void quit_from_the_panel(const Screen& screen, WindowDesk& desk) {
   screen.click_tray();
   ASSERT_TRUE(screen.comes_to_show({"main", "tray"}));
-  // Where the learner sees the button first, before the panel has settled.
   const Json quit = desk.evaluate(R"js(
     for (;;) {
       const button = document.querySelector('button[aria-label="Quit Vellacord Reva"]');
@@ -134,6 +133,12 @@ TEST_F(Life, ThePanelQuitsAtTheFirstClickOnQuitAsItComes) {
                                   "tray");
   const auto panel = screen.frame("tray");
   screen.click(panel.x + quit["x"].get<int>(), panel.y + quit["y"].get<int>());
+}
+
+TEST_F(Life, ThePanelQuitsAtTheFirstClickOnQuitAsItComes) {
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  quit_from_the_panel(screen, desk);
   EXPECT_EQ(desk.wait_for_exit(), 0);
 }
 
@@ -157,22 +162,8 @@ TEST_F(Life, QuittingFromThePanelStopsTheTutorThatDraftsAClass) {
       fmt::format("desk.invoke('draft_custom_course', {})", json::write(Json{{"id", id}})));
   ASSERT_TRUE(eventually([&] { return tutor.calls().size() == 1; }));
 
-  screen.click_tray();
-  ASSERT_TRUE(screen.comes_to_show({"main", "tray"}));
-  const Json quit = desk.evaluate(R"js(
-    for (;;) {
-      const button = document.querySelector('button[aria-label="Quit Vellacord Reva"]');
-      if (button && !button.disabled) {
-        const { x, y, width, height } = button.getBoundingClientRect();
-        return { x: x + width / 2, y: y + height / 2 };
-      }
-      await new Promise((done) => setTimeout(done, 20));
-    }
-  )js",
-                                  "tray");
-  const auto panel = screen.frame("tray");
   const auto pressed = std::chrono::steady_clock::now();
-  screen.click(panel.x + quit["x"].get<int>(), panel.y + quit["y"].get<int>());
+  quit_from_the_panel(screen, desk);
   EXPECT_EQ(desk.wait_for_exit(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s) << "the quit waited for the tutor";
 }
