@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 #include "base/text.hpp"
@@ -118,8 +120,15 @@ TEST_F(Lock, ThePhraseAndTheConsoleShareOneLimitAndPauseTheLesson) {
   EXPECT_EQ(error_of([&] { escape(); }), "too many attempts, wait 60 seconds");
   SkippingClock::skip(60s);
   EXPECT_TRUE(escape());
-  EXPECT_EQ(json::write(desk.take_events("classroom:state")),
+  // The lesson's narration, on a task of its own, tells the screens to read the desk again when it
+  // ends, which may come at any moment until here; the escape tells them last.
+  const auto told = desk.take_events("classroom:state");
+  ASSERT_GE(told.size(), 2U);
+  EXPECT_EQ(json::write(Json(std::vector<Json>(told.end() - 2, told.end()))),
             R"([{"refresh":true},{"escaped":true}])");
+  EXPECT_TRUE(std::all_of(told.begin(), told.end() - 2, [](const Json& told) {
+    return told == Json{{"refresh", true}};
+  }));
   EXPECT_EQ(lifecycle(), "paused");
   expect_free();
 
