@@ -199,7 +199,8 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
   new Tutor(desk).hold('lesson');
   // As on a loaded machine: a discarded lesson's start is answered long after the card has gone.
   desk.hold('start_classroom_session', { answers: true });
-  await arrangeClass(desk, 'system-design');
+  // Its study time has come whenever the test runs, so that Today offers its start.
+  await arrangeClass(desk, 'system-design', {}, { hour: 0 });
   await desk.open();
   const card = page.getByRole('region', { name: 'Lesson preparation' });
   const top = async (control: Locator) => (await control.boundingBox())?.y;
@@ -215,6 +216,14 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
     await expect.poll(() => top(steady), `${where}, as it goes`).toBe(before);
   }
 
+  // Today offers its start once: the appointment is taken with it, and the discard ends it, so
+  // Learn now in the class takes none after it.
+  await page.setViewportSize({ width: 1100, height: 760 });
+  await comesAndGoes(
+    'Today',
+    page.getByRole('button', { name: 'Start System Design' }),
+    page.getByRole('button', { name: 'Progress ledger' }),
+  );
   for (const size of [SMALLEST_WINDOW, { width: 1100, height: 760 }]) {
     await page.setViewportSize(size);
     const view = await openClass(page, 'System Design');
@@ -223,13 +232,6 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
     // Free again at once: a press that had to wait for it would scroll it into view.
     await expect(learn, `a class at ${size.width}×${size.height}, once it has gone`).toBeEnabled();
   }
-  // Today offers its start once: the appointment is taken with it.
-  await goTo(page, 'Today');
-  await comesAndGoes(
-    'Today',
-    page.getByRole('button', { name: 'Start System Design' }),
-    page.getByRole('button', { name: 'Progress ledger' }),
-  );
 });
 
 test('a second press where the start was keeps the lesson being prepared, and a discard asks first', async ({
