@@ -39,19 +39,6 @@ std::string login_refused(std::string_view proxy) {
                : "the proxy asked for a user name and password";
 }
 
-/// A proxy that libcurl cannot read, named by where it was set, as nothing of it can be shown for
-/// certain without its login; `why` names what in its password stops it.
-Error unreadable(const Request& request, const Proxy& proxy, std::string_view why) {
-  const auto cause =
-      fmt::format("the proxy {} is not an address that can be read{}",
-                  proxy.variable.empty() ? std::string{"given for the request"}
-                                         : "of the environment variable " + proxy.variable,
-                  why.empty() ? "; write a #, /, ? or @ in its password as %23, %2F, %3F or %40"
-                              : fmt::format(": {}", why));
-  return Error(Error::Kind::UnreadableProxy,
-               fmt::format("error sending request for url ({}): {}", request.url, cause), cause);
-}
-
 Error::Kind kind_of(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return Error::Kind::TimedOut;
@@ -73,7 +60,7 @@ class Exchange {
     const auto proxy = proxy_chosen(address, request.transport);
     if (proxy) {
       auto given = proxy_as_read(proxy->address);
-      if (!given) throw unreadable(request, *proxy, given.error());
+      if (!given) throw unreadable_proxy(request.url, *proxy, given.error());
       given_proxy_ = std::move(*given);
       login_refused_ = login_refused(proxy->address);
       proxy_ = proxy->variable.empty() ? mask_address(proxy->address)

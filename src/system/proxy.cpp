@@ -14,6 +14,7 @@
 #include "base/env.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
+#include "base/unicode.hpp"
 
 namespace reva::http {
 namespace {
@@ -67,6 +68,21 @@ std::string listed(const std::vector<std::string_view>& items) {
   if (items.size() < 2) return text::join(items, "");
   return fmt::format("{} and {}", text::join(std::span{items}.first(items.size() - 1), ", "),
                      items.back());
+}
+
+bool hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+/// Whether npm and Node can decode `part` of a login, as they decode a proxy's user name and
+/// password: each `%` begins two hex digits, and the bytes that those escapes stand for are UTF-8.
+/// libcurl sends a raw `%` as it stands, so only this reading tells them apart.
+bool decodable(std::string_view part) {
+  for (auto at = part.find('%'); at != std::string_view::npos; at = part.find('%', at + 1)) {
+    if (at + 2 >= part.size() || !hex_digit(part[at + 1]) || !hex_digit(part[at + 2])) return false;
+  }
+  // A byte that is not UTF-8 as it stands is no escape's doing.
+  return !unicode::is_valid(part) || unicode::is_valid(percent_decode(part));
 }
 
 }  // namespace
@@ -154,7 +170,13 @@ std::expected<std::string, std::string> proxy_as_read(std::string_view proxy) {
                         text::replace_all(text::replace_all(part, "@", "%40"), " ", "%20"),
                         proxy.substr(start + *login));
   }
-  if (is_readable_proxy(given)) return given;
+  // Without a colon, what stands before the `@` is read as its password, a token's way.
+  const auto colon = part.find(':');
+  const auto password = colon == std::string_view::npos ? part : part.substr(colon + 1);
+  const bool user_decodes = colon == std::string_view::npos || decodable(part.substr(0, colon));
+  const bool password_decodes = decodable(password);
+  const bool readable = is_readable_proxy(given);
+  if (user_decodes && password_decodes && readable) return given;
   struct Named {
     char character;
     std::string_view name;
@@ -165,17 +187,34 @@ std::expected<std::string, std::string> proxy_as_read(std::string_view proxy) {
                                     {'?', "a ?", "%3F"},
                                     {'@', "an @", "%40"},
                                     {' ', "a space", "%20"}};
-  const auto colon = part.find(':');
-  const auto password = colon == std::string_view::npos ? part : part.substr(colon + 1);
   std::vector<std::string_view> names, written;
   for (const auto& one : named) {
-    if (!password.contains(one.character)) continue;
+    if (readable || !password.contains(one.character)) continue;
     names.push_back(one.name);
     written.push_back(one.written);
+  }
+  if (!password_decodes) {
+    names.push_back("a %");
+    written.push_back("%25");
+  }
+  if (names.empty() && !user_decodes) {
+    return std::unexpected(std::string{"its user name holds a %; write it as %25"});
   }
   if (names.empty()) return std::unexpected(std::string{});
   return std::unexpected(fmt::format("its password holds {}; write {} as {}", listed(names),
                                      names.size() == 1 ? "it" : "them", listed(written)));
+}
+
+Error unreadable_proxy(std::string_view url, const Proxy& proxy, std::string_view why) {
+  // Nothing of it can be shown for certain without its login, so it is named by where it was set.
+  const auto cause =
+      fmt::format("the proxy {} is not an address that can be read{}",
+                  proxy.variable.empty() ? std::string{"given for the request"}
+                                         : "of the environment variable " + proxy.variable,
+                  why.empty() ? "; write a #, /, ? or @ in its password as %23, %2F, %3F or %40"
+                              : fmt::format(": {}", why));
+  return Error(Error::Kind::UnreadableProxy,
+               fmt::format("error sending request for url ({}): {}", url, cause), cause);
 }
 
 bool proxy_resolves_names(std::string_view proxy) {

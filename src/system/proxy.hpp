@@ -42,10 +42,17 @@ bool is_readable_proxy(std::string_view proxy);
 
 /// `proxy` as libcurl is to be given it, read as npm reads it: a space or an `@` in a login that
 /// holds no `#`, `/` or `?` is part of it, and goes as `%20` or `%40`, so that the proxy is given
-/// the login that npm gives it. Where libcurl still cannot read it, the words that say which
-/// characters of its password stop it ("its password holds a # and a space; write them as %23 and
-/// %20"), or nothing where its password cannot be told.
+/// the login that npm gives it. Where libcurl still cannot read it, or npm and Node cannot decode
+/// its login (a `%` that begins no two hex digits, or escapes that spell no UTF-8, which libcurl
+/// would send as they stand), the words that say which characters of its password stop it ("its
+/// password holds a # and a space; write them as %23 and %20"), or nothing where its password
+/// cannot be told.
 std::expected<std::string, std::string> proxy_as_read(std::string_view proxy);
+
+/// The refusal of a request for `url` through `proxy`, which `proxy_as_read` cannot read for
+/// `why` (its words, or none), as the request would be refused: the proxy named by where it was
+/// set, and what to write in its password.
+Error unreadable_proxy(std::string_view url, const Proxy& proxy, std::string_view why);
 
 /// Whether the proxy resolves the names it is asked for, as libcurl reads its scheme: an http or
 /// https proxy (also one written without a scheme), "socks4a" and "socks5h" are given the name;

@@ -320,6 +320,25 @@ TEST_F(CommandLine, EveryFailureHasItsTextAndItsRow) {
        "provider-failed",
        "Claude Code was held back by a rate limit; wait a minute, then try again. API Error: "
        "Request rejected (429) · Per-minute Rate Limit"},
+      // A 429 whose own words deny the plan's limit, also past a refusing report, is told as the
+      // words stand; one whose words name the limit stays the limit.
+      {ClaudeCli,
+       prints(R"j({"result":"API Error: Server is temporarily limiting requests (not your )j"
+              R"j(usage limit)","is_error":true,"api_error_status":429})j"),
+       "provider-failed",
+       "Claude Code ended with an error: API Error: Server is temporarily limiting requests (not "
+       "your usage limit)"},
+      {ClaudeCli,
+       prints(R"({"type":"rate_limit_event","status":"rejected"})"
+              "\n"
+              R"({"result":"Busy: this isn’t a usage limit.","api_error_status":429})") +
+           "exit 1",
+       "provider-failed", "Claude Code ended with an error: Busy: this isn’t a usage limit."},
+      {ClaudeCli,
+       prints(R"({"result":"Claude AI usage limit reached|1767225600","is_error":true,)"
+              R"("api_error_status":429})"),
+       "usage-limit",
+       "Claude Code reached your plan's usage limit. Claude AI usage limit reached|1767225600"},
       {ClaudeCli, prints(R"({"result":"You’ve hit your limit ","subtype":"error_budget"})"),
        "usage-limit", "Claude Code reached your plan's usage limit. You’ve hit your limit"},
       {ClaudeCli,

@@ -453,6 +453,42 @@ TEST(Outward, AProxyThatCannotBeReadIsNamedAndHearsNothing) {
   }
 }
 
+// libcurl sends a `%` that begins no escape as it stands, where npm and Node cannot decode the
+// login at all: the desk refuses it as they would, naming the fix, and the proxy hears nothing.
+// Escapes that they decode go as before.
+TEST(Outward, AProxyLoginThatNpmCannotDecodeIsRefusedAndHearsNothing) {
+  const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};
+  const auto at = fmt::format("@127.0.0.1:{}", proxy.port());
+  const std::string one = "its password holds a %; write it as %25";
+  const std::pair<std::string, std::string> refused[] = {
+      {"http://learner:Ab9q%Zx7w" + at, one},
+      {"learner:Ab9q%" + at, one},
+      {"http://learner:Ab9q%4" + at, one},
+      // Escapes that spell no UTF-8.
+      {"http://learner:Ab9q%FF%FE" + at, one},
+      // A space the desk writes for npm itself, and only the `%` is named.
+      {"http://learner:Ab 9q%Zx7w" + at, one},
+      {"http://Ab9q%Zx7w" + at, one},
+      {"http://le%rner:Ab9q" + at, "its user name holds a %; write it as %25"},
+      {"http://learner:Ab9q#%Zx7w" + at,
+       "its password holds a # and a %; write them as %23 and %25"}};
+  for (const auto& [address, words] : refused) {
+    set_proxy_environment({{"http_proxy", address}});
+    EXPECT_EQ(error_of([&] { send({.url = "http://names.invalid/"}); }),
+              "error sending request for url (http://names.invalid/): the proxy of the "
+              "environment variable http_proxy is not an address that can be read: " +
+                  words)
+        << address;
+  }
+  EXPECT_THAT(proxy.requests(), testing::IsEmpty());
+
+  for (const std::string password : {"Ab9q%25Zx7w", "Ab9q%C3%A9", "%41b9q"}) {
+    set_proxy_environment({{"http_proxy", "http://learner:" + password + at}});
+    EXPECT_EQ(send({.url = "http://names.invalid/"}).status, 204) << password;
+  }
+  EXPECT_EQ(proxy.requests().size(), 3u);
+}
+
 // npm takes a space or an `@` in a login as part of it, and sends it: the desk sends the same.
 TEST(Outward, AProxyLoginWithASpaceOrAnAtReachesTheProxyAsNpmSendsIt) {
   const Loopback proxy{[](auto&) { return Loopback::Reply{.status = 204}; }};

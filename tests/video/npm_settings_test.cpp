@@ -299,8 +299,12 @@ TEST(NpmSettings, TheDesksNpmAndItsDownloadsTakeThem) {
       ElementsAre(Pair("HTTPS_PROXY", "http://secure:2"), Pair("HTTP_PROXY", "http://plain:1"),
                   Pair("NO_PROXY", ".internal"), Pair("NODE_EXTRA_CA_CERTS", "/etc/corp.pem"),
                   Pair("NODE_USE_ENV_PROXY", "1")));
-  EXPECT_THAT(download_env({{"https_proxy", "http://desk:3"}}, {}),
-              ElementsAre(Pair("https_proxy", "http://desk:3"), Pair("NODE_USE_ENV_PROXY", "1")));
+  // Without settings, the proxy that the desk chose from its environment, the tests' all_proxy,
+  // is the one that Node reads; the desk's exceptions stay.
+  EXPECT_THAT(
+      download_env({{"no_proxy", ".corp.example"}}, {}),
+      ElementsAre(Pair("no_proxy", ".corp.example"), Pair("HTTPS_PROXY", "http://127.0.0.1:9"),
+                  Pair("HTTP_PROXY", "http://127.0.0.1:9"), Pair("NODE_USE_ENV_PROXY", "1")));
 }
 
 }  // namespace

@@ -156,6 +156,12 @@ TEST(VideoToolsDesk, AProxyThatCannotBeReadIsNamedWhereItWasSetAndShowsNoPasswor
            "The proxy comes from https-proxy = \"http://learner:***@127.0.0.1:9\" (from {})",
            npmrc.string()),
        "its password holds a ? and a space; write them as %3F and %20"},
+      // npm could not decode it, where libcurl would send it.
+      {"registry=https://registry.invalid/\nhttps-proxy=http://learner:Ab9q%Zx7w@127.0.0.1:9\n",
+       fmt::format(
+           "The proxy comes from https-proxy = \"http://learner:***@127.0.0.1:9\" (from {})",
+           npmrc.string()),
+       "its password holds a %; write it as %25"},
       {"registry=https://registry.invalid/\n",
        "the proxy of the environment variable HTTPS_PROXY is not an address that can be read",
        "its password holds a #; write it as %23"}};

@@ -199,6 +199,45 @@ TEST_F(Packages, AStalledChromeDownloadEndsNamingItsProxyAndACancelEndsItAtOnce)
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{2});
 }
 
+// Node reads no all_proxy or ALL_PROXY, and reads the others its own way: the download goes
+// through the proxy that the desk chose for its address, where the desk chose one.
+TEST_F(Packages, TheChromeDownloadGoesThroughTheProxyThatTheDeskChose) {
+  const std::string all = "http://learner:S3cretPass@127.0.0.1:9";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> variables;
+    NpmSettings settings;
+    std::string given;
+  };
+  const Case cases[] = {{{{"ALL_PROXY", all}}, {}, all},
+                        {{{"https_proxy", ""}, {"all_proxy", all}}, {}, all},
+                        {{{"HTTPS_PROXY", "http://other:1"}}, {.https_proxy = all}, all},
+                        // An exception that names the host leaves the download to go by itself.
+                        {{{"ALL_PROXY", all}, {"NO_PROXY", ".googleapis.com"}}, {}, ""},
+                        {{{"ALL_PROXY", all}}, {.noproxy = "storage.googleapis.com"}, ""}};
+  for (const auto& [variables, settings, given] : cases) {
+    SCOPED_TRACE(variables.front().first + (variables.size() > 1 ? " " + variables[1].first : ""));
+    test::unset_env("all_proxy");
+    for (const auto& [name, value] : variables) test::set_env(name, value);
+    auto running = install();
+    EXPECT_TRUE(running.chrome(Found{}, node, settings));
+    EXPECT_EQ(files::read(test::sandbox() / "proxy"), given + " 1\n");
+    for (const auto& [name, value] : variables) test::unset_env(name);
+  }
+
+  // Its failure names the proxy by the variable that the desk took it from.
+  test::set_env("ALL_PROXY", all);
+  files::write_whole(test::sandbox() / "unreachable",
+                     "Failed to establish tunnel to storage.googleapis.com:443 via "
+                     "http://127.0.0.1:9/: HTTP/1.1 403 Forbidden");
+  auto running = install();
+  EXPECT_TRUE(running.chrome(Found{}, node));
+  EXPECT_THAT(
+      running.steps().back().output,
+      HasSubstr("the proxy http://learner:***@127.0.0.1:9 refused to reach "
+                "storage.googleapis.com (403 Forbidden), as its rules forbid that host. The "
+                "proxy comes from the environment variable ALL_PROXY;"));
+}
+
 /// A proxy on 127.0.0.1 that refuses every login, the tunnel's and a plain request's alike, and
 /// counts what it was asked.
 class RefusingProxy {
@@ -301,6 +340,30 @@ TEST_F(Packages, ASettingThatNpmReadsOtherwiseIsNamedBeforeNpmRuns) {
             "npm reads a backslash in an address as a /, so it would read the proxy of the "
             "environment variable https_proxy otherwise than the desk did: write the backslash as "
             "%5C there, then install again.");
+}
+
+// npm and Node cannot decode a login that holds a raw `%`, which libcurl sends as it stands: with
+// Node already there, neither is started to download with it.
+TEST_F(Packages, AProxyLoginWithARawPercentStartsNoDownload) {
+  const RefusingProxy proxy;
+  const auto written = fmt::format("http://learner:Sec%9ret@127.0.0.1:{}", proxy.port());
+  const NpmSettings settings{.https_proxy = written,
+                             .origins = {{"https-proxy", "/home/a/.npmrc"}}};
+  const auto words = fmt::format(
+      "not started, since the proxy given for the request is not an address that can be read: its "
+      "password holds a %; write it as %25. The proxy comes from https-proxy = "
+      "\"http://learner:***@127.0.0.1:{}\" (from /home/a/.npmrc); correct or remove it, then "
+      "install again.",
+      proxy.port());
+  auto running = install();
+  EXPECT_TRUE(running.hyperframes(Found{}, node, pin, settings, "https://registry.invalid/"));
+  EXPECT_EQ(running.steps().back().output, "npm was " + words);
+  EXPECT_FALSE(fs::exists(hyperframes_package(data_dir) / "package.json"));
+
+  EXPECT_TRUE(running.chrome(Found{}, node, settings));
+  EXPECT_EQ(running.steps().back().output, "HyperFrames was " + words);
+  EXPECT_FALSE(fs::exists(test::sandbox() / "proxy"));
+  EXPECT_EQ(proxy.asked(), 0);
 }
 
 TEST_F(Packages, AWholeInstallWithoutFfmpegEndsWithItsAdvice) {

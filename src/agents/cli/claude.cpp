@@ -63,6 +63,23 @@ bool speaks_of_rate_limit(std::string_view result) {
   return text::lower(result).contains("rate limit");
 }
 
+/// Whether Claude Code's own words say that what held it back is not the plan's usage limit, as
+/// a server that limits requests for a while says it: "(not your usage limit)", "isn't a usage
+/// limit".
+bool denies_usage_limit(std::string_view result) {
+  const auto said = text::lower(result);
+  constexpr std::string_view limit = "usage limit";
+  for (auto at = said.find(limit); at != std::string::npos; at = said.find(limit, at + 1)) {
+    const auto before = text::words(std::string_view{said}.substr(0, at));
+    const auto from = before.size() > 2 ? before.end() - 2 : before.begin();
+    for (auto word = from; word != before.end(); ++word) {
+      const auto bare = word->substr(std::min(word->find_first_not_of("(\"'[-"), word->size()));
+      if (bare == "not" || bare.ends_with("n't") || bare.ends_with("n’t")) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Invocation claude_invocation(const CliCall& call) {
@@ -149,12 +166,16 @@ std::pair<StopKind, std::string> claude_failure(const Json& envelope, bool limit
   const auto errors = listed_errors(envelope);
 
   const bool refused = json::uint_at(envelope, "/api_error_status") == 429U;
-  if (limited || result.starts_with("You've hit your") || result.starts_with("You’ve hit your") ||
-      (refused && !speaks_of_rate_limit(result))) {
+  // Where its words deny the plan's limit, they hold over a 429 or a refusing report, and are
+  // told as they stand.
+  const bool plan_limit = limited || result.starts_with("You've hit your") ||
+                          result.starts_with("You’ve hit your") ||
+                          (refused && !speaks_of_rate_limit(result));
+  if (plan_limit && !denies_usage_limit(result)) {
     return {StopKind::UsageLimit,
             followed_by("Claude Code reached your plan's usage limit.", result)};
   }
-  if (refused) {
+  if (refused && speaks_of_rate_limit(result)) {
     return {StopKind::ProviderFailed,
             followed_by("Claude Code was held back by a rate limit; wait a minute, then try again.",
                         result)};

@@ -156,17 +156,36 @@ Environment offline_env(std::string_view nowhere) {
   return env;
 }
 
-Environment download_env(const Environment& desk, const NpmSettings& settings) {
-  auto env = proxy_env(desk);
-  const auto set = [&env](std::string_view name, const std::optional<std::string>& value) {
-    if (!value) return;
-    std::erase_if(env, [&](const auto& pair) { return text::ascii_upper(pair.first) == name; });
-    env.emplace_back(std::string{name}, *value);
-  };
-  set("HTTPS_PROXY", settings.https_proxy ? settings.https_proxy : settings.proxy);
-  set("HTTP_PROXY", settings.proxy);
-  set("NO_PROXY", settings.noproxy);
-  set("NODE_EXTRA_CA_CERTS", settings.cafile);
+std::optional<http::Proxy> download_proxy(const NpmSettings& settings, std::string_view url) {
+  const auto address = http::Url::parse(url);
+  return address ? http::proxy_chosen(*address, npm_transport(settings, url)) : std::nullopt;
+}
+
+Environment download_env(const Environment& desk, const NpmSettings& settings,
+                         std::string_view url) {
+  Environment env;
+  for (auto& pair : proxy_env(desk)) {
+    const auto upper = text::ascii_upper(pair.first);
+    if (upper == "HTTP_PROXY" || upper == "HTTPS_PROXY" ||
+        (upper == "NO_PROXY" && settings.noproxy) ||
+        (upper == "NODE_EXTRA_CA_CERTS" && settings.cafile)) {
+      continue;
+    }
+    env.push_back(std::move(pair));
+  }
+  // Node goes through the proxy that the desk chose for the download, or through none: left to
+  // read the variables itself, it would pass over an ALL_PROXY that the desk took, and read the
+  // others otherwise than the desk.
+  if (const auto proxy = download_proxy(settings, url)) {
+    env.emplace_back("HTTPS_PROXY", proxy->address);
+  }
+  if (const auto address = http::Url::parse(url)) {
+    if (const auto proxy = download_proxy(settings, fmt::format("http://{}/", address->host))) {
+      env.emplace_back("HTTP_PROXY", proxy->address);
+    }
+  }
+  if (settings.noproxy) env.emplace_back("NO_PROXY", *settings.noproxy);
+  if (settings.cafile) env.emplace_back("NODE_EXTRA_CA_CERTS", *settings.cafile);
   env.emplace_back("NODE_USE_ENV_PROXY", "1");
   return env;
 }
@@ -193,7 +212,9 @@ Environment npm_env(const fs::path& data_dir, const Environment& desk, const Npm
   auto checked = settings;
   if (address) {
     checked.https_proxy = checked.proxy =
-        http::proxy_for(*address, npm_transport(settings, registry));
+        download_proxy(settings, registry).transform([](http::Proxy&& chosen) {
+          return std::move(chosen.address);
+        });
   }
   for (auto& pair : proxy_env(desk)) {
     const auto upper = text::ascii_upper(pair.first);

@@ -8,6 +8,7 @@
 #include "agents/job/spec.hpp"
 #include "base/files.hpp"
 #include "platform/host.hpp"
+#include "system/proxy.hpp"
 #include "video/tools/npm_settings.hpp"
 
 /// The video tools that the desk installs under its data folder: the versions it pins, where each
@@ -79,8 +80,16 @@ Environment npm_env(const fs::path& data_dir, const Environment& desk, const Npm
 Environment offline_env(std::string_view nowhere = "http://127.0.0.1:9");
 /// The desk's variables that reach a download: its proxies and extra certificates.
 Environment proxy_env(const Environment& desk);
-/// Those of a download by a Node program, with the learner's npm proxies and certificate file
-/// in their place, and Node told to use them.
-Environment download_env(const Environment& desk, const NpmSettings& settings);
+/// Where HyperFrames downloads the headless shell from.
+inline constexpr std::string_view chrome_download_origin = "https://storage.googleapis.com/";
+/// The proxy of a download from `url` by the desk or its tools, with the learner's npm settings:
+/// the desk's one reading of the proxies (`http::proxy_chosen`), `all_proxy` and `ALL_PROXY`
+/// included, or none.
+std::optional<http::Proxy> download_proxy(const NpmSettings& settings, std::string_view url);
+/// Those of a download by a Node program from `url`: the proxy that the desk chose for it
+/// (`download_proxy`) as the only one Node reads, the learner's npm exceptions and certificate file
+/// in the place of the desk's, and Node told to use them.
+Environment download_env(const Environment& desk, const NpmSettings& settings,
+                         std::string_view url = chrome_download_origin);
 
 }  // namespace reva::video::tools

@@ -309,6 +309,10 @@ std::optional<std::string> proxy_refusal(const StopReceiver& stop, const NpmSett
   } catch (const Stopped&) {
     return std::nullopt;
   } catch (const http::Error& error) {
+    if (error.kind() == http::Error::Kind::UnreadableProxy) {
+      return fmt::format("npm was not started, since {}.", error.cause()) +
+             npm_setting_blamed(settings, url, error);
+    }
     // What else fails here, npm tells in its own words; only a proxy that refuses its login must
     // not be asked again and again.
     if (!error.proxy_refused_login()) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "system/processes/programs.hpp"
+#include "system/proxy.hpp"
 #include "video/tools/install.hpp"
 #include "video/tools/layout.hpp"
 
@@ -47,21 +48,25 @@ std::optional<std::string> download_cause(const run::ToolRun& ran) {
   return std::string{pair ? pair->second : std::string_view{*failed}};
 }
 
-/// The proxy that HyperFrames' download was given, and the setting that named it.
-std::optional<std::pair<std::string, std::string>> download_proxy(
-    const agents::job::Environment& env, const NpmSettings& settings) {
-  const auto given = std::ranges::find_if(
-      env, [](const auto& pair) { return text::ascii_lower(pair.first) == "https_proxy"; });
-  if (given == env.end() || given->second.empty()) return std::nullopt;
-  const auto* key = settings.https_proxy ? "https-proxy" : settings.proxy ? "proxy" : nullptr;
-  const auto shown = key ? npm_setting_shown(settings, key) : std::nullopt;
-  return std::pair{mask_address(given->second),
-                   shown.value_or("the environment variable " + given->first)};
+/// The proxy through which HyperFrames downloads the shell, shown, and where it was set.
+struct ChromeProxy {
+  std::string shown;
+  std::string origin;
+};
+
+std::optional<ChromeProxy> chrome_proxy(const std::optional<http::Proxy>& chosen,
+                                        const NpmSettings& settings) {
+  if (!chosen) return std::nullopt;
+  if (!chosen->variable.empty()) {
+    return ChromeProxy{mask_address(chosen->address),
+                       "the environment variable " + chosen->variable};
+  }
+  const auto* key = settings.https_proxy ? "https-proxy" : "proxy";
+  return ChromeProxy{mask_address(chosen->address), npm_setting_shown(settings, key).value_or(key)};
 }
 
-std::string chrome_stalled(const run::ToolSpec& ensure, const NpmSettings& settings) {
+std::string chrome_stalled(const run::ToolSpec& ensure, const std::optional<ChromeProxy>& proxy) {
   const auto seconds = std::llround(ensure.silence.count());
-  const auto proxy = download_proxy(ensure.env, settings);
   if (!proxy) {
     return fmt::format(
         "The headless Chrome download stalled: nothing came for {} s. Check that this computer is "
@@ -72,7 +77,7 @@ std::string chrome_stalled(const run::ToolSpec& ensure, const NpmSettings& setti
       "The headless Chrome download stalled: nothing came through the proxy {} for {} s. The "
       "proxy comes from {}; check that it passes downloads on, or correct that setting, then "
       "install again.",
-      proxy->first, seconds, proxy->second);
+      proxy->shown, seconds, proxy->origin);
 }
 
 /// The host that a proxy would not open a tunnel to, and its answer, as Node tells it: "Failed to
@@ -96,18 +101,16 @@ std::optional<TunnelRefused> tunnel_refused(std::string_view cause) {
   return TunnelRefused{target.substr(0, target.rfind(':')), answer->second};
 }
 
-std::string chrome_failure(const run::ToolRun& ran, const run::ToolSpec& ensure,
-                           const NpmSettings& settings) {
+std::string chrome_failure(const run::ToolRun& ran, const std::optional<ChromeProxy>& proxy) {
   const auto cause = download_cause(ran);
   if (!cause) return ran.failure("hyperframes browser ensure");
-  const auto proxy = download_proxy(ensure.env, settings);
   if (const auto refused = tunnel_refused(*cause);
       proxy && refused && refused->answer.starts_with("403")) {
     return fmt::format(
         "The headless Chrome could not be downloaded: the proxy {} refused to reach {} ({}), as "
         "its rules forbid that host. The proxy comes from {}; ask whoever keeps it to let {} "
         "through, then install again.",
-        proxy->first, refused->host, refused->answer, proxy->second, refused->host);
+        proxy->shown, refused->host, refused->answer, proxy->origin, refused->host);
   }
   return fmt::format(
       "The headless Chrome could not be downloaded: {}. Check that this computer is online; "
@@ -227,6 +230,17 @@ std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& 
     }
   }
 
+  // Node cannot read a proxy that the desk cannot, and would fail in words of its own.
+  const auto proxy = download_proxy(settings, chrome_download_origin);
+  if (const auto read =
+          proxy.transform([](const auto& chosen) { return http::proxy_as_read(chosen.address); });
+      read && !*read) {
+    const auto refused = http::unreadable_proxy(chrome_download_origin, *proxy, read->error());
+    install.end(step, false,
+                fmt::format("HyperFrames was not started, since {}.", refused.cause()) +
+                    npm_setting_blamed(settings, chrome_download_origin, refused));
+    return InstallHalt::failed();
+  }
   auto ensure = run::ToolSpec::make("HyperFrames", node.node, tools_home(profile))
                     .args({hyperframes_entry(profile).string(), "browser", "ensure"});
   ensure.env = hyperframes_env(tools_home(profile).string());
@@ -242,11 +256,11 @@ std::optional<InstallHalt> Install::chrome(const Found& found, const NodeFound& 
   if (auto* halt = std::get_if<InstallHalt>(&fetched)) return *halt;
   const auto& fetch_run = std::get<run::ToolRun>(fetched);
   if (fetch_run.stopped == StopKind::Idle) {
-    install.end(step, false, chrome_stalled(ensure, settings));
+    install.end(step, false, chrome_stalled(ensure, chrome_proxy(proxy, settings)));
     return InstallHalt::failed();
   }
   if (!fetch_run.succeeded()) {
-    install.end(step, false, chrome_failure(fetch_run, ensure, settings));
+    install.end(step, false, chrome_failure(fetch_run, chrome_proxy(proxy, settings)));
     return InstallHalt::failed();
   }
   const auto shell = chrome_in(desk_chrome_cache(profile), build);
