@@ -4,6 +4,7 @@ import {
   expect,
   expectAccessible,
   openSettings,
+  placeNamed,
   pong,
   SMALLEST_WINDOW,
   test,
@@ -40,6 +41,38 @@ test('SearXNG is pointed at an instance and tried', async ({ page, desk, service
     /01\s*Redirections\s*gnu\.org · via wikipedia/,
   );
   await expectAccessible(page);
+});
+
+test('a SearXNG address not saved holds the page, and one typed while the last saves stays', async ({
+  page,
+  desk,
+}) => {
+  const stored = 'http://127.0.0.1:9';
+  await desk.call('set_search_settings', { provider: 'searxng', searxngUrl: stored });
+  await openSettings(page, desk, 'Web search');
+  const address = page.getByLabel('ADDRESS');
+  const mark = page.getByText('address not saved yet');
+  await expect(address).toHaveValue(stored);
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await address.fill('http://127.0.0.1:8');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await address.fill(stored);
+  await expect(mark).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await address.fill('http://127.0.0.1:8');
+  const answer = desk.hold('set_search_settings', { answers: true });
+  await address.press('Enter');
+  await expect(page.getByRole('button', { name: 'saving…' })).toBeVisible();
+  await address.fill('http://127.0.0.1:7');
+  answer();
+  await expect(page.getByRole('button', { name: 'save', exact: true })).toBeVisible();
+  expect((await desk.call('get_search_settings')).searxng_url).toBe('http://127.0.0.1:8');
+  await expect(address).toHaveValue('http://127.0.0.1:7');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
 });
 
 test('a search key is kept for its own provider, and cleared', async ({
