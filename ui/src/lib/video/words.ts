@@ -293,6 +293,7 @@ export const words = {
   frameChangedChip: 'changed',
   frameYourWords: 'your words',
   frameWordsUnsaved: 'words not applied yet',
+  lineUnsaved: 'line not saved yet',
   templateUnsaved: 'template not applied yet',
   frameWaiting: 'Waits while another frame is sketched again.',
   frameRefusedLabel: "The change didn't hold",

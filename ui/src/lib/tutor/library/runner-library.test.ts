@@ -6,7 +6,7 @@ import { RunnerLibrary } from './runner-library.svelte';
 afterEach(() => vi.unstubAllGlobals());
 
 const saved = (): RunnerConfiguration => ({
-  runner: 'custom',
+  runner: 'custom-cli',
   models: ['default'],
   custom_command: '/opt/tutor/run',
 });
