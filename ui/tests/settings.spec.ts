@@ -106,6 +106,37 @@ test('a search key is kept for its own provider, and cleared', async ({
   await expect(page.getByRole('region', { name: 'web-search' })).toContainText('setup needed');
 });
 
+test('a search key pasted while the last one saves stays in its field, not saved yet', async ({
+  page,
+  desk,
+  keyring,
+}) => {
+  void keyring;
+  await openSettings(page, desk, 'Web search');
+  await page.getByRole('radio', { name: 'Tavily' }).click();
+  const field = page.getByLabel('TAVILY API KEY');
+  const mark = page.getByText('key not saved yet');
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+  await field.fill('tvly-first');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+
+  const answer = desk.hold('set_search_key', { answers: true });
+  await page.getByRole('button', { name: 'save key' }).click();
+  await expect(page.getByRole('button', { name: 'saving…' })).toBeVisible();
+  await field.fill('tvly-second');
+  answer();
+  await expect(page.getByLabel('TAVILY API KEY · set')).toHaveValue('tvly-second');
+  await expect(page.getByRole('button', { name: 'save key' })).toBeVisible();
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+
+  await page.getByRole('button', { name: 'save key' }).click();
+  await expect(page.getByLabel('TAVILY API KEY · set')).toBeEmpty();
+  await expect(mark).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+});
+
 test('a key that the engine refuses is not working, and the failure says why', async ({
   page,
   desk,
