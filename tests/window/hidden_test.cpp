@@ -193,6 +193,34 @@ TEST_F(Hidden, APageWithAChangeNotSavedOrAppliedIsKeptUntilItIsPutBack) {
   choose_runner(desk, "Claude Code");
   EXPECT_TRUE(eventually([&] { return desk.evaluate("return location.hash") == "#settings"; }));
   close_until_let_go(desk);
+
+  // The month's video budget, typed and not saved, is kept as typed; typed back, it holds nothing.
+  const auto budget = [&](std::string_view typed) {
+    return desk.evaluate(fmt::format(R"js(
+      for (;;) {{
+        const field = document.getElementById('video-budget');
+        if (field) {{
+          field.value = {};
+          field.dispatchEvent(new Event('input', {{ bubbles: true }}));
+          return field.value;
+        }}
+        await new Promise((done) => setTimeout(done, 50));
+      }}
+    )js",
+                                     json::write(typed)));
+  };
+  const process::Child shown{program, {}};
+  EXPECT_EQ(shown.wait_for(1min), 0);
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  press(screen, desk, "Usage");
+  budget("2005");
+  ASSERT_TRUE(eventually([&] { return shows(desk, "video settings not saved yet"); }))
+      << desk.evaluate("return document.body.innerText");
+  kept_while_hidden();
+  EXPECT_EQ(desk.evaluate("return document.getElementById('video-budget').value"), "2005");
+  budget("200");
+  EXPECT_TRUE(eventually([&] { return desk.evaluate("return location.hash") == "#settings"; }));
+  close_until_let_go(desk);
 }
 
 TEST_F(Hidden, ALessonStartedFromTheTrayWhileThePageIsMadeAnewStarts) {

@@ -7,6 +7,7 @@ import {
   finishSetup,
   goTo,
   openClass,
+  placeNamed,
   test,
   SMALLEST_WINDOW,
   Tutor,
@@ -342,8 +343,12 @@ test('closing a new class on its brief asks before dropping what was typed, and 
   );
   await expect(builder.getByRole('button', { name: 'Remove docs.python.org' })).toBeVisible();
 
-  // Left by the sidebar instead, the brief waits for the builder's next opening, as it was typed.
+  // Left by the sidebar instead, the brief waits for the builder's next opening, as it was typed,
+  // and the Classes button says so, holding the page while it does.
+  const kept = page.getByRole('img', { name: 'class brief not given to the desk yet' });
   await goTo(page, 'Today');
+  await expect(kept).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
   await goTo(page, 'Classes');
   await start();
   await expect(builder.getByLabel('Title')).toHaveValue('Python scripting');
@@ -352,6 +357,8 @@ test('closing a new class on its brief asks before dropping what was typed, and 
   await close.click();
   await ask.getByRole('button', { name: 'Close without saving' }).click();
   await expect(builder).toBeHidden();
+  await expect(kept).toHaveCount(0);
+  await expect.poll(() => placeNamed(page)).toBe('#classes');
   await expect(page.getByRole('button', { name: /^Python scripting/ })).toHaveCount(0);
   await start();
   await expect(builder.getByLabel('Title')).toHaveValue('');

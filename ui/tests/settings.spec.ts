@@ -4,6 +4,7 @@ import {
   expect,
   expectAccessible,
   openSettings,
+  placeNamed,
   pong,
   SMALLEST_WINDOW,
   test,
@@ -42,6 +43,38 @@ test('SearXNG is pointed at an instance and tried', async ({ page, desk, service
   await expectAccessible(page);
 });
 
+test('a SearXNG address not saved holds the page, and one typed while the last saves stays', async ({
+  page,
+  desk,
+}) => {
+  const stored = 'http://127.0.0.1:9';
+  await desk.call('set_search_settings', { provider: 'searxng', searxngUrl: stored });
+  await openSettings(page, desk, 'Web search');
+  const address = page.getByLabel('ADDRESS');
+  const mark = page.getByText('address not saved yet');
+  await expect(address).toHaveValue(stored);
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await address.fill('http://127.0.0.1:8');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await address.fill(stored);
+  await expect(mark).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await address.fill('http://127.0.0.1:8');
+  const answer = desk.hold('set_search_settings', { answers: true });
+  await address.press('Enter');
+  await expect(page.getByRole('button', { name: 'saving…' })).toBeVisible();
+  await address.fill('http://127.0.0.1:7');
+  answer();
+  await expect(page.getByRole('button', { name: 'save', exact: true })).toBeVisible();
+  expect((await desk.call('get_search_settings')).searxng_url).toBe('http://127.0.0.1:8');
+  await expect(address).toHaveValue('http://127.0.0.1:7');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+});
+
 test('a search key is kept for its own provider, and cleared', async ({
   page,
   desk,
@@ -71,6 +104,37 @@ test('a search key is kept for its own provider, and cleared', async ({
 
   await page.getByRole('button', { name: 'clear key' }).click();
   await expect(page.getByRole('region', { name: 'web-search' })).toContainText('setup needed');
+});
+
+test('a search key pasted while the last one saves stays in its field, not saved yet', async ({
+  page,
+  desk,
+  keyring,
+}) => {
+  void keyring;
+  await openSettings(page, desk, 'Web search');
+  await page.getByRole('radio', { name: 'Tavily' }).click();
+  const field = page.getByLabel('TAVILY API KEY');
+  const mark = page.getByText('key not saved yet');
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+  await field.fill('tvly-first');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+
+  const answer = desk.hold('set_search_key', { answers: true });
+  await page.getByRole('button', { name: 'save key' }).click();
+  await expect(page.getByRole('button', { name: 'saving…' })).toBeVisible();
+  await field.fill('tvly-second');
+  answer();
+  await expect(page.getByLabel('TAVILY API KEY · set')).toHaveValue('tvly-second');
+  await expect(page.getByRole('button', { name: 'save key' })).toBeVisible();
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+
+  await page.getByRole('button', { name: 'save key' }).click();
+  await expect(page.getByLabel('TAVILY API KEY · set')).toBeEmpty();
+  await expect(mark).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
 });
 
 test('a key that the engine refuses is not working, and the failure says why', async ({

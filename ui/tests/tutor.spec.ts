@@ -204,21 +204,35 @@ async function typoSaved(page: Page, desk: Desk) {
   };
 }
 
-test('a page with a command not yet saved is kept, on every screen, until it is saved and applied', async ({
+test('a runner setup holds the page while it differs from what is saved and its mark can be seen', async ({
   page,
   desk,
 }) => {
-  const { command, field } = await typoSaved(page, desk);
+  const { command, typo, field, tutorSettings } = await typoSaved(page, desk);
+  const mark = page.getByText('runner setup not saved yet').filter({ visible: true });
   await expect.poll(() => placeNamed(page)).toBe('#settings');
   await field.fill(command);
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+
+  // Typed back as it is saved, the setup differs in nothing.
+  await field.fill(`${typo}x`);
+  await field.fill(typo);
+  await expect(mark).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  // Closed, the library says so on its card; on another screen it holds nothing.
+  await field.fill(command);
+  await page.getByRole('button', { name: 'Close library' }).click();
+  await expect(mark).toBeVisible();
   await expect.poll(() => placeNamed(page)).toBe('');
   await page.getByRole('button', { name: 'Today', exact: true }).click();
   await expect(page.getByRole('button', { name: 'Today' })).toHaveAttribute('aria-current', 'page');
-  await expect.poll(() => placeNamed(page)).toBe('');
+  await expect.poll(() => placeNamed(page)).toBe('#today');
 
-  await page.getByRole('button', { name: 'Settings', exact: true }).click();
-  await page.getByRole('tab', { name: /^Tutor/ }).click();
-  await page.getByRole('button', { name: 'Configure' }).click();
+  await tutorSettings();
+  await expect(field).toHaveValue(command);
+  await expect.poll(() => placeNamed(page)).toBe('');
   await page.getByRole('button', { name: 'Save runner setup' }).click();
   await expect(page.getByText('Runner setup saved.', { exact: true })).toBeVisible();
   // Saved in the library, the command is still not the active tutor's, and says so.
@@ -249,6 +263,30 @@ test('a page with a tutor chosen and not applied is kept until it is applied or 
   await expect.poll(() => placeNamed(page)).toBe('');
   await page.getByRole('button', { name: 'Use for study' }).click();
   await expect(notApplied).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+});
+
+test('a fallback chosen and not saved holds the page until it is saved or put back', async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk);
+  await page.getByRole('button', { name: 'Optional fallback' }).click();
+  const fallback = page.getByRole('combobox', { name: 'Fallback runner' });
+  const mark = page.getByText('fallback not saved yet');
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await choose(fallback, 'Codex');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await choose(fallback, 'No fallback');
+  await expect(mark).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await choose(fallback, 'Codex');
+  await page.getByRole('button', { name: 'Save fallback' }).click();
+  await expect(page.getByText('Fallback saved.')).toBeVisible();
+  await expect(mark).toBeHidden();
   await expect.poll(() => placeNamed(page)).toBe('#settings');
 });
 

@@ -1,4 +1,4 @@
-import { choose, expect, expectAccessible, openSettings, test } from './support';
+import { choose, expect, expectAccessible, openSettings, placeNamed, test } from './support';
 
 test('the Usage tab says who may make videos, and keeps the video runner and budget', async ({
   page,
@@ -39,4 +39,36 @@ test('the Usage tab says who may make videos, and keeps the video runner and bud
   await expectAccessible(page);
   await notice.getByRole('button', { name: 'close' }).click();
   await expect(notice).toHaveCount(0);
+});
+
+test('a video setting typed and not saved holds the page, typed back it holds none, and a correction typed while it saves stays', async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk, 'Usage');
+  const panel = page.getByRole('region', { name: 'video-runner' });
+  const budget = panel.getByRole('textbox', { name: 'Monthly video budget' });
+  const save = panel.getByRole('button', { name: 'save' });
+  const mark = panel.getByText('video settings not saved yet');
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await budget.fill('2005');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await budget.fill('200.00');
+  await expect(mark).toBeHidden();
+  await expect(save).toBeDisabled();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  await budget.fill('2005');
+  const answer = desk.hold('set_video_settings', { answers: true });
+  await save.click();
+  await expect(save).toHaveAttribute('aria-disabled', 'true');
+  await budget.fill('250');
+  answer();
+  await expect(save).not.toHaveAttribute('aria-disabled');
+  expect((await desk.call('get_video_settings')).settings.monthly_budget_usd).toBe(2005);
+  await expect(budget).toHaveValue('250');
+  await expect(mark).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
 });

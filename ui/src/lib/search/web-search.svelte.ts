@@ -1,7 +1,7 @@
 import { SvelteMap } from 'svelte/reactivity';
 import { call } from '$lib/api';
 import type { Provider, SearchResult, SearchSettingsView } from '$lib/api/generated';
-import { Action, Reading } from '$lib/state';
+import { Action, keepTyped, Reading } from '$lib/state';
 import type { Status, Steps } from './searxng';
 
 /** How the last test search of each set of settings ended, for as long as the window is open. */
@@ -35,6 +35,11 @@ export class WebSearch {
     return this.settings?.provider ?? 'none';
   }
 
+  /** Whether the address field differs from the address the desk stores. */
+  get addressUnsaved(): boolean {
+    return this.settings !== undefined && this.address !== this.settings.searxng_url;
+  }
+
   get engineBusy(): boolean {
     return this.action.busy || this.installation.busy;
   }
@@ -43,23 +48,19 @@ export class WebSearch {
     return this.action.error || this.installation.error;
   }
 
+  /** The settings as the desk stores them; an address being typed stays as it is typed. */
   async load(): Promise<void> {
-    await this.#run('load', async () => this.#take(await call('get_search_settings')));
-  }
-
-  /** The settings as a restore left them; an address being typed stays as it is typed. */
-  async reread(): Promise<void> {
-    const typed = this.address !== (this.settings?.searxng_url ?? '') ? this.address : null;
-    await this.load();
-    if (typed !== null) this.address = typed;
+    const basis = this.settings?.searxng_url ?? '';
+    await this.#run('load', async () => this.#take(await call('get_search_settings'), basis));
   }
 
   async choose(provider: Provider): Promise<void> {
     if (provider === this.settings?.provider) return;
     await this.#run('provider', async () => {
       this.results = null;
-      const searxngUrl = this.address || (this.settings?.default_searxng_url ?? '');
-      await this.#take(await call('set_search_settings', { provider, searxngUrl }));
+      const { address } = this;
+      const searxngUrl = address || (this.settings?.default_searxng_url ?? '');
+      await this.#take(await call('set_search_settings', { provider, searxngUrl }), address);
     });
   }
 
@@ -70,7 +71,7 @@ export class WebSearch {
   async saveAddress(): Promise<void> {
     const { provider, address: searxngUrl } = this;
     await this.#run('url', async () =>
-      this.#take(await call('set_search_settings', { provider, searxngUrl })),
+      this.#take(await call('set_search_settings', { provider, searxngUrl }), searxngUrl),
     );
   }
 
@@ -121,9 +122,10 @@ export class WebSearch {
     return this.action.run(work, name);
   }
 
-  async #take(settings: SearchSettingsView): Promise<void> {
+  /** `basis` is the address field as it stood when the call went: what is typed after it stays. */
+  async #take(settings: SearchSettingsView, basis: string): Promise<void> {
     this.#settle(settings, false);
-    this.address = settings.searxng_url;
+    this.address = keepTyped(this.address, basis, settings.searxng_url);
     await this.#readEngine();
   }
 

@@ -292,6 +292,9 @@ export const words = {
   frameNoWords: 'A chapter frame shows its chapter alone: there are no words to edit.',
   frameChangedChip: 'changed',
   frameYourWords: 'your words',
+  frameWordsUnsaved: 'words not applied yet',
+  lineUnsaved: 'line not saved yet',
+  templateUnsaved: 'template not applied yet',
   frameWaiting: 'Waits while another frame is sketched again.',
   frameRefusedLabel: "The change didn't hold",
   frameStoppedNote: 'Stopped. The frame is as it was.',
@@ -479,6 +482,7 @@ export const words = {
   settingsReading: 'reading…',
   settingsSave: 'save',
   settingsSaved: 'Saved.',
+  settingsUnsaved: 'video settings not saved yet',
   // Video key and watch dock of a lesson
   entryMake: 'make video',
   entryLanguage: 'Videos are made from engineering lessons only.',

@@ -1,5 +1,5 @@
 import { copy, same } from '$lib/recovery/published';
-import { Action } from '$lib/state';
+import { Action, keepTyped } from '$lib/state';
 import { store } from '$lib/store';
 import { untrack } from 'svelte';
 
@@ -42,7 +42,9 @@ export class Draft<Values> extends Action {
       const sent = copy(this.values);
       await send(sent);
       await store.refresh();
-      this.#follow();
+      // What the learner changed while the save was on its way stays, unsaved.
+      this.values = keepTyped(copy(this.values), sent, this.stored());
+      this.#base = this.stored();
       this.saved = true;
     });
   }

@@ -1,11 +1,15 @@
 import { call } from '$lib/api';
 import type { RunnerConfiguration, RunnerId } from '$lib/api/generated';
-import { Action, holdPage, Reading } from '$lib/state';
+import { copy, same } from '$lib/recovery/published';
+import { Action, keepTyped, Reading } from '$lib/state';
 import { SvelteMap } from 'svelte/reactivity';
 
-/** By runner: what the learner changed and did not save, kept when the library goes. */
+/**
+ * By runner: a setup that the learner changed and that differs from what the desk stores, kept
+ * when the library goes for its next opening. It holds the page only through the library's mark,
+ * so an edit left in a library nobody has open does not keep the page for as long as the desk runs.
+ */
 const unsavedSetups = new SvelteMap<string, RunnerConfiguration>();
-holdPage(() => unsavedSetups.size > 0);
 
 /** The setup of every runner that the learner has looked at, with its unsaved edits. */
 export class RunnerLibrary {
@@ -18,6 +22,8 @@ export class RunnerLibrary {
 
   /** By runner, so a reply can only ever land on the runner it belongs to. */
   #configurations = $state<Partial<Record<string, RunnerConfiguration>>>({});
+  /** By runner: the setup as the desk last said it stores it. */
+  #stored: Partial<Record<string, RunnerConfiguration>> = {};
   readonly #opening = new Reading<void>();
   readonly #onchange: (runner: string) => Promise<void>;
   /** The runner chosen in the active tutor box. */
@@ -39,9 +45,14 @@ export class RunnerLibrary {
     return this.#configurations[this.selected];
   }
 
-  /** Whether the selected runner's setup holds a change that is not saved. */
+  /** Whether the selected runner's setup differs from what the desk stores. */
   get unsaved(): boolean {
     return unsavedSetups.has(this.selected);
+  }
+
+  /** Every runner whose setup, as the learner left it, differs from what the desk stores. */
+  get unsavedRunners(): string[] {
+    return [...unsavedSetups.keys()];
   }
 
   /** The command that the custom runner's field shows, once the library has read it. */
@@ -60,40 +71,47 @@ export class RunnerLibrary {
     void this.freeOnly.load(() => call('get_openrouter_free_only'));
     await this.#opening.load(async () => {
       if (this.#configurations[runner]) return;
-      const unsaved = unsavedSetups.get(runner);
-      const stored = unsaved ?? (await call('get_runner_configuration', { runner }));
-      this.#configurations[runner] ??= stored;
+      const stored = await call('get_runner_configuration', { runner });
+      if (this.#configurations[runner]) return;
+      this.#stored[runner] = stored;
+      this.#configurations[runner] = copy(unsavedSetups.get(runner) ?? stored);
+      this.#keepUnsaved(runner);
     });
   }
 
   /** Reads the setups again, as a restore left them; one with unsaved edits keeps them as edits. */
   async reread(): Promise<void> {
     this.#configurations = {};
+    this.#stored = {};
     await this.select(this.selected);
   }
 
   setShortlist(models: string[]): void {
     if (this.configuration) this.configuration.models = models;
-    this.#keepUnsaved();
+    this.#keepUnsaved(this.selected);
+    this.notice = '';
   }
 
   setCommand(command: string): void {
     if (this.configuration) this.configuration.custom_command = command;
-    this.#keepUnsaved();
+    this.#keepUnsaved(this.selected);
+    this.notice = '';
   }
 
-  #keepUnsaved(): void {
-    if (this.configuration) unsavedSetups.set(this.selected, $state.snapshot(this.configuration));
-    this.notice = '';
+  /** Keeps the runner's setup for the next opening while it differs from what the desk stores. */
+  #keepUnsaved(runner: string): void {
+    const configuration = $state.snapshot(this.#configurations[runner]);
+    const stored = this.#stored[runner];
+    if (!configuration || !stored) return;
+    if (same(configuration, stored)) unsavedSetups.delete(runner);
+    else unsavedSetups.set(runner, configuration);
   }
 
   async save(): Promise<void> {
     const { selected } = this;
-    const configuration = $state.snapshot(this.configuration);
-    if (!configuration) return;
+    if (!this.configuration) return;
     await this.#change('setup', async () => {
-      this.#configurations[selected] = await call('save_runner_configuration', { configuration });
-      unsavedSetups.delete(selected);
+      await this.#send(selected, $state.snapshot(this.configuration)!);
       return selected === this.#active()
         ? this.#activeSaved
         : 'Runner setup saved. Select it in the active tutor box when you are ready.';
@@ -103,9 +121,16 @@ export class RunnerLibrary {
   /** Saves what the learner changed in the runner's setup, if anything, as the tutor takes it. */
   async saveUnsaved(runner: string): Promise<void> {
     const configuration = unsavedSetups.get(runner);
-    if (!configuration) return;
-    this.#configurations[runner] = await call('save_runner_configuration', { configuration });
-    unsavedSetups.delete(runner);
+    if (configuration) await this.#send(runner, configuration);
+  }
+
+  /** What the learner changes while the save is on its way stays, and is not saved yet. */
+  async #send(runner: string, configuration: RunnerConfiguration): Promise<void> {
+    const stored = await call('save_runner_configuration', { configuration });
+    this.#stored[runner] = stored;
+    const shown = $state.snapshot(this.#configurations[runner]);
+    this.#configurations[runner] = copy(shown ? keepTyped(shown, configuration, stored) : stored);
+    this.#keepUnsaved(runner);
   }
 
   /** An empty value clears the key. */
