@@ -162,15 +162,29 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
   EXPECT_TRUE(speaker.heard().empty());
 }
 
-// Learn now at the class time, or a lesson opened before it and kept open.
+// Learn now at the class time, a lesson opened before it and kept open, or one whose writing for
+// Learn now is still under way as it comes.
 TEST_F(Alarm, ALessonOpenWhenItsClassTimeComesAnswersItAndNoOtherClasssAppointment) {
-  for (const bool at_the_time : {true, false}) {
-    SCOPED_TRACE(at_the_time ? "at the time" : "kept open");
+  enum class Opened { AtTheTime, KeptOpen, BeingWritten };
+  for (const auto opened : {Opened::AtTheTime, Opened::KeptOpen, Opened::BeingWritten}) {
+    SCOPED_TRACE(static_cast<int>(opened));
     join_class(desk, "system-design", "advisory");
     join_class(desk, "german", "advisory");
-    if (!at_the_time) appointment_in("system-design", 1h);
-    const Json lesson = start_lesson(desk, "system-design");
-    appointment_in("system-design", -1min);
+    if (opened != Opened::AtTheTime) appointment_in("system-design", 1h);
+    Json lesson;
+    if (opened == Opened::BeingWritten) {
+      tutor.hold("lesson");
+      const auto asked = tutor.prompts("lesson").size();
+      const auto start = desk.send("start_classroom_session", {{"subjectId", "system-design"}});
+      ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+      appointment_in("system-design", -1min);
+      EXPECT_EQ(alarm().at("course_id"), "german");
+      tutor.release("lesson");
+      lesson = desk.reply(start).at("lesson");
+    } else {
+      lesson = start_lesson(desk, "system-design");
+      appointment_in("system-design", -1min);
+    }
 
     // The other class's appointment, due as well, is the one that stands.
     EXPECT_EQ(alarm().at("course_id"), "german");
