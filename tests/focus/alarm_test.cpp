@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/error.hpp"
@@ -284,6 +286,8 @@ TEST_F(Alarm, ALearnNowThatFailedIsWrittenAgainForItsClassTime) {
     // A failure for the class time is the learner's to retry: the next look leaves it.
     if (!tutor_back) {
       Desk again{{"--triggered"}};
+      std::this_thread::sleep_for(4s);
+      EXPECT_THAT(again.take_events("preparation:state"), testing::IsEmpty());
       EXPECT_EQ(again.call("get_app_state").at("alarm").at("readiness"), "failed");
       again.quit();
     }
