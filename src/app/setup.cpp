@@ -18,6 +18,7 @@
 #include "commands/export_folders.hpp"
 #include "domain/enrollment/snapshot.hpp"
 #include "domain/sessions/leases.hpp"
+#include "focus/coordinator.hpp"
 #include "language/validation.hpp"
 #include "legacy/import.hpp"
 #include "platform/folders.hpp"
@@ -115,6 +116,11 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Error, "could not release orphaned preparations", [&] {
     if (const auto queued = domain::sessions::requeue_orphaned_preparations(db, time::now())) {
       log::warn("queued again {} preparation(s) that the last run left unfinished", queued);
+    }
+  });
+  log::on_failure(log::Level::Error, "could not pause the lessons the last run left open", [&] {
+    if (const auto paused = enforcement::pause_left_open(db, time::now())) {
+      log::info("paused {} lesson(s) the last run left open", paused);
     }
   });
   log::on_failure(log::Level::Error, "could not close narrations the last run left open", [&] {

@@ -1,9 +1,13 @@
 #include "classroom/readiness.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
+#include "domain/sessions/session.hpp"
 #include "storage/config.hpp"
 #include "storage/setup.hpp"
 
@@ -15,9 +19,12 @@ namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
 constexpr std::string_view refusal_prefix = "preparation_refused:";
+constexpr std::string_view taken_up_prefix = "prepared_ahead:";
+/// What is kept for an appointment while it is on the day's agenda.
+constexpr std::array kept_prefixes{refusal_prefix, taken_up_prefix};
 
-std::string refusal_key(std::string_view occurrence_id) {
-  return fmt::format("{}{}", refusal_prefix, occurrence_id);
+std::string key_of(std::string_view prefix, std::string_view occurrence_id) {
+  return fmt::format("{}{}", prefix, occurrence_id);
 }
 
 struct OpenSession {
@@ -26,11 +33,13 @@ struct OpenSession {
   std::optional<sessions::PreparationStatus> job_status;
   std::optional<std::string> job_error;
   std::optional<std::int64_t> lease_expires_at;
+  std::optional<std::uint32_t> attempts;
 };
-BOOST_DESCRIBE_STRUCT(OpenSession, (), (id, status, job_status, job_error, lease_expires_at))
+BOOST_DESCRIBE_STRUCT(OpenSession, (),
+                      (id, status, job_status, job_error, lease_expires_at, attempts))
 
 constexpr std::string_view open_sessions = R"sql(
-    SELECT s.id, s.status, j.status, j.error, j.lease_expires_at
+    SELECT s.id, s.status, j.status, j.error, j.lease_expires_at, j.attempts
     FROM study_sessions s LEFT JOIN study_preparation_jobs j ON j.session_id = s.id
     WHERE s.status NOT IN ('completed', 'skipped'))sql";
 
@@ -46,20 +55,34 @@ std::optional<OpenSession> own_session(Connection& db, std::string_view occurren
       occurrence_id);
 }
 
-/// Another open lesson of the class than `own`, which may be empty.
-bool class_has_open_lesson(Connection& db, std::string_view course_id, std::string_view own) {
-  return db.exists(
-      fmt::format("{} AND json_extract(s.context_json, '$.course.course_id') = ?1 AND s.id <> ?2",
-                  open_sessions),
-      course_id, own);
+bool in_learners_hands(Connection& db, const OpenSession& session, Instant now) {
+  return sessions::in_learners_hands(db, session.id, session.status, now);
 }
 
-/// A job without a row is queued.
-OccurrenceReadiness readiness_of(const OpenSession& session, Instant now) {
+/// The class's open lesson, which a start of the class opens where its appointment has no lesson
+/// of its own: the one in the learner's hands, or else the newest.
+std::optional<OpenSession> class_lesson(Connection& db, std::string_view course_id, Instant now) {
+  const auto open = db.all<OpenSession>(
+      fmt::format("{} AND json_extract(s.context_json, '$.course.course_id') = ?1 "
+                  "ORDER BY s.created_at DESC",
+                  open_sessions),
+      course_id);
+  const auto held = std::ranges::find_if(
+      open, [&](const OpenSession& session) { return in_learners_hands(db, session, now); });
+  if (held != open.end()) return *held;
+  if (open.empty()) return std::nullopt;
+  return open.front();
+}
+
+/// A job without a row is queued. A lesson the learner left waits for them, and starting the class
+/// resumes it.
+OccurrenceReadiness readiness_of(Connection& db, const OpenSession& session, Instant now) {
+  const bool in_hand = in_learners_hands(db, session, now);
   if (!awaits_lesson(session.status)) {
     return {.session_id = session.id,
-            .underway = session.status != sessions::Status::Ready,
-            .readiness = Readiness::Ready};
+            .underway = in_hand,
+            .readiness = session.status == sessions::Status::Paused ? Readiness::LessonOpen
+                                                                    : Readiness::Ready};
   }
   const sessions::Preparation job{
       .status = session.job_status.value_or(sessions::PreparationStatus::Queued),
@@ -71,23 +94,47 @@ OccurrenceReadiness readiness_of(const OpenSession& session, Instant now) {
   // from an archive, waits for a preparation as an appointment without one does.
   const bool preparing = sessions::is_being_prepared(job, now);
   return {.session_id = session.id,
+          .underway = in_hand,
           .readiness = preparing ? Readiness::Preparing : Readiness::Unprepared};
 }
 
-std::optional<OccurrenceReadiness> refused(Connection& db, std::string_view occurrence_id) {
-  return db::get_config(db, refusal_key(occurrence_id)).transform([](std::string reason) {
-    return OccurrenceReadiness{.error = std::move(reason), .readiness = Readiness::Failed};
-  });
+bool taken_up_ahead(Connection& db, std::string_view occurrence_id, std::string_view session_id) {
+  return db::get_config(db, key_of(taken_up_prefix, occurrence_id)) == session_id;
 }
 
-/// A refusal is forgotten once its appointment has left the day's agenda.
-void forget_other_refusals(Connection& db, const std::vector<schedule::Occurrence>& day) {
-  const auto keys =
-      db.all<std::string>("SELECT key FROM config WHERE key GLOB ?1", refusal_key("*"));
-  for (const auto& key : keys) {
-    const auto occurrence_id = key.substr(refusal_prefix.size());
-    if (!lists::contains(day, occurrence_id, &schedule::Occurrence::id)) {
-      db::remove_config(db, key);
+/// The class's lesson is the appointment's to wait for. One whose writing failed before preparing
+/// ahead took it up for this appointment, as a Learn now's may, is written again for it as any
+/// lesson is, once, and while its tries stay below those after which a start is left to retry.
+OccurrenceReadiness readiness_for(Connection& db, const OpenSession& lesson,
+                                  std::string_view occurrence_id, Instant now) {
+  auto read = readiness_of(db, lesson, now);
+  const bool written_again = read.readiness == Readiness::Failed &&
+                             !taken_up_ahead(db, occurrence_id, lesson.id) &&
+                             lesson.attempts.value_or(0) < sessions::cut_off_tries;
+  if (written_again) {
+    read.readiness = Readiness::Unprepared;
+    read.error.reset();
+  }
+  return read;
+}
+
+std::optional<OccurrenceReadiness> refused(Connection& db, std::string_view occurrence_id) {
+  return db::get_config(db, key_of(refusal_prefix, occurrence_id))
+      .transform([](std::string reason) {
+        return OccurrenceReadiness{.error = std::move(reason), .readiness = Readiness::Failed};
+      });
+}
+
+/// What was kept for an appointment is forgotten once it has left the day's agenda.
+void forget_others(Connection& db, const std::vector<schedule::Occurrence>& day) {
+  for (const auto prefix : kept_prefixes) {
+    const auto keys =
+        db.all<std::string>("SELECT key FROM config WHERE key GLOB ?1", key_of(prefix, "*"));
+    for (const auto& key : keys) {
+      const auto occurrence_id = key.substr(prefix.size());
+      if (!lists::contains(day, occurrence_id, &schedule::Occurrence::id)) {
+        db::remove_config(db, key);
+      }
     }
   }
 }
@@ -105,14 +152,15 @@ std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_vi
   std::optional<OccurrenceReadiness> found;
   log::on_failure(log::Level::Debug, "a lesson's readiness could not be read", [&] {
     auto read = own_session(db, occurrence_id).transform([&](const OpenSession& own) {
-      return readiness_of(own, now);
+      return readiness_of(db, own, now);
     });
+    if (!read) {
+      read = class_lesson(db, course_id, now).transform([&](const OpenSession& lesson) {
+        return readiness_for(db, lesson, occurrence_id, now);
+      });
+    }
     if (!read) read = refused(db, occurrence_id);
     if (!read) read = OccurrenceReadiness{.readiness = Readiness::Unprepared};
-    if (read->readiness == Readiness::Unprepared &&
-        class_has_open_lesson(db, course_id, read->session_id)) {
-      read->readiness = Readiness::LessonOpen;
-    }
     found = std::move(read);
   });
   return found;
@@ -132,19 +180,25 @@ std::optional<std::string> taken_lesson_awaiting(Connection& db,
       schedule::study_session_of(appointment).and_then([&](const std::string& session_id) {
         return open_session(db, session_id);
       });
-  if (!taken || readiness_of(*taken, now).readiness != Readiness::Unprepared) return std::nullopt;
+  if (!taken || readiness_of(db, *taken, now).readiness != Readiness::Unprepared) {
+    return std::nullopt;
+  }
   return taken->id;
 }
 
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason) {
-  db::set_config(db, refusal_key(occurrence_id), reason);
+  db::set_config(db, key_of(refusal_prefix, occurrence_id), reason);
+}
+
+void record_taken_up(Connection& db, std::string_view occurrence_id, std::string_view session_id) {
+  db::set_config(db, key_of(taken_up_prefix, occurrence_id), session_id);
 }
 
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now) {
   // Until setup is finished the desk answers no appointments, and starts no tutor for one.
   if (!db::set_up(db) || schedule::is_paused(db)) return {};
   const auto day = schedule::refresh_day(db, today, now);
-  forget_other_refusals(db, day);
+  forget_others(db, day);
   std::vector<Wanting> wanting;
   for (const auto& appointment : day) {
     const bool waits = appointment.pending() && is_near(appointment, now) &&

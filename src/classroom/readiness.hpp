@@ -14,8 +14,8 @@ namespace reva::readiness {
 
 /// `Preparing`: a preparation holds the lesson's job now. `Unprepared`: nothing prepares the
 /// lesson, whether or not it was planned, and preparing ahead takes the appointment at its next
-/// look. `LessonOpen`: another lesson of the class is open, which preparing ahead never prepares
-/// over, and starting the class resumes it.
+/// look. `LessonOpen`: the lesson is written and the learner left it paused, so that starting the
+/// class resumes it; it rings as a ready one does.
 enum class Readiness { Preparing, Ready, Failed, Unprepared, LessonOpen };
 BOOST_DESCRIBE_ENUM(Readiness, Preparing, Ready, Failed, Unprepared, LessonOpen)
 
@@ -24,15 +24,17 @@ struct OccurrenceReadiness {
   std::string session_id;
   /// Why the preparation failed.
   std::optional<std::string> error;
-  /// Whether the learner has already opened the lesson.
+  /// Whether the learner has the lesson in hand (`sessions::in_learners_hands`), so that the alarm
+  /// leaves its appointment alone.
   bool underway = false;
   Readiness readiness = Readiness::Preparing;
 };
 
-/// The state of the lesson planned for the appointment, and only of that one. Without it, a
-/// refusal to plan the lesson reads as a failed preparation. A lesson that nothing prepares waits
-/// for another open lesson of the class or for the next look. Nothing when the state cannot be
-/// read.
+/// The state of the lesson that the appointment waits for: the one planned for it, or else the
+/// class's open lesson, which a start of the class opens. Without either, a refusal to plan the
+/// lesson reads as a failed preparation. A class's lesson whose writing failed before preparing
+/// ahead took it up for this appointment reads as `Unprepared`, to be written again for it. Nothing
+/// when the state cannot be read.
 std::optional<OccurrenceReadiness> for_occurrence(Connection& db, std::string_view occurrence_id,
                                                   std::string_view course_id, Instant now);
 
@@ -46,6 +48,10 @@ bool awaits_preparation(Connection& db, std::string_view occurrence_id, std::str
 std::optional<std::string> taken_lesson_awaiting(Connection& db,
                                                  const domain::schedule::Occurrence& appointment,
                                                  Instant now);
+
+/// Keeps, while the appointment is on the day's agenda, that preparing ahead took this lesson up
+/// for it: a failure from then on is the appointment's, left to the learner's retry.
+void record_taken_up(Connection& db, std::string_view occurrence_id, std::string_view session_id);
 
 struct Wanting {
   std::string occurrence_id;

@@ -106,9 +106,9 @@ std::optional<Session> resume_lesson(Connection& db, std::string_view course_id,
                                      std::string_view today, Instant now) {
   auto session = subjects::resumable(db, course_id);
   if (!session || awaits_lesson(session->status)) return std::nullopt;
-  // The day's pass gives the open lesson the class's appointment that is due.
+  // A lesson that waited, paused, through its study time takes it as the learner resumes it.
   refresh_day(db, today, now);
-  take_appointment(db, *session, std::nullopt, now);
+  take_appointment(db, *session, due_now(db, course_id, today), now);
   return session;
 }
 

@@ -25,8 +25,8 @@ subjects::Session plan_start(Connection& db, std::string_view course_id, subject
                              Instant now);
 
 /// The class's unfinished lesson, once it is prepared, having taken its appointment as a start
-/// would: the one it was planned for, or else, as any open lesson does, the class's that is due
-/// now. Nothing when there is no such lesson.
+/// would: the one it was planned for, or else the class's that is due now. Nothing when there is
+/// no such lesson.
 std::optional<subjects::Session> resume_lesson(Connection& db, std::string_view course_id,
                                                std::string_view today, Instant now);
 

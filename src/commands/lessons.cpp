@@ -30,7 +30,7 @@ LessonAnswer start_lesson(AppState& state, const catalog::CourseDefinition& cour
       classroom::plan_start(state.db.lock(), course.id, asked, appointment, time::now());
   shell::announce(state, Json{{"planned", session.id}});
   try {
-    shell::prepare_lesson(state, session, stop);
+    shell::prepare_lesson(state, session, shell::WrittenFor::Start, stop);
   } catch (const Stopped&) {
     if (stop.stop_requested()) throw;
     throw Refusal("The lesson was discarded before it was ready.");

@@ -63,6 +63,18 @@ Instant hold_began(Connection& db, std::string_view session_id, Instant now) {
 
 }  // namespace
 
+std::int64_t pause_left_open(Connection& db, Instant now) {
+  const auto kept = interrupted_hold(db);
+  std::int64_t paused = 0;
+  for (const auto& id : db.all<std::string>(
+           "SELECT id FROM study_sessions WHERE status = 'active' AND owner_kind = 'class'")) {
+    if (id == kept) continue;
+    subjects::pause(db, id, now);
+    ++paused;
+  }
+  return paused;
+}
+
 std::optional<FocusView> Coordinator::view() const {
   return holder().transform([&](const FocusOwner& owner) {
     return FocusView{owner.session_id, owner.course_id, owner.policy, kiosk_.engaged()};

@@ -19,6 +19,11 @@ struct FocusOwner {
   domain::enrollment::FocusPolicy policy{};
 };
 
+/// At start-up: no lesson is on a screen, so a class lesson that the last run left active waits
+/// paused for the learner, except the one whose hold `Coordinator::restore` takes again. Returns
+/// how many it paused.
+std::int64_t pause_left_open(Connection& db, Instant now);
+
 /// Knows which class session holds the desk, and engages the kiosk for it. The hold outlasts a
 /// kiosk that has let go by itself. When it began is stored, so that the kiosk's three hours count
 /// across a restart. Call it with the database unlocked.

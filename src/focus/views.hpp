@@ -21,7 +21,11 @@ struct AlarmView {
   /// Why the lesson's preparation failed.
   std::optional<std::string> error;
 
-  bool rings() const { return !snoozed_until && readiness == readiness::Readiness::Ready; }
+  /// A written lesson rings, whether it waits to be started or to be resumed.
+  bool rings() const {
+    return !snoozed_until && (readiness == readiness::Readiness::Ready ||
+                              readiness == readiness::Readiness::LessonOpen);
+  }
 };
 BOOST_DESCRIBE_STRUCT(AlarmView, (),
                       (occurrence_id, course_id, label, snoozed_until, queued, readiness, error))

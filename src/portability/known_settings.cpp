@@ -23,9 +23,11 @@ constexpr std::string_view desk_settings[] = {
     "migration:classroom_language_slots:v1",
 };
 
-/// Settings kept for one appointment each, and the quizzes of an earlier desk, kept as history.
+/// Settings kept for one appointment or lesson each, and the quizzes of an earlier desk, kept as
+/// history.
 constexpr std::string_view desk_prefixes[] = {
-    "alarm_snooze:", "preparation_refused:", "quiz_round:", "quiz_result:", "pending_answers:"};
+    "alarm_snooze:", "preparation_refused:", "prepared_ahead:", "awaited_lesson:",
+    "quiz_round:",   "quiz_result:",         "pending_answers:"};
 
 bool of_a_runner(std::string_view key) {
   return std::ranges::any_of(agents::all_runners(), [&](agents::RunnerId runner) {

@@ -12,7 +12,7 @@
 
 namespace reva::shell {
 
-void prepare_lesson(AppState& state, const domain::sessions::Session& session,
+void prepare_lesson(AppState& state, const domain::sessions::Session& session, WrittenFor whom,
                     const std::stop_token& stop) {
   const auto& course_id = session.context.course.course_id;
   const auto* course = catalog::course(course_id);
@@ -24,9 +24,20 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session,
                                stop);
     const auto run = state.feed.begin(session.id, course_id);
     const StopsByKey::Held preparing{state.preparations, session.id, writing.stop()};
-    // The alarm says that the lesson is on its way from the moment it is, and not before.
+    const ScopeExit written{[&] {
+      if (whom != WrittenFor::Start) return;
+      log::on_failure(log::Level::Debug, "a start's mark on its lesson stayed",
+                      [&] { domain::sessions::forget_awaited(state.db.lock(), session.id); });
+    }};
+    // The alarm says that the lesson is on its way from the moment it is, and not before: as
+    // the learner's, which is in their hands, or as one that its study time waits for.
     subjects::prepare_lesson(state.db, state.generator, session, preparing.token(),
-                             [&] { state.alarm.evaluate(); });
+                             [&](const domain::sessions::PreparationLease& lease) {
+                               if (whom == WrittenFor::Start) {
+                                 domain::sessions::mark_awaited(state.db.lock(), lease);
+                               }
+                               state.alarm.evaluate();
+                             });
   }
   // The audio follows the lesson and never delays it.
   if (course && course->kind == catalog::SubjectKind::Engineering) {
@@ -69,7 +80,10 @@ std::optional<Session> plan_ahead(Connection& db, const Wanting& wanted) {
 /// A refusal is shown as a failed preparation is, in the planner's own words.
 std::optional<Session> plan_or_refuse(AppState& state, const Wanting& wanted) {
   try {
-    return plan_ahead(state.db.lock(), wanted);
+    auto db = state.db.lock();
+    auto session = plan_ahead(db, wanted);
+    if (session) record_taken_up(db, wanted.occurrence_id, session->id);
+    return session;
   } catch (const Refusal& refusal) {
     record_refusal(state.db.lock(), wanted.occurrence_id, refusal.what());
     state.alarm.evaluate();
@@ -88,7 +102,7 @@ void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token
   };
   announce(PreparationPhase::Started);
   try {
-    shell::prepare_lesson(state, *session, stop);
+    shell::prepare_lesson(state, *session, shell::WrittenFor::StudyTime, stop);
   } catch (const Stopped&) {
     return;
   } catch (const std::exception& failure) {

@@ -11,11 +11,15 @@
 
 namespace reva::shell {
 
+/// Whom a lesson is written for: the learner's start, which waits for it on the screen, or its
+/// study time, ahead of it.
+enum class WrittenFor { Start, StudyTime };
+
 /// Writes a planned session's lesson, with the execution log open under the session's id, and
 /// then starts narrating an engineering lesson. The alarm is evaluated once the preparation is
 /// claimed. The caller holds the preparation gate, and not the database. Skipping the session
 /// meanwhile ends the work with `Stopped`.
-void prepare_lesson(AppState& state, const domain::sessions::Session& session,
+void prepare_lesson(AppState& state, const domain::sessions::Session& session, WrittenFor whom,
                     const std::stop_token& stop);
 
 }  // namespace reva::shell

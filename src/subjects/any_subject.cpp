@@ -31,10 +31,10 @@ Session plan_lesson(Connection& db, std::string_view course_id, const Occasion& 
 
 void prepare_lesson(db::Database& database, const generator::Generator& generator,
                     const Session& session, const std::stop_token& stop,
-                    const std::function<void()>& claimed) {
+                    const std::function<void(const domain::sessions::PreparationLease&)>& claimed) {
   const auto lease = claim(database.lock(), session.id, time::now());
   if (!lease) return;
-  claimed();
+  claimed(*lease);
   const auto prepare =
       is_language(session.context.course.course_id) ? language::prepare : engineering::prepare;
   prepare(database, generator, *lease, stop);

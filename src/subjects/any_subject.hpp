@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "domain/sessions/leases.hpp"
 #include "subjects/engineering/view.hpp"
 #include "subjects/language/view.hpp"
 
@@ -39,7 +40,7 @@ Session plan_lesson(Connection& db, std::string_view course_id, const Occasion& 
 /// the preparation is this call's. Call it with the database unlocked.
 void prepare_lesson(db::Database& database, const generator::Generator& generator,
                     const Session& session, const std::stop_token& stop,
-                    const std::function<void()>& claimed);
+                    const std::function<void(const domain::sessions::PreparationLease&)>& claimed);
 
 /// Nothing while the session has no lesson.
 std::optional<LessonAnswer> lesson_of(Connection& db, const Session& session, Instant now);

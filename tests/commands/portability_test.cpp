@@ -284,6 +284,21 @@ TEST_F(Portability, ASettingThisDeskDoesNotKnowIsRefusedByName) {
   EXPECT_EQ(db::get_config(db, "zzz_unknown"), std::nullopt);
 }
 
+// As an archive exported while preparing ahead wrote a lesson, or while a start waited for one.
+TEST_F(Portability, WhatTheDeskKeepsOfItsLessonsComesInWithTheArchive) {
+  std::string archive;
+  {
+    auto other = seeded_database(sandbox() / "other-marks.db");
+    db::set_config(other, "prepared_ahead:occurrence-1", "study-1");
+    db::set_config(other, "awaited_lesson:study-1", "lease-1");
+    archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+  }
+  const Json document = {{"document", archive}};
+  EXPECT_EQ(call("inspect_archive", json::write(document))["refused"], nullptr);
+  call("import_profile", json::write(document));
+  EXPECT_EQ(db::get_config(db, "prepared_ahead:occurrence-1"), "study-1");
+}
+
 // Each import leaves a whole copy of the database before it: the last three are kept, and every
 // one made before an upgrade.
 TEST_F(Portability, TheLastThreeBackupsBeforeAnImportAreKept) {

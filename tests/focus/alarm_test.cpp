@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/error.hpp"
@@ -162,26 +164,33 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
   EXPECT_TRUE(speaker.heard().empty());
 }
 
-// Learn now at the class time, a lesson opened before it and kept open, or one left paused over it.
+// Learn now at the class time, a lesson opened before it and kept open, or one whose writing for
+// Learn now is still under way as it comes.
 TEST_F(Alarm, ALessonOpenWhenItsClassTimeComesAnswersItAndNoOtherClasssAppointment) {
-  enum class Opened { AtTheTime, KeptOpen, LeftPaused };
-  for (const auto opened : {Opened::AtTheTime, Opened::KeptOpen, Opened::LeftPaused}) {
+  enum class Opened { AtTheTime, KeptOpen, BeingWritten };
+  for (const auto opened : {Opened::AtTheTime, Opened::KeptOpen, Opened::BeingWritten}) {
     SCOPED_TRACE(static_cast<int>(opened));
     join_class(desk, "system-design", "advisory");
     join_class(desk, "german", "advisory");
     if (opened != Opened::AtTheTime) appointment_in("system-design", 1h);
-    Json lesson = start_lesson(desk, "system-design");
-    if (opened == Opened::LeftPaused) {
-      desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
+    Json lesson;
+    if (opened == Opened::BeingWritten) {
+      tutor.hold("lesson");
+      const auto asked = tutor.prompts("lesson").size();
+      const auto start = desk.send("start_classroom_session", {{"subjectId", "system-design"}});
+      ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+      appointment_in("system-design", -1min);
+      EXPECT_EQ(alarm().at("course_id"), "german");
+      tutor.release("lesson");
+      lesson = desk.reply(start).at("lesson");
+    } else {
+      lesson = start_lesson(desk, "system-design");
+      appointment_in("system-design", -1min);
     }
-    appointment_in("system-design", -1min);
 
     // The other class's appointment, due as well, is the one that stands.
     EXPECT_EQ(alarm().at("course_id"), "german");
     for (const auto& told : evaluate()) EXPECT_THAT(told.at("body"), HasSubstr("German"));
-    if (opened == Opened::LeftPaused) {
-      lesson = desk.call("resume_classroom_session", {{"subjectId", "system-design"}}).at("lesson");
-    }
     finish_lesson(desk, lesson);
     EXPECT_EQ(alarm().at("course_id"), "german");
     desk.quit();
@@ -201,35 +210,99 @@ TEST_F(Alarm, ALessonOpenWhenItsClassTimeComesAnswersItAndNoOtherClasssAppointme
   }
 }
 
-TEST_F(Alarm, ALessonThatNothingWritesLeavesItsClassTimeDueAndSaysItIsOpen) {
-  join_class(desk, "system-design", "advisory");
-  appointment_in("system-design", 1h);
-  tutor.fail("lesson", "the tutor is away");
-  EXPECT_THAT(desk.rejection("start_classroom_session", {{"subjectId", "system-design"}}),
-              HasSubstr("the tutor is away"));
-  appointment_in("system-design", -1min);
+// Paused an hour before, or left open when the desk quit: the learner is not studying.
+TEST_F(Alarm, ALessonThatWaitsForTheLearnerLetsItsClassTimeRingAndIsResumedIntoIt) {
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "left open at a quit" : "paused");
+    join_class(desk, "system-design", "advisory");
+    appointment_in("system-design", 1h);
+    const Json lesson = start_lesson(desk, "system-design");
+    if (quit) {
+      desk.quit();
+      speaker.hold_alerts();
+      desk.restart();
+    } else {
+      speaker.hold_alerts();
+      desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
+    }
+    appointment_in("system-design", -1min);
 
-  // Nothing prepares the appointment's lesson over it, nothing has failed, and starting the class
-  // prepares that one again.
-  const Json waiting = alarm();
-  EXPECT_EQ(waiting.at("readiness"), "lesson_open");
-  EXPECT_EQ(waiting.at("error"), nullptr);
-  const auto told = evaluate();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].at("title"), "A lesson of this class is open");
-  EXPECT_EQ(told[0].at("body"),
-            "System Design is due, and a lesson of this class is already open. Starting the class "
-            "resumes it.");
-  EXPECT_TRUE(evaluate().empty());
+    const Json waiting = alarm();
+    EXPECT_EQ(waiting.at("course_id"), "system-design");
+    EXPECT_EQ(waiting.at("readiness"), "lesson_open");
+    const auto told = evaluate();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_THAT(told[0].at("body"), HasSubstr("System Design"));
+    EXPECT_TRUE(comes_to_sound(1));
 
-  tutor.release("lesson");
-  finish_lesson(desk, start_lesson(desk, "system-design", {{"occurrenceId", id()}}));
-  EXPECT_EQ(alarm(), nullptr);
-  desk.quit();
-  Connection db{Desk::database_file()};
-  EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
-            std::vector<std::string>{"completed"});
-  EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
+    const Json resumed = desk.call("resume_classroom_session", {{"subjectId", "system-design"}});
+    EXPECT_EQ(resumed.at("lesson").at("session_id"), lesson.at("session_id"));
+    EXPECT_EQ(alarm(), nullptr);
+    EXPECT_TRUE(comes_to_sound(0));
+    finish_lesson(desk, resumed.at("lesson"));
+    EXPECT_EQ(alarm(), nullptr);
+    desk.quit();
+
+    {
+      Connection db{Desk::database_file()};
+      EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
+                std::vector<std::string>{"completed"});
+      EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
+    }
+    files::remove(home() / "hold-alerts");
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+  }
+}
+
+// Whether the tutor works again by the class time or not, the alarm tells what the lesson is.
+TEST_F(Alarm, ALearnNowThatFailedIsWrittenAgainForItsClassTime) {
+  for (const bool tutor_back : {true, false}) {
+    SCOPED_TRACE(tutor_back ? "the tutor works again" : "the tutor is still away");
+    join_class(desk, "system-design", "advisory");
+    appointment_in("system-design", 1h);
+    tutor.fail("lesson", "the tutor is away");
+    EXPECT_THAT(desk.rejection("start_classroom_session", {{"subjectId", "system-design"}}),
+                HasSubstr("the tutor is away"));
+    if (tutor_back) tutor.release("lesson");
+    appointment_in("system-design", -1min);
+    desk.quit();
+
+    {
+      Desk woken{{"--triggered"}};
+      EXPECT_EQ(woken.next_event("preparation:state").at("phase"), "started");
+      EXPECT_EQ(woken.next_event("preparation:state").at("phase"), tutor_back ? "ready" : "failed");
+      const Json said = woken.call("get_app_state").at("alarm");
+      EXPECT_EQ(said.at("readiness"), tutor_back ? "ready" : "failed");
+      if (tutor_back) {
+        finish_lesson(woken, start_lesson(woken, "system-design",
+                                          {{"occurrenceId", said.at("occurrence_id")}}));
+        EXPECT_EQ(woken.call("get_app_state").at("alarm"), nullptr);
+      } else {
+        EXPECT_THAT(said.at("error").get<std::string>(), HasSubstr("the tutor is away"));
+      }
+      woken.quit();
+    }
+    // A failure for the class time is the learner's to retry: the next look leaves it.
+    if (!tutor_back) {
+      Desk again{{"--triggered"}};
+      std::this_thread::sleep_for(4s);
+      EXPECT_THAT(again.take_events("preparation:state"), testing::IsEmpty());
+      EXPECT_EQ(again.call("get_app_state").at("alarm").at("readiness"), "failed");
+      again.quit();
+    }
+
+    {
+      Connection db{Desk::database_file()};
+      EXPECT_EQ(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),
+                std::vector<std::string>{tutor_back ? "completed" : "due"});
+      EXPECT_EQ(db.one<int>("SELECT COUNT(*) FROM study_sessions"), 1);
+      EXPECT_EQ(db.one<int>("SELECT attempts FROM study_preparation_jobs"), 2);
+    }
+    tutor.release("lesson");
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+  }
 }
 
 // Prepared ahead, or by Learn now at the class time, which takes the appointment as it starts.

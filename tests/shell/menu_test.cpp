@@ -81,18 +81,23 @@ TEST(Menu, SaysThatLessonsDoneEarlyKeepNoAppointment) {
 }
 
 TEST(Menu, OnlyARingingAlarmOffersSnoozesAndForbidsQuitting) {
-  EXPECT_THAT(
-      shown({.alarm{{.label = "German", .queued = 2, .readiness = Readiness::Ready}}}),
-      ElementsAre("[German · ready, due now]", "[2 more waiting behind it]", "Start German",
-                  "Snooze 5 min", "Snooze 10 min", "Snooze 15 min", "", "Open Vellacord Reva",
-                  "Pause appointments", "", "[Quit Vellacord Reva]"));
+  // A lesson ready to start, or one the learner paused, which starting resumes.
+  for (const auto& [readiness, entry] :
+       {std::pair{Readiness::Ready, "ready, due now"},
+        {Readiness::LessonOpen, "due, your paused lesson is waiting"}}) {
+    EXPECT_THAT(
+        shown({.alarm{{.label = "German", .queued = 2, .readiness = readiness}}}),
+        ElementsAre("[German · " + std::string{entry} + "]", "[2 more waiting behind it]",
+                    "Start German", "Snooze 5 min", "Snooze 10 min", "Snooze 15 min", "",
+                    "Open Vellacord Reva", "Pause appointments", "", "[Quit Vellacord Reva]"));
+  }
 
   const std::tuple<Readiness, std::optional<std::string>, std::string, std::string> quiet[] = {
       {Readiness::Preparing, {}, "due, lesson preparing…", "preparing German"},
       {Readiness::Failed, {}, "due, preparation failed", "German needs a retry"},
       {Readiness::Unprepared, {}, "due, lesson not prepared yet", "German due"},
-      {Readiness::LessonOpen, {}, "due, a lesson of this class is open", "German due"},
-      {Readiness::Ready, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05",
+      {Readiness::Ready, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05", "German snoozed"},
+      {Readiness::LessonOpen, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05",
        "German snoozed"}};
   for (const auto& [readiness, snoozed, entry, tip] : quiet) {
     const alarm::AlarmView alarm{

@@ -190,7 +190,7 @@ TEST_F(Starting, ALessonOpenedBeforeTheClassTimeAnswersItWhenResumedThen) {
 }
 
 // Opened before the class time, as Learn now opens a lesson, and found so when the time comes.
-TEST_F(Starting, ALessonOpenAsItsClassTimeComesTakesItOnlyIfItIsWrittenOrBeingWritten) {
+TEST_F(Starting, ALessonOpenAsItsClassTimeComesTakesItOnlyWhileItIsInTheLearnersHands) {
   using schedule::Disposition;
   const auto written = [&](const Session& session) {
     return ready(session, lesson_on(selection(session).concept_id));
@@ -205,14 +205,32 @@ TEST_F(Starting, ALessonOpenAsItsClassTimeComesTakesItOnlyIfItIsWrittenOrBeingWr
        {},
        [&](const Session& lesson) { activate(db, written(lesson).id, now); },
        Disposition::Started},
+      {"being written for the learner's start",
+       {},
+       [&](const Session& lesson) {
+         sessions::mark_awaited(db, claim(db, lesson.id, now).value());
+       },
+       Disposition::Started},
       {"paused",
        {},
        [&](const Session& lesson) { pause(db, activate(db, written(lesson).id, now).id, now); },
-       Disposition::Started},
-      {"being written",
+       Disposition::Due},
+      {"written and never opened",
+       {},
+       [&](const Session& lesson) { written(lesson); },
+       Disposition::Due},
+      {"being written for its study time",
        {},
        [&](const Session& lesson) { claim(db, lesson.id, now); },
-       Disposition::Started},
+       Disposition::Due},
+      // The start's lease ran out, and another writer took the lesson up.
+      {"written again after the learner's start",
+       {},
+       [&](const Session& lesson) {
+         sessions::mark_awaited(db, claim(db, lesson.id, now - sessions::longest_lease).value());
+         claim(db, lesson.id, now);
+       },
+       Disposition::Due},
       {"failed",
        {},
        [&](const Session& lesson) {
@@ -239,6 +257,18 @@ TEST_F(Starting, ALessonOpenAsItsClassTimeComesTakesItOnlyIfItIsWrittenOrBeingWr
     }
     skip(db, lesson.id, now);
   }
+}
+
+TEST_F(Starting, ALessonLeftPausedOverItsClassTimeTakesItWhenResumed) {
+  now -= 2h;
+  const Session lesson = started();
+  pause(db, lesson.id, now);
+  const auto later = appointment();
+  now += 2h;
+  schedule::refresh_day(db, today, now);
+  EXPECT_EQ(schedule::get(db, later.id).disposition, schedule::Disposition::Due);
+  EXPECT_EQ(classroom::resume_lesson(db, course, today, now)->id, lesson.id);
+  EXPECT_EQ(schedule::get(db, later.id).session_ref, "study:" + lesson.id);
 }
 
 TEST_F(Starting, ALessonOpenAsABlocksTimeComesCountsInIt) {
@@ -328,7 +358,10 @@ TEST_F(Preparing, AnAppointmentWantsItsLessonFromTwentyMinutesBefore) {
   db::set_config(db, "schedule_paused", "1");
   EXPECT_TRUE(wanting(now).empty());
   db::remove_config(db, "schedule_paused");
-  planned();
+  // A lesson the learner is in takes the appointment; one that nothing writes is written for it.
+  const Session learn_now = planned();
+  EXPECT_EQ(wanting(now).size(), 1);
+  activate(db, ready(learn_now, lesson_on(selection(learn_now).concept_id)).id, now);
   EXPECT_TRUE(wanting(now).empty());
 }
 
@@ -339,20 +372,27 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
   EXPECT_EQ(wanted(), 1);
 
-  // A lesson that answers another appointment, or that nothing writes now, is not the
-  // appointment's, is never prepared over, and is no failure.
+  // The class's lesson that a start opens is the one the appointment waits for: left alone while
+  // the learner is in it, ringing while it waits paused, and written for it while nothing writes
+  // it, also where it answers another appointment.
   now = time::now();
-  for (const bool opened : {false, true}) {
-    const Session own = opened ? planned({.occurrence_id = "yesterday's"}) : planned();
-    if (opened) activate(db, ready(own, lesson_on(selection(own).concept_id)).id, now);
-    EXPECT_EQ(state()->readiness, readiness::Readiness::LessonOpen) << opened;
-    EXPECT_EQ(state()->error, std::nullopt) << opened;
-    EXPECT_FALSE(state()->underway) << opened;
-    EXPECT_EQ(state()->session_id, "") << opened;
-    EXPECT_EQ(wanted(), 0) << opened;
-    skip(db, own.id, now);
+  for (const bool for_another : {false, true}) {
+    const Session open =
+        planned(for_another ? Occasion{.occurrence_id = "yesterday's"} : Occasion{});
+    EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared) << for_another;
+    EXPECT_EQ(state()->session_id, open.id) << for_another;
+    EXPECT_EQ(wanted(), 1) << for_another;
+    activate(db, ready(open, lesson_on(selection(open).concept_id)).id, now);
+    EXPECT_TRUE(state()->underway) << for_another;
+    pause(db, open.id, now);
+    EXPECT_EQ(state()->readiness, readiness::Readiness::LessonOpen) << for_another;
+    EXPECT_FALSE(state()->underway) << for_another;
+    EXPECT_EQ(state()->error, std::nullopt) << for_another;
+    EXPECT_EQ(wanted(), 0) << for_another;
+    skip(db, open.id, now);
   }
   EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
+  EXPECT_EQ(state()->session_id, "");
 
   // Planned for the appointment but taken up by no preparation, as when the desk quit before its
   // tutor started: the next look takes it, and only a live lease is a preparation.
@@ -373,10 +413,42 @@ TEST_F(Preparing, ReadinessFollowsTheAppointmentsOwnSession) {
   ready(session, lesson_on(selection(session).concept_id));
   EXPECT_EQ(state()->readiness, readiness::Readiness::Ready);
   EXPECT_FALSE(state()->underway);
-  pause(db, activate(db, session.id, now).id, now);
+  activate(db, session.id, now);
   EXPECT_TRUE(state()->underway);
+  pause(db, session.id, now);
+  EXPECT_EQ(state()->readiness, readiness::Readiness::LessonOpen);
+  EXPECT_FALSE(state()->underway);
   skip(db, session.id, now);
   EXPECT_EQ(state()->session_id, "");
+}
+
+// As when Learn now failed before the class time. A failure once preparing ahead took it up for the
+// appointment is left to the learner's retry, and so is one whose tries are used up.
+TEST_F(Preparing, AClassLessonWhoseWritingFailedIsWrittenAgainForItsAppointmentOnce) {
+  const auto due = appointment();
+  const auto state = [&] { return readiness::for_occurrence(db, due.id, course, now); };
+  const auto wanted = [&] { return readiness::wanting_preparation(db, today, now).size(); };
+  now = time::now();
+  const Session learn_now = planned();
+  record_failure(db, claim(db, learn_now.id, now).value(), "no tutor");
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Unprepared);
+  EXPECT_EQ(state()->error, std::nullopt);
+  EXPECT_EQ(wanted(), 1);
+  db.run("UPDATE study_preparation_jobs SET attempts = ?1", sessions::cut_off_tries);
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Failed);
+  EXPECT_EQ(wanted(), 0);
+  db.run("UPDATE study_preparation_jobs SET attempts = 1");
+
+  // Preparing ahead takes it up for the appointment, and it fails again.
+  readiness::record_taken_up(db, due.id, learn_now.id);
+  const auto again = claim(db, learn_now.id, now).value();
+  EXPECT_EQ(sessions::preparation(db, learn_now.id).attempts, 2);
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Preparing);
+  EXPECT_EQ(wanted(), 0);
+  record_failure(db, again, "still no tutor");
+  EXPECT_EQ(state()->readiness, readiness::Readiness::Failed);
+  EXPECT_EQ(state()->error, "still no tutor");
+  EXPECT_EQ(wanted(), 0);
 }
 
 // As when a quit cut off the preparation of a lesson that a start had given the appointment.

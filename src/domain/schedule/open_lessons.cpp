@@ -1,7 +1,6 @@
 #include "domain/schedule/open_lessons.hpp"
 
 #include "domain/schedule/dispositions.hpp"
-#include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
 
 namespace reva::domain::schedule {
@@ -20,23 +19,19 @@ bool answers_none(Connection& db, const sessions::Session& session) {
          !started_by(db, study_ref(session.id));
 }
 
-bool is_written_or_being_written(Connection& db, const sessions::Session& session, Instant now) {
-  return !sessions::awaits_lesson(session.status) ||
-         sessions::is_being_prepared(sessions::preparation(db, session.id), now);
-}
-
+/// Of two unfinished lessons of the class, the one the learner is in, whichever is older.
 std::optional<std::string> open_lesson_taking(Connection& db, std::string_view course_id,
                                               Instant now) {
   const auto open = db.all<std::string>(R"sql(
       SELECT id FROM study_sessions
       WHERE owner_kind = 'class' AND status NOT IN ('completed', 'skipped')
         AND json_extract(context_json, '$.course.course_id') = ?1
-      ORDER BY created_at)sql",
+      ORDER BY status = 'active' DESC, created_at)sql",
                                         course_id);
   for (const auto& id : open) {
     const auto session = sessions::get(db, id);
     if (session.context.course.course_id == course_id && answers_none(db, session) &&
-        is_written_or_being_written(db, session, now)) {
+        sessions::in_learners_hands(db, session.id, session.status, now)) {
       return id;
     }
   }

@@ -6,11 +6,17 @@
 #include "base/text.hpp"
 #include "domain/sessions/session.hpp"
 #include "domain/sessions/transitions.hpp"
+#include "storage/config.hpp"
 
 namespace reva::domain::sessions {
 namespace {
 
 constexpr std::size_t max_lesson_bytes = 8 * 1024 * 1024;
+constexpr std::string_view awaited_prefix = "awaited_lesson:";
+
+std::string awaited_key(std::string_view session_id) {
+  return fmt::format("{}{}", awaited_prefix, session_id);
+}
 
 std::int64_t lease_expiry(Instant now, std::chrono::seconds length) {
   if (length < shortest_lease || length > longest_lease) {
@@ -179,7 +185,26 @@ void retry_preparation(Connection& db, std::string_view session_id, Instant now)
   write.commit();
 }
 
+void mark_awaited(Connection& db, const PreparationLease& lease) {
+  db::set_config(db, awaited_key(lease.session_id), lease.lease_token);
+}
+
+void forget_awaited(Connection& db, std::string_view session_id) {
+  db::remove_config(db, awaited_key(session_id));
+}
+
+bool is_awaited(Connection& db, std::string_view session_id, Instant now) {
+  const auto token = db::get_config(db, awaited_key(session_id));
+  return token && db.exists(R"sql(
+      SELECT 1 FROM study_preparation_jobs
+      WHERE session_id = ?1 AND status = 'running' AND lease_token = ?2
+        AND lease_expires_at > ?3)sql",
+                            session_id, *token, time::epoch_millis(now));
+}
+
 std::int64_t requeue_orphaned_preparations(Connection& db, Instant now) {
+  // The starts that waited for them ended with the run.
+  db.run("DELETE FROM config WHERE key GLOB ?1", fmt::format("{}*", awaited_prefix));
   // A preparation that was running each time the desk ended may be what ends it: after a few
   // tries it waits for the learner's start rather than run at every start.
   db.run(R"sql(

@@ -75,6 +75,14 @@ void fail_preparation(Connection& db, const PreparationLease& lease, std::string
 /// Queues a failed preparation again.
 void retry_preparation(Connection& db, std::string_view session_id, Instant now);
 
+/// The learner's start waits on the screen for what this lease writes. The mark holds for this
+/// lease alone, so a mark that outlived its start never stands for another.
+void mark_awaited(Connection& db, const PreparationLease& lease);
+void forget_awaited(Connection& db, std::string_view session_id);
+/// Whether the session's lesson is being written now for a start the learner pressed, rather
+/// than ahead of its study time or by a run that has ended.
+bool is_awaited(Connection& db, std::string_view session_id, Instant now);
+
 /// At start-up: no preparation outlives the process that claimed it. One that the last run left
 /// running was cut off by its end, not failed by its tutor, so it is queued again, for preparing
 /// ahead to take up at its next look or the learner's start; one that has run `cut_off_tries`

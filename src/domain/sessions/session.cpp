@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "domain/classes/tutor.hpp"
 #include "domain/programs/pace.hpp"
+#include "domain/sessions/leases.hpp"
 #include "storage/gone.hpp"
 
 namespace reva::domain::sessions {
@@ -160,6 +161,11 @@ std::optional<Session> resumable(Connection& db, const PlanOwner& owner) {
 
 std::optional<std::string> active_session_id(Connection& db) {
   return db.first<std::string>("SELECT id FROM study_sessions WHERE status = 'active'");
+}
+
+bool in_learners_hands(Connection& db, std::string_view session_id, Status status, Instant now) {
+  if (awaits_lesson(status)) return is_awaited(db, session_id, now);
+  return status == Status::Active;
 }
 
 Context daily_routine_context(const PlanSession& request) {

@@ -31,7 +31,7 @@ std::string alarm_state(const AlarmView& alarm, const time::Zone& zone) {
     case Readiness::Ready: return "ready, due now";
     case Readiness::Failed: return "due, preparation failed";
     case Readiness::Unprepared: return "due, lesson not prepared yet";
-    case Readiness::LessonOpen: return "due, a lesson of this class is open";
+    case Readiness::LessonOpen: return "due, your paused lesson is waiting";
   }
   return "due";
 }

@@ -10,11 +10,13 @@ const STATE_LINES: Record<Readiness, string> = {
   preparing: 'STUDY TIME · LESSON PREPARING',
   failed: 'STUDY TIME · PREPARATION FAILED',
   unprepared: 'STUDY TIME · LESSON NOT PREPARED YET',
-  lesson_open: 'STUDY TIME · A LESSON OF THIS CLASS IS OPEN',
+  lesson_open: 'STUDY ALARM · YOUR PAUSED LESSON IS WAITING',
 };
 
+/** A written lesson rings, whether it waits to be started or, paused, to be resumed. */
 export function isRinging(alarm: AlarmView): boolean {
-  return alarm.readiness === 'ready' && !alarm.snoozed_until;
+  const written = alarm.readiness === 'ready' || alarm.readiness === 'lesson_open';
+  return written && !alarm.snoozed_until;
 }
 
 export function startLabel({ readiness, label }: AlarmView): string {
@@ -44,7 +46,7 @@ function explanation({ readiness, error }: AlarmView): string {
     return 'The desk starts preparing the lesson shortly, and the alarm rings the moment it is ready. Starting now prepares it at once.';
   }
   if (readiness === 'lesson_open') {
-    return 'A lesson of this class is already open, and starting the class resumes it.';
+    return 'You paused a lesson of this class, and starting the class resumes it. The alarm stops when you do.';
   }
   const reason = error ? `: ${shorten(error, MAX_FAILURE_CHARS).replace(/\.$/, '')}` : '';
   return `The tutor could not prepare this lesson${reason}. Retry prepares it again; the alarm rings once it is ready.`;

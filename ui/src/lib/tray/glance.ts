@@ -48,7 +48,7 @@ function alarmStatus({ label, readiness, snoozed_until }: AlarmView): Status {
     return status('Due now', 'warn', `${label} is due. Its lesson is prepared shortly.`);
   }
   if (readiness === 'lesson_open') {
-    return status('Due now', 'due', `${label} is due, and a lesson of this class is open.`);
+    return status('Due now', 'due', `${label} is due. Your paused lesson is waiting.`);
   }
   return readiness === 'failed'
     ? status('Needs a retry', 'due', `${label} is due but its lesson could not be prepared.`)
@@ -62,7 +62,7 @@ export function alarmState({ readiness, snoozed_until }: AlarmView): string {
     preparing: 'preparing…',
     failed: 'failed',
     unprepared: 'not prepared yet',
-    lesson_open: 'lesson open',
+    lesson_open: 'ringing',
   };
   return states[readiness];
 }
@@ -74,7 +74,7 @@ export function alarmText({ readiness, queued }: AlarmView): string {
   if (readiness === 'failed') return 'Preparation failed. Retry prepares it again.';
   if (readiness === 'unprepared')
     return 'Preparing starts shortly. Starting now prepares it at once.';
-  if (readiness === 'lesson_open') return 'A lesson of this class is open. Starting resumes it.';
+  if (readiness === 'lesson_open') return 'Your paused lesson is waiting. Starting resumes it.';
   if (queued === 0) return 'Only starting the lesson ends this.';
   return `${plural(queued, 'more appointment is', 'more appointments are')} waiting behind it.`;
 }
