@@ -16,7 +16,7 @@ std::variant<tools::Toolchain, std::string> DeskStudio::toolchain() const {
 }
 
 std::variant<video::frames::Kit, std::string> DeskStudio::kit() const {
-  return video::frames::Kit::own(data_dir_);
+  return video::frames::Kit::own(data_dir_, stop_);
 }
 
 fs::path DeskStudio::shelf(std::string_view class_name) const {
@@ -39,7 +39,7 @@ video::flow::Desk flow_desk(AppState& state) {
 FlowContext::FlowContext(AppState& state, std::stop_token stop)
     : desk_(flow_desk(state)),
       voice_(std::make_shared<const execution_log::Feed>(state.feed), state.data_dir),
-      studio_(state),
+      studio_(state, stop),
       ctx_{.state = desk_,
            .voice = voice_,
            .studio = studio_,

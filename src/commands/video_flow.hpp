@@ -17,10 +17,12 @@
 namespace reva::commands {
 
 /// The desk's studio: the video tools found for its data folder, the template kit written out there
-/// and the class folders finished videos are filed in.
+/// and the class folders finished videos are filed in. It waits for the kit no longer than `stop`
+/// allows.
 class DeskStudio final : public video::frames::Studio {
  public:
-  explicit DeskStudio(const AppState& state) : state_(state), data_dir_(state.data_dir) {}
+  explicit DeskStudio(const AppState& state, std::stop_token stop = {})
+      : state_(state), data_dir_(state.data_dir), stop_(std::move(stop)) {}
 
   std::variant<video::tools::Toolchain, std::string> toolchain() const override;
   std::variant<video::frames::Kit, std::string> kit() const override;
@@ -29,6 +31,7 @@ class DeskStudio final : public video::frames::Studio {
  private:
   const AppState& state_;
   fs::path data_dir_;
+  std::stop_token stop_;
 };
 
 /// What the flow borrows of the desk's state.

@@ -60,6 +60,9 @@ class Desktop : public EventSink {
   /// Runs `work` on the window thread, after all that was posted before it. What it throws is
   /// logged. Work still waiting when the desk ends is dropped, so never wait for it.
   virtual void post(std::function<void()> work) = 0;
+  /// Drops the work still waiting, and what it holds with it, on the caller's thread. The desk's
+  /// state calls it as it ends, once its tasks are joined: nothing waiting outlives what it holds.
+  virtual void drop_posted() = 0;
   /// Posts `work` for a window, which is skipped if no such window exists by then.
   void with_window(std::string_view label, std::function<void(Window&)> work);
 

@@ -53,11 +53,9 @@ struct AppState {
   AppState& operator=(const AppState&) = delete;
   /// However the desk ends, with the menu's quit or without it, a video stage and an install of
   /// the video tools are stopped as the quit stops them before the tasks that wait on them are
-  /// joined; after the quit's own stop this finds nothing left to stop.
-  ~AppState() {
-    jobs.interrupt_all_for_quit();
-    installs.stop_for_quit();
-  }
+  /// joined; after the quit's own stop this finds nothing left to stop. What the tasks left
+  /// waiting for the window thread, which outlives the state, goes while what it holds is here.
+  ~AppState();
 
   /// The study day as "%Y-%m-%d".
   static std::string today() { return time::study_day(); }

@@ -215,5 +215,15 @@ TEST(Headless, AnOverlongLineIsRefusedWithoutBeingKept) {
   EXPECT_THAT(desk.exchange(R"({"id":8,"command":"x"})").at("error"), HasSubstr("not found"));
 }
 
+// A long call is read on a task while the restore's place is held for it. Quit before the reading
+// ends, and what the reading left for the window thread lets that place go while the database it
+// refuses writes to is still there.
+TEST(Headless, AQuitWhileALongRestoreIsReadLetsGoOfItsClaimFirst) {
+  test::Desk desk;
+  ASSERT_EQ(desk.call("get_app_state").is_object(), true);
+  desk.send("import_profile", {{"document", std::string(21 << 20, 'A')}});
+  EXPECT_EQ(desk.quit(), 0);
+}
+
 }  // namespace
 }  // namespace reva::commands

@@ -93,6 +93,11 @@ void HeadlessDesktop::post(std::function<void()> work) {
   posted->push_back(std::move(work));
 }
 
+void HeadlessDesktop::drop_posted() {
+  // Each batch is let go outside the lock, and what it posts as it goes is dropped in turn.
+  while (!posted_.replace({}).empty()) continue;
+}
+
 void HeadlessDesktop::run_posted() {
   for (auto batch = posted_.replace({}); !batch.empty(); batch = posted_.replace({})) {
     for (const auto& work : batch) log::on_failure(log::Level::Error, "posted work failed", work);

@@ -71,6 +71,7 @@ class HeadlessDesktop final : public platform::Desktop {
   commands::Answer play(const commands::Call& call);
 
   void post(std::function<void()> work) override;
+  void drop_posted() override;
   void set_handlers(platform::DesktopHandlers handlers) override {
     handlers_ = std::move(handlers);
   }

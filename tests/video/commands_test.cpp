@@ -1,9 +1,14 @@
+#include <chrono>
 #include <csignal>
+#include <thread>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/file.h>
 
 #include "agents/job/processes.hpp"
 #include "agents/job/spec.hpp"
+#include "base/descriptor.hpp"
 #include "base/files.hpp"
 #include "storage/setup.hpp"
 #include "support/database.hpp"
@@ -129,6 +134,34 @@ TEST(VideoCommands, TwoDesksFindingTheKitDamagedAtOnceBothHaveItWhole) {
     ASSERT_TRUE(frames::Kit::locate(kit)) << round;
   }
   EXPECT_THAT(files::names_in(kits), ElementsAre(kit.filename()));
+}
+
+// Another program that holds the folder of kits holds the desk neither for ever nor past its quit:
+// the brief says what it waited for, and a quit ends the desk while the next brief waits.
+TEST(VideoCommands, AFolderOfKitsHeldElsewhereHoldsBackNoBriefAndNoQuit) {
+  std::string session;
+  {
+    auto db = reva::test::study_database();
+    session = test::finished_lesson(db);
+  }
+  const auto kits = reva::test::Desk::data_folder() / "video-templates";
+  files::make_folders(kits);
+  const Descriptor other{::open(kits.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  reva::test::Desk desk;
+  const Json brief = {{"sessionId", session}, {"choices", {{"tier", "template"}}}};
+
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_THAT(desk.call("get_video_brief", brief)["blockers"].get<std::vector<std::string>>(),
+              Contains(StartsWith("Vellacord waited 20 seconds for the folder of its video "
+                                  "templates")));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::minutes{1});
+
+  desk.send("get_video_brief", brief);
+  std::this_thread::sleep_for(std::chrono::milliseconds{500});
+  const auto quitting = std::chrono::steady_clock::now();
+  EXPECT_EQ(desk.quit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds{10});
 }
 
 TEST(VideoCommands, KeepTheVideoSettingsAndTheNoticeAcknowledged) {

@@ -1,13 +1,17 @@
 #include "video/frames/pages.hpp"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/file.h>
 
+#include "base/descriptor.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "support/sandbox.hpp"
@@ -196,6 +200,107 @@ TEST(Kit, ReadersAtOnceAllFindTheOneKitWritten) {
     EXPECT_TRUE(Kit::locate(std::get<Kit>(each).dir));
   }
   EXPECT_EQ(files::names_in(data / "video-templates").size(), 1);
+}
+
+/// The folder at `path`, locked `how` as another program, or a reader of another build, holds it.
+Descriptor held(const fs::path& path, int how) {
+  Descriptor folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  EXPECT_TRUE(folder) << path;
+  EXPECT_EQ(::flock(folder.get(), how | LOCK_NB), 0) << path;
+  return folder;
+}
+
+bool is_held(const fs::path& folder) {
+  const Descriptor opened{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  return ::flock(opened.get(), LOCK_EX | LOCK_NB) != 0;
+}
+
+// Another program that holds the folder of kits holds back only what would write there: the desk
+// waits for it as long as its patience and its stop allow, and says what it waited for.
+TEST(Kit, AFolderHeldElsewhereIsWaitedForNoLongerThanItsLimitOrTheStop) {
+  const auto data = reva::test::sandbox() / "data";
+  const auto kits = data / "video-templates";
+  files::make_folders(kits);
+  auto other = held(kits, LOCK_EX);
+
+  const auto began = std::chrono::steady_clock::now();
+  const auto words = Kit::own(data, {}, std::chrono::milliseconds{300});
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds{300});
+  ASSERT_TRUE(std::holds_alternative<std::string>(words));
+  EXPECT_THAT(std::get<std::string>(words),
+              testing::MatchesRegex("Vellacord waited 1 second for the folder of its video "
+                                    "templates \\(.*video-templates\\), which another program "
+                                    "holds\\. Try again .*"));
+
+  std::stop_source quit;
+  const std::jthread quitting{[&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds{200});
+    quit.request_stop();
+  }};
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_THROW(Kit::own(data, quit.get_token()), Stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds{5});
+  EXPECT_TRUE(files::names_in(kits).empty()) << "nothing is written while another holds it";
+
+  other.close();
+  const auto kit = Kit::required(data);
+  other = held(kits, LOCK_EX);
+  const auto again = Kit::own(data, {}, std::chrono::milliseconds{300});
+  ASSERT_TRUE(std::holds_alternative<Kit>(again)) << "a whole kit is read whoever holds the folder";
+  EXPECT_EQ(std::get<Kit>(again).dir, kit.dir);
+}
+
+// The desk writes into no folder that a link leads it to, nor clears one; a data folder reached
+// through a link is still the learner's.
+TEST(Kit, AFolderOfKitsMadeALinkIsRefusedAndWhatItLeadsToLeftAlone) {
+  const auto elsewhere = reva::test::sandbox() / "elsewhere";
+  files::make_folders(elsewhere / "0123456789abcdef");
+  files::write_whole(elsewhere / "0123456789abcdef" / "frame.css", "kept");
+  const auto data = reva::test::sandbox() / "data";
+  files::make_folders(data);
+  fs::create_directory_symlink(elsewhere, data / "video-templates");
+
+  EXPECT_THAT(reva::test::error_of([&] { Kit::required(data); }),
+              testing::AllOf(testing::StartsWith("Vellacord's video templates couldn't be written "
+                                                 "to "),
+                             HasSubstr("it is a link to another folder")));
+  EXPECT_THAT(files::names_in(elsewhere), testing::ElementsAre("0123456789abcdef"));
+  EXPECT_EQ(files::read(elsewhere / "0123456789abcdef" / "frame.css"), "kept");
+
+  const auto real = reva::test::sandbox() / "real";
+  files::make_folders(real);
+  const auto through = reva::test::sandbox() / "through";
+  fs::create_directory_symlink(real, through);
+  EXPECT_TRUE(Kit::locate(Kit::required(through).dir));
+  EXPECT_TRUE(fs::is_directory(real / "video-templates"));
+}
+
+// A render of another build reads its kit while this build writes its own: the kit it holds stays,
+// and goes at a later clean-up once nothing reads it.
+TEST(Kit, TheCleanUpLeavesAKitThatAReaderHoldsAndTakesItOnceLetGo) {
+  const auto data = reva::test::sandbox() / "data";
+  const auto kits = data / "video-templates";
+  const auto older = kits / "0123456789abcdef";
+  files::make_folders(older);
+  files::write_whole(older / "frame.css", "read by a render");
+  auto render = held(older, LOCK_SH);
+
+  fs::path own;
+  {
+    const auto kit = Kit::required(data);
+    own = kit.dir;
+    EXPECT_THAT(files::names_in(kits),
+                testing::UnorderedElementsAre(own.filename(), older.filename()));
+    EXPECT_EQ(files::read(older / "frame.css"), "read by a render");
+    const auto copy = kit;
+    EXPECT_TRUE(is_held(own)) << "a kit given out is seen in use";
+  }
+  EXPECT_FALSE(is_held(own)) << "and let go with its last copy";
+
+  render.close();
+  fs::remove(own / "title.html");
+  EXPECT_EQ(Kit::required(data).dir, own);
+  EXPECT_THAT(files::names_in(kits), testing::ElementsAre(own.filename()));
 }
 
 }  // namespace

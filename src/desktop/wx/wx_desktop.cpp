@@ -53,6 +53,11 @@ void WxDesktop::post(std::function<void()> work) {
   wxTheApp->CallAfter([this] { run_posted(); });
 }
 
+void WxDesktop::drop_posted() {
+  // Each batch is let go outside the lock, and what it posts as it goes is dropped in turn.
+  while (!posted_.replace({}).empty()) continue;
+}
+
 void WxDesktop::run_posted() {
   if (std::exchange(working_, true)) return;
   while (bridge_ != nullptr && !posted_.lock()->empty()) {

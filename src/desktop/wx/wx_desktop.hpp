@@ -31,6 +31,7 @@ class WxDesktop final : public platform::Desktop {
   static bool messages_pass_eval();
 
   void post(std::function<void()> work) override;
+  void drop_posted() override;
   void set_handlers(platform::DesktopHandlers handlers) override {
     handlers_ = std::move(handlers);
   }

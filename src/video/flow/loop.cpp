@@ -1,5 +1,6 @@
 #include "video/flow/loop.hpp"
 
+#include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/time.hpp"
 #include "video/assemble/assembly.hpp"
@@ -176,6 +177,12 @@ Halt run(Ctx& ctx, std::string_view id) {
   auto& hold = std::get<jobs::FlowHold>(held);
   try {
     return steps(ctx, hold, id);
+  } catch (const Stopped& stopped) {
+    // Cut short while it waited, say for the template kit: a stop, never the take's failure.
+    if (ctx.stop.stop_requested() || hold.stopped()) {
+      return Halt::Stopped{hold.stopped().value_or(agents::StopKind::Quit)};
+    }
+    return Halt::Failure{stopped.what()};
   } catch (const std::exception& error) {
     return Halt::Failure{error.what()};
   }

@@ -19,6 +19,7 @@
 #include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "platform/folders.hpp"
+#include "system/tasks.hpp"
 #include "video/frames/policy.hpp"
 
 namespace reva::embedded {
@@ -88,6 +89,8 @@ constexpr std::size_t digest_bytes = 8;
 /// One being written is named "<digest>.<8 hex digits>.part" until it is whole.
 constexpr std::size_t part_tag_bytes = 4;
 constexpr std::string_view part_suffix = ".part";
+/// How often a reader looks again at a lock that another holds.
+constexpr std::chrono::milliseconds lock_retry{20};
 
 const std::string& own_digest() {
   static const std::string digest = [] {
@@ -114,24 +117,86 @@ bool is_kit_name(std::string_view name) {
   return crypto::is_hex(digest, digest_bytes);
 }
 
-/// The folder of kits, held by this reader alone until the descriptor is dropped: by one thread or
-/// process at a time, whichever desk or program it is, and let go by the system when it dies.
-Descriptor held_alone(const fs::path& root) {
-  files::make_folders(root);
-  Descriptor folder{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (!folder) throw OsError(errno);
-  while (::flock(folder.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) throw OsError(errno);
-  }
-  return folder;
+/// Opens the folder `name` of `at`, itself no link; an empty descriptor where there is none.
+Descriptor folder_at(int at, const char* name) {
+  return Descriptor{::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
 }
 
-/// Writes the kit into a new sibling of `dir` and renames it into place whole. The kits of other
-/// builds go first, with what a kill left of a write and a folder of this name no longer whole:
-/// with the folder held, none of them is being written.
-void write_out(const fs::path& dir) {
+/// The folder of kits, made where it is missing. A link in its place is refused: the desk would
+/// write into, and clear away, whatever folder it leads to.
+Descriptor kits_folder(const fs::path& root) {
+  files::make_folders(root);
+  auto folder = folder_at(AT_FDCWD, root.c_str());
+  if (folder) return folder;
+  const int failure = errno;
+  std::error_code ignored;
+  if (fs::is_symlink(fs::symlink_status(root, ignored))) {
+    throw std::runtime_error("it is a link to another folder, which Vellacord does not follow");
+  }
+  throw OsError(failure);
+}
+
+/// Takes the lock `how` on `folder` at `path`, by one thread or process at a time where it is
+/// exclusive, let go when the descriptor is dropped or its holder dies. Whoever holds it is waited
+/// for at most `patience`, and no longer than `stop` allows.
+void take_lock(const Descriptor& folder, int how, const fs::path& path, const std::stop_token& stop,
+               std::chrono::milliseconds patience) {
+  const auto given_up = std::chrono::steady_clock::now() + patience;
+  while (::flock(folder.get(), how | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) throw OsError(errno);
+    if (std::chrono::steady_clock::now() >= given_up) {
+      const auto seconds =
+          std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(patience).count());
+      throw Refusal(
+          "Vellacord waited {} second{} for the folder of its video templates ({}), which another "
+          "program holds. Try again once that program is done with it.",
+          seconds, seconds == 1 ? "" : "s", platform::shown_path(path));
+    }
+    if (!sleep_for(stop, lock_retry)) throw Stopped();
+  }
+}
+
+/// The whole kit at `dir` in the folder of kits, held shared for as long as a copy of it lives, so
+/// that the clean-up of another build sees it read and leaves it alone.
+std::optional<Kit> held_in_use(const Descriptor& kits, const fs::path& dir,
+                               const std::stop_token& stop, std::chrono::milliseconds patience) {
+  auto folder = std::make_shared<Descriptor>(folder_at(kits.get(), dir.filename().c_str()));
+  if (!*folder) return std::nullopt;
+  take_lock(*folder, LOCK_SH, dir, stop, patience);
+  // Removed and written again meanwhile, the kit is another folder than the one held.
+  struct stat held {};
+  struct stat there {};
+  if (::fstat(folder->get(), &held) != 0 || ::lstat(dir.c_str(), &there) != 0 ||
+      held.st_dev != there.st_dev || held.st_ino != there.st_ino) {
+    return std::nullopt;
+  }
+  auto kit = Kit::locate(dir);
+  if (kit) kit->in_use = std::move(folder);
+  return kit;
+}
+
+/// Clears the folder of kits of what is not this build's whole kit: another build's kit unless a
+/// reader holds it, what a kill left of a write, and `own` where it is no longer whole.
+void remove_unused(const Descriptor& kits, const fs::path& root, const fs::path& own) {
+  for (const auto& name : files::names_in(root)) {
+    if (!is_kit_name(name)) continue;
+    if (name != own.filename()) {
+      // Held while it goes, so that a reader that opened it meanwhile finds it gone.
+      const auto other = folder_at(kits.get(), name.c_str());
+      if (other && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0) continue;
+      files::remove(root / name);
+    } else {
+      files::remove(root / name);
+    }
+  }
+}
+
+/// Writes the kit into a new sibling of `dir` and renames it into place whole. What is not in use
+/// goes first: with the folder of kits held, none of it is being written.
+void write_out(const Descriptor& kits, const fs::path& dir) {
   const auto root = dir.parent_path();
-  files::remove_named(root, is_kit_name);
+  remove_unused(kits, root, dir);
   const files::Scratch part{
       root, fmt::format("{}.{}{}", dir.filename().string(),
                         crypto::hex(crypto::random_bytes(part_tag_bytes)), part_suffix)};
@@ -150,26 +215,34 @@ void write_out(const fs::path& dir) {
 
 }  // namespace
 
-std::variant<Kit, std::string> Kit::own(const fs::path& data_dir) {
-  const auto dir = data_dir / "video-templates" / own_digest();
-  if (auto kit = locate(dir)) return *std::move(kit);
+std::variant<Kit, std::string> Kit::own(const fs::path& data_dir, const std::stop_token& stop,
+                                        std::chrono::milliseconds patience) {
+  const auto root = data_dir / "video-templates";
+  const auto dir = root / own_digest();
   try {
+    const auto kits = kits_folder(root);
+    if (auto kit = held_in_use(kits, dir, stop, patience)) return *std::move(kit);
     // One reader writes while the others wait for it, and then find the kit it wrote.
-    const auto writing = held_alone(dir.parent_path());
-    if (auto kit = locate(dir)) return *std::move(kit);
-    write_out(dir);
-    if (auto kit = locate(dir)) return *std::move(kit);
+    take_lock(kits, LOCK_EX, root, stop, patience);
+    if (auto kit = held_in_use(kits, dir, stop, patience)) return *std::move(kit);
+    write_out(kits, dir);
+    if (auto kit = held_in_use(kits, dir, stop, patience)) return *std::move(kit);
+  } catch (const Stopped&) {
+    throw;
+  } catch (const Refusal& held) {
+    log::warn("the video template kit in {} was not had: {}", root.string(), held.what());
+    return held.what();
   } catch (const std::exception& failed) {
     log::error("the video template kit could not be written to {}: {}", dir.string(),
                failed.what());
     return fmt::format("Vellacord's video templates couldn't be written to {} ({}).",
-                       platform::shown_path(dir.parent_path()), failed.what());
+                       platform::shown_path(root), failed.what());
   }
   return std::string{kit_missing_words};
 }
 
-Kit Kit::required(const fs::path& data_dir) {
-  auto kit = own(data_dir);
+Kit Kit::required(const fs::path& data_dir, const std::stop_token& stop) {
+  auto kit = own(data_dir, stop);
   if (auto* words = std::get_if<std::string>(&kit)) throw Refusal(std::move(*words));
   return std::get<Kit>(std::move(kit));
 }
