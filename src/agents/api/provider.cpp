@@ -15,9 +15,7 @@ using enum RunnerId;
 
 std::optional<std::string> key_in(const std::string& variable) {
   const auto value = env::get(variable);
-  auto key = value && unicode::is_valid(*value) ? text::non_blank(*value) : std::nullopt;
-  if (key) secrets::remember(*key);
-  return key;
+  return value && unicode::is_valid(*value) ? text::non_blank(*value) : std::nullopt;
 }
 
 }  // namespace
@@ -36,6 +34,8 @@ http::Headers authorize(RunnerId runner, const std::optional<std::string>& key) 
     throw GenError::provider_api(
         fmt::format("The {} key holds a control character. Enter it again.", label(runner)));
   }
+  // The server is handed the key, and its answers may quote it.
+  secrets::remember(*key);
   if (runner == AnthropicApi) return {{"x-api-key", *key}, {"anthropic-version", "2023-06-01"}};
   if (runner == GoogleApi) return {{"x-goog-api-key", *key}};
   return {{"Authorization", "Bearer " + *key}};
