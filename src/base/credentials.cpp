@@ -301,9 +301,9 @@ std::vector<std::string> name_words(std::string_view name) {
 }
 
 bool names_a_secret(std::string_view name) {
-  static constexpr std::array<std::string_view, 10> secret{
-      "key",    "apikey", "token",     "secret",     "password",
-      "passwd", "auth",   "authtoken", "credential", "credentials"};
+  static constexpr std::array<std::string_view, 11> secret{
+      "key",  "apikey",    "token",      "secret",      "password",     "passwd",
+      "auth", "authtoken", "credential", "credentials", "authorization"};
   // What such a name ends with may say that it holds where the secret is, or which it is.
   static constexpr std::array<std::string_view, 10> not_the_secret{
       "file", "path", "dir", "home", "sock", "socket", "id", "source", "helper", "url"};
@@ -319,6 +319,16 @@ void remember_handed_variable(std::string_view name, std::string_view value) {
   if (value.empty()) return;
   if (names_a_secret(name)) secrets::remember(value);
   if (value.contains("://") || value.contains('@')) remember_login(value);
+}
+
+void remember_handed_header(std::string_view name, std::string_view value) {
+  if (!names_a_secret(name)) return;
+  value = text::trim(value);
+  secrets::remember(value);
+  // `Bearer sk-…`, `Basic bGVhcm5lcjpwdw==`: the credentials follow the scheme's word.
+  if (const auto space = value.find(' '); space != std::string_view::npos) {
+    secrets::remember(text::trim(value.substr(space + 1)));
+  }
 }
 
 void remember_login(std::string_view address) {

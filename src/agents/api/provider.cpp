@@ -3,7 +3,6 @@
 #include "agents/error.hpp"
 #include "agents/local/ollama.hpp"
 #include "base/env.hpp"
-#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "platform/keychain.hpp"
 #include "system/services.hpp"
@@ -34,8 +33,6 @@ http::Headers authorize(RunnerId runner, const std::optional<std::string>& key) 
     throw GenError::provider_api(
         fmt::format("The {} key holds a control character. Enter it again.", label(runner)));
   }
-  // The server is handed the key, and its answers may quote it.
-  secrets::remember(*key);
   if (runner == AnthropicApi) return {{"x-api-key", *key}, {"anthropic-version", "2023-06-01"}};
   if (runner == GoogleApi) return {{"x-goog-api-key", *key}};
   return {{"Authorization", "Bearer " + *key}};
