@@ -145,11 +145,14 @@ TEST_F(EngineeringJourney, AKeyOrATokenThatTheTutorRepeatsIsShownLoggedAndKeptNo
   set_env("GEMINI_API_KEY", key);
   set_env("NPM_TOKEN", token);
   tutor.fail("lesson", "API key not valid: " + key);
+  tutor.fail("connection", "API key not valid: " + key);
   testing::internal::CaptureStderr();
   desk.restart();
   join();
 
   Places seen;
+  seen["the connection test"] = json::write(desk.call("test_agent_connection"));
+  EXPECT_THAT(seen["the connection test"], HasSubstr("API key not valid: ***"));
   seen["the refusal"] = desk.rejection("start_classroom_session", the_class);
   EXPECT_THAT(seen["the refusal"], HasSubstr("API key not valid: ***"));
   tutor.release("lesson");
