@@ -6,7 +6,6 @@
 #include "agents/process.hpp"
 #include "base/crypto.hpp"
 #include "base/env.hpp"
-#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "storage/setup.hpp"
@@ -66,12 +65,8 @@ SignIn read_probe(RunnerId id, const Probed& probed, bool key) {
   return unknown(fmt::format("Vellacord couldn't run the sign-in check for {}.", name));
 }
 
-/// Whether the key in the variable `name` is set. The program that is given it may say it.
-bool set_and_not_empty(const char* name) {
-  const auto key = env::get(name).value_or("");
-  if (!key.empty()) secrets::remember(key);
-  return !key.empty();
-}
+/// Whether the key in the variable `name` is set.
+bool set_and_not_empty(const char* name) { return !env::get(name).value_or("").empty(); }
 
 }  // namespace
 

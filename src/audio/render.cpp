@@ -8,6 +8,7 @@
 #include "audio/discovery.hpp"
 #include "audio/engine.hpp"
 #include "audio/engine_use.hpp"
+#include "base/credentials.hpp"
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
@@ -52,7 +53,7 @@ void as_render_error(Step step) {
   } catch (const RenderError&) {
     throw;
   } catch (const std::exception& failure) {
-    throw RenderError(failure.what());
+    throw RenderError(mask_credentials(failure.what()));
   }
 }
 
@@ -96,7 +97,8 @@ void render_piper(const fs::path& data_dir, const FoundEngine& piper, const Voic
     } catch (const Stopped&) {
       throw;
     } catch (const std::exception& failure) {
-      throw RenderError(fmt::format("line {} did not render: {}", index + 1, failure.what()));
+      throw RenderError(
+          fmt::format("line {} did not render: {}", index + 1, mask_credentials(failure.what())));
     }
     if (!files::exists(segment))
       throw RenderError(fmt::format("line {} did not render", index + 1));

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
+#include "base/lists.hpp"
 #include "base/secrets.hpp"
 #include "base/text.hpp"
 
@@ -274,6 +277,58 @@ std::string mask_address(std::string_view address) {
   if (!secret) return mask_credentials(address);
   return mask_credentials(fmt::format("{}{}{}", address.substr(0, start + *secret), masked,
                                       address.substr(start + *at)));
+}
+
+namespace {
+
+/// The words of a variable's name in lower case: `CLAUDE_CODE_OAUTH_TOKEN`,
+/// `npm_config__authToken`.
+std::vector<std::string> name_words(std::string_view name) {
+  std::vector<std::string> words;
+  bool fresh = true;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const char c = name[at];
+    if (!is_alnum(c)) {
+      fresh = true;
+      continue;
+    }
+    const bool capital = c >= 'A' && c <= 'Z';
+    if (capital && at > 0 && name[at - 1] >= 'a' && name[at - 1] <= 'z') fresh = true;
+    if (std::exchange(fresh, false)) words.emplace_back();
+    words.back() += static_cast<char>(capital ? c | 0x20 : c);
+  }
+  return words;
+}
+
+bool names_a_secret(std::string_view name) {
+  static constexpr std::array<std::string_view, 11> secret{
+      "key",  "apikey",    "token",      "secret",      "password",     "passwd",
+      "auth", "authtoken", "credential", "credentials", "authorization"};
+  // What such a name ends with may say that it holds where the secret is, or which it is.
+  static constexpr std::array<std::string_view, 10> not_the_secret{
+      "file", "path", "dir", "home", "sock", "socket", "id", "source", "helper", "url"};
+  const auto words = name_words(name);
+  if (words.empty() || lists::contains(not_the_secret, words.back())) return false;
+  return std::ranges::any_of(words,
+                             [](const std::string& word) { return lists::contains(secret, word); });
+}
+
+}  // namespace
+
+void remember_handed_variable(std::string_view name, std::string_view value) {
+  if (value.empty()) return;
+  if (names_a_secret(name)) secrets::remember(value);
+  if (value.contains("://") || value.contains('@')) remember_login(value);
+}
+
+void remember_handed_header(std::string_view name, std::string_view value) {
+  if (!names_a_secret(name)) return;
+  value = text::trim(value);
+  secrets::remember(value);
+  // `Bearer sk-…`, `Basic bGVhcm5lcjpwdw==`: the credentials follow the scheme's word.
+  if (const auto space = value.find(' '); space != std::string_view::npos) {
+    secrets::remember(text::trim(value.substr(space + 1)));
+  }
 }
 
 void remember_login(std::string_view address) {

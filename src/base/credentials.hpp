@@ -26,6 +26,17 @@ std::string mask_address(std::string_view address);
 /// part that stands alone after a scheme, which may be a token.
 void remember_login(std::string_view address);
 
+/// Remembers what a variable handed to a program holds of a secret: its whole value where its name
+/// says it holds one (a key, token, secret, password or credential, as in `GEMINI_API_KEY`,
+/// `CLAUDE_CODE_OAUTH_TOKEN` or `npm_config__authToken`, but not a file, folder or socket named so,
+/// as `SSH_AUTH_SOCK`), and the login of an address it holds, whatever its name.
+void remember_handed_variable(std::string_view name, std::string_view value);
+
+/// Remembers the value of a header handed to a server whose name says it carries a secret
+/// (`authorization`, `x-api-key`, `x-subscription-token`), and its credentials without the scheme
+/// that leads them (`Bearer …`). A header of another name (`anthropic-version`) is no secret.
+void remember_handed_header(std::string_view name, std::string_view value);
+
 /// Where the user part of `address`, the text after its `://` (or a word with no scheme), ends: at
 /// its last `@` but one that begins a part of its path (`/@scope`). Nothing where it has none.
 std::optional<std::size_t> login_end(std::string_view address);

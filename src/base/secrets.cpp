@@ -14,11 +14,18 @@ namespace {
 
 constexpr std::string_view masked = "***";
 
+/// A value kept, and whether ordinary text may hold it by chance: such a one is masked only where
+/// it stands as a secret.
+struct Secret {
+  std::string value;
+  bool by_chance = false;
+};
+
 struct Known {
-  std::vector<std::string> values;
+  std::vector<Secret> values;
   /// The secrets that may begin at a byte of a text, longest first, so that a secret that holds
   /// another is masked whole. Any of them may begin percent-encoded, or escaped in JSON.
-  std::array<std::vector<std::string>, 256> starting;
+  std::array<std::vector<Secret>, 256> starting;
   /// Whether any does, a byte at a time.
   std::array<bool, 256> begins{};
 };
@@ -59,6 +66,75 @@ std::string percent_decoded(std::string_view value) {
 std::size_t characters(std::string_view value) {
   return static_cast<std::size_t>(std::ranges::count_if(
       value, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool is_name_byte(char c) {
+  return is_ascii_digit(c) || is_ascii_letter(c) || c == '_' || c == '-' || c == '.';
+}
+
+/// Whether ordinary text may hold `value` by chance: a short one, digits alone (a year, a time, a
+/// number), or letters alone (a word of any language).
+bool by_chance(std::string_view value) {
+  if (characters(value) < distinctive_chars) return true;
+  const bool digits = std::ranges::all_of(value, is_ascii_digit);
+  const bool letters = std::ranges::all_of(
+      value, [](char c) { return is_ascii_letter(c) || static_cast<unsigned char>(c) >= 0x80; });
+  return digits || letters;
+}
+
+/// The last word of the name that ends at `end` in `text` (`x-api-key`, `ANTHROPIC_API_KEY`,
+/// `apiKey`, `_authToken`), in lower case.
+std::string last_name_word(std::string_view text, std::size_t end) {
+  auto start = end;
+  while (start > 0 && is_name_byte(text[start - 1])) --start;
+  auto name = text.substr(start, end - start);
+  while (!name.empty() && !is_ascii_digit(name.back()) && !is_ascii_letter(name.back())) {
+    name.remove_suffix(1);
+  }
+  auto from = name.size();
+  while (from > 0 && (is_ascii_letter(name[from - 1]) || is_ascii_digit(name[from - 1]))) {
+    --from;
+    // A capital after a small letter begins a word of its own: `apiKey`.
+    const bool capital = name[from] >= 'A' && name[from] <= 'Z';
+    if (capital && from > 0 && name[from - 1] >= 'a' && name[from - 1] <= 'z') break;
+  }
+  std::string word{name.substr(from)};
+  for (auto& c : word) c = static_cast<char>(c | (is_ascii_letter(c) ? 0x20 : 0));
+  return word;
+}
+
+/// Whether the value at `at` in `text` is what a setting, a field or a header that names a secret
+/// holds: `key=…`, `"apiKey": "…"`, `x-api-key: …`, `_authToken=…`, `Bearer …`.
+bool in_secret_field(std::string_view text, std::size_t at) {
+  static constexpr std::string_view names[] = {"key",       "apikey",     "token",      "secret",
+                                               "password",  "passwd",     "pass",       "pwd",
+                                               "authtoken", "credential", "credentials"};
+  const auto skip_back = [&](std::size_t from, std::string_view over) {
+    while (from > 0 && over.contains(text[from - 1])) --from;
+    return from;
+  };
+  auto before = skip_back(at, " \t\"'\\");
+  const auto name_end = before;
+  if (last_name_word(text, name_end) == "bearer" && name_end < at) return true;
+  if (before == 0 || (text[before - 1] != '=' && text[before - 1] != ':')) return false;
+  before = skip_back(before - 1, " \t\"'\\");
+  return lists::contains(names, last_name_word(text, before));
+}
+
+/// Whether the text at [`at`, `end`) stands as a secret: the whole password or user part of an
+/// address (`//learner:…@`, `//…@host`), or the whole value of a secret's field, which ends where
+/// the text or a sentence goes on (`token=test-case` holds another value).
+bool stands_as_secret(std::string_view text, std::size_t at, std::size_t end) {
+  if (end < text.size() && text[end] == '@') {
+    return at > 0 && (text[at - 1] == ':' || (at >= 2 && text.substr(at - 2, 2) == "//"));
+  }
+  const bool value_ends =
+      end == text.size() || std::string_view{" \t\r\n\"'&,;)]}>\\"}.contains(text[end]) ||
+      (text[end] == '.' &&
+       (end + 1 == text.size() || std::string_view{" \n"}.contains(text[end + 1])));
+  return value_ends && in_secret_field(text, at);
 }
 
 /// One byte as a JSON string writes it, and how many bytes that takes.
@@ -123,7 +199,9 @@ void append_masked(std::string& out, std::string_view text, const Known& secrets
     if (at == text.size()) break;
     std::optional<std::size_t> end;
     for (const auto& secret : secrets.starting[static_cast<unsigned char>(text[at])]) {
-      if ((end = match_end(text, at, secret, escapes))) break;
+      end = match_end(text, at, secret.value, escapes);
+      if (end && secret.by_chance && !stands_as_secret(text, at, *end)) end.reset();
+      if (end) break;
     }
     if (end) {
       out.append(text.substr(copied, at - copied)).append(masked);
@@ -154,11 +232,14 @@ void remember(std::string_view value) {
   trimmed = trimmed.substr(0, trimmed.find_last_not_of(blank) + 1);
   const std::string forms[] = {std::string{value}, std::string{trimmed}, percent_decoded(trimmed)};
   auto held = known().lock();
-  std::vector<std::string> fresh;
+  std::vector<Secret> fresh;
+  const auto kept = [&](const std::string& form) {
+    const auto same = [&](const Secret& secret) { return secret.value == form; };
+    return std::ranges::any_of((*held)->values, same) || std::ranges::any_of(fresh, same);
+  };
   for (const auto& form : forms) {
-    if (characters(form) >= min_secret_chars && !lists::contains((*held)->values, form) &&
-        !lists::contains(fresh, form)) {
-      fresh.push_back(form);
+    if (characters(form) >= min_secret_chars && !kept(form)) {
+      fresh.push_back({form, by_chance(form)});
     }
   }
   // A secret read again, as a proxy is at each request, changes nothing.
@@ -166,9 +247,10 @@ void remember(std::string_view value) {
   auto next = std::make_shared<Known>();
   next->values = (*held)->values;
   std::ranges::move(fresh, std::back_inserter(next->values));
-  std::ranges::stable_sort(next->values, std::ranges::greater{}, &std::string::size);
+  std::ranges::stable_sort(next->values, std::ranges::greater{},
+                           [](const Secret& secret) { return secret.value.size(); });
   for (const auto& secret : next->values) {
-    const auto first = static_cast<unsigned char>(secret.front());
+    const auto first = static_cast<unsigned char>(secret.value.front());
     next->starting[first].push_back(secret);
     if (first != '%') next->starting['%'].push_back(secret);
     if (first != '\\') next->starting['\\'].push_back(secret);
@@ -186,25 +268,12 @@ std::string mask_secrets(std::string_view text) {
   return out;
 }
 
-std::string mask_secrets_in_json(std::string_view json) {
-  const auto secrets = snapshot();
-  if (secrets->values.empty()) return std::string{json};
-  std::string out;
-  out.reserve(json.size());
-  std::size_t at = 0;
-  while (at < json.size()) {
-    const auto open = json.find('"', at);
-    if (open == std::string_view::npos) break;
-    out.append(json.substr(at, open + 1 - at));
-    auto close = open + 1;
-    while (close < json.size() && json[close] != '"') close += json[close] == '\\' ? 2 : 1;
-    close = std::min(close, json.size());
-    append_masked(out, json.substr(open + 1, close - open - 1), *secrets, true);
-    at = close;
-    if (at < json.size()) out += json[at++];
+void mask_strings(Json& value) {
+  if (value.is_string()) {
+    value = mask_secrets(value.get_ref<const std::string&>());
+  } else if (value.is_array() || value.is_object()) {
+    for (auto& item : value) mask_strings(item);
   }
-  out.append(json.substr(std::min(at, json.size())));
-  return out;
 }
 
 }  // namespace reva::secrets

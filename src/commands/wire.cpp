@@ -8,7 +8,6 @@
 #include "base/crypto.hpp"
 #include "base/json.hpp"
 #include "base/lists.hpp"
-#include "base/secrets.hpp"
 
 namespace reva::commands::wire {
 namespace {
@@ -129,19 +128,15 @@ Request read_request(std::string_view message) {
   }
 }
 
-// What the page is told is cleaned of every secret the desk has read, whatever quotes it.
+// The page's answers and events are the desk's own data, written as they stand: what came in from
+// outside was cleaned of the secrets where it entered, and a refusal where it was worded.
 std::string answer_message(const Json& id, const Answer& answer) {
-  if (answer) {
-    return secrets::mask_secrets_in_json(
-        fmt::format(R"({{"id":{},"ok":{}}})", json::write(id), *answer));
-  }
-  return secrets::mask_secrets_in_json(
-      fmt::format(R"({{"id":{},"error":{}}})", json::write(id), json::write(answer.error())));
+  if (answer) return fmt::format(R"({{"id":{},"ok":{}}})", json::write(id), *answer);
+  return fmt::format(R"({{"id":{},"error":{}}})", json::write(id), json::write(answer.error()));
 }
 
 std::string event_message(std::string_view event, std::string_view payload_json) {
-  return secrets::mask_secrets_in_json(
-      fmt::format(R"({{"event":{},"payload":{}}})", json::write(event), payload_json));
+  return fmt::format(R"({{"event":{},"payload":{}}})", json::write(event), payload_json);
 }
 
 }  // namespace reva::commands::wire

@@ -46,8 +46,8 @@ std::optional<std::string> from_keyring(std::string_view name) {
   return std::nullopt;
 }
 
-/// A kept value is masked wherever a text would show it; one that is an address keeps its secret in
-/// its login, and the rest of it may be shown.
+/// A kept value is masked in what comes in from outside; one that is an address keeps its secret
+/// in its login, and the rest of it may be shown.
 void remember_kept(std::string_view value) {
   if (value.contains("://")) {
     remember_login(value);
@@ -87,8 +87,9 @@ void set_secret(std::string_view name, std::string_view value) {
     const ScopeExit remove_copy{[&] { remove_profile_copy(name); }};
     return keyring().erase(item(product::program, name));
   }
-  remember_kept(text::trimmed(value));
   keyring().write(item(product::program, name), text::trimmed(value));
+  // Only a value kept is one the desk will hand on; a refused one is no secret of the desk's.
+  remember_kept(text::trimmed(value));
   remove_profile_copy(name);
 }
 

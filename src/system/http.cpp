@@ -87,7 +87,11 @@ class Exchange {
       set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
       set(CURLOPT_POSTFIELDS, request.body->data());
     }
-    for (const auto& [name, value] : request.headers) add_header(name, value);
+    for (const auto& [name, value] : request.headers) {
+      // The server is handed the key, and its answers may quote it.
+      remember_handed_header(name, value);
+      add_header(name, value);
+    }
     add_header("Expect", "");
     set(CURLOPT_HTTPHEADER, headers_.get());
     set(CURLOPT_HEADERDATA, this);

@@ -31,17 +31,50 @@ TEST(Secrets, ASecretIsMaskedHoweverATextWritesIt) {
   remember("Lm9%40Tq%2Fw");
   EXPECT_EQ(mask_secrets("Lm9@Tq/w, Lm9%40Tq%2Fw, Lm9%2540Tq%252Fw"), "***, ***, ***");
   // Given with blanks around it, as a variable may hold it, it is found without them.
-  remember(" Pz5kWq\n");
-  EXPECT_EQ(mask_secrets("key Pz5kWq."), "key ***.");
+  remember(" Pz5kWq7N\n");
+  EXPECT_EQ(mask_secrets("key Pz5kWq7N."), "key ***.");
 }
 
-TEST(Secrets, JsonStaysJsonAndOnlyItsStringsAreCleaned) {
-  remember("1e+99");
-  remember("Hx4,\"k\":");
-  const std::string json = R"({"k":1e+99,"text":"it is 1e+99","also":"Hx4,\"k\":1"})";
-  const auto cleaned = mask_secrets_in_json(json);
-  EXPECT_EQ(cleaned, R"({"k":1e+99,"text":"it is ***","also":"***1"})");
-  EXPECT_TRUE(json::try_parse(cleaned).has_value());
+TEST(Secrets, OnlyTheStringsOfAValueAreCleaned) {
+  remember("1e+99Hx4k");
+  Json value = json::parse(R"({"1e+99Hx4k":1e+99,"text":["it is 1e+99Hx4k",{"n":"1e+99Hx4k"}]})");
+  mask_strings(value);
+  EXPECT_EQ(json::write(value), R"({"1e+99Hx4k":1e+99,"text":["it is ***",{"n":"***"}]})");
+}
+
+TEST(Secrets, AValueTextMayHoldByChanceIsMaskedOnlyWhereItStandsAsASecret) {
+  remember("test");
+  remember("study");
+  remember("2027");
+  remember("Correcthorse");
+  const std::pair<std::string_view, std::string_view> caught[] = {
+      {"http://learner:study@127.0.0.1:9", "http://learner:***@127.0.0.1:9"},
+      {"https://test@registry.example/", "https://***@registry.example/"},
+      {"x-api-key: test", "x-api-key: ***"},
+      {"Authorization: Bearer test\r\n", "Authorization: Bearer ***\r\n"},
+      {R"({"error":{"apiKey":"2027"}})", R"({"error":{"apiKey":"***"}})"},
+      {R"(said \"api_key\": \"test\")", R"(said \"api_key\": \"***\")"},
+      {"GEMINI_API_KEY=test.", "GEMINI_API_KEY=***."},
+      {"/v1beta/models?key=2027&alt=sse", "/v1beta/models?key=***&alt=sse"},
+      {"//registry.example/:_authToken=study", "//registry.example/:_authToken=***"},
+      {"password: Correcthorse", "password: ***"},
+  };
+  for (const auto& [text, shown] : caught) EXPECT_EQ(mask_secrets(text), shown) << text;
+  // The desk's ids, dates and paths, the learner's code and ordinary words pass as they are.
+  for (const std::string_view text : {
+           "a later quorum always meets the latest completed write",
+           "test -f latest.log && tail latest.log",
+           "study-3f2a9c1e, due 2027-01-02T09:00:00Z",
+           "/home/learner/Documents/Vellacord study 2027.zip",
+           "Let's test it: the key is a test, a token=test-case.",
+           "Correcthorse is a horse, and correcthorsebattery is a phrase.",
+       }) {
+    EXPECT_EQ(mask_secrets(text), text);
+    EXPECT_EQ(mask_credentials(text), text);
+  }
+  // The logs read the login of every address, known or not; a secret is masked in one only there.
+  EXPECT_EQ(mask_secrets("mail study@2027.example, or study:2027@tutor.example"),
+            "mail study@2027.example, or study:***@tutor.example");
 }
 
 TEST(Secrets, AShortValueIsLeftToTheReadingOfAddresses) {
@@ -55,10 +88,10 @@ TEST(Secrets, AShortValueIsLeftToTheReadingOfAddresses) {
 }
 
 TEST(Secrets, AddressLoginsAreRememberedByTheirSecret) {
-  remember_login("http://learner:Wq8 pz9@proxy:3128");
+  remember_login("http://learner:Wq8 pz9Lk@proxy:3128");
   remember_login("https://ghp_Yt5tokenR@registry.example/");
   remember_login("https://registry.example/@scope%2fname");
-  EXPECT_EQ(mask_secrets("said Wq8 pz9 and ghp_Yt5tokenR; learner and scope%2fname stay"),
+  EXPECT_EQ(mask_secrets("said Wq8 pz9Lk and ghp_Yt5tokenR; learner and scope%2fname stay"),
             "said *** and ***; learner and scope%2fname stay");
 }
 
@@ -67,7 +100,7 @@ TEST(Secrets, TextsAreCleanedWhileSecretsArrive) {
   for (int thread = 0; thread < 4; ++thread) {
     threads.emplace_back([thread] {
       for (int round = 0; round < 200; ++round) {
-        const auto secret = fmt::format("Zr{}x{}Kq", thread, round);
+        const auto secret = fmt::format("Zr{}x{}Kq7m", thread, round);
         remember(secret);
         EXPECT_EQ(mask_secrets("[" + secret + "]"), "[***]");
       }

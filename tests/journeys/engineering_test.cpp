@@ -138,6 +138,70 @@ TEST_F(EngineeringJourney, AProxyPasswordThatTheTutorNamesIsShownLoggedAndKeptNo
   EXPECT_THAT(places_holding(seen, password), testing::IsEmpty());
 }
 
+TEST_F(EngineeringJourney, AKeyOrATokenThatTheTutorRepeatsIsShownLoggedAndKeptNowhere) {
+  // Handed to the tutor in its environment, though no runner of this tutor's reads them.
+  const std::string key = "AIzaSyQ7-journey-Kx93";
+  const std::string token = "npm_Wd4journeyTokenZp8";
+  set_env("GEMINI_API_KEY", key);
+  set_env("NPM_TOKEN", token);
+  tutor.fail("lesson", "API key not valid: " + key);
+  tutor.fail("connection", "API key not valid: " + key);
+  testing::internal::CaptureStderr();
+  desk.restart();
+  join();
+
+  Places seen;
+  seen["the connection test"] = json::write(desk.call("test_agent_connection"));
+  EXPECT_THAT(seen["the connection test"], HasSubstr("API key not valid: ***"));
+  seen["the refusal"] = desk.rejection("start_classroom_session", the_class);
+  EXPECT_THAT(seen["the refusal"], HasSubstr("API key not valid: ***"));
+  tutor.release("lesson");
+  auto written = Tutor::usual("lesson.md");
+  const std::string said = "Call it the cut-off test";
+  ASSERT_TRUE(written.contains(said));
+  written.replace(written.find(said), said.size(), "Log in with " + token + ". " + said);
+  tutor.answer("lesson", written);
+  const Json lesson = start();
+  EXPECT_THAT(lesson["markdown"].get<std::string>(), HasSubstr("Log in with ***. " + said));
+  seen["the lesson"] = json::write(lesson);
+  for (const auto* event : {"gen:log", "classroom:state", "preparation:state"}) {
+    seen[event] = json::write(desk.take_events(event));
+  }
+  seen["the runs"] = json::write(desk.call("get_recent_execution_log", {{"limit", 500}}));
+  seen["the archive"] = files::read(desk.call("export_profile")["path"].get<std::string>());
+  desk.quit();
+  seen["the log"] = testing::internal::GetCapturedStderr();
+  seen["the database"] = database_bytes();
+  EXPECT_THAT(places_holding(seen, key), testing::IsEmpty());
+  EXPECT_THAT(places_holding(seen, token), testing::IsEmpty());
+}
+
+TEST_F(EngineeringJourney, AShortKeyAndShortProxyPasswordsRewriteNothingOfTheDesksOrTheLearners) {
+  set_env("https_proxy", "http://learner:study@127.0.0.1:9");
+  set_env("http_proxy", "http://learner:2027@127.0.0.1:9");
+  desk.restart();
+  EXPECT_EQ(desk.rejection("set_runner_key", {{"runner", "openai"}, {"value", "test"}}),
+            "keychain write failed");
+  join();
+
+  const Json lesson = start();
+  const Json id = lesson["session_id"];
+  EXPECT_EQ(id, db.one<std::string>("SELECT id FROM study_sessions"));
+  EXPECT_THAT(lesson["markdown"].get<std::string>(),
+              HasSubstr("a later quorum always meets the latest completed write"));
+  const std::string draft = "test -f latest.log && tail latest.log  # study notes, 2027\n";
+  desk.call("save_exercise_draft", {{"studySessionId", id}, {"draft", draft}});
+  EXPECT_EQ(desk.call("get_exercise", {{"studySessionId", id}})["draft"], draft);
+  desk.call("pause_class_lesson", {{"sessionId", id}});
+  EXPECT_EQ(desk.call("resume_classroom_session", the_class)["lesson"]["session_id"], id);
+
+  const auto exported = desk.call("export_profile")["path"].get<std::string>();
+  EXPECT_TRUE(fs::exists(exported)) << exported;
+  const auto told = json::write(desk.take_events("classroom:state"));
+  EXPECT_THAT(told, HasSubstr(id.get<std::string>()));
+  EXPECT_THAT(told, testing::Not(HasSubstr("***")));
+}
+
 TEST_F(EngineeringJourney, TheTutorIsToldAboutTheLearnerAndTheirLastMistakes) {
   join(R"({"goal": {"note": "Run my own server"}})", 45);
   const Json first = start();

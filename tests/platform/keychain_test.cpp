@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "base/crypto.hpp"
+#include "base/secrets.hpp"
 #include "platform/keyring.hpp"
 #include "support/bus.hpp"
 #include "support/sandbox.hpp"
@@ -77,6 +78,22 @@ TEST_F(Secrets, WithoutAKeyringNothingIsStoredAndClearingSucceeds) {
   check();
   const test::SessionBus bus_without_keyring;
   check();
+}
+
+TEST_F(Secrets, OnlyAValueTheKeyringKeptOrGaveIsASecret) {
+  const auto known = [](std::string_view value) {
+    return secrets::mask_secrets(fmt::format("said {}", value)) == "said ***";
+  };
+  EXPECT_EQ(error_of([] { set_secret("openai", "Rf6-refused-Nb3"); }), "keychain write failed");
+  EXPECT_FALSE(known("Rf6-refused-Nb3"));
+
+  const test::Keyring keyring;
+  set_secret("openai", "Kp2-kept-Vt7x");
+  EXPECT_TRUE(known("Kp2-kept-Vt7x"));
+  platform::secret_service().write({"tambrel", "groq_api_key"}, "Er4-earlier-Hs9");
+  EXPECT_FALSE(known("Er4-earlier-Hs9"));
+  EXPECT_EQ(get_secret("groq"), "Er4-earlier-Hs9");
+  EXPECT_TRUE(known("Er4-earlier-Hs9"));
 }
 
 TEST_F(Secrets, AMalformedProfileFileIsLeftAlone) {

@@ -14,6 +14,7 @@
 #include "base/env.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
@@ -53,6 +54,18 @@ TEST(Http, AKeyFollowsARedirectOnlyWithinItsOrigin) {
   EXPECT_EQ(arrived.method, "GET");
   EXPECT_EQ(arrived.headers.at("user-agent"), "desk");
   EXPECT_FALSE(arrived.headers.contains("x-api-key"));
+}
+
+TEST(Http, AKeyHandedInAHeaderIsKnownAndTheOtherHeadersAreNot) {
+  const Loopback server{[](auto&) { return Loopback::Reply{.body = "{}"}; }};
+  send({.url = server.origin() + "/v1/messages",
+        .headers = {{"Authorization", "Bearer Tk9-header-Qm4x"},
+                    {"x-goog-api-key", "Gk2-header-Vb7n"},
+                    {"anthropic-version", "2023-06-01"},
+                    {"User-Agent", "vellacord-desk/0.1"}}});
+  EXPECT_EQ(
+      secrets::mask_secrets("Tk9-header-Qm4x, Gk2-header-Vb7n; 2023-06-01 vellacord-desk/0.1"),
+      "***, ***; 2023-06-01 vellacord-desk/0.1");
 }
 
 TEST(Http, RefusesWhatIsNotAPlainWebRequest) {

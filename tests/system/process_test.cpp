@@ -11,6 +11,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
 #include "system/processes/ending.hpp"
@@ -275,6 +276,21 @@ TEST(Process, TheEnvironmentCanBeChangedOrEmptied) {
   EXPECT_EQ(run(command).output, "UTC unset new\n");
   command.inherit_environment = false;
   EXPECT_EQ(run(command).output, "unset unset new\n");
+}
+
+TEST(Process, WhatAChildIsHandedOfASecretIsKnownFromItsStart) {
+  const auto said = [](std::string_view text) { return secrets::mask_secrets(text); };
+  const std::string inherited = "Gm7-inherited-Kq2";
+  test::set_env("GEMINI_API_KEY", inherited);
+  test::set_env("SSH_AUTH_SOCK", "/run/agent-Pw4/socket.Lm8");
+  auto command = shell("echo $CLAUDE_CODE_OAUTH_TOKEN $GEMINI_API_KEY $ALL_PROXY $SSH_AUTH_SOCK");
+  command.environment = {{"CLAUDE_CODE_OAUTH_TOKEN", "sk-ant-oat01-Zr5Qm"},
+                         {"npm_config__authToken", "npm_Hv3Xq9Lp"},
+                         {"ALL_PROXY", "socks5h://learner:Wq8-pz9Lk@127.0.0.1:1080"},
+                         {"VELLACORD_LESSON", "study-3f2a9c1e7b"}};
+  EXPECT_EQ(said(run(command).output),
+            "*** *** socks5h://learner:***@127.0.0.1:1080 /run/agent-Pw4/socket.Lm8\n");
+  EXPECT_EQ(said("npm_Hv3Xq9Lp, but study-3f2a9c1e7b"), "***, but study-3f2a9c1e7b");
 }
 
 TEST(Process, AChildIsItsProgramAndEndsAsItDid) {

@@ -10,6 +10,7 @@
 
 #include "base/crypto.hpp"
 #include "base/guarded.hpp"
+#include "base/secrets.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 #include "system/processes/process.hpp"
@@ -70,6 +71,20 @@ TEST(NpmSettings, TheEnvironmentBeatsTheUsersFileWhichBeatsTheGlobalOne) {
   EXPECT_EQ(settings.cafile, std::nullopt);
   EXPECT_EQ(npm_registry({}, "https://default.example"), "https://default.example/");
   EXPECT_EQ(npm_registry({}, ""), "");
+}
+
+TEST(NpmSettings, ASecretIsKnownWholeWhereNpmReadsOnlyItsStart) {
+  const auto home = test::sandbox() / "home";
+  files::make_folders(home);
+  // npm reads each up to its `#`; the learner wrote them whole, and a program may say them so.
+  files::write_whole(home / ".npmrc",
+                     "//registry.example/:_authToken=npm_Tk4#Wq9zRx2\n"
+                     "https-proxy=http://learner:Ab9q#Zx7wPm@127.0.0.1:9\n"
+                     "registry=https://registry.example/ # study-2027\n");
+  const auto settings = npm_settings({}, {.home = home});
+  EXPECT_EQ(settings.registry, "https://registry.example/");
+  EXPECT_EQ(secrets::mask_secrets("it said npm_Tk4#Wq9zRx2 and Ab9q#Zx7wPm, in study-2027"),
+            "it said *** and ***, in study-2027");
 }
 
 TEST(NpmSettings, TheGlobalFileIsWhereTheBuiltInSettingsOfTheNpmInUseSayItIs) {

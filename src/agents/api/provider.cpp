@@ -3,7 +3,6 @@
 #include "agents/error.hpp"
 #include "agents/local/ollama.hpp"
 #include "base/env.hpp"
-#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "platform/keychain.hpp"
 #include "system/services.hpp"
@@ -15,9 +14,7 @@ using enum RunnerId;
 
 std::optional<std::string> key_in(const std::string& variable) {
   const auto value = env::get(variable);
-  auto key = value && unicode::is_valid(*value) ? text::non_blank(*value) : std::nullopt;
-  if (key) secrets::remember(*key);
-  return key;
+  return value && unicode::is_valid(*value) ? text::non_blank(*value) : std::nullopt;
 }
 
 }  // namespace

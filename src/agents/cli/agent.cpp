@@ -1,7 +1,6 @@
 #include "agents/cli/agent.hpp"
 
 #include "base/env.hpp"
-#include "base/secrets.hpp"
 #include "base/text.hpp"
 
 namespace reva::agents::adapters {
@@ -34,8 +33,6 @@ std::optional<std::string> cli_key_env(RunnerId runner) {
   const std::string name = runner == RunnerId::ClaudeCli ? "ANTHROPIC_API_KEY" : "CODEX_API_KEY";
   const auto key = env::get(name).value_or("");
   if (key.empty()) return std::nullopt;
-  // The program is given the key; whatever it says of it is masked.
-  secrets::remember(key);
   return name;
 }
 

@@ -16,6 +16,7 @@
 #include "agents/store/ledger.hpp"
 #include "base/credentials.hpp"
 #include "base/log.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "system/processes/ending.hpp"
@@ -205,10 +206,29 @@ class Tail {
   std::jthread reader_;
 };
 
+/// The stage's answer and words as they enter the desk: cleaned of every secret it was handed,
+/// before the take reads, shows or keeps them.
+void cleaned(JobOutcome& outcome) {
+  if (auto* done = std::get_if<Done>(&outcome)) {
+    done->text = secrets::mask_secrets(done->text);
+    if (done->value) secrets::mask_strings(*done->value);
+    if (done->late) done->late->words = mask_credentials(done->late->words);
+  } else {
+    auto& stopped = std::get<Stopped>(outcome);
+    stopped.words = mask_credentials(stopped.words);
+  }
+}
+
 /// Runs the agent of a call that the ledger already holds, and closes the call as it ended.
 StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepared& prepared,
                    const std::string& call_id, const fs::path& database, const StopReceiver& stop,
-                   const Sink& sink) {
+                   const Sink& told) {
+  // What the agent says of its work, a tool's name or a retry's words, is shown as it comes.
+  const Sink sink = [&told](const JobEvent& event) {
+    if (const auto* note = std::get_if<Note>(&event))
+      return told(Note{mask_credentials(note->text)});
+    told(event);
+  };
   process::Pipe input;
   process::Pipe output;
   process::Pipe errors;
@@ -389,6 +409,7 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
         }
       },
       watch);
+  cleaned(outcome);
   const auto elapsed = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - spawned).count());
   StageRun result{

@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #endif
 
+#include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/guarded.hpp"
 #include "base/lists.hpp"
@@ -126,6 +127,8 @@ Child::Child(const Command& command, Streams streams) : Child(command, streams, 
 
 Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   auto environment = environment_of(command);
+  // Whatever the program is handed, it may say again: its keys and logins are known from here on.
+  for (const auto& [name, value] : environment) remember_handed_variable(name, value);
   environment.erase(std::string{mark_variable});
   environment.erase(std::string{child_mark_variable});
   const auto mark = outlives_desk ? std::nullopt : desk_mark();

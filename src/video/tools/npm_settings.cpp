@@ -64,7 +64,30 @@ std::string unquoted(std::string_view value) {
 struct Layer {
   Values values;
   std::map<std::string, std::string> origins;
+  /// Each setting of a file as it is written there, with what follows a `;` or `#` that npm
+  /// reads as a comment: the learner's password may hold one, and a program may repeat it whole.
+  Values written;
 };
+
+/// The settings of a file as they are written, each value to the end of its line.
+Values written_values(std::string_view text, const agents::job::Environment& environment) {
+  Values written;
+  for (auto line : text::lines(text)) {
+    line = text::trim(line);
+    if (line.empty() || line.front() == ';' || line.front() == '#' || line.front() == '[') continue;
+    const auto pair = text::split_once(line, "=");
+    if (!pair) continue;
+    auto value = text::trim(pair->second);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    const auto key = text::trim(pair->first);
+    written[filled(text::strip_suffix(key, "[]").value_or(key), environment)].push_back(
+        filled(value, environment));
+  }
+  return written;
+}
 
 std::optional<Layer> file_layer(const std::optional<fs::path>& file,
                                 const agents::job::Environment& environment) {
@@ -72,7 +95,7 @@ std::optional<Layer> file_layer(const std::optional<fs::path>& file,
   try {
     const auto bytes = files::try_read(*file);
     if (!bytes) return std::nullopt;
-    Layer layer{npmrc_values(*bytes, environment), {}};
+    Layer layer{npmrc_values(*bytes, environment), {}, written_values(*bytes, environment)};
     for (const auto& [key, ignored] : layer.values) layer.origins[key] = file->string();
     return layer;
   } catch (const std::exception&) {
@@ -112,8 +135,8 @@ std::optional<Found> first(const std::vector<Layer>& layers, std::string_view ke
 /// addresses and its tokens and passwords (`_authToken`, also under a `//host/:` prefix).
 void remember_secrets(const std::vector<Layer>& layers) {
   static constexpr std::array<std::string_view, 3> secret_keys{"_authtoken", "_auth", "_password"};
-  for (const auto& layer : layers) {
-    for (const auto& [key, values] : layer.values) {
+  const auto remember = [](const Values& settings) {
+    for (const auto& [key, values] : settings) {
       const auto lowered = text::ascii_lower(key);
       const bool secret = std::ranges::any_of(
           secret_keys, [&](std::string_view name) { return lowered.ends_with(name); });
@@ -122,6 +145,10 @@ void remember_secrets(const std::vector<Layer>& layers) {
         if (key == "registry" || key == "proxy" || key == "https-proxy") remember_login(value);
       }
     }
+  };
+  for (const auto& layer : layers) {
+    remember(layer.values);
+    remember(layer.written);
   }
 }
 
