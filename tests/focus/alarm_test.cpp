@@ -117,6 +117,10 @@ class Alarm : public testing::Test {
   }
 
   Json alarm() { return desk.call("get_app_state").at("alarm"); }
+  /// How the writing of the one saved lesson stands.
+  static Json saved_preparation(Desk& on) {
+    return on.call("get_app_state").at("active_classroom_sessions").at(0).at("preparation");
+  }
   std::string id() { return alarm().at("occurrence_id").get<std::string>(); }
   Json next_notification() { return desk.next_event("desktop:notification"); }
 
@@ -165,7 +169,23 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
   const Json alarm = woken.call("get_app_state").at("alarm");
   EXPECT_THAT(alarm.at("error").get<std::string>(), HasSubstr("the tutor is away"));
   EXPECT_EQ(alarm.at("failure"), "preparation");
+  EXPECT_EQ(saved_preparation(woken), "stalled");
   EXPECT_TRUE(speaker.heard().empty());
+}
+
+// Learn now hours before the class time: nothing else takes it up after a quit.
+TEST_F(Alarm, ALessonThatOnlyTheLearnersStartWritesWaitsForItAfterAQuit) {
+  join_class(desk, "system-design", "advisory");
+  appointment_in("system-design", 3h);
+  tutor.hold("lesson");
+  desk.send("start_classroom_session", {{"subjectId", "system-design"}});
+  ASSERT_TRUE(eventually([&] { return !tutor.prompts("lesson").empty(); }));
+  EXPECT_EQ(desk.quit(), 0);
+  tutor.release("lesson");
+
+  Desk again{{"--triggered"}};
+  EXPECT_EQ(saved_preparation(again), "stalled");
+  EXPECT_EQ(again.call("get_app_state").at("alarm"), nullptr);
 }
 
 // The desk closed while it prepared the lesson as often as it may before it stops trying.
@@ -278,9 +298,15 @@ TEST_F(Alarm, APreparationThatAQuitCutOffIsPreparedAgainAtTheNextStart) {
       Desk cut{learn_now ? std::vector<std::string>{} : std::vector<std::string>{"--triggered"}};
       if (learn_now) cut.send("start_classroom_session", {{"subjectId", "system-design"}});
       ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+      EXPECT_EQ(saved_preparation(cut), "preparing");
       EXPECT_EQ(cut.quit(), 0);
     }
     tutor.release("lesson");
+    {
+      // Until the desk's next look, which is to take it up, nothing says that it did not finish.
+      Desk before_its_look;
+      EXPECT_EQ(saved_preparation(before_its_look), "queued");
+    }
 
     Desk again{{"--triggered"}};
     EXPECT_EQ(again.next_event("preparation:state").at("phase"), "started");

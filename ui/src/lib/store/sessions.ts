@@ -1,5 +1,8 @@
 import type { ActiveClassroomSessionView, ClassroomSlotView } from '$lib/api/generated';
 
+/** Why a start of a class whose own lesson is being written waits. */
+export const BEING_PREPARED = 'Its lesson is being prepared.';
+
 /** Whether the session has no lesson yet, so that there is nothing to resume. */
 export function awaitsLesson({ runtime, lifecycle }: ActiveClassroomSessionView): boolean {
   return runtime === 'study' && (lifecycle === 'planned' || lifecycle === 'preparing');
