@@ -28,6 +28,10 @@ struct AlarmView {
   std::optional<Failure> failure;
 
   bool rings() const { return !snoozed_until && readiness == readiness::Readiness::Ready; }
+  /// Whether the lesson waits because the desk closed while it prepared it, which no tutor failed.
+  bool cut_off() const {
+    return readiness == readiness::Readiness::Failed && failure == Failure::Quits;
+  }
 };
 BOOST_DESCRIBE_STRUCT(AlarmView, (),
                       (occurrence_id, course_id, label, snoozed_until, queued, readiness, error,

@@ -129,9 +129,12 @@ std::vector<Wanting> wanted_ahead(Connection& db, bool debug_day, Instant now) {
 
 std::vector<std::string> lessons_wanted_ahead(Connection& db, bool debug_day, Instant now) {
   std::vector<std::string> lessons;
-  for (const auto& wanted : wanted_ahead(db, debug_day, now)) {
-    if (auto lesson = planned_for(db, wanted, now)) lessons.push_back(std::move(*lesson));
-  }
+  // A view that reads it must open even when this cannot be read.
+  log::on_failure(log::Level::Debug, "could not read what preparing ahead takes up", [&] {
+    for (const auto& wanted : wanted_ahead(db, debug_day, now)) {
+      if (auto lesson = planned_for(db, wanted, now)) lessons.push_back(std::move(*lesson));
+    }
+  });
   return lessons;
 }
 

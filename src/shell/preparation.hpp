@@ -42,7 +42,8 @@ inline constexpr Event<PreparationNotice> preparation_state{"preparation:state"}
 /// What preparing ahead takes up at its next look, first what it takes first: nothing on a day
 /// that rings no alarm.
 std::vector<Wanting> wanted_ahead(Connection& db, bool debug_day, Instant now);
-/// The lessons planned already among those, which the desk is to write by itself.
+/// The lessons planned already among those, which the desk is to write by itself; none when
+/// that cannot be read.
 std::vector<std::string> lessons_wanted_ahead(Connection& db, bool debug_day, Instant now);
 
 /// Starts preparing the first appointment that wants its lesson, unless one is being prepared

@@ -1,5 +1,7 @@
 #include "classroom/views/active_sessions.hpp"
 
+#include <algorithm>
+
 #include "base/lists.hpp"
 #include "domain/sessions/leases.hpp"
 #include "subjects/language/earlier.hpp"
@@ -12,14 +14,16 @@ namespace {
 
 namespace sessions = domain::sessions;
 
+bool awaits_writing(const ActiveClassroomSessionView& lesson) {
+  const auto status = enums::parse<sessions::Status>(lesson.lifecycle);
+  return lesson.runtime == LessonRuntime::Study && status && sessions::awaits_lesson(*status);
+}
+
 /// A lesson is written by one preparation at a time, which is what "being prepared" reads; one
 /// whose job has no row yet is queued.
 LessonPreparation preparation_of(Connection& db, const ActiveClassroomSessionView& lesson,
                                  std::span<const std::string> taken_up, Instant now) {
-  if (lesson.runtime != LessonRuntime::Study ||
-      !lists::one_of(lesson.lifecycle, {"planned", "preparing"})) {
-    return LessonPreparation::Written;
-  }
+  if (!awaits_writing(lesson)) return LessonPreparation::Written;
   const auto job = sessions::find_preparation(db, lesson.session_id);
   if (job && job->status == sessions::PreparationStatus::Failed) return LessonPreparation::Stalled;
   if (job && sessions::is_being_prepared(*job, now)) return LessonPreparation::Preparing;
@@ -53,8 +57,10 @@ std::vector<ActiveClassroomSessionView> active_sessions(Connection& db) {
 }
 
 void tell_preparations(Connection& db, std::span<ActiveClassroomSessionView> lessons,
-                       std::span<const std::string> taken_up, Instant now) {
-  for (auto& lesson : lessons) lesson.preparation = preparation_of(db, lesson, taken_up, now);
+                       const std::function<std::vector<std::string>()>& taken_up, Instant now) {
+  if (std::ranges::none_of(lessons, awaits_writing)) return;
+  const auto ahead = taken_up();
+  for (auto& lesson : lessons) lesson.preparation = preparation_of(db, lesson, ahead, now);
 }
 
 }  // namespace reva::classroom
