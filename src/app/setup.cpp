@@ -7,7 +7,6 @@
 #include "agents/job/sweep.hpp"
 #include "agents/store/ledger.hpp"
 #include "audio/install.hpp"
-#include "audio/record.hpp"
 #include "audio/render.hpp"
 #include "base/credentials.hpp"
 #include "base/lists.hpp"
@@ -28,6 +27,7 @@
 #include "research/search_settings.hpp"
 #include "shell/deepseek_key.hpp"
 #include "shell/escape.hpp"
+#include "shell/listening.hpp"
 #include "shell/notices.hpp"
 #include "shell/ticks.hpp"
 #include "shell/tray/tray.hpp"
@@ -121,11 +121,6 @@ void clear_leftovers(Connection& db, const fs::path& data_dir) {
   log::on_failure(log::Level::Error, "could not pause the lessons the last run left open", [&] {
     if (const auto paused = enforcement::pause_left_open(db, time::now())) {
       log::info("paused {} lesson(s) the last run left open", paused);
-    }
-  });
-  log::on_failure(log::Level::Error, "could not close narrations the last run left open", [&] {
-    if (const auto failed = audio::fail_interrupted(db)) {
-      log::warn("failed {} narration(s) the last run left unfinished", failed);
     }
   });
 }
@@ -247,6 +242,8 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
     desk.events.emit(shell::classroom_state, json::Raw{R"({"refresh":true})"});
   });
   shell::reconcile_wakeups(*state);
+  // Before the ticks, whose preparing ahead narrates what it prepares.
+  shell::narrate_cut_off(*state);
   shell::start_ticks(*state, flags.triggered);
   state->alarm.evaluate();
   log::info("local study runtime ready");

@@ -7,6 +7,7 @@
 #include "audio/record.hpp"
 #include "audio/render.hpp"
 #include "base/error.hpp"
+#include "base/log.hpp"
 #include "classroom/program_settings.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
@@ -37,18 +38,22 @@ struct Lesson {
 };
 
 /// A narration under way or done stands in the way of another; one done with an engine that the
-/// class has since left does not when the learner asks.
-bool settled(const std::optional<Standing>& record, std::string_view engine, bool requested) {
+/// class has since left does not when the learner asks. One cut off still reads as under way, and
+/// only the start that makes it again goes on with it, while it does.
+bool settled(const std::optional<Standing>& record, std::string_view engine, Asked asked) {
+  const bool under_way = record && (record->status == "writing" || record->status == "rendering");
+  if (asked == Asked::AfterCutOff) return !under_way;
   if (!record || record->status == "failed") return false;
-  return record->status != "ready" || !requested || record->engine == engine;
+  return record->status != "ready" || asked != Asked::ByLearner || record->engine == engine;
 }
 
-std::optional<Lesson> read_lesson(Connection& db, std::string_view session_id, bool requested) {
+std::optional<Lesson> read_lesson(Connection& db, std::string_view session_id, Asked asked) {
   const auto session = domain::sessions::get(db, session_id);
   const auto& course_id = session.context.course.course_id;
   auto preference = preference_for(db, course_id);
-  if (!preference.enabled && !requested) return std::nullopt;
-  if (settled(standing_of(db, session_id), engine_for(preference), requested)) return std::nullopt;
+  // A narration cut off was wanted when it began.
+  if (!preference.enabled && asked == Asked::ByClass) return std::nullopt;
+  if (settled(standing_of(db, session_id), engine_for(preference), asked)) return std::nullopt;
 
   const auto lesson = domain::sessions::lesson(db, session_id);
   if (!lesson) throw Refusal("This lesson is not prepared yet.");
@@ -117,8 +122,8 @@ class Narration {
   Narration(const Desk& desk, std::string_view session_id, const std::stop_token& stop)
       : desk_(desk), session_id_(session_id), stop_(stop) {}
 
-  void run(bool requested) {
-    const auto lesson = first_look(requested);
+  void run(Asked asked) {
+    const auto lesson = first_look(asked);
     if (!lesson) return;
     const auto engine = engine_for(lesson->preference);
     tell(NarrationStatus::Writing);
@@ -135,30 +140,36 @@ class Narration {
 
  private:
   /// Reads the lesson and begins its record. What keeps that from happening is told as well as
-  /// thrown, as the learner who asked is waiting for the record.
-  std::optional<Lesson> first_look(bool requested) {
+  /// thrown, as the learner who asked is waiting for the record, and a record cut off keeps it, as
+  /// nothing else would end it.
+  std::optional<Lesson> first_look(Asked asked) {
     try {
       if (!is_plain_name(session_id_)) {
         throw Refusal("This session's id cannot name a folder for its audio.");
       }
-      auto lesson = read_lesson(desk_.db.lock(), session_id_, requested);
+      auto lesson = read_lesson(desk_.db.lock(), session_id_, asked);
       if (!lesson) return std::nullopt;
       const auto engine = engine_for(lesson->preference);
       voices_ = choose_voices(desk_.data_dir, engine, lesson->preference, found_, stop_);
-      if (!begin_record(engine, requested)) return std::nullopt;
+      if (!begin_record(engine, asked)) return std::nullopt;
       return lesson;
     } catch (const Stopped&) {
       throw;
     } catch (const std::exception& failure) {
+      if (asked == Asked::AfterCutOff) {
+        log::on_failure(log::Level::Debug, "a narration cut off was not closed", [&] {
+          finish(desk_.db.lock(), session_id_, std::nullopt, std::string{failure.what()});
+        });
+      }
       tell(NarrationStatus::Failed, failure.what());
       throw;
     }
   }
 
   /// The check and the start are one step, so two starts at once narrate only once.
-  bool begin_record(std::string_view engine, bool requested) {
+  bool begin_record(std::string_view engine, Asked asked) {
     const auto db = desk_.db.lock();
-    if (settled(standing_of(db, session_id_), engine, requested)) return false;
+    if (settled(standing_of(db, session_id_), engine, asked)) return false;
     begin(db, session_id_, engine, voices_.teacher, voices_.student);
     return true;
   }
@@ -254,9 +265,9 @@ ConversationSize conversation_size(std::uint32_t minutes) {
   return {listen, words, fmt::format("{} to {}", std::max(turns - 10, 20U), turns + 10)};
 }
 
-void prepare_for_session(const Desk& desk, std::string_view session_id, bool requested,
+void prepare_for_session(const Desk& desk, std::string_view session_id, Asked asked,
                          const std::stop_token& stop) {
-  Narration{desk, session_id, stop}.run(requested);
+  Narration{desk, session_id, stop}.run(asked);
 }
 
 }  // namespace reva::audio

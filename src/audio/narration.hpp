@@ -36,11 +36,16 @@ struct Desk {
   EventSink& events;
 };
 
+/// Who wants a narration: the class, which listens to its lessons; the learner, who asked; or the
+/// desk's start, which makes again one that the end of the last run cut off.
+enum class Asked { ByClass, ByLearner, AfterCutOff };
+
 /// Writes and voices the session's dialogue, unless the class does not listen and the learner
 /// did not ask, or a narration is under way or done. One done with an engine the class has since
-/// left is voiced again with the class's when the learner asks. Throws the text of a failure,
-/// which the record keeps once it exists and "audio:state" tells before it does.
-void prepare_for_session(const Desk& desk, std::string_view session_id, bool requested,
+/// left is voiced again with the class's when the learner asks. One cut off is made again while
+/// its record still reads as under way. Throws the text of a failure, which the record keeps once
+/// it exists and "audio:state" tells before it does.
+void prepare_for_session(const Desk& desk, std::string_view session_id, Asked asked,
                          const std::stop_token& stop);
 
 /// The numbers that size a conversation for a lesson of so many minutes.

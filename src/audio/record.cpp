@@ -2,15 +2,19 @@
 
 #include "base/json.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "domain/classes/settings.hpp"
 #include "domain/sessions/session.hpp"
+#include "storage/config.hpp"
 
 namespace reva::audio {
 namespace {
 
-constexpr std::string_view interrupted = "the narration did not survive an app restart";
+/// The runs of a narration under way, kept apart from its record, whose table has no place for
+/// them.
+constexpr std::string_view runs_prefix = "narration_runs:";
 constexpr std::string_view exported_under_way =
     "the narration was still under way when its profile was exported";
 
@@ -41,11 +45,34 @@ std::size_t attach_segments(std::vector<ScriptLine>& lines, const fs::path& fold
   return found;
 }
 
+std::string runs_key(std::string_view session_id) {
+  return fmt::format("{}{}", runs_prefix, session_id);
+}
+
+std::uint32_t runs_of(Connection& db, std::string_view session_id) {
+  return text::parse<std::uint32_t>(db::get_config(db, runs_key(session_id)).value_or(""))
+      .value_or(0);
+}
+
 std::size_t fail_under_way(Connection& db, std::string_view reason) {
-  return static_cast<std::size_t>(db.run(R"sql(
+  const auto failed = db.run(R"sql(
       UPDATE lesson_audio SET status = 'failed', error = ?1, audio_dir = NULL, updated_at = ?2
       WHERE status IN ('writing', 'rendering'))sql",
-                                         reason, now()));
+                             reason, now());
+  db.run("DELETE FROM config WHERE key GLOB ?1", runs_key("*"));
+  return static_cast<std::size_t>(failed);
+}
+
+void fail_cut_off(Connection& db, std::string_view session_id) {
+  db.run(R"sql(
+      UPDATE lesson_audio SET status = 'failed', error = ?2, audio_dir = NULL, updated_at = ?3
+      WHERE session_id = ?1)sql",
+         session_id,
+         fmt::format("The desk closed while it made this narration, {} times. Write it again to "
+                     "retry it.",
+                     cut_off_runs),
+         now());
+  db::remove_config(db, runs_key(session_id));
 }
 
 /// The engine of the session's class, or nothing when the session cannot be read.
@@ -80,6 +107,7 @@ void begin(Connection& db, std::string_view session_id, std::string_view engine,
         student_voice = excluded.student_voice, lines_json = '[]', audio_dir = NULL,
         status = 'writing', error = NULL, updated_at = excluded.updated_at)sql",
          session_id, engine, teacher_voice, student_voice, now());
+  db::set_config(db, runs_key(session_id), std::to_string(runs_of(db, session_id) + 1));
 }
 
 void set_lines(Connection& db, std::string_view session_id, const std::vector<ScriptLine>& lines,
@@ -96,6 +124,7 @@ void finish(Connection& db, std::string_view session_id, const std::optional<fs:
       UPDATE lesson_audio SET status = ?2, audio_dir = ?3, error = ?4, updated_at = ?5
       WHERE session_id = ?1)sql",
          session_id, error ? "failed" : "ready", folder_text, error, now());
+  db::remove_config(db, runs_key(session_id));
 }
 
 std::optional<LessonAudio> lesson_audio(Connection& db, std::string_view session_id) {
@@ -126,7 +155,20 @@ std::optional<Standing> standing_of(Connection& db, std::string_view session_id)
                             session_id);
 }
 
-std::size_t fail_interrupted(Connection& db) { return fail_under_way(db, interrupted); }
+std::vector<std::string> take_up_interrupted(Connection& db) {
+  Transaction write{db};
+  std::vector<std::string> again;
+  for (auto& session_id : db.all<std::string>(
+           "SELECT session_id FROM lesson_audio WHERE status IN ('writing', 'rendering')")) {
+    if (runs_of(db, session_id) >= cut_off_runs) {
+      fail_cut_off(db, session_id);
+    } else {
+      again.push_back(std::move(session_id));
+    }
+  }
+  write.commit();
+  return again;
+}
 
 std::size_t fail_imported(Connection& db) { return fail_under_way(db, exported_under_way); }
 

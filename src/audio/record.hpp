@@ -48,7 +48,8 @@ BOOST_DESCRIBE_STRUCT(LessonAudio, (),
 
 using domain::enrollment::AudioPreference;
 
-/// Starts the record afresh as "writing", keeping only when it was first begun.
+/// Starts the record afresh as "writing", keeping only when it was first begun, and counts the
+/// run until the record is finished.
 void begin(Connection& db, std::string_view session_id, std::string_view engine,
            std::string_view teacher_voice, std::string_view student_voice);
 void set_lines(Connection& db, std::string_view session_id, const std::vector<ScriptLine>& lines,
@@ -65,9 +66,12 @@ struct Standing {
 BOOST_DESCRIBE_STRUCT(Standing, (), (status, engine))
 std::optional<Standing> standing_of(Connection& db, std::string_view session_id);
 
-/// Fails the records that a quit or a crash left half done, keeping their lines, and says how
-/// many there were.
-std::size_t fail_interrupted(Connection& db);
+/// How many runs of a narration the desk may end before its next start no longer makes it again.
+inline constexpr std::uint32_t cut_off_runs = 5;
+/// At start-up, the sessions whose narration a quit or a crash cut off, for the desk to make
+/// again: their records read as under way until it does. One that has been begun `cut_off_runs`
+/// times may be what ends the desk, and is failed instead, keeping its lines, in words that say so.
+std::vector<std::string> take_up_interrupted(Connection& db);
 /// The same of the records that a restored profile brought in half done: they were taken while
 /// another run narrated them, and nothing here goes on with them.
 std::size_t fail_imported(Connection& db);

@@ -8,6 +8,7 @@
 #include "domain/schedule/daily_pass.hpp"
 #include "focus/kiosk/release_token.hpp"
 #include "portability/kept_from_restoring.hpp"
+#include "shell/preparation.hpp"
 #include "storage/config.hpp"
 #include "storage/setup.hpp"
 #include "system/processes/own_programs.hpp"
@@ -70,6 +71,9 @@ void add_classroom(AppStateView& view, Connection& db, std::string_view today, I
   view.classroom_due_count =
       std::ranges::count_if(view.classroom_slots, &classroom::ClassroomSlotView::owed);
   view.active_classroom_sessions = classroom::active_sessions(db);
+  classroom::tell_preparations(
+      db, view.active_classroom_sessions,
+      [&] { return readiness::lessons_wanted_ahead(db, view.debug_day, now); }, now);
   if (!view.onboarded) day = domain::schedule::refresh_day(db, today, now);
   view.blocks = classroom::block_views(db, day, now);
 }

@@ -77,7 +77,7 @@ std::optional<audio::LessonAudio> get_lesson_audio(AppState& state, const std::s
 void write_lesson_audio(AppState& state, const std::string& session_id) {
   // The dialogue is the tutor's to write.
   db::require_set_up(state.db.lock());
-  shell::narrate(state, session_id, true);
+  shell::narrate(state, session_id, audio::Asked::ByLearner);
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 
 namespace reva::alarm {
 
+/// What kept a lesson that reads `Failed` from being written: a run of its preparation failed, the
+/// desk closed while it prepared the lesson until it stopped trying, or no lesson could be planned.
+enum class Failure { Preparation, Quits, Planning };
+BOOST_DESCRIBE_ENUM(Failure, Preparation, Quits, Planning)
+
 /// The appointment whose alarm rings, or is snoozed.
 struct AlarmView {
   std::string occurrence_id;
@@ -18,17 +23,23 @@ struct AlarmView {
   /// How many other appointments are due as well.
   std::size_t queued = 0;
   readiness::Readiness readiness{};
-  /// Why the lesson's preparation failed.
+  /// Why the lesson's preparation failed, in words and as a kind.
   std::optional<std::string> error;
+  std::optional<Failure> failure;
 
   /// A written lesson rings, whether it waits to be started or to be resumed.
   bool rings() const {
     return !snoozed_until && (readiness == readiness::Readiness::Ready ||
                               readiness == readiness::Readiness::LessonOpen);
   }
+  /// Whether the lesson waits because the desk closed while it prepared it, which no tutor failed.
+  bool cut_off() const {
+    return readiness == readiness::Readiness::Failed && failure == Failure::Quits;
+  }
 };
 BOOST_DESCRIBE_STRUCT(AlarmView, (),
-                      (occurrence_id, course_id, label, snoozed_until, queued, readiness, error))
+                      (occurrence_id, course_id, label, snoozed_until, queued, readiness, error,
+                       failure))
 
 }  // namespace reva::alarm
 

@@ -41,7 +41,7 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
   }
   // The audio follows the lesson and never delays it.
   if (course && course->kind == catalog::SubjectKind::Engineering) {
-    narrate(state, session.id, false);
+    narrate(state, session.id, audio::Asked::ByClass);
   }
 }
 
@@ -117,16 +117,42 @@ void prepare_ahead(AppState& state, const Wanting& wanted, const std::stop_token
 std::optional<Wanting> first_wanting(AppState& state) {
   std::optional<Wanting> first;
   log::on_failure(log::Level::Debug, "the appointments could not be read", [&] {
-    const auto wanting = wanting_preparation(state.db.lock(), AppState::today(), time::now());
+    const auto wanting = wanted_ahead(state.db.lock(), state.debug_day, time::now());
     if (!wanting.empty()) first = wanting.front();
   });
   return first;
 }
 
+/// The lesson that preparing ahead would write for it, as `plan_ahead` finds it: the one that took
+/// the appointment, or else the one planned for it. Nothing while none is planned.
+std::optional<std::string> planned_for(Connection& db, const Wanting& wanted, Instant now) {
+  const auto appointment = domain::schedule::find(db, wanted.occurrence_id);
+  if (!appointment) return std::nullopt;
+  if (appointment->consumed()) return taken_lesson_awaiting(db, *appointment, now);
+  const auto own = for_occurrence(db, wanted.occurrence_id, wanted.course_id, now);
+  if (!own || own->session_id.empty()) return std::nullopt;
+  return own->session_id;
+}
+
 }  // namespace
 
+std::vector<Wanting> wanted_ahead(Connection& db, bool debug_day, Instant now) {
+  if (alarm::is_switched_off(debug_day)) return {};
+  return wanting_preparation(db, AppState::today(), now);
+}
+
+std::vector<std::string> lessons_wanted_ahead(Connection& db, bool debug_day, Instant now) {
+  std::vector<std::string> lessons;
+  // A view that reads it must open even when this cannot be read.
+  log::on_failure(log::Level::Debug, "could not read what preparing ahead takes up", [&] {
+    for (const auto& wanted : wanted_ahead(db, debug_day, now)) {
+      if (auto lesson = planned_for(db, wanted, now)) lessons.push_back(std::move(*lesson));
+    }
+  });
+  return lessons;
+}
+
 void tick(AppState& state) {
-  if (alarm::is_switched_off(state.debug_day)) return;
   if (state.preparing_ahead.exchange(true)) return;
   const auto wanted = first_wanting(state);
   if (!wanted) {

@@ -3,9 +3,11 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "base/enums.hpp"
 #include "base/events.hpp"
+#include "classroom/readiness.hpp"
 #include "domain/sessions/session.hpp"
 #include "shell/state.hpp"
 
@@ -40,6 +42,13 @@ struct PreparationNotice {
 BOOST_DESCRIBE_STRUCT(PreparationNotice, (), (phase, course_id, session_id, occurrence_id, error))
 
 inline constexpr Event<PreparationNotice> preparation_state{"preparation:state"};
+
+/// What preparing ahead takes up at its next look, first what it takes first: nothing on a day
+/// that rings no alarm.
+std::vector<Wanting> wanted_ahead(Connection& db, bool debug_day, Instant now);
+/// The lessons planned already among those, which the desk is to write by itself; none when
+/// that cannot be read.
+std::vector<std::string> lessons_wanted_ahead(Connection& db, bool debug_day, Instant now);
 
 /// Starts preparing the first appointment that wants its lesson, unless one is being prepared
 /// ahead already. It is quick and never fails. Call it with the database unlocked.

@@ -24,7 +24,7 @@ std::vector<classroom::ActiveClassroomSessionView> active_summaries(Connection& 
       SELECT s.id, c.course_id, ?1, p.label,
              COALESCE(json_extract(v.content_json, '$.title'),
                       json_extract(s.context_json, '$.selection.title'), ''),
-             'study', s.status
+             'study', s.status, 'written'
       FROM study_sessions s
       JOIN classes c ON c.id = s.class_id
       JOIN classroom_programs p ON p.subject_id = c.course_id

@@ -16,6 +16,13 @@ BOOST_DESCRIBE_ENUM(LessonRuntime, Study, Legacy)
 enum class LessonStatus { InProgress, Completed, Skipped };
 BOOST_DESCRIBE_ENUM(LessonStatus, InProgress, Completed, Skipped)
 
+/// How the writing of a lesson stands: `Written` once it is; `Preparing` while a preparation
+/// holds it; `Queued` while the desk is to take it up by itself at its next look; `Stalled` while
+/// only the learner's start writes it, as after a failure, or after a quit that cut off a lesson
+/// that no study time takes up.
+enum class LessonPreparation { Written, Preparing, Queued, Stalled };
+BOOST_DESCRIBE_ENUM(LessonPreparation, Written, Preparing, Queued, Stalled)
+
 /// One unfinished lesson, for the classroom's overview.
 struct ActiveClassroomSessionView {
   std::string session_id;
@@ -25,9 +32,10 @@ struct ActiveClassroomSessionView {
   std::string title;
   LessonRuntime runtime{};
   std::string lifecycle;
+  LessonPreparation preparation{};
 };
 BOOST_DESCRIBE_STRUCT(ActiveClassroomSessionView, (),
-                      (session_id, subject_id, kind, label, title, runtime, lifecycle))
+                      (session_id, subject_id, kind, label, title, runtime, lifecycle, preparation))
 
 }  // namespace reva::classroom
 

@@ -100,20 +100,44 @@ TEST_F(Record, UnreadableLinesReadAsNone) {
   EXPECT_EQ(lesson_audio(db, "study-2"), std::nullopt);
 }
 
-TEST_F(Record, AQuitMidWayFailsTheRecordAndKeepsItsLines) {
+// A quit or a crash cut them off, and each start makes them again until one has been begun as
+// often as the desk may end.
+TEST_F(Record, ANarrationCutOffIsTakenUpAgainUntilItHasBeenBegunTooOften) {
   store("piper", 2, "rendering");
-  finish(db, "study-1", folder, std::nullopt);
-  db.run("UPDATE lesson_audio SET status = 'rendering'");
   begin(db, "study-2", "piper", "", "");
-  set_lines(db, "study-3", dialogue(1), "ready");  // no such record: nothing happens
+  begin(db, "study-3", "piper", "", "");
+  finish(db, "study-3", folder, std::nullopt);
+  begin(db, "study-4", "piper", "", "");
+  finish(db, "study-4", std::nullopt, "the voice failed");
 
-  EXPECT_EQ(fail_interrupted(db), 2U);
+  for (std::uint32_t start = 1; start < cut_off_runs; ++start) {
+    EXPECT_THAT(take_up_interrupted(db), ElementsAre("study-1", "study-2")) << start;
+    begin(db, "study-1", "piper", "amy", "joe");
+    set_lines(db, "study-1", dialogue(2), "rendering");
+    EXPECT_EQ(read().status, "rendering");
+  }
+  EXPECT_THAT(take_up_interrupted(db), ElementsAre("study-2"));
+  const auto given_up = read();
+  EXPECT_EQ(given_up.status, "failed");
+  EXPECT_EQ(given_up.error,
+            "The desk closed while it made this narration, 5 times. Write it again to retry it.");
+  EXPECT_EQ(given_up.lines.size(), 2U);
+  EXPECT_EQ(db.all<std::string>("SELECT status FROM lesson_audio ORDER BY session_id"),
+            (std::vector<std::string>{"failed", "writing", "ready", "failed"}));
+
+  // Written again by the learner, it counts its runs from the start.
+  begin(db, "study-1", "piper", "amy", "joe");
+  EXPECT_THAT(take_up_interrupted(db), ElementsAre("study-1", "study-2"));
+}
+
+TEST_F(Record, ARecordThatARestoreBroughtInHalfDoneIsFailed) {
+  store("piper", 2, "rendering");
+  EXPECT_EQ(fail_imported(db), 1U);
   const auto cut = read();
   EXPECT_EQ(cut.status, "failed");
-  EXPECT_EQ(cut.error, "the narration did not survive an app restart");
+  EXPECT_EQ(cut.error, "the narration was still under way when its profile was exported");
   EXPECT_EQ(cut.lines.size(), 2U);
-  EXPECT_EQ(db.one<std::int64_t>("SELECT count(*) FROM lesson_audio WHERE audio_dir IS NULL"), 2);
-  EXPECT_EQ(fail_interrupted(db), 0U);
+  EXPECT_TRUE(take_up_interrupted(db).empty());
 }
 
 TEST_F(Record, SegmentsAreNamedWithThreeDigitsAtLeastAndCounted) {

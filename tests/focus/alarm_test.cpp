@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "base/error.hpp"
+#include "domain/sessions/leases.hpp"
 #include "focus/alarm/due.hpp"
 #include "focus/alarm/ring.hpp"
 #include "storage/config.hpp"
@@ -118,6 +119,10 @@ class Alarm : public testing::Test {
   }
 
   Json alarm() { return desk.call("get_app_state").at("alarm"); }
+  /// How the writing of the one saved lesson stands.
+  static Json saved_preparation(Desk& on) {
+    return on.call("get_app_state").at("active_classroom_sessions").at(0).at("preparation");
+  }
   std::string id() { return alarm().at("occurrence_id").get<std::string>(); }
   Json next_notification() { return desk.next_event("desktop:notification"); }
 
@@ -158,9 +163,58 @@ TEST_F(Alarm, ALessonThatIsNotReadyIsAnnouncedOnceAndInSilence) {
   tutor.fail("lesson", "the tutor is away");
   Desk woken{{"--triggered"}};
   EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Your lesson is on its way");
-  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Lesson preparation failed");
-  EXPECT_THAT(json::text_at(woken.call("get_app_state"), "/alarm/error").value(),
-              HasSubstr("the tutor is away"));
+  const Json failed = woken.next_event("desktop:notification");
+  EXPECT_EQ(failed.at("title"), "Lesson preparation failed");
+  EXPECT_EQ(failed.at("body"),
+            "System Design is due, but the tutor could not prepare the lesson. Open the desk to "
+            "retry.");
+  const Json alarm = woken.call("get_app_state").at("alarm");
+  EXPECT_THAT(alarm.at("error").get<std::string>(), HasSubstr("the tutor is away"));
+  EXPECT_EQ(alarm.at("failure"), "preparation");
+  EXPECT_EQ(saved_preparation(woken), "stalled");
+  EXPECT_TRUE(speaker.heard().empty());
+}
+
+// Learn now hours before the class time: nothing else takes it up after a quit.
+TEST_F(Alarm, ALessonThatOnlyTheLearnersStartWritesWaitsForItAfterAQuit) {
+  join_class(desk, "system-design", "advisory");
+  appointment_in("system-design", 3h);
+  tutor.hold("lesson");
+  desk.send("start_classroom_session", {{"subjectId", "system-design"}});
+  ASSERT_TRUE(eventually([&] { return !tutor.prompts("lesson").empty(); }));
+  EXPECT_EQ(desk.quit(), 0);
+  tutor.release("lesson");
+
+  Desk again{{"--triggered"}};
+  EXPECT_EQ(saved_preparation(again), "stalled");
+  EXPECT_EQ(again.call("get_app_state").at("alarm"), nullptr);
+}
+
+// The desk closed while it prepared the lesson as often as it may before it stops trying.
+TEST_F(Alarm, ALessonCutOffAtEveryQuitIsToldByItsQuitsAndNotAsTheTutorsFailure) {
+  join_class(desk, "system-design", "advisory");
+  const auto due = id();
+  desk.quit();
+  {
+    namespace sessions = domain::sessions;
+    Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+    const auto planned = subjects::plan_lesson(
+        db, "system-design", {.occurrence_id = due, .service_date = time::study_day()},
+        time::now());
+    db.run("UPDATE study_preparation_jobs SET attempts = ?1", sessions::cut_off_tries - 1);
+    sessions::claim_preparation(db, planned.id, time::now(), sessions::longest_lease).value();
+  }
+
+  Desk woken{{"--triggered"}};
+  const Json told = woken.next_event("desktop:notification");
+  EXPECT_EQ(told.at("title"), "Lesson preparation did not finish");
+  EXPECT_EQ(told.at("body"),
+            "System Design is due, and the desk closed while it prepared the lesson, 5 times. "
+            "Starting the class prepares it again.");
+  const Json alarm = woken.call("get_app_state").at("alarm");
+  EXPECT_EQ(alarm.at("readiness"), "failed");
+  EXPECT_EQ(alarm.at("failure"), "quits");
+  EXPECT_TRUE(woken.take_events("desktop:notification").empty());
   EXPECT_TRUE(speaker.heard().empty());
 }
 
@@ -317,9 +371,15 @@ TEST_F(Alarm, APreparationThatAQuitCutOffIsPreparedAgainAtTheNextStart) {
       Desk cut{learn_now ? std::vector<std::string>{} : std::vector<std::string>{"--triggered"}};
       if (learn_now) cut.send("start_classroom_session", {{"subjectId", "system-design"}});
       ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+      EXPECT_EQ(saved_preparation(cut), "preparing");
       EXPECT_EQ(cut.quit(), 0);
     }
     tutor.release("lesson");
+    {
+      // Until the desk's next look, which is to take it up, nothing says that it did not finish.
+      Desk before_its_look;
+      EXPECT_EQ(saved_preparation(before_its_look), "queued");
+    }
 
     Desk again{{"--triggered"}};
     EXPECT_EQ(again.next_event("preparation:state").at("phase"), "started");
@@ -368,14 +428,19 @@ TEST_F(Alarm, ALessonThatCannotBePlannedFailsWithTheReasonAndWaitsForTheLearner)
     return alarm.at("readiness") == "failed";
   }));
   EXPECT_EQ(alarm.at("error"), "Choose a valid runner and model before preparing a lesson.");
-  // Nothing was prepared, so nothing said that it was on its way.
-  EXPECT_EQ(woken.next_event("desktop:notification").at("title"), "Lesson preparation failed");
+  EXPECT_EQ(alarm.at("failure"), "planning");
+  // Nothing was prepared, so nothing said that it was on its way, nor that a tutor failed.
+  const Json told = woken.next_event("desktop:notification");
+  EXPECT_EQ(told.at("title"), "No lesson could be planned");
+  EXPECT_EQ(told.at("body"),
+            "System Design is due, but no lesson could be planned for it. Choose a valid runner "
+            "and model before preparing a lesson.");
   EXPECT_TRUE(woken.take_events("desktop:notification").empty());
   woken.quit();
 
   // Known at once by the next desk, which leaves the retry to the learner.
   Desk again{{"--triggered"}};
-  EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Lesson preparation failed");
+  EXPECT_EQ(again.next_event("desktop:notification").at("title"), "No lesson could be planned");
   tutor_model(enrolled_with);
   start_lesson(again, "system-design", {{"occurrenceId", alarm.at("occurrence_id")}});
   EXPECT_EQ(again.call("get_app_state").at("alarm"), nullptr);

@@ -134,7 +134,7 @@ TEST_F(Listening, AStartThatCannotBeginSaysWhy) {
   desk.reply(starting);
 }
 
-TEST_F(Listening, ANarrationCutOffByAKillIsFailedAtTheNextStartAndWrittenAgain) {
+TEST_F(Listening, ANarrationCutOffByAKillIsMadeAgainAtTheNextStart) {
   join(R"({"enabled": true, "engine": "piper"})");
   files::write_whole(home() / "piper-hold", "");
   const Json id = start_lesson(desk, course)["session_id"];
@@ -147,16 +147,14 @@ TEST_F(Listening, ANarrationCutOffByAKillIsFailedAtTheNextStartAndWrittenAgain) 
   desk.kill();
   files::remove(home() / "piper-hold");
 
+  // Nothing tells the cut as a failure: the start makes it again by itself.
   desk.restart();
-  const Json cut = audio_of(id);
-  EXPECT_EQ(cut["status"], "failed");
-  EXPECT_EQ(cut["error"], "the narration did not survive an app restart");
-  EXPECT_EQ(cut["lines"].size(), 6);
-  EXPECT_TRUE(cut["speak"]);
-
-  desk.call("write_lesson_audio", {{"sessionId", id}});
   EXPECT_THAT(narrated(id), ElementsAre("writing", "rendering", "ready"));
-  EXPECT_FALSE(audio_of(id)["speak"]);
+  const Json again = audio_of(id);
+  EXPECT_EQ(again["error"], nullptr);
+  EXPECT_EQ(again["lines"].size(), 6);
+  EXPECT_FALSE(again["speak"]);
+  EXPECT_EQ(tutor.prompts("narration").size(), 2);
 }
 
 TEST_F(Listening, AVoiceThatFailsLeavesTheLinesForTheSystemVoice) {

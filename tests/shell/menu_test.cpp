@@ -92,16 +92,36 @@ TEST(Menu, OnlyARingingAlarmOffersSnoozesAndForbidsQuitting) {
                     "Open Vellacord Reva", "Pause appointments", "", "[Quit Vellacord Reva]"));
   }
 
-  const std::tuple<Readiness, std::optional<std::string>, std::string, std::string> quiet[] = {
-      {Readiness::Preparing, {}, "due, lesson preparing…", "preparing German"},
-      {Readiness::Failed, {}, "due, preparation failed", "German needs a retry"},
-      {Readiness::Unprepared, {}, "due, lesson not prepared yet", "German due"},
-      {Readiness::Ready, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05", "German snoozed"},
-      {Readiness::LessonOpen, "2026-03-01T11:05:00+00:00", "due, snoozed until 12:05",
-       "German snoozed"}};
-  for (const auto& [readiness, snoozed, entry, tip] : quiet) {
+  using alarm::Failure;
+  const std::tuple<Readiness, std::optional<Failure>, std::optional<std::string>, std::string,
+                   std::string>
+      quiet[] = {
+          {Readiness::Preparing, {}, {}, "due, lesson preparing…", "preparing German"},
+          {Readiness::Failed,
+           Failure::Preparation,
+           {},
+           "due, preparation failed",
+           "German needs a retry"},
+          {Readiness::Failed,
+           Failure::Planning,
+           {},
+           "due, preparation failed",
+           "German needs a retry"},
+          {Readiness::Failed, Failure::Quits, {}, "due, preparation did not finish", "German due"},
+          {Readiness::Unprepared, {}, {}, "due, lesson not prepared yet", "German due"},
+          {Readiness::Ready,
+           {},
+           "2026-03-01T11:05:00+00:00",
+           "due, snoozed until 12:05",
+           "German snoozed"},
+          {Readiness::LessonOpen,
+           {},
+           "2026-03-01T11:05:00+00:00",
+           "due, snoozed until 12:05",
+           "German snoozed"}};
+  for (const auto& [readiness, failure, snoozed, entry, tip] : quiet) {
     const alarm::AlarmView alarm{
-        .label = "German", .snoozed_until = snoozed, .readiness = readiness};
+        .label = "German", .snoozed_until = snoozed, .readiness = readiness, .failure = failure};
     EXPECT_THAT(shown({.alarm = alarm}),
                 ElementsAre("[German · " + entry + "]", "Start German", "", "Open Vellacord Reva",
                             "Pause appointments", "", "Quit Vellacord Reva"));

@@ -42,7 +42,10 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   const preparation = page.getByRole('region', { name: 'Lesson preparation' });
   await preparation.getByRole('button', { name: 'Show activity' }).click();
   await expect(preparation).toContainText(/\d\d:\d\d:\d\d {2}\S/);
-  await expect(page.getByRole('button', { name: 'Retry', exact: true })).toBeDisabled();
+  // The saved lesson says that it is being written, and offers nothing to retry.
+  const saved = page.getByRole('region', { name: 'saved-sessions' });
+  await expect(saved.getByText('Its lesson is being prepared.')).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Retry', exact: true })).toBeHidden();
   await expect(page.getByText('preparation did not finish')).toBeHidden();
   // The hero says what the card says: the lesson is being written, not to be retried.
   await expect(page.getByRole('button', { name: 'Preparing System Design…' })).toBeDisabled();
@@ -56,6 +59,28 @@ test('a due class is prepared, opened, and waits to be resumed', async ({ page, 
   await expect(page.getByRole('heading', { name: 'Your desk is waiting' })).toBeVisible();
   await page.getByRole('button', { name: 'Resume', exact: true }).click();
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
+});
+
+test('a lesson that a quit cut off waits for the desk to prepare it, and nothing says it failed', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  tutor.hold('lesson');
+  await arrangeClass(desk, 'system-design');
+  await desk.open();
+  await page.getByRole('button', { name: 'Start System Design' }).click();
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+
+  // The debug day of these tests prepares nothing ahead unless its alarm is let ring.
+  desk.sandbox.env.VELLACORD_ALARM_IN_DEBUG = '1';
+  await desk.restart();
+  await expect(page.getByText('the desk prepares it shortly')).toBeVisible();
+  await expect(page.getByText('preparation did not finish')).toBeHidden();
+  await expect(page.getByRole('button', { name: 'Retry', exact: true })).toBeHidden();
+  await expect(page.getByRole('button', { name: 'Start', exact: true })).toBeVisible();
+  await expectAccessible(page);
+  tutor.release('lesson');
 });
 
 test('a preparation that begins is spoken by a live region that was there, empty, before it', async ({

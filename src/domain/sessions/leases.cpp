@@ -18,6 +18,11 @@ std::string awaited_key(std::string_view session_id) {
   return fmt::format("{}{}", awaited_prefix, session_id);
 }
 
+// A run's failure keeps its lease's token, and the start's failure has none to keep.
+constexpr std::string_view preparation_row = R"sql(
+    SELECT status, attempts, error, lease_expires_at, status = 'failed' AND finished_token IS NULL
+    FROM study_preparation_jobs WHERE session_id = ?1)sql";
+
 std::int64_t lease_expiry(Instant now, std::chrono::seconds length) {
   if (length < shortest_lease || length > longest_lease) {
     throw Refusal("Preparation leases must last between 10 and 3600 seconds.");
@@ -77,10 +82,11 @@ bool is_being_prepared(const Preparation& job, Instant now) {
 }
 
 Preparation preparation(Connection& db, std::string_view session_id) {
-  return db.one<Preparation>(R"sql(
-      SELECT status, attempts, error, lease_expires_at FROM study_preparation_jobs
-      WHERE session_id = ?1)sql",
-                             session_id);
+  return db.one<Preparation>(preparation_row, session_id);
+}
+
+std::optional<Preparation> find_preparation(Connection& db, std::string_view session_id) {
+  return db.first<Preparation>(preparation_row, session_id);
 }
 
 std::optional<LessonVersion> lesson(Connection& db, std::string_view session_id) {

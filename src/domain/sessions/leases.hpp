@@ -32,8 +32,11 @@ struct Preparation {
   std::optional<std::string> error;
   /// In milliseconds since the epoch, and only while it runs.
   std::optional<std::int64_t> lease_expires_at;
+  /// Whether it was failed by the desk's start, which found it cut off by the desk's end
+  /// `cut_off_tries` times, rather than by a run of its own: such a failure is no tutor's.
+  bool cut_off = false;
 };
-BOOST_DESCRIBE_STRUCT(Preparation, (), (status, attempts, error, lease_expires_at))
+BOOST_DESCRIBE_STRUCT(Preparation, (), (status, attempts, error, lease_expires_at, cut_off))
 
 struct PreparationLease {
   std::string session_id;
@@ -56,6 +59,8 @@ struct LessonVersion {
 bool is_being_prepared(const Preparation& job, Instant now);
 
 Preparation preparation(Connection& db, std::string_view session_id);
+/// Nothing for a session whose job has no row.
+std::optional<Preparation> find_preparation(Connection& db, std::string_view session_id);
 /// Nothing until a lesson has been published.
 std::optional<LessonVersion> lesson(Connection& db, std::string_view session_id);
 

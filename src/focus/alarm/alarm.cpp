@@ -2,6 +2,7 @@
 
 #include "base/env.hpp"
 #include "base/log.hpp"
+#include "domain/sessions/leases.hpp"
 #include "focus/alarm/due.hpp"
 #include "focus/alarm/ring.hpp"
 #include "focus/kiosk/release_token.hpp"
@@ -16,6 +17,28 @@ struct Notification {
   std::string body;
 };
 
+/// Tells what kept the lesson from being written: a tutor's failure only where its run failed.
+Notification failure_notification(const AlarmView& alarm) {
+  switch (alarm.failure.value_or(Failure::Preparation)) {
+    case Failure::Quits:
+      return Notification{
+          "Lesson preparation did not finish",
+          fmt::format("{} is due, and the desk closed while it prepared the lesson, {} times. "
+                      "Starting the class prepares it again.",
+                      alarm.label, domain::sessions::cut_off_tries)};
+    case Failure::Planning:
+      return Notification{
+          "No lesson could be planned",
+          fmt::format("{} is due, but no lesson could be planned for it. {}", alarm.label,
+                      alarm.error.value_or("Open the desk to see why."))};
+    case Failure::Preparation: break;
+  }
+  return Notification{
+      "Lesson preparation failed",
+      fmt::format("{} is due, but the tutor could not prepare the lesson. Open the desk to retry.",
+                  alarm.label)};
+}
+
 /// Nothing while the lesson waits for the desk's next look, which then tells how it goes.
 std::optional<Notification> notification_for(const AlarmView& alarm) {
   switch (alarm.readiness) {
@@ -25,12 +48,7 @@ std::optional<Notification> notification_for(const AlarmView& alarm) {
           fmt::format("{} is due, and your tutor is still preparing the lesson. The alarm will "
                       "ring when it is ready.",
                       alarm.label)};
-    case Readiness::Failed:
-      return Notification{
-          "Lesson preparation failed",
-          fmt::format("{} is due, but the tutor could not prepare the lesson. Open the desk to "
-                      "retry.",
-                      alarm.label)};
+    case Readiness::Failed: return failure_notification(alarm);
     case Readiness::LessonOpen:
       return Notification{
           "A lesson of this class is open",

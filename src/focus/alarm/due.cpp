@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "classroom/views/slots.hpp"
 #include "domain/schedule/daily_pass.hpp"
+#include "domain/sessions/leases.hpp"
 #include "storage/config.hpp"
 #include "storage/setup.hpp"
 
@@ -26,6 +27,17 @@ std::optional<std::string> snoozed_until(Connection& db, std::string_view occurr
   log::on_failure(log::Level::Debug, "could not read a snooze",
                   [&] { stored = db::get_config(db, snooze_key(occurrence_id)); });
   return stored.and_then(time::parse_rfc3339) > now ? stored : std::nullopt;
+}
+
+/// A lesson that could not be planned has no session, and one whose preparation failed has one.
+std::optional<Failure> failure_of(Connection& db, const readiness::OccurrenceReadiness& lesson) {
+  if (lesson.readiness != readiness::Readiness::Failed) return std::nullopt;
+  if (lesson.session_id.empty()) return Failure::Planning;
+  std::optional<Failure> failure = Failure::Preparation;
+  log::on_failure(log::Level::Debug, "could not read how a preparation failed", [&] {
+    if (domain::sessions::preparation(db, lesson.session_id).cut_off) failure = Failure::Quits;
+  });
+  return failure;
 }
 
 }  // namespace
@@ -49,7 +61,8 @@ std::vector<AlarmView> candidates(Connection& db, std::string_view today, bool d
                    .label = slot.label,
                    .snoozed_until = snoozed_until(db, *slot.occurrence_id, now),
                    .readiness = lesson.readiness,
-                   .error = lesson.error});
+                   .error = lesson.error,
+                   .failure = failure_of(db, lesson)});
   }
   return due;
 }

@@ -29,7 +29,8 @@ std::string alarm_state(const AlarmView& alarm, const time::Zone& zone) {
   switch (alarm.readiness) {
     case Readiness::Preparing: return "due, lesson preparing…";
     case Readiness::Ready: return "ready, due now";
-    case Readiness::Failed: return "due, preparation failed";
+    case Readiness::Failed:
+      return alarm.cut_off() ? "due, preparation did not finish" : "due, preparation failed";
     case Readiness::Unprepared: return "due, lesson not prepared yet";
     case Readiness::LessonOpen: return "due, your paused lesson is waiting";
   }
@@ -128,7 +129,8 @@ std::string tooltip(const std::optional<AlarmView>& alarm) {
   const auto news = [&] {
     if (alarm->snoozed_until) return alarm->label + " snoozed";
     if (alarm->readiness == Readiness::Preparing) return "preparing " + alarm->label;
-    return alarm->label + (alarm->readiness == Readiness::Failed ? " needs a retry" : " due");
+    const bool retries = alarm->readiness == Readiness::Failed && !alarm->cut_off();
+    return alarm->label + (retries ? " needs a retry" : " due");
   };
   return fmt::format("{} · {}", product::name, news());
 }

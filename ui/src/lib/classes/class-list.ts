@@ -1,4 +1,5 @@
 import type { AppStateView, ClassroomProgramView } from '$lib/api/generated';
+import { awaitsLesson, lessonStanding } from '$lib/store/sessions';
 
 export const CLASS_FILTERS = [
   { value: 'all', label: 'All classes' },
@@ -12,7 +13,8 @@ export type ClassFilter = (typeof CLASS_FILTERS)[number]['value'];
 /** A class with all that the application state holds about it. */
 export type ClassState = ReturnType<typeof classState>;
 
-export function classState(program: ClassroomProgramView, state: AppStateView) {
+/** `preparing` names the class whose lesson a start from this page is writing. */
+export function classState(program: ClassroomProgramView, state: AppStateView, preparing?: string) {
   const own = ({ subject_id }: { subject_id: string }) => subject_id === program.subject_id;
   const session = state.active_classroom_sessions.find(own);
   return {
@@ -20,10 +22,10 @@ export function classState(program: ClassroomProgramView, state: AppStateView) {
     slots: state.classroom_slots.filter(own),
     appointments: state.appointments.filter(({ course_id }) => course_id === program.subject_id),
     session,
-    /** Whether the open session is a preparation that did not finish. */
-    unprepared:
-      session?.runtime === 'study' &&
-      (session.lifecycle === 'planned' || session.lifecycle === 'preparing'),
+    /** Whether the open session has no lesson yet. */
+    unprepared: session !== undefined && awaitsLesson(session),
+    /** How the writing of its lesson stands. */
+    standing: session ? lessonStanding(session, preparing) : 'written',
   };
 }
 

@@ -20,8 +20,11 @@ export function missingStep({ enabled, accepted_path, slots }: ClassState) {
   return { tab: 'schedule', caption: 'Set study times' } as const;
 }
 
-export function startCaption({ unprepared, session, completed }: ClassState): string {
-  if (unprepared) return 'Retry preparation';
+/** A lesson that the desk writes, or is to write at its next look, is not retried. */
+export function startCaption({ standing, session, completed }: ClassState): string {
+  if (standing === 'stalled') return 'Retry preparation';
+  if (standing === 'preparing') return 'Preparing…';
+  if (standing === 'queued') return 'Start lesson';
   if (session) return 'Resume';
   return completed ? 'Revisit' : 'Learn now';
 }
@@ -76,11 +79,16 @@ export function startingPointText(path: PathSummary | null): string {
 }
 
 /** What the overview ends with; nothing for an active class between lessons. */
-export function closingNotice({ session, unprepared, enabled, accepted_path }: ClassState): string {
+export function closingNotice({ session, standing, enabled, accepted_path }: ClassState): string {
   if (session) {
-    return unprepared
-      ? `Lesson preparation did not finish: ${session.title}. Retry it or discard it from the class header; nothing was graded.`
-      : `Saved session: ${session.title}. Resume from the class header.`;
+    if (standing === 'stalled') {
+      return `Lesson preparation did not finish: ${session.title}. Retry it or discard it from the class header; nothing was graded.`;
+    }
+    if (standing === 'preparing') return `Its lesson is being prepared: ${session.title}.`;
+    if (standing === 'queued') {
+      return `The desk prepares this lesson shortly: ${session.title}. Start it now or discard it from the class header.`;
+    }
+    return `Saved session: ${session.title}. Resume from the class header.`;
   }
   if (enabled) return '';
   return accepted_path

@@ -1,4 +1,5 @@
 import { store } from '$lib/store';
+import { BEING_PREPARED } from '$lib/store/sessions';
 
 /** Why a start of a paused class waits, wherever its control stands. */
 export const PAUSED = 'The class is paused: activate it to start a lesson.';
@@ -30,7 +31,7 @@ export function startWaitsFor({ subjectId, paused, opensLesson = true }: Start):
   const preparing = opensLesson ? store.preparingClass : null;
   if (!preparing) return '';
   return preparing.subjectId === subjectId
-    ? 'Its lesson is being prepared.'
+    ? BEING_PREPARED
     : `A ${preparing.label} lesson is being prepared.`;
 }
 

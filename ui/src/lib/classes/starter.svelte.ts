@@ -1,5 +1,6 @@
 import { Action } from '$lib/state';
 import { store } from '$lib/store';
+import { BEING_PREPARED } from '$lib/store/sessions';
 import type { ClassState } from './class-list';
 import { heldBy, PAUSED, scheduledStartWaitsFor, startWaitsFor } from './start-waits';
 
@@ -32,8 +33,10 @@ export class Starter {
 
   /** Why a start waits, for its control to say; empty when nothing but a press just made holds it. */
   get waitsFor(): string {
-    const { subject_id, enabled, session } = this.course();
-    return startWaitsFor({ subjectId: subject_id, paused: !enabled && !session });
+    const { subject_id, enabled, session, standing } = this.course();
+    const waits = startWaitsFor({ subjectId: subject_id, paused: !enabled && !session });
+    // Also a lesson that the desk writes ahead of its study time.
+    return waits || (standing === 'preparing' ? BEING_PREPARED : '');
   }
 
   /** Why a start from the schedule, of a study time or a missed appointment, waits: as above, and

@@ -76,6 +76,7 @@ export function appState(world: World): AppStateView {
         title: sitting.title,
         runtime: 'study',
         lifecycle: 'active',
+        preparation: 'written',
       };
     }),
     appointments: appointmentsToday(world),

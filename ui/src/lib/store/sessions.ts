@@ -1,8 +1,29 @@
-import type { ActiveClassroomSessionView, ClassroomSlotView } from '$lib/api/generated';
+import type {
+  ActiveClassroomSessionView,
+  ClassroomSlotView,
+  LessonPreparation,
+} from '$lib/api/generated';
+
+/** Why a start of a class whose own lesson is being written waits. */
+export const BEING_PREPARED = 'Its lesson is being prepared.';
 
 /** Whether the session has no lesson yet, so that there is nothing to resume. */
 export function awaitsLesson({ runtime, lifecycle }: ActiveClassroomSessionView): boolean {
   return runtime === 'study' && (lifecycle === 'planned' || lifecycle === 'preparing');
+}
+
+/**
+ * How the writing of a saved lesson stands, as the desk tells it: only a `stalled` one waits for the
+ * learner's start, after a failure or a quit that no study time takes up. `preparing` names the
+ * class whose lesson a start from this page is writing, before the desk has told it.
+ */
+export function lessonStanding(
+  session: ActiveClassroomSessionView,
+  preparing: string | undefined,
+): LessonPreparation {
+  if (!awaitsLesson(session)) return 'written';
+  if (session.preparation === 'preparing' || preparing === session.subject_id) return 'preparing';
+  return session.preparation === 'queued' ? 'queued' : 'stalled';
 }
 
 /**

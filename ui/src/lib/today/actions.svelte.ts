@@ -8,6 +8,7 @@ import type {
 import { scheduledStartWaitsFor, startWaitsFor } from '$lib/classes/start-waits';
 import { Action } from '$lib/state';
 import { awaitsLesson, store } from '$lib/store';
+import { BEING_PREPARED } from '$lib/store/sessions';
 
 /**
  * What can be done on Today. One action guards every start, so two presses start one thing; the
@@ -33,10 +34,12 @@ export class TodayActions {
     return scheduledStartWaitsFor(subjectId, enabled, open ?? false);
   }
 
-  /** Why going on with a saved lesson waits: one that is ready is resumed meanwhile. */
+  /** Why going on with a saved lesson waits: one that is ready is resumed meanwhile, and one
+   * that the desk is writing, also ahead of its study time, waits for that. */
   continueWaitsFor(session: ActiveClassroomSessionView): string {
     const { subject_id: subjectId } = session;
-    return startWaitsFor({ subjectId, paused: false, opensLesson: awaitsLesson(session) });
+    const waits = startWaitsFor({ subjectId, paused: false, opensLesson: awaitsLesson(session) });
+    return waits || (session.preparation === 'preparing' ? BEING_PREPARED : '');
   }
 
   start({ subject_id, id, occurrence_id }: ClassroomSlotView) {

@@ -19,8 +19,14 @@ export function isRinging(alarm: AlarmView): boolean {
   return written && !alarm.snoozed_until;
 }
 
-export function startLabel({ readiness, label }: AlarmView): string {
-  return `${readiness === 'failed' ? 'Retry' : 'Start'} ${label}`;
+/** Whether the lesson waits because the desk closed while it prepared it, which no tutor failed. */
+export function isCutOff({ readiness, failure }: AlarmView): boolean {
+  return readiness === 'failed' && failure === 'quits';
+}
+
+export function startLabel(alarm: AlarmView): string {
+  const retries = alarm.readiness === 'failed' && !isCutOff(alarm);
+  return `${retries ? 'Retry' : 'Start'} ${alarm.label}`;
 }
 
 export function alarmTexts(alarm: AlarmView) {
@@ -29,13 +35,16 @@ export function alarmTexts(alarm: AlarmView) {
   return {
     state: snoozed_until
       ? `SNOOZED · RINGS AGAIN AT ${formatTime24(snoozed_until)}`
-      : STATE_LINES[readiness],
+      : isCutOff(alarm)
+        ? 'STUDY TIME · PREPARATION DID NOT FINISH'
+        : STATE_LINES[readiness],
     headline: `${label} is due${others}.`,
     text: explanation(alarm),
   };
 }
 
-function explanation({ readiness, error }: AlarmView): string {
+function explanation(alarm: AlarmView): string {
+  const { readiness, error, failure } = alarm;
   if (readiness === 'preparing') {
     return 'Your tutor is still preparing the lesson, so the alarm is holding. It rings the moment the lesson is ready, and starting then is immediate.';
   }
@@ -48,6 +57,11 @@ function explanation({ readiness, error }: AlarmView): string {
   if (readiness === 'lesson_open') {
     return 'You paused a lesson of this class, and starting the class resumes it. The alarm stops when you do.';
   }
+  // The desk's own words, which count the quits.
+  if (isCutOff(alarm) && error) return `${error} The alarm rings once it is ready.`;
   const reason = error ? `: ${shorten(error, MAX_FAILURE_CHARS).replace(/\.$/, '')}` : '';
+  if (failure === 'planning') {
+    return `No lesson could be planned${reason}. Retry plans it again; the alarm rings once it is ready.`;
+  }
   return `The tutor could not prepare this lesson${reason}. Retry prepares it again; the alarm rings once it is ready.`;
 }

@@ -9,7 +9,7 @@ import {
   whenText,
   type NextClass,
 } from '$lib/format';
-import { awaitsLesson } from '$lib/store/sessions';
+import { savedLesson } from './saved-sessions';
 import type { Agenda } from './agenda';
 
 const DAY_MS = 86_400_000;
@@ -73,15 +73,14 @@ export function ringValue(next: NextClass | null, now: number): number {
 }
 
 /**
- * The hero's button for the first saved session. A lesson that the tutor is writing right now is
- * neither retried nor resumed: it says so, as the preparation card above it does.
+ * The hero's button for the first saved session, as its row among the saved sessions says it. A
+ * lesson that the tutor is writing right now is neither retried nor resumed: it says so, as the
+ * preparation card above it does.
  */
 export function continueCaption(
   session: ActiveClassroomSessionView,
   preparing: string | undefined,
 ) {
-  if (!awaitsLesson(session)) return `Resume ${session.label}`;
-  return preparing === session.subject_id
-    ? `Preparing ${session.label}…`
-    : `Retry ${session.label}`;
+  const { action } = savedLesson(session, preparing);
+  return action ? `${action} ${session.label}` : `Preparing ${session.label}…`;
 }

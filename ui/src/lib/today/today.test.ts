@@ -1,7 +1,7 @@
 import type { AlarmView } from '$lib/api/generated';
 import { expect, test } from 'vitest';
 import { startToday } from './agenda';
-import { alarmTexts } from './alarm';
+import { alarmTexts, startLabel } from './alarm';
 import { cellsOf } from './heat-map';
 import { ringLabel } from './hero';
 
@@ -46,6 +46,34 @@ test('the alarm counts what waits behind it, and cuts a long failure', () => {
 
   expect(headline).toBe('German is due, and 2 more are waiting.');
   expect(text).toContain(`: ${'x'.repeat(160)}…. Retry`);
+});
+
+test.each([
+  [
+    'quits',
+    'The desk closed while it prepared this lesson, 5 times. Start again to retry it.',
+    'STUDY TIME · PREPARATION DID NOT FINISH',
+    'The desk closed while it prepared this lesson, 5 times. Start again to retry it. The alarm rings once it is ready.',
+    'Start German',
+  ],
+  [
+    'preparation',
+    'The tutor is away.',
+    'STUDY TIME · PREPARATION FAILED',
+    'The tutor could not prepare this lesson: The tutor is away. Retry prepares it again; the alarm rings once it is ready.',
+    'Retry German',
+  ],
+  [
+    'planning',
+    'Choose a valid runner and model before preparing a lesson.',
+    'STUDY TIME · PREPARATION FAILED',
+    'No lesson could be planned: Choose a valid runner and model before preparing a lesson. Retry plans it again; the alarm rings once it is ready.',
+    'Retry German',
+  ],
+])('a lesson that failed by %s is told by its own reason', (failure, error, state, text, start) => {
+  const alarm = { label: 'German', queued: 0, readiness: 'failed', error, failure } as AlarmView;
+  expect(alarmTexts(alarm)).toMatchObject({ state, text });
+  expect(startLabel(alarm)).toBe(start);
 });
 
 test.each([

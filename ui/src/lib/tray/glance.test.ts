@@ -25,6 +25,7 @@ test.each([
   [{ alarm: ALARM, focus: { locked: true } }, 'Due now', 'The alarm is ringing'],
   [{ alarm: { ...ALARM, readiness: 'preparing' } }, 'Preparing', null],
   [{ alarm: { ...ALARM, readiness: 'failed' } }, 'Needs a retry', null],
+  [{ alarm: { ...ALARM, readiness: 'failed', failure: 'quits' } }, 'Due now', null],
   [{ alarm: { ...ALARM, readiness: 'unprepared' } }, 'Due now', null],
   [{ alarm: { ...ALARM, readiness: 'lesson_open' } }, 'Due now', 'The alarm is ringing'],
   [

@@ -1,6 +1,6 @@
 import type { AlarmView, AppStateView, DashboardView, Readiness } from '$lib/api/generated';
 import { countdownText, formatTime24, nextClass, plural, whenText } from '$lib/format';
-import { isRinging } from '$lib/today/alarm';
+import { isCutOff, isRinging } from '$lib/today/alarm';
 
 export interface Status {
   word: string;
@@ -36,7 +36,8 @@ export function deskStatus(state: AppStateView, now: number): Status {
     : status('Idle', 'muted', 'No active classes yet. Open the desk to enrol.');
 }
 
-function alarmStatus({ label, readiness, snoozed_until }: AlarmView): Status {
+function alarmStatus(alarm: AlarmView): Status {
+  const { label, readiness, snoozed_until } = alarm;
   if (snoozed_until) {
     return status('Snoozed', 'warn', `${label} rings again at ${formatTime24(snoozed_until)}.`);
   }
@@ -50,13 +51,18 @@ function alarmStatus({ label, readiness, snoozed_until }: AlarmView): Status {
   if (readiness === 'lesson_open') {
     return status('Due now', 'due', `${label} is due. Your paused lesson is waiting.`);
   }
+  if (isCutOff(alarm)) {
+    return status('Due now', 'due', `${label} is due. Starting prepares its lesson again.`);
+  }
   return readiness === 'failed'
     ? status('Needs a retry', 'due', `${label} is due but its lesson could not be prepared.`)
     : status('Due now', 'due', `${label} is waiting. The alarm stops when you start.`);
 }
 
-export function alarmState({ readiness, snoozed_until }: AlarmView): string {
+export function alarmState(alarm: AlarmView): string {
+  const { readiness, snoozed_until } = alarm;
   if (snoozed_until) return `until ${formatTime24(snoozed_until)}`;
+  if (isCutOff(alarm)) return 'did not finish';
   const states: Record<Readiness, string> = {
     ready: 'ringing',
     preparing: 'preparing…',
@@ -67,10 +73,12 @@ export function alarmState({ readiness, snoozed_until }: AlarmView): string {
   return states[readiness];
 }
 
-export function alarmText({ readiness, queued }: AlarmView): string {
+export function alarmText(alarm: AlarmView): string {
+  const { readiness, queued } = alarm;
   if (readiness === 'preparing') {
     return 'The tutor is writing the lesson. The alarm rings when it is ready.';
   }
+  if (isCutOff(alarm)) return 'The desk closed while it prepared it. Starting prepares it again.';
   if (readiness === 'failed') return 'Preparation failed. Retry prepares it again.';
   if (readiness === 'unprepared')
     return 'Preparing starts shortly. Starting now prepares it at once.';
