@@ -286,7 +286,8 @@ TEST_F(Alarm, ALessonThatWaitsForTheLearnerLetsItsClassTimeRingAndIsResumedIntoI
     EXPECT_EQ(waiting.at("readiness"), "lesson_open");
     const auto told = evaluate();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_THAT(told[0].at("body"), HasSubstr("System Design"));
+    EXPECT_EQ(told[0].at("title"), "Your paused lesson is waiting");
+    EXPECT_THAT(told[0].at("body"), HasSubstr("System Design is due, and you paused a lesson"));
     EXPECT_TRUE(comes_to_sound(1));
 
     const Json resumed = desk.call("resume_classroom_session", {{"subjectId", "system-design"}});

@@ -51,9 +51,9 @@ std::optional<Notification> notification_for(const AlarmView& alarm) {
     case Readiness::Failed: return failure_notification(alarm);
     case Readiness::LessonOpen:
       return Notification{
-          "A lesson of this class is open",
-          fmt::format("{} is due, and a lesson of this class is already open. Starting the class "
-                      "resumes it.",
+          "Your paused lesson is waiting",
+          fmt::format("{} is due, and you paused a lesson of this class. Starting the class "
+                      "resumes it. The alarm stops when you do.",
                       alarm.label)};
     case Readiness::Unprepared: return std::nullopt;
     case Readiness::Ready: break;
