@@ -78,12 +78,16 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
-std::string controls_escaped(std::string_view text) {
+namespace {
+
+/// The text with each character that `escape` picks written as "\u001b".
+template <class Escape>
+std::string escaped(std::string_view text, Escape escape) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const auto character = unicode::next(text, at);
-    if (unicode::is_control(character)) {
+    if (escape(character)) {
       shown += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(character));
     } else {
       unicode::append(shown, character);
@@ -92,11 +96,18 @@ std::string controls_escaped(std::string_view text) {
   return shown;
 }
 
+}  // namespace
+
+std::string controls_escaped(std::string_view text) { return escaped(text, unicode::is_control); }
+
 std::string quoted(std::string_view value) {
   // Masked before the cut, which could leave a password's start without the rest of its address.
   const auto masked = mask_credentials(value);
   const auto kept = first_chars(masked, quoted_chars);
-  return controls_escaped(kept) + (kept.size() < masked.size() ? "…" : "");
+  const auto shown_otherwise = [](char32_t character) {
+    return unicode::is_control(character) || unicode::is_bidi_control(character);
+  };
+  return escaped(kept, shown_otherwise) + (kept.size() < masked.size() ? "…" : "");
 }
 
 std::string_view last_chars(std::string_view text, std::size_t count) {

@@ -36,8 +36,10 @@ std::string controls_escaped(std::string_view text);
 /// How many characters of a given value a refusal or a log line quotes.
 inline constexpr std::size_t quoted_chars = 200;
 /// A value given from outside as a refusal or a log line quotes it: masked, its first
-/// `quoted_chars` characters, then "…" where it is longer, and each control character written as
-/// "\u001b", so that it neither floods the text nor starts a line of its own, nor shows a password.
+/// `quoted_chars` characters, then "…" where it is longer, and each control character and each
+/// character that reorders the text around it written as "\u001b" or "\u202e", so that it
+/// neither floods the text, nor starts a line of its own, nor turns the words after it around,
+/// nor shows a password. Every other character, a joiner within an emoji among them, stays.
 std::string quoted(std::string_view value);
 
 std::string lower(std::string_view text);

@@ -65,15 +65,18 @@ using custom::PracticeReply;
 using store::CustomCourseView;
 
 std::vector<store::CustomCourseSummary> list_custom_courses(AppState& state) {
-  auto lines = store::list(state.db.lock());
-  for (auto& line : lines) line.working = state.builder_jobs.working(line.id);
+  auto db = state.db.lock();
+  auto lines = store::list(db);
+  for (auto& line : lines)
+    line.working = state.builder_jobs.working(custom::job_class(db, line.id));
   return lines;
 }
 
 CustomCourseView get_custom_course(AppState& state, const std::string& id) {
   auto view = store::get(state.db.lock(), id);
-  view.working = state.builder_jobs.working(id);
-  view.working_at = state.builder_jobs.working_at(id);
+  const class_builder::JobClass on{view.id, view.created_at};
+  view.working = state.builder_jobs.working(on);
+  view.working_at = state.builder_jobs.working_at(on);
   return view;
 }
 
@@ -92,8 +95,17 @@ CustomCourseView save_custom_course_draft(AppState& state, const std::string& id
   return store::save_draft(state.db.lock(), id, draft);
 }
 
+/// The class's tutor work ends with it: its job is stopped, and nothing of it lands in a class
+/// that is later made under the same id.
 void delete_custom_course_draft(AppState& state, const std::string& id) {
-  store::delete_draft(state.db.lock(), id);
+  auto job = [&] {
+    auto db = state.db.lock();
+    const auto on = custom::job_class(db, id);
+    store::delete_draft(db, id);
+    return state.builder_jobs.end_with_class(on);
+  }();
+  // Outside the locks, since stopping the job ends the tutor's program.
+  if (job) job->request_stop();
   custom::tell(state);
 }
 
@@ -169,8 +181,9 @@ CustomCourseView import_custom_course(AppState& state, const std::string& text) 
 }
 
 PracticeReply get_practice_bank(AppState& state, const std::string& course_id) {
-  PracticeReply reply{domain::banks::view(state.db.lock(), course_id)};
-  reply.working = state.builder_jobs.working(course_id) == "practice";
+  auto db = state.db.lock();
+  PracticeReply reply{domain::banks::view(db, course_id)};
+  reply.working = state.builder_jobs.working(custom::job_class(db, course_id)) == "practice";
   return reply;
 }
 

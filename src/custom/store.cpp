@@ -40,6 +40,12 @@ Row row(Connection& db, std::string_view id) {
   return std::move(*found);
 }
 
+std::string made_at(Connection& db, std::string_view id) {
+  auto found = db.first<std::string>("SELECT created_at FROM custom_courses WHERE id = ?1", id);
+  if (!found) throw db::class_gone();
+  return std::move(*found);
+}
+
 std::string new_course_id(Connection& db, std::string_view title) {
   std::string slug = slugify(title);
   if (slug.empty()) slug = "class";

@@ -108,6 +108,9 @@ inline constexpr std::size_t min_outcome_words = 5;
 std::string now();
 
 Row row(Connection& db, std::string_view id);
+/// When the class under `id` was made, which tells it from a class made under its id before or
+/// after it.
+std::string made_at(Connection& db, std::string_view id);
 /// "custom-" and the title's slug, numbered from 2 while the catalogue or the table has it.
 std::string new_course_id(Connection& db, std::string_view title);
 /// The draft a new class starts with: its names and hosts from the brief, one placeholder topic.

@@ -169,17 +169,29 @@ LessonDocument study(Connection& db, std::string_view session_id) {
   return document;
 }
 
+/// The class of a lesson of an earlier build, as its document names it. Such a lesson is listed
+/// and opened whether or not its class still has a programme on this desk, as a language studied
+/// before the classroom may lack one, so it is named by its programme where it has one, else by
+/// the catalogue, else by its key.
+std::string earlier_class_label(std::string_view key, std::optional<std::string> program_label) {
+  if (program_label) return std::move(*program_label);
+  const auto* listed = catalog::course(key);
+  return listed ? listed->label : std::string{key};
+}
+
 LessonDocument language_session(Connection& db, std::string_view owner_id) {
   const auto id = parse_id(owner_id);
-  const auto row = db.first<std::tuple<std::string, std::string, std::string, std::string,
-                                       std::optional<double>, std::string, std::string>>(
-      R"sql(SELECT s.language, p.label, s.session_date, s.status, s.score, s.lesson_json,
+  const auto row =
+      db.first<std::tuple<std::string, std::optional<std::string>, std::string, std::string,
+                          std::optional<double>, std::string, std::string>>(
+          R"sql(SELECT s.language, p.label, s.session_date, s.status, s.score, s.lesson_json,
                     s.response_json
-             FROM language_sessions s JOIN classroom_programs p ON p.subject_id = s.language
+             FROM language_sessions s LEFT JOIN classroom_programs p ON p.subject_id = s.language
              WHERE s.id = ?1)sql",
-      id);
+          id);
   if (!row) throw db::lesson_gone();
-  const auto& [language, label, date, status, score, lesson_json, response_json] = *row;
+  const auto& [language, program_label, date, status, score, lesson_json, response_json] = *row;
+  const auto label = earlier_class_label(language, program_label);
   const auto response = json::try_parse(response_json);
   const auto lesson = stored<language::StoredLesson>(std::string_view{lesson_json});
   const bool answer_key = status == "completed";
@@ -322,9 +334,8 @@ LessonDocument primary_session(Connection& db, std::string_view owner_id) {
     }
     questions.push_back(std::move(made));
   }
-  const auto* listed = catalog::course(key);
   return {.file_stem = file_stem(key, course->session_date, title),
-          .class_label = listed ? listed->label : key,
+          .class_label = earlier_class_label(key, std::nullopt),
           .title = title,
           .topic = title,
           .category = topic ? topic->category : "",

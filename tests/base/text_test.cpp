@@ -22,6 +22,15 @@ TEST(Text, CutsNeverSplitACharacter) {
   EXPECT_EQ(text::first_bytes("añ😀", 6), "añ");
 }
 
+// What reorders the words after it is written out as a line break is; what only joins or
+// hyphenates the learner's own words stays as typed.
+TEST(Text, AQuotedValueTurnsNoWordsAroundAndKeepsWhatOnlyJoins) {
+  EXPECT_EQ(text::quoted("Rust\u202E tsuR\u2066x\u2069\u200F"),
+            "Rust\\u202e tsuR\\u2066x\\u2069\\u200f");
+  EXPECT_EQ(text::quoted("Go\n\x1b[31m"), "Go\\u000a\\u001b[31m");
+  EXPECT_EQ(text::quoted("👩\u200D💻 Kochen\u00ADbuch"), "👩\u200D💻 Kochen\u00ADbuch");
+}
+
 TEST(Text, InvalidBytesBecomeOneReplacementPerSequence) {
   EXPECT_EQ(unicode::lossy("a\xF0\x9F\x98z\xFF\xFF"), "a\uFFFDz\uFFFD\uFFFD");
   EXPECT_EQ(unicode::first_invalid_byte("ok\xED\xA0\x80"), 2);

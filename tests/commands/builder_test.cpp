@@ -112,6 +112,41 @@ TEST_F(Builder, OneJobToAClassAndNoneForAClassThatDoesNotExist) {
   EXPECT_EQ(desk.reply(drafting).at("draft").at("topics").size(), 8);
 }
 
+// An own class's id comes from its title. Deleting the class while its tutor drafts stops that
+// tutor and leaves no job behind: the class made again under the title takes work at once, and
+// the deleted class's draft is refused as gone rather than landing in it. The job of another
+// class goes on as it was.
+TEST_F(Builder, DeletingAClassEndsItsTutorWorkAndNoneOfItLandsInTheClassMadeAgain) {
+  const auto id = new_class();
+  auto go_brief = test::rust_brief();
+  go_brief.title = "Go";
+  const auto other = create(db, go_brief, "manual").id;
+  tutor.hold("course-draft");
+  const auto drafting = desk.send("draft_custom_course", {{"id", id}});
+  const auto beside = desk.send("draft_custom_course", {{"id", other}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 2; }));
+
+  EXPECT_TRUE(desk.call("delete_custom_course_draft", {{"id", id}}).is_null());
+  const Json again =
+      desk.call("create_custom_course",
+                {{"brief", json::to_value(test::rust_brief())}, {"origin", "manual"}});
+  ASSERT_EQ(json::text_at(again, "/id"), id);
+  EXPECT_TRUE(desk.call("get_custom_course", {{"id", id}}).at("working").is_null());
+  for (const auto& line : desk.call("list_custom_courses")) {
+    EXPECT_EQ(line.at("working"), line.at("id") == other ? Json("draft") : Json(nullptr)) << line;
+  }
+  const auto redrafting = desk.send("draft_custom_course", {{"id", id}});
+  ASSERT_TRUE(test::eventually([&] { return tutor.calls().size() == 3; }));
+  EXPECT_EQ(test::error_of([&] { desk.reply(drafting); }),
+            "This class is no longer on this desk. Open Classes to see what is.");
+  EXPECT_EQ(view(id).at("draft").at("topics").size(), 1);
+
+  tutor.release("course-draft");
+  EXPECT_EQ(desk.reply(redrafting).at("draft").at("topics").size(), 8);
+  EXPECT_EQ(desk.reply(beside).at("draft").at("topics").size(), 8);
+  EXPECT_TRUE(desk.call("get_custom_course", {{"id", id}}).at("working").is_null());
+}
+
 // Quitting stops the builder's tutor rather than waiting for its answer, whichever job it is at:
 // the desk ends at once, the call stands on the ledger as cut off, and the class is as it was.
 TEST_F(Builder, AQuitStopsTheBuildersTutorAndLeavesTheClassAsItWas) {

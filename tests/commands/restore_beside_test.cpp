@@ -214,7 +214,7 @@ TEST_F(RestoreBeside, NoRestoreTakesTheTutorsWorkFromUnderIt) {
       {"course-draft",
        "draft_custom_course",
        {{"id", id}},
-       "The tutor is drafting “Rust”. Wait for it, or stop it, before importing a profile."},
+       "The tutor is drafting “Rust”. Wait for it before importing a profile."},
       {"chat",
        "send_chat_message",
        {{"courseId", 1}, {"message", "Why?"}},

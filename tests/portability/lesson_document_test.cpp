@@ -248,6 +248,31 @@ TEST_F(LessonDocuments, AnEarlierClassroomLessonReadsItsStoredAnswers) {
   EXPECT_EQ(lesson.check_reflection, "Log it.");
 }
 
+// A language studied before the classroom may have no programme: its lessons are listed and
+// opened all the same, and so they are saved too, named by the catalogue. A class that has its
+// programme is named by it, the learner's own name for it.
+TEST_F(LessonDocuments, AnEarlierLanguageLessonIsSavedWhetherOrNotItsClassHasAProgramme) {
+  db.run(R"sql(
+    INSERT INTO language_sessions
+      (id, language, session_date, level, unit_slug, status, lesson_json, response_json, started_at)
+    VALUES (4, 'german', '2024-03-08', 'A1', 'u', 'completed', ?1, '{}', ''),
+           (5, 'italian', '2024-03-09', 'A1', 'u', 'completed', ?1, '{}', ''))sql",
+         json::write(json::to_value(language::StoredLesson{.title = "Salve"})));
+  db.run("UPDATE classroom_programs SET label = 'Mein Deutsch' WHERE subject_id = 'german'");
+  db.run("DELETE FROM classroom_programs WHERE subject_id = 'italian'");
+  struct Named {
+    std::string_view id, label, stem;
+  };
+  for (const auto& [id, label, stem] : {Named{"4", "Mein Deutsch", "german-2024-03-08-salve"},
+                                        Named{"5", "Italian", "italian-2024-03-09-salve"}}) {
+    SCOPED_TRACE(id);
+    const auto lesson = document(db, "language", id);
+    EXPECT_EQ(lesson.class_label, label);
+    EXPECT_EQ(lesson.file_stem, stem);
+    EXPECT_THAT(lesson.csv(), testing::HasSubstr(std::string{label}));
+  }
+}
+
 TEST_F(LessonDocuments, ADailyRoutineLessonOfTheEarlierDatabaseKeepsItsGrading) {
   const auto topic = test::concept_id(db, "load-balancing");
   db.run("INSERT INTO sessions (date, concept_id, status) VALUES ('2024-01-08', ?1, 'completed')",

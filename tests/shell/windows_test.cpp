@@ -135,7 +135,7 @@ TEST_F(Shell, AHeldDeskNeitherClosesNorLosesTheFocusNorQuits) {
 // leaves the work going and lets more begin; one that goes ahead stops every piece under way and
 // lets none begin after it, in the builder or elsewhere.
 TEST_F(Shell, AQuitStopsTheTutorsWorkUnderWayAndLetsNoneBegin) {
-  const auto drafting = state->builder_jobs.begin("custom-rust", "draft", "Rust");
+  const auto drafting = state->builder_jobs.begin({"custom-rust", "t"}, "draft", "Rust");
   const std::stop_source chat_stop;
   const auto answering = state->tutor_work.begin({.what = "a chat"}, chat_stop.get_token());
 
@@ -154,7 +154,9 @@ TEST_F(Shell, AQuitStopsTheTutorsWorkUnderWayAndLetsNoneBegin) {
   EXPECT_FALSE(chat_stop.stop_requested()) << "the work's own stop is its own";
   EXPECT_EQ(error_of([&] { std::ignore = state->tutor_work.begin({.what = "a narration"}); }),
             "The desk is quitting.");
-  EXPECT_EQ(error_of([&] { std::ignore = state->builder_jobs.begin("custom-go", "draft", "Go"); }),
+  EXPECT_EQ(error_of([&] {
+              std::ignore = state->builder_jobs.begin({"custom-go", "t"}, "draft", "Go");
+            }),
             "The desk is quitting.");
 }
 

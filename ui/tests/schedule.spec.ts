@@ -53,6 +53,22 @@ test('a page with a study time being typed is kept until it is saved or cancelle
   await expect.poll(() => placeNamed(page)).toBe('#classes');
 });
 
+test('Escape closes a study time that is saving, as Cancel does, and the save still lands', async ({
+  page,
+  desk,
+}) => {
+  const { view, hour } = await editMondayTime(page, desk);
+  await hour.press('ArrowUp');
+  const release = desk.hold('upsert_classroom_slot');
+  await view.getByRole('button', { name: 'Save study time' }).click();
+  await expect(view.getByRole('button', { name: 'Saving…' })).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(view.getByRole('heading', { name: 'Edit study time' })).toBeHidden();
+  release();
+  await expect(view.getByRole('button', { name: 'Edit Mon at 10:00' })).toBeVisible();
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 10, minute: 0 }]);
+});
+
 test('a study time is booked around another class, and activates its own', async ({
   page,
   desk,

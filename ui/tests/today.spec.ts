@@ -1,3 +1,4 @@
+import type { Page } from '@playwright/test';
 import {
   activate,
   addStudyTime,
@@ -6,11 +7,13 @@ import {
   expect,
   expectAccessible,
   finishSetup,
+  openClass,
   pause,
   SMALLEST_WINDOW,
   test,
   Tutor,
   waitsSaying,
+  type Desk,
 } from './support';
 
 test.beforeEach(({ desk }) => void desk.flags.push('--debug-day'));
@@ -246,6 +249,71 @@ test("a start that waits for another class's lesson says why beside it, keeps th
   const { active_classroom_sessions } = await desk.call('get_app_state');
   expect(active_classroom_sessions).toHaveLength(1);
 
+  tutor.release('lesson');
+});
+
+/** System Design's lesson being written, held, with German's lesson ready and paused meanwhile,
+ * and Italian active with neither. */
+async function writingBesideOthers(page: Page, desk: Desk): Promise<Tutor> {
+  const tutor = new Tutor(desk);
+  await arrangeClass(desk, 'system-design');
+  for (const [course, hour] of [
+    ['german', 11],
+    ['italian', 13],
+  ] as const) {
+    await enrol(desk, course);
+    await addStudyTime(desk, course, { hour });
+    await activate(desk, course);
+  }
+  const { lesson } = await desk.call('start_classroom_session', { subjectId: 'german' });
+  await desk.call('pause_class_lesson', { sessionId: lesson.session_id });
+  tutor.hold('lesson');
+  await desk.open();
+  const due = page
+    .getByRole('region', { name: 'class-agenda' })
+    .getByRole('listitem')
+    .filter({ hasText: 'System Design' });
+  await due.getByRole('button', { name: 'Start class' }).click();
+  await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
+  return tutor;
+}
+
+test("while one class's lesson is written, another class's ready lesson resumes from Today", async ({
+  page,
+  desk,
+}) => {
+  const tutor = await writingBesideOthers(page, desk);
+  const saved = page.getByRole('region', { name: 'saved-sessions' });
+  const resume = saved.getByRole('button', { name: 'Resume', exact: true });
+  await expect(resume).not.toHaveAttribute('aria-disabled', 'true');
+  await resume.click();
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeHidden();
+  const { active_classroom_sessions } = await desk.call('get_app_state');
+  const lifecycles = active_classroom_sessions.map(({ subject_id, lifecycle }) => ({
+    subject_id,
+    lifecycle,
+  }));
+  expect(lifecycles).toContainEqual({ subject_id: 'german', lifecycle: 'active' });
+  tutor.release('lesson');
+});
+
+test("while one class's lesson is written, its header holds its switch saying why, and another class's switches", async ({
+  page,
+  desk,
+}) => {
+  const tutor = await writingBesideOthers(page, desk);
+  const other = await openClass(page, 'Italian');
+  await other.getByRole('button', { name: 'Pause class' }).click();
+  await expect(other.getByRole('button', { name: 'Activate class' })).toBeVisible();
+  expect((await desk.call('get_app_state')).classroom_programs).toContainEqual(
+    expect.objectContaining({ subject_id: 'italian', enabled: false }),
+  );
+  await other.getByRole('button', { name: 'Activate class' }).click();
+  await expect(other.getByRole('button', { name: 'Pause class' })).toBeVisible();
+  const own = await openClass(page, 'System Design');
+  const ownSwitch = own.getByRole('button', { name: 'Pause class' });
+  await expect(ownSwitch).toHaveAttribute('aria-disabled', 'true');
+  await expect(ownSwitch).toHaveAccessibleDescription('Its lesson is being prepared.');
   tutor.release('lesson');
 });
 

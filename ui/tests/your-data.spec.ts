@@ -393,8 +393,7 @@ test('the tutor drafting an own class keeps the import from being asked for, in 
   await expect(replace).toBeEnabled();
 
   // The sheet open, the builder's tutor begins a draft from another door.
-  const drafting =
-    'The tutor is drafting “Rust”. Wait for it, or stop it, before importing a profile.';
+  const drafting = 'The tutor is drafting “Rust”. Wait for it before importing a profile.';
   tutor.hold('course-draft');
   const draft = desk.call('draft_custom_course', { id });
   await expect(ask).toContainText(drafting);

@@ -21,9 +21,11 @@ export class Starter {
     return this.#opening.holds;
   }
 
-  /** Whether this lesson is opening, or any is being prepared. */
+  /** Whether this class's start is on its way: its lesson opening here, or being prepared. Another
+   * class's preparation holds none of this class's controls but the starts that would write a
+   * lesson, which `waitsFor` says. */
   get working(): boolean {
-    return this.opening || store.preparingClass !== null;
+    return this.opening || store.preparingClass?.subjectId === this.course().subject_id;
   }
 
   /** Says which other class holds the desk; empty when none does. */
