@@ -83,7 +83,7 @@ std::string controls_escaped(std::string_view text) {
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const auto character = unicode::next(text, at);
-    if (unicode::is_control(character)) {
+    if (unicode::is_control(character) || unicode::is_bidi_control(character)) {
       shown += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(character));
     } else {
       unicode::append(shown, character);

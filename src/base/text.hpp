@@ -30,14 +30,17 @@ std::string_view last_chars(std::string_view text, std::size_t count);
 /// At most `count` bytes, cut on a character boundary.
 std::string_view first_bytes(std::string_view text, std::size_t count);
 
-/// The text with each control character written as "\u001b": it starts no line of its own, and
-/// moves no terminal's cursor.
+/// The text with each control character written as "\u001b", and each mark that turns the
+/// direction of what follows as "\u202e": it starts no line of its own, moves no terminal's
+/// cursor, and shows no words after it backwards. Every other character, an emoji joined by
+/// U+200D or a word of Arabic among them, stays as it is.
 std::string controls_escaped(std::string_view text);
 /// How many characters of a given value a refusal or a log line quotes.
 inline constexpr std::size_t quoted_chars = 200;
 /// A value given from outside as a refusal or a log line quotes it: masked, its first
 /// `quoted_chars` characters, then "…" where it is longer, and each control character written as
-/// "\u001b", so that it neither floods the text nor starts a line of its own, nor shows a password.
+/// `controls_escaped` writes it, so that it neither floods the text nor starts a line of its own,
+/// nor turns the words after it, nor shows a password.
 std::string quoted(std::string_view value);
 
 std::string lower(std::string_view text);

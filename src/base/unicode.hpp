@@ -35,6 +35,8 @@ bool is_control(char32_t character);
 /// A character that only steers how others are shown: a joiner, a direction mark or override,
 /// a soft hyphen, a byte order mark.
 bool is_format(char32_t character);
+/// A mark that changes the direction in which the text after it is shown, such as U+202E.
+bool is_bidi_control(char32_t character);
 
 }  // namespace reva::unicode
 

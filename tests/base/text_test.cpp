@@ -22,6 +22,18 @@ TEST(Text, CutsNeverSplitACharacter) {
   EXPECT_EQ(text::first_bytes("añ😀", 6), "añ");
 }
 
+// A title as typed, quoted in a refusal: cut, on one line, and shown in the order it was written.
+TEST(Text, AQuotedValueIsCutAndStartsNoLineNorTurnsTheWordsAfterIt) {
+  EXPECT_EQ(text::quoted("Rust\n\x1b[2J\u202Etxt.exe\u2066x\u2069"),
+            "Rust\\u000a\\u001b[2J\\u202etxt.exe\\u2066x\\u2069");
+  const std::string long_title(5000, 'a');
+  EXPECT_EQ(text::quoted(long_title), std::string(text::quoted_chars, 'a') + "…");
+  // What only joins or shapes letters is the learner's as written.
+  for (const std::string_view kept : {"👩‍💻 Rust", "نحو العربية", "Straße — zwei"}) {
+    EXPECT_EQ(text::quoted(kept), kept);
+  }
+}
+
 TEST(Text, InvalidBytesBecomeOneReplacementPerSequence) {
   EXPECT_EQ(unicode::lossy("a\xF0\x9F\x98z\xFF\xFF"), "a\uFFFDz\uFFFD\uFFFD");
   EXPECT_EQ(unicode::first_invalid_byte("ok\xED\xA0\x80"), 2);
