@@ -36,6 +36,13 @@ ConnectionTest test_connection(const Runner& runner, const std::optional<Choice>
                            .timeout = route.runner == RunnerId::OllamaApi ? 120s : 45s,
                            .max_output_tokens = 4096};
   ConnectionTest result{route.runner, route.model};
+  // With no command there is nothing to start, and so no call to count as failed.
+  if (route.runner == RunnerId::CustomCli && text::is_blank(route.custom_bin)) {
+    result.detail =
+        "No command is given for Custom CLI. Type the command that starts your agent, then test "
+        "again.";
+    return result;
+  }
   const auto started = steady_clock::now();
   try {
     result.ok = is_pong(runner.run(request, std::nullopt, stop));

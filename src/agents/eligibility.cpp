@@ -1,5 +1,6 @@
 #include "agents/eligibility.hpp"
 
+#include <algorithm>
 #include <future>
 
 #include "agents/cli/cli.hpp"
@@ -71,7 +72,7 @@ bool set_and_not_empty(const char* name) { return !env::get(name).value_or("").e
 }  // namespace
 
 VideoEligibility assess(RunnerId id, const Runner& runner, const KeyTest& key_test,
-                        const Probe& probe_with, const std::string& checked_at) {
+                        const Probe& probe_with, const std::string& checked_at, bool may_probe) {
   switch (id) {
     case CursorCli:
     case GeminiCli:
@@ -90,6 +91,12 @@ VideoEligibility assess(RunnerId id, const Runner& runner, const KeyTest& key_te
     const auto missing = fmt::format("{} is not installed.", label(id));
     return row(id, unknown(missing), missing, {}, checked_at);
   }
+  if (!may_probe) {
+    const auto unchecked = unknown(fmt::format(
+        "Vellacord checks how {} is signed in once you choose it, or when you press recheck.",
+        label(id)));
+    return row(id, unchecked, reason_for(id, unchecked), {}, checked_at);
+  }
   const bool key = key_test(id);
   const auto sign_in = read_probe(id, probe_with(id, *executable), key);
   std::vector<VideoTier> tiers{VideoTier::Template};
@@ -97,14 +104,20 @@ VideoEligibility assess(RunnerId id, const Runner& runner, const KeyTest& key_te
   return row(id, sign_in, reason_for(id, sign_in), std::move(tiers), checked_at);
 }
 
+const Runners& probed_runners() {
+  static const Runners probed{ClaudeCli, CodexCli};
+  return probed;
+}
+
 std::vector<VideoEligibility> check_with(const Runner& runner, const KeyTest& key_test,
-                                         const Probe& probe_with) {
+                                         const Probe& probe_with, const Runners& probed) {
   const auto checked_at = time::rfc3339_seconds(time::now());
+  const auto asked = [&](RunnerId id) { return std::ranges::find(probed, id) != probed.end(); };
   auto codex = std::async(std::launch::async, [&] {
-    return assess(CodexCli, runner, key_test, probe_with, checked_at);
+    return assess(CodexCli, runner, key_test, probe_with, checked_at, asked(CodexCli));
   });
   std::vector<VideoEligibility> rows;
-  rows.push_back(assess(ClaudeCli, runner, key_test, probe_with, checked_at));
+  rows.push_back(assess(ClaudeCli, runner, key_test, probe_with, checked_at, asked(ClaudeCli)));
   rows.push_back(codex.get());
   for (const auto id : all_runners()) {
     if (id != ClaudeCli && id != CodexCli) {
@@ -114,10 +127,11 @@ std::vector<VideoEligibility> check_with(const Runner& runner, const KeyTest& ke
   return rows;
 }
 
-std::vector<VideoEligibility> check(const Runner& runner) {
-  return check_with(runner, key_in_env, [&](RunnerId id, const std::string& executable) {
-    return probe(runner, id, executable);
-  });
+std::vector<VideoEligibility> check(const Runner& runner, const Runners& probed) {
+  return check_with(
+      runner, key_in_env,
+      [&](RunnerId id, const std::string& executable) { return probe(runner, id, executable); },
+      probed);
 }
 
 Probed probe(const Runner& runner, RunnerId id, const std::string& executable) {
@@ -212,21 +226,37 @@ std::optional<std::string> plan_name(std::string_view text) {
   return name;
 }
 
-std::vector<VideoEligibility> EligibilityCache::get(const Runner& runner, bool force) {
+std::vector<VideoEligibility> EligibilityCache::get(const Runner& runner, bool force,
+                                                    const Runners& chosen) {
   // A sign-in check runs the tutor's own program, which nobody chose before the setup.
   if (!runner.desk_set_up()) db::refuse_before_set_up();
-  return get_at(std::chrono::steady_clock::now(), force, [&] { return check(runner); });
+  return get_at(std::chrono::steady_clock::now(), force, chosen,
+                [&](const Runners& probed) { return check(runner, probed); });
 }
 
 std::vector<VideoEligibility> EligibilityCache::get_at(Instant now, bool force,
+                                                       const Runners& chosen,
                                                        const Check& check_now) {
   const std::scoped_lock held{mutex_};
+  const auto among = [](const Runners& runners, RunnerId id) {
+    return std::ranges::find(runners, id) != runners.end();
+  };
+  Runners probed = force ? probed_runners() : Runners{};
   if (cached_ && !force) {
-    const auto age = now > cached_->first ? now - cached_->first : Instant::duration::zero();
-    if (std::chrono::duration_cast<std::chrono::seconds>(age) < fresh_for) return cached_->second;
+    const auto age = now > cached_->at ? now - cached_->at : Instant::duration::zero();
+    if (std::chrono::duration_cast<std::chrono::seconds>(age) < fresh_for) {
+      const bool covered = std::ranges::all_of(chosen, [&](RunnerId id) {
+        return !among(probed_runners(), id) || among(cached_->probed, id);
+      });
+      if (covered) return cached_->rows;
+      probed = cached_->probed;
+    }
   }
-  auto rows = check_now();
-  cached_.emplace(now, rows);
+  for (const auto id : chosen) {
+    if (among(probed_runners(), id) && !among(probed, id)) probed.push_back(id);
+  }
+  auto rows = check_now(probed);
+  cached_ = Kept{now, std::move(probed), rows};
   return rows;
 }
 

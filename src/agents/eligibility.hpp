@@ -64,13 +64,19 @@ struct Probed {
 
 using KeyTest = std::function<bool(RunnerId)>;
 using Probe = std::function<Probed(RunnerId, const std::string& executable)>;
+using Runners = std::vector<RunnerId>;
 
-/// Every runner's row, in runner order. Claude Code and Codex are probed at once.
+/// The runners whose sign-in can be checked, by running their own program.
+const Runners& probed_runners();
+
+/// Every runner's row, in runner order. Of Claude Code and Codex, only those in `probed` have
+/// their program run, both at once; the row of another says that it was not checked.
 std::vector<VideoEligibility> check_with(const Runner& runner, const KeyTest& key_in_env,
-                                         const Probe& probe);
-std::vector<VideoEligibility> check(const Runner& runner);
+                                         const Probe& probe,
+                                         const Runners& probed = probed_runners());
+std::vector<VideoEligibility> check(const Runner& runner, const Runners& probed);
 VideoEligibility assess(RunnerId id, const Runner& runner, const KeyTest& key_in_env,
-                        const Probe& probe, const std::string& checked_at);
+                        const Probe& probe, const std::string& checked_at, bool may_probe = true);
 
 /// Runs the runner's own status command in a scratch folder, for at most 10 seconds.
 Probed probe(const Runner& runner, RunnerId id, const std::string& executable);
@@ -85,18 +91,28 @@ std::optional<std::string> claude_key_source(const Json& report);
 std::optional<std::string> plan_name(std::string_view text);
 
 /// The rows of the last check, kept for ten minutes. Only one check runs at a time.
+///
+/// A sign-in check runs a program of the learner's, so it runs only for a runner that the learner
+/// chose (`chosen`, as the caller reads it) or, with `force`, for every one, as the learner asked
+/// for that. Rows already checked stay checked while they are fresh.
 class EligibilityCache {
  public:
   using Instant = std::chrono::steady_clock::time_point;
-  using Check = std::function<std::vector<VideoEligibility>()>;
+  using Check = std::function<std::vector<VideoEligibility>(const Runners& probed)>;
 
   /// Refused before the desk is set up.
-  std::vector<VideoEligibility> get(const Runner& runner, bool force);
-  std::vector<VideoEligibility> get_at(Instant now, bool force, const Check& check);
+  std::vector<VideoEligibility> get(const Runner& runner, bool force, const Runners& chosen);
+  std::vector<VideoEligibility> get_at(Instant now, bool force, const Runners& chosen,
+                                       const Check& check);
 
  private:
+  struct Kept {
+    Instant at;
+    Runners probed;
+    std::vector<VideoEligibility> rows;
+  };
   std::mutex mutex_;
-  std::optional<std::pair<Instant, std::vector<VideoEligibility>>> cached_;
+  std::optional<Kept> cached_;
 };
 
 }  // namespace reva::agents::eligibility

@@ -26,6 +26,8 @@ ClassroomProgramView announce_program(AppState& state, std::string_view subject_
 }
 
 void require_starting_point(Connection& db, std::string_view subject_id) {
+  // A class that has left the desk has no starting point to choose.
+  classroom::program_row(db, subject_id);
   if (domain::classes::current_path(db, subject_id)) return;
   throw Refusal(
       "Choose this class's starting point first: start from scratch, find your level, or pick a "

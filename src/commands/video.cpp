@@ -29,8 +29,21 @@ namespace flow = video::flow;
 
 bool stop_video_stage(AppState& state) { return state.jobs.stop(agents::StopKind::Learner); }
 
+/// The runners whose sign-in the desk may check unasked: the desk's tutor and the one saved for
+/// videos. The video runner that the desk only defaults to is nobody's choice.
+agents::eligibility::Runners chosen_runners(AppState& state) {
+  auto db = state.db.lock();
+  agents::eligibility::Runners chosen;
+  if (const auto tutor = state.selection.of_desk(db)) {
+    if (const auto runner = agents::parse_runner(tutor->agent)) chosen.push_back(*runner);
+  }
+  if (const auto runner = video::settings::chosen_runner(db)) chosen.push_back(*runner);
+  return chosen;
+}
+
 std::vector<VideoEligibility> get_video_eligibility(AppState& state, std::stop_token, bool force) {
-  return state.eligibility.get(state.runner, force);
+  return state.eligibility.get(state.runner, force,
+                               force ? agents::eligibility::Runners{} : chosen_runners(state));
 }
 
 video::brief::Brief get_video_brief(AppState& state, std::stop_token stop,

@@ -94,8 +94,12 @@ void rewrite_prereqs(std::vector<std::string>& prereqs, const Renames& renames) 
 }  // namespace
 
 CourseDraft normalize(CourseDraft draft) {
-  for (auto* field : {&draft.label, &draft.native_label, &draft.short_code, &draft.title,
-                      &draft.summary, &draft.context, &draft.outcome, &draft.environment}) {
+  // The class's names are shown as the learner gave them, a dash included: only prose is scrubbed.
+  for (auto* name : {&draft.label, &draft.native_label, &draft.short_code}) {
+    *name = text::trimmed(*name);
+  }
+  for (auto* field :
+       {&draft.title, &draft.summary, &draft.context, &draft.outcome, &draft.environment}) {
     clean(*field);
   }
   draft.short_code = text::upper(draft.short_code);

@@ -19,4 +19,9 @@ inline Refusal class_gone() {
   return Refusal("This class is no longer on this desk. Open Classes to see what is.");
 }
 
+/// An enrolment being set up, with its starting point and placement check.
+inline Refusal enrolment_gone() {
+  return Refusal("This enrolment is no longer on this desk. Open Classes to see what is.");
+}
+
 }  // namespace reva::db

@@ -105,7 +105,7 @@ echo '{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"team"}')")
           .string();
   runner.codex_bin = test::install_script("codex", "echo 'Not logged in' >&2").string();
   test::set_env("OPENAI_API_KEY", "");
-  const auto rows = check(runner);
+  const auto rows = check(runner, probed_runners());
   EXPECT_EQ(written(rows[0].sign_in), R"({"kind":"subscription","plan":"team"})");
   EXPECT_EQ(rows[1].reason, "Sign in to Codex first.");
   EXPECT_EQ(text::trim(files::read(test::home() / "asked")), "auth status --json");
@@ -113,7 +113,7 @@ echo '{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"team"}')")
   EXPECT_TRUE(fs::is_empty(runner.scratch));
 
   test::set_env("OPENAI_API_KEY", "sk-anything");
-  EXPECT_EQ(check(runner)[1].reason,
+  EXPECT_EQ(check(runner, probed_runners())[1].reason,
             "Codex is signed in with an API key, so a video would be billed to that key. Sign in "
             "with ChatGPT to make videos.");
 }
@@ -121,18 +121,59 @@ echo '{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"team"}')")
 TEST(EligibilityCache, KeepsRowsForTenMinutesUnlessForced) {
   EligibilityCache cache;
   int checks = 0;
-  const auto check_now = [&] {
+  const auto check_now = [&](const Runners&) {
     ++checks;
     return std::vector<VideoEligibility>(1);
   };
   const auto start = std::chrono::steady_clock::now();
-  cache.get_at(start, false, check_now);
-  cache.get_at(start + 599900ms, false, check_now);
+  cache.get_at(start, false, {}, check_now);
+  cache.get_at(start + 599900ms, false, {}, check_now);
   EXPECT_EQ(checks, 1);
-  cache.get_at(start + 600s, false, check_now);
+  cache.get_at(start + 600s, false, {}, check_now);
   EXPECT_EQ(checks, 2);
-  cache.get_at(start + 600s, true, check_now);
+  cache.get_at(start + 600s, true, {}, check_now);
   EXPECT_EQ(checks, 3);
+}
+
+TEST(EligibilityCache, ChecksTheSignInOfTheChosenRunnersOrOfEveryOneWhenAsked) {
+  EligibilityCache cache;
+  std::vector<Runners> probed;
+  const auto check_now = [&](const Runners& runners) {
+    probed.push_back(runners);
+    return std::vector<VideoEligibility>(1);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  // A tutor of the learner's own, and a runner that makes no videos, run nothing.
+  cache.get_at(start, false, {CustomCli, GroqApi}, check_now);
+  // A runner chosen since is checked, with what was checked before while it is fresh.
+  cache.get_at(start + 1s, false, {CodexCli}, check_now);
+  cache.get_at(start + 2s, false, {CodexCli}, check_now);
+  cache.get_at(start + 3s, false, {ClaudeCli}, check_now);
+  cache.get_at(start + 4s, true, {}, check_now);
+  cache.get_at(start + 5s, false, {ClaudeCli, CodexCli}, check_now);
+  cache.get_at(start + 700s, false, {}, check_now);
+  EXPECT_EQ(probed, (std::vector<Runners>{
+                        {}, {CodexCli}, {CodexCli, ClaudeCli}, {ClaudeCli, CodexCli}, {}}));
+}
+
+TEST_F(Eligibility, ARunnerNotAskedAboutRunsNoProgram) {
+  runner.claude_bin = test::install_script("claude", "exit 0").string();
+  runner.codex_bin = "none";
+  int probes = 0;
+  const auto rows = check_with(
+      runner, [](RunnerId) { return false; },
+      [&](RunnerId, const std::string&) {
+        ++probes;
+        return Probed{};
+      },
+      {});
+  EXPECT_EQ(probes, 0);
+  EXPECT_EQ(rows[0].reason,
+            "Vellacord checks how Claude Code is signed in once you choose it, or when you press "
+            "recheck. Videos need a subscription Vellacord can confirm.");
+  EXPECT_FALSE(rows[0].eligible);
+  // What needs no program is told as ever.
+  EXPECT_EQ(rows[1].reason, "Codex is not installed.");
 }
 
 }  // namespace

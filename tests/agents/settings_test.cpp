@@ -400,6 +400,23 @@ TEST_F(RunnerSettings, AFailedConnectionTestIsAnAnswerWithAdvice) {
     EXPECT_THAT(json::text_at(result, "/detail"), Optional(HasSubstr(advice)));
   }
   EXPECT_EQ(desk.rejection("test_agent_connection", {{"agent", "x"}}), "unknown runner: x");
+
+  // A custom command not typed yet starts nothing, and is no failed call; one that names a
+  // program this computer lacks still is.
+  const auto counted = calls().size();
+  for (const auto* blank : {"", " \t "}) {
+    const Json untyped =
+        desk.call("test_agent_connection", {{"agent", "custom-cli"}, {"customBin", blank}});
+    EXPECT_EQ(untyped["ok"], false);
+    EXPECT_EQ(untyped["detail"],
+              "No command is given for Custom CLI. Type the command that starts your agent, then "
+              "test again.");
+  }
+  EXPECT_EQ(calls().size(), counted);
+  const Json missing =
+      desk.call("test_agent_connection", {{"agent", "custom-cli"}, {"customBin", "nobody-here"}});
+  EXPECT_THAT(json::text_at(missing, "/detail"), Optional(HasSubstr("agent binary not found")));
+  EXPECT_EQ(calls().size(), counted + 1);
 }
 
 TEST_F(RunnerSettings, ASetupIsCheckedTidiedAndDecidesAvailability) {

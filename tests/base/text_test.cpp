@@ -29,6 +29,10 @@ TEST(Text, AQuotedValueTurnsNoWordsAroundAndKeepsWhatOnlyJoins) {
             "Rust\\u202e tsuR\\u2066x\\u2069\\u200f");
   EXPECT_EQ(text::quoted("Go\n\x1b[31m"), "Go\\u000a\\u001b[31m");
   EXPECT_EQ(text::quoted("👩\u200D💻 Kochen\u00ADbuch"), "👩\u200D💻 Kochen\u00ADbuch");
+  for (const std::string_view kept : {"نحو العربية", "Straße — zwei"}) {
+    EXPECT_EQ(text::quoted(kept), kept);
+  }
+  EXPECT_EQ(text::quoted(std::string(5000, 'a')), std::string(text::quoted_chars, 'a') + "…");
 }
 
 TEST(Text, InvalidBytesBecomeOneReplacementPerSequence) {

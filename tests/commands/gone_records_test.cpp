@@ -15,6 +15,8 @@ constexpr std::string_view appointment_gone =
     "This appointment is no longer on this desk. Open Today to see what is.";
 constexpr std::string_view class_gone =
     "This class is no longer on this desk. Open Classes to see what is.";
+constexpr std::string_view enrolment_gone =
+    "This enrolment is no longer on this desk. Open Classes to see what is.";
 
 class GoneRecords : public ClassroomDesk {
  protected:
@@ -116,6 +118,10 @@ TEST_F(GoneRecords, EveryCallOnARecordThatIsGoneSaysSoInWords) {
       {"start_classroom_session", {{"subjectId", own_class}}, class_gone},
       {"get_enrollment_options", {{"courseId", own_class}}, class_gone},
       {"get_practice_bank", {{"courseId", own_class}}, class_gone},
+      {"void_practice_question",
+       {{"courseId", own_class}, {"questionId", "q-1"}, {"reason", ""}},
+       class_gone},
+      {"set_class_focus_policy", {{"subjectId", own_class}, {"policy", "focused"}}, class_gone},
   };
   for (const auto& [command, args, refusal] : calls) {
     EXPECT_EQ(desk->rejection(command, args), refusal) << command << " " << json::write(args);
@@ -125,6 +131,63 @@ TEST_F(GoneRecords, EveryCallOnARecordThatIsGoneSaysSoInWords) {
   desk->take_events("audio:state");
   EXPECT_EQ(desk->call("write_lesson_audio", {{"sessionId", session}}), nullptr);
   EXPECT_EQ(desk->next_event("audio:state")["error"], lesson_gone);
+}
+
+// An enrolment begun after the archive was made, its placement check half answered, is gone with
+// the restore; a class that stays keeps its own refusals.
+TEST_F(GoneRecords, AnEnrolmentThatTheRestoreReplacedIsGoneInWords) {
+  const Json draft = save_draft(*desk, "german", R"({"entry": {"route": "diagnostic"}})");
+  const Json check = desk->call(
+      "start_placement_check",
+      {{"draftId", draft["id"]}, {"expectedRevision", draft["revision"]}, {"restart", false}});
+  desk->call("import_profile", archive);
+
+  const Json owner = {{"draftId", draft["id"]}};
+  const Json round = {
+      {"draftId", draft["id"]}, {"roundId", check["round_id"]}, {"expectedRevision", 0}};
+  const Json answer = {{"questionId", check["questions"][0]["id"]},
+                       {"response", {{"answer", ""}, {"status", "skipped"}}}};
+  const auto with = [](Json args, const Json& more) {
+    args.update(more);
+    return args;
+  };
+  const Json saved = {{"id", draft["id"]},
+                      {"expected_revision", draft["revision"]},
+                      {"course", draft["course"]},
+                      {"configuration", draft["configuration"]}};
+  const Json accepted = {{"draft_id", draft["id"]},
+                         {"expected_revision", draft["revision"]},
+                         {"recommendation_id", "plan-1"}};
+  const struct {
+    std::string command;
+    Json args;
+  } calls[] = {
+      {"save_enrollment_draft", {{"input", saved}}},
+      {"get_placement_check", owner},
+      {"start_placement_check",
+       with(owner, {{"expectedRevision", draft["revision"]}, {"restart", true}})},
+      {"get_path_recommendation", with(owner, {{"expectedRevision", draft["revision"]}})},
+      {"accept_class_path", {{"input", accepted}}},
+      {"save_placement_response", with(round, answer)},
+      {"submit_placement_round", round},
+      {"continue_placement_check", with(owner, {{"roundId", check["round_id"]}})},
+      {"finish_placement_check", with(owner, {{"roundId", check["round_id"]}})},
+  };
+  for (const auto& [command, args] : calls) {
+    EXPECT_EQ(desk->rejection(command, args), enrolment_gone) << command;
+  }
+
+  // What stays on the desk is refused for what it lacks, not as gone.
+  const Json fresh = save_draft(*desk, "german");
+  EXPECT_EQ(desk->rejection("finish_placement_check",
+                            {{"draftId", fresh["id"]}, {"roundId", check["round_id"]}}),
+            "start a diagnostic first");
+  EXPECT_EQ(desk->rejection("void_practice_question",
+                            {{"courseId", "linux-bash"}, {"questionId", "q-1"}, {"reason", ""}}),
+            "this class has no practice questions");
+  EXPECT_THAT(desk->rejection("set_class_focus_policy",
+                              {{"subjectId", "linux-bash"}, {"policy", "focused"}}),
+              testing::StartsWith("Choose this class's starting point first"));
 }
 
 }  // namespace

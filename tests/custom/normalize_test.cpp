@@ -13,6 +13,11 @@ TEST(Normalize, CleansTheCourseTexts) {
   EXPECT_EQ(draft.short_code, "RS");
   EXPECT_EQ(draft.summary.find("\u2014"), std::string::npos);
 
+  // The class's own name keeps a dash that opens it, where prose is scrubbed of one.
+  const auto named = normalize({.label = " — Night shift ", .summary = "— leading"});
+  EXPECT_EQ(named.label, "— Night shift");
+  EXPECT_EQ(named.summary, "leading");
+
   EXPECT_EQ(normalize({.short_code = "ß"}).short_code, "SS");
   const auto empty = normalize({});
   EXPECT_EQ(empty.title, "");

@@ -114,7 +114,8 @@ TEST_F(Enrollment, ADraftChangesOnlyForWhoeverSawItsLastRevision) {
   const std::string_view stale = "enrollment draft changed; reload it before saving";
   EXPECT_EQ(error_of([&] { save({}, 1); }), stale);
   EXPECT_EQ(error_of([&] { save(first.id, {}); }), stale);
-  EXPECT_EQ(error_of([&] { save("draft-0", 1); }), "enrollment draft not found");
+  EXPECT_EQ(error_of([&] { save("draft-0", 1); }),
+            "This enrolment is no longer on this desk. Open Classes to see what is.");
   EXPECT_EQ(error_of([&] { save(test::save_draft(db, "german").id, 1); }),
             "this draft cannot be changed for that course");
 

@@ -17,14 +17,15 @@ class Starting : public test::Takes {
  protected:
   Starting() {
     settings::acknowledge(database.lock(), 1);
-    eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
-      return std::vector{
-          agents::eligibility::VideoEligibility{.runner = RunnerId::ClaudeCli,
-                                                .label = "Claude Code",
-                                                .tiers = {agents::VideoTier::Template},
-                                                .eligible = true,
-                                                .checked_at = "2026-03-02T17:00:00Z"}};
-    });
+    eligibility.get_at(
+        std::chrono::steady_clock::now(), true, {}, [](const agents::eligibility::Runners&) {
+          return std::vector{
+              agents::eligibility::VideoEligibility{.runner = RunnerId::ClaudeCli,
+                                                    .label = "Claude Code",
+                                                    .tiers = {agents::VideoTier::Template},
+                                                    .eligible = true,
+                                                    .checked_at = "2026-03-02T17:00:00Z"}};
+        });
   }
   brief::Confirmed confirmation() {
     const auto fresh = brief_now(ctx, session, {});

@@ -17,13 +17,14 @@ using reva::test::error_of;
 struct ScriptCut : video::test::Takes {
   ScriptCut() {
     read_cost_notice();
-    eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
-      return std::vector<agents::eligibility::VideoEligibility>{
-          {.runner = agents::RunnerId::ClaudeCli,
-           .label = "Claude Code",
-           .tiers = {agents::VideoTier::Template},
-           .eligible = true}};
-    });
+    eligibility.get_at(std::chrono::steady_clock::now(), true, {},
+                       [](const agents::eligibility::Runners&) {
+                         return std::vector<agents::eligibility::VideoEligibility>{
+                             {.runner = agents::RunnerId::ClaudeCli,
+                              .label = "Claude Code",
+                              .tiers = {agents::VideoTier::Template},
+                              .eligible = true}};
+                       });
   }
 
   bool revising(const Loaded& take) { return take.files.progress().revising; }

@@ -77,13 +77,14 @@ class Passes : public TakeStages {
   Passes() {
     runner.claude_bin = test::install_scripted_claude().string();
     desk.settings = {.env = agents::job::desk_environment(), .tick = 100ms};
-    eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
-      return std::vector<agents::eligibility::VideoEligibility>{
-          {.runner = agents::RunnerId::ClaudeCli,
-           .label = "Claude Code",
-           .tiers = {agents::VideoTier::Template},
-           .eligible = true}};
-    });
+    eligibility.get_at(std::chrono::steady_clock::now(), true, {},
+                       [](const agents::eligibility::Runners&) {
+                         return std::vector<agents::eligibility::VideoEligibility>{
+                             {.runner = agents::RunnerId::ClaudeCli,
+                              .label = "Claude Code",
+                              .tiers = {agents::VideoTier::Template},
+                              .eligible = true}};
+                       });
   }
   /// The agent answers with this plan.
   static void answers(const script::Plan& plan) { test::claude_answers(plan); }
@@ -166,10 +167,11 @@ TEST_F(Passes, APassIsReadyOnceTheCostNoticeIsReadAndWhileItsRunnerMayMakeVideos
 
   row.runner = agents::RunnerId::CodexCli;
   EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "Codex can't make videos now.");
-  eligibility.get_at(std::chrono::steady_clock::now(), true, [] {
-    return std::vector<agents::eligibility::VideoEligibility>{
-        {.runner = agents::RunnerId::CodexCli, .reason = "Sign in to Codex first."}};
-  });
+  eligibility.get_at(
+      std::chrono::steady_clock::now(), true, {}, [](const agents::eligibility::Runners&) {
+        return std::vector<agents::eligibility::VideoEligibility>{
+            {.runner = agents::RunnerId::CodexCli, .reason = "Sign in to Codex first."}};
+      });
   EXPECT_EQ(reva::test::error_of([&] { model_ready(ctx, row); }), "Sign in to Codex first.");
 }
 

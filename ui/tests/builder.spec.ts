@@ -552,3 +552,27 @@ test('a check that fails says so at the check, where the focus goes', async ({
   await expect(bank.getByRole('button', { name: 'Write it again' })).toBeFocused();
   await page.screenshot({ path: info.outputPath('bank-written.png') });
 });
+
+test("the check step's Continue waits where it stands while a check blocks it, and says which", async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  const id = await readyOwnClass(desk);
+  // A finding reopened blocks the class from going on to be published.
+  await desk.call('resolve_custom_course_finding', { id, index: 0, status: 'open', note: '' });
+  const { checks } = await desk.call('get_custom_course', { id });
+  const blocker = checks.blockers[0]!;
+  await desk.open();
+  const builder = await openBuilderAt(page, /Verify/);
+  const next = builder.getByRole('button', { name: 'Continue' });
+  await expect(next).toBeDisabled();
+  await expect(next).toHaveAccessibleDescription(blocker);
+  await builder.getByRole('button', { name: 'Back to the editor' }).focus();
+  await page.keyboard.press('Tab');
+  await expect(next).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(builder.getByText(/^Publish the class$|^Publish version/)).toHaveCount(0);
+  await expect(next).toBeFocused();
+});

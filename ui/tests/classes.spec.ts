@@ -378,8 +378,29 @@ test('a start that waits says why beside it, and Tab reaches it there', async ({
   );
   expect((await desk.call('get_app_state')).active_classroom_sessions).toEqual([]);
 
-  // Active again, its study time's Start and the Make up wait while another lesson is prepared.
+  // Active again, its study time's Start and the Make up wait while another lesson is prepared;
+  // in the smallest window, the reason that comes moves no Start.
   await activate(desk, 'german');
+  await page.setViewportSize(SMALLEST_WINDOW);
+  german = await openClass(page, 'German', 'Schedule');
+  /** Where the study time's Start stands in its row, and how many lines its reason takes. */
+  const place = () =>
+    german
+      .getByRole('list', { name: 'Study times' })
+      .getByRole('listitem')
+      .first()
+      .evaluate((item) => {
+        const start = [...item.querySelectorAll('button')].find(
+          (button) => button.textContent?.trim() === 'Start',
+        )!;
+        const [row, at] = [item.getBoundingClientRect(), start.getBoundingClientRect()];
+        const reason = item.querySelector('[id*="-waits-"]')!;
+        const lines = Math.round(
+          reason.getBoundingClientRect().height / parseFloat(getComputedStyle(reason).lineHeight),
+        );
+        return { x: at.x - row.x, y: at.y - row.y, lines };
+      });
+  const before = await place();
   const design = await openClass(page, 'System Design');
   await design.getByRole('button', { name: 'Learn now' }).click();
   await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
@@ -387,6 +408,8 @@ test('a start that waits says why beside it, and Tab reaches it there', async ({
   german = await openClass(page, 'German', 'Schedule');
   const times = german.getByRole('list', { name: 'Study times' });
   await waitsSaying(page, times.getByRole('button', { name: 'Start' }), times, preparing);
+  expect(await place()).toEqual(before);
+  await times.screenshot({ path: test.info().outputPath('study-time-waits.png') });
   await waitsSaying(
     page,
     german.getByRole('button', { name: 'Make up' }),

@@ -75,10 +75,18 @@ test('a study time is booked around another class, and activates its own', async
 }) => {
   const view = await addBesideGerman(page, desk);
 
-  await expect(view.getByRole('alert')).toContainText(
-    'Monday 07:30 overlaps German on Monday at 07:45 (30 min)',
-  );
-  await expect(view.getByRole('button', { name: 'Save study time' })).toBeDisabled();
+  const overlap = 'Monday 07:30 overlaps German on Monday at 07:45 (30 min)';
+  await expect(view.getByRole('alert')).toContainText(overlap);
+  // Save waits where it stands, says why, and Tab reaches it from Cancel; Enter there books nothing.
+  const save = view.getByRole('button', { name: 'Save study time' });
+  await expect(save).toBeDisabled();
+  await expect(save).toHaveAccessibleDescription(new RegExp(overlap.replace(/[()]/g, '\\$&')));
+  await view.getByRole('button', { name: 'Cancel' }).focus();
+  await page.keyboard.press('Tab');
+  await expect(save).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(view.getByRole('alert')).toContainText(overlap);
+  expect(await studyTimes(desk, 'system-design')).toEqual([]);
   await expectAccessible(page);
 
   await view.getByRole('spinbutton', { name: 'Hour' }).click();

@@ -1,4 +1,5 @@
 import type { Page } from '@playwright/test';
+import { readFileSync } from 'node:fs';
 import { choose, enrol, ESCAPE_PHRASE, expect, expectAccessible, test, Tutor } from './support';
 
 const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
@@ -41,6 +42,8 @@ test('a new learner chooses and tests a tutor, sets a phrase and reaches Today',
   await expectAccessible(page);
 
   await button(page, 'Continue').click();
+  // A desk that nothing was restored to offers its own phrase, and says nothing of a restore.
+  await expect(page.getByText('The profile you imported brought')).toHaveCount(0);
   // A repeat not typed yet is no mismatch; one that differs is.
   await expect(page.getByText('type the phrase again to confirm it')).toBeVisible();
   await expect(page.getByText('phrases do not match')).toBeHidden();
@@ -140,4 +143,38 @@ test('classes that a restore brought before the setup wait for the tutor chosen 
   await expect(page.getByRole('note')).toContainText(
     'Your restored classes (Linux Bash) wait for the tutor you choose here',
   );
+});
+
+test('the escape phrase that a restore brought before the setup is the one its Recovery step offers', async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  // A profile set up on another desk, with a phrase of its own, comes to a desk never set up.
+  const restored = 'The phrase I chose on my old desk and still remember, word for word';
+  await desk.call('complete_setup', { input: { escape_phrase: restored } });
+  const { path } = await desk.call('export_profile');
+  const database = desk.sandbox.openDatabase();
+  database.exec("DELETE FROM config WHERE key IN ('onboarded', 'escape_phrase')");
+  database.close();
+  await desk.restart();
+  const document = readFileSync(path, 'utf8');
+  await desk.call('import_profile', {
+    document,
+    take: { programs: false, search: false, spending: false },
+  });
+  expect((await desk.call('get_app_state')).onboarded).toBe(false);
+
+  await desk.open();
+  await button(page, 'Continue').click();
+  await button(page, 'Continue').click();
+  await expect(page.getByLabel('ESCAPE_PHRASE')).toHaveValue(restored);
+  await expect(page.getByRole('note')).toContainText(
+    'The profile you imported brought its escape phrase, and it stands as shown below.',
+  );
+  await page.getByLabel('Repeat the escape phrase').fill(restored);
+  await button(page, 'Continue').click();
+  await button(page, 'deploy to prod').click();
+  await expect(button(page, 'Today')).toHaveAttribute('aria-current', 'page');
+  expect(await desk.call('get_escape_phrase')).toBe(restored);
 });

@@ -14,6 +14,7 @@ import {
   toastCovers,
   Tutor,
   underToast,
+  waitsSaying,
 } from './support';
 
 test('the profile goes out as one file and comes back after asking', async ({ page, desk }) => {
@@ -315,25 +316,36 @@ test('a lesson being written or open, advisory as it is, keeps the import from b
   const replace = ask.getByRole('button', { name: 'Replace the profile' });
   await expect(replace).toBeEnabled();
 
-  // The sheet open, a lesson begins to be written and then opens, from another door.
+  // The sheet open and the keyboard on Replace, a lesson begins to be written and then opens,
+  // from another door.
+  await page.keyboard.press('Tab');
+  await expect(replace).toBeFocused();
   tutor.hold('lesson');
   const start = desk.call('start_classroom_session', { subjectId: 'system-design' });
-  await expect(ask).toContainText(
-    /A lesson of “[^”]+” is being written\. Wait for it, or discard it, before importing a profile\./,
-  );
+  const writing =
+    /A lesson of “[^”]+” is being written\. Wait for it, or discard it, before importing a profile\./;
+  await expect(ask.getByRole('status')).toHaveText(writing);
   await expect(replace).toBeDisabled();
+  await expect(replace).toHaveAccessibleDescription(writing);
   tutor.release('lesson');
   const { lesson } = await start;
   const open = 'Finish, pause or skip the active session before importing a profile.';
-  await expect(ask).toContainText(open);
-  await expect(replace).toBeDisabled();
+  await expect(ask.getByRole('status')).toHaveText(open);
+  await expect(replace).toHaveAccessibleDescription(open);
+  // Replace waits where it stands: the keyboard stays on it, Tab comes back to it, Enter there
+  // replaces nothing.
+  await expect(replace).toBeFocused();
+  await page.keyboard.press('Shift+Tab');
+  await waitsSaying(page, replace, ask, open);
+  await expect(ask).toBeVisible();
   await ask.screenshot({ path: test.info().outputPath('import-sheet-kept.png') });
   await ask.getByRole('button', { name: 'Cancel' }).click();
 
-  // The lesson holds nothing, and the card says why before any file is chosen.
+  // The lesson holds nothing, and the card says why before any file is chosen, in its live region.
   expect((await desk.call('get_app_state')).focus).toBeNull();
-  await expect(card.getByText(open)).toBeVisible();
-  await expect(choosing).toBeDisabled();
+  await expect(card.getByRole('status')).toHaveText(open);
+  await waitsSaying(page, choosing, card, open);
+  await expect(page.getByRole('alertdialog')).toHaveCount(0);
   await card.first().screenshot({ path: test.info().outputPath('import-kept.png') });
   await desk.call('skip_class_lesson', { sessionId: lesson.session_id });
   await expect(card.getByText(open)).toHaveCount(0);
@@ -356,6 +368,12 @@ test('the import sheet names the paused lessons that the restore replaces', asyn
   const ask = page.getByRole('alertdialog', { name: 'Replace this profile with the archive?' });
   const paused = ask.getByRole('region', { name: 'Paused lessons it replaces' });
   await expect(paused.getByRole('listitem')).toHaveText([`${lesson.label}${lesson.title}`]);
+  // What the sheet says of itself names the lesson whose work it replaces, not only the classes.
+  await expect(ask).toHaveAccessibleDescription(
+    new RegExp(
+      `Paused lessons it replaces.*${lesson.title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`,
+    ),
+  );
   await ask.screenshot({ path: test.info().outputPath('import-paused-lessons.png') });
 
   // The archive was made before the lesson, so the restore leaves none to name.

@@ -88,6 +88,7 @@ PracticeView add(Connection& db, std::string_view course_id, const std::vector<Q
 
 PracticeView void_question(Connection& db, std::string_view course_id, std::string_view question_id,
                            std::string_view reason, Instant now) {
+  classroom::subject(course_id);
   auto kept = stored(db, course_id);
   if (!kept) throw Refusal("this class has no practice questions");
   Question* question = lists::find(kept->bank.questions, question_id, &Question::id);

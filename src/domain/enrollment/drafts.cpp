@@ -2,6 +2,7 @@
 
 #include "base/crypto.hpp"
 #include "domain/enrollment/validation.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::domain::enrollment {
 namespace {
@@ -43,7 +44,7 @@ std::optional<EnrollmentDraft> read_draft(Connection& db, std::string_view draft
 
 EnrollmentDraft existing_draft(Connection& db, std::string_view draft_id) {
   auto draft = read_draft(db, draft_id);
-  if (!draft) throw Refusal("enrollment draft not found");
+  if (!draft) throw db::enrolment_gone();
   return std::move(*draft);
 }
 

@@ -39,7 +39,8 @@ std::optional<assessments::Attempt> find_attempt(Connection& db, std::string_vie
 }
 
 assessments::Attempt latest(Connection& db, std::string_view draft_id) {
-  auto attempt = find_attempt(db, draft_id);
+  // A draft that a restore replaced has no check to start either.
+  auto attempt = find_attempt(db, enrollment::existing_draft(db, draft_id).id);
   if (!attempt) throw Refusal("start a diagnostic first");
   return std::move(*attempt);
 }

@@ -29,7 +29,8 @@ Gathered gather(Sources sources, std::string_view session_id, const std::stop_to
                               .classes = std::move(classes),
                               .now = now});
   }
-  const auto rows = sources.eligibility.get(sources.runner, false);
+  // The brief is of a video with this runner, which so is asked about.
+  const auto rows = sources.eligibility.get(sources.runner, false, {gathered->settings.runner});
   const auto own = std::ranges::find(rows, gathered->settings.runner,
                                      &agents::eligibility::VideoEligibility::runner);
   if (own != rows.end()) gathered->eligibility = *own;

@@ -65,12 +65,18 @@ bool model_passes(RunnerId runner, std::string_view model) {
   return !model.starts_with("claude");
 }
 
+std::optional<RunnerId> chosen_runner(Connection& db) {
+  const auto runner = stored(db, "video_runner");
+  const auto parsed = runner ? agents::parse_runner(*runner) : std::nullopt;
+  if (parsed && (*parsed == ClaudeCli || *parsed == CodexCli)) return parsed;
+  return std::nullopt;
+}
+
 VideoSettings read(Connection& db) {
   VideoSettings settings;
   if (const auto runner = stored(db, "video_runner")) {
-    const auto parsed = agents::parse_runner(*runner);
-    if (parsed && (*parsed == ClaudeCli || *parsed == CodexCli)) {
-      settings.runner = *parsed;
+    if (const auto chosen = chosen_runner(db)) {
+      settings.runner = *chosen;
     } else {
       settings.note = fmt::format(
           "The saved Video runner \"{}\" makes no videos, so Claude Code is used.", *runner);

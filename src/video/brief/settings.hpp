@@ -66,6 +66,9 @@ BOOST_DESCRIBE_STRUCT(SettingsView, (), (settings, refusal, budget, notice))
 
 /// Never fails: what cannot be used is replaced, with a note.
 VideoSettings read(Connection& db);
+/// The runner that the learner saved for videos, where it makes them; nothing while the desk
+/// goes by its default.
+std::optional<agents::RunnerId> chosen_runner(Connection& db);
 /// The settings as read back, or the sentence that says what to choose instead.
 std::variant<VideoSettings, std::string> save(Connection& db, agents::RunnerId runner,
                                               std::string_view model, double monthly_budget_usd);

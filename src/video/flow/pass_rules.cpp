@@ -17,7 +17,7 @@ void model_ready(Ctx& ctx, const Row& row) {
   if (settings.consent_version != 1u) {
     throw Refusal("The cost notice changed. Read it and tick its box before going on.");
   }
-  const auto rows = desk.eligibility.get(desk.runner, false);
+  const auto rows = desk.eligibility.get(desk.runner, false, {row.runner});
   const auto entry =
       std::ranges::find(rows, row.runner, &agents::eligibility::VideoEligibility::runner);
   if (entry == rows.end() || !entry->eligible) {

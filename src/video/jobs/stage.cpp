@@ -10,7 +10,7 @@ using agents::job::StageRun;
 
 StageRun run_stage(StageDesk& desk, const std::string& take, const agents::job::JobSpec& spec,
                    const agents::job::Sink& sink) {
-  const auto rows = desk.eligibility.get(desk.runner, false);
+  const auto rows = desk.eligibility.get(desk.runner, false, {spec.runner});
   const auto row =
       std::ranges::find(rows, spec.runner, &agents::eligibility::VideoEligibility::runner);
   constexpr std::string_view no_videos = "This runner makes no video lessons.";

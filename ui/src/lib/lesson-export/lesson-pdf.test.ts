@@ -68,27 +68,44 @@ describe('the lesson PDF', () => {
     expect(texts).toContain('javascript:alert(1)');
   });
 
-  it('links a link written as HTML as one written in Markdown, in a paragraph or a block', async () => {
-    const markdown = [
-      'Read <a href="https://example.com/a">the <em>inline</em> one</a>,',
-      '<a href="javascript:alert(1)">a script</a> and <a href="ftp://example.com">a file</a>.',
-      '',
-      '<p>Or <a href="https://example.com/b">the block one</a>',
-      '<a href="file:///etc/passwd">the local one</a>.</p>',
-    ].join('\n');
-    const { links, texts } = walk((await lessonPdf({ ...lesson, markdown })).content, {
-      texts: [],
-      links: [],
-    });
-    expect(links).toEqual([
-      'https://example.com/a',
-      'https://example.com/a',
-      'https://example.com/a',
-      'https://example.com/b',
-    ]);
-    expect(texts).toEqual(expect.arrayContaining(['inline', 'a script', 'a file']));
-    expect(texts.join('')).toContain('the local one.');
-  });
+  /** Its tags in capitals, which HTML reads alike. */
+  const inCapitals = (markdown: string) =>
+    markdown
+      .replace(
+        /<(\/?)(a|em|p)\b/g,
+        (_, close: string, name: string) => `<${close}${name.toUpperCase()}`,
+      )
+      .replaceAll('href=', 'HREF=');
+
+  it.each([
+    ['in lower case', (markdown: string) => markdown],
+    ['in capitals', inCapitals],
+  ])(
+    'links a link written as HTML %s as one written in Markdown, in a paragraph or a block',
+    async (_, written) => {
+      const markdown = written(
+        [
+          'Read <a href="https://example.com/a">the <em>inline</em> one</a>,',
+          '<a href="javascript:alert(1)">a script</a> and <a href="ftp://example.com">a file</a>.',
+          '',
+          '<p>Or <a href="https://example.com/b">the block one</a>',
+          '<a href="file:///etc/passwd">the local one</a>.</p>',
+        ].join('\n'),
+      );
+      const { links, texts } = walk((await lessonPdf({ ...lesson, markdown })).content, {
+        texts: [],
+        links: [],
+      });
+      expect(links).toEqual([
+        'https://example.com/a',
+        'https://example.com/a',
+        'https://example.com/a',
+        'https://example.com/b',
+      ]);
+      expect(texts).toEqual(expect.arrayContaining(['inline', 'a script', 'a file']));
+      expect(texts.join('')).toContain('the local one.');
+    },
+  );
 
   it('gives every column a width of its own, which no long word widens', async () => {
     const markdown = [

@@ -1,5 +1,5 @@
 // The desk itself: its state, setup, the escape hatch, the schedule switch, recovery and the panel.
-import { DEFAULT_PHRASE, SHORTEST_PHRASE } from '$lib/setup/phrase';
+import { SHORTEST_PHRASE } from '$lib/setup/phrase';
 import type { Area } from './handlers';
 import { refuse } from './refuse';
 import { runnerOf, validModel } from './runners';
@@ -85,7 +85,7 @@ export function deskArea(world: World) {
       changed(world);
       return null;
     },
-    get_escape_phrase: () => world.escapePhrase || DEFAULT_PHRASE,
+    get_escape_phrase: () => world.escapePhrase,
     escape_session: () => {
       world.focus = null;
       world.chats.clear();

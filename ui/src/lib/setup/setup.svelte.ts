@@ -23,6 +23,9 @@ export class Setup {
   model = $state('opus');
   customCommand = $state('');
   phrase = $state(DEFAULT_PHRASE);
+  /** The escape phrase that a profile restored before the setup brought, which stands as the one
+   * offered; empty where none was restored. */
+  restoredPhrase = $state('');
   /** The last connection test, and the choice it was made for. */
   tested = $state.raw<{ choice: string; passed: boolean } | null>(null);
   repeat = $state('');
@@ -93,7 +96,19 @@ export class Setup {
     this.deployment.error = '';
     this.step = clamp(step, TUTOR, DEPLOY);
     if (this.step >= SEARCH) void this.search.load(() => call('get_search_settings'));
-    if (this.step >= RECOVERY) void this.recovery.load(() => call('recovery_status'));
+    if (this.step >= RECOVERY) {
+      void this.recovery.load(() => call('recovery_status'));
+      void this.#offerRestoredPhrase();
+    }
+  }
+
+  /** A desk that holds a phrase before its setup has it from a restore: that one is offered. */
+  async #offerRestoredPhrase(): Promise<void> {
+    const stored = (await call('get_escape_phrase').catch(() => '')).trim();
+    if (!stored || stored === this.restoredPhrase) return;
+    // A phrase that the learner typed is theirs; only the one offered before gives way.
+    if (this.phrase === DEFAULT_PHRASE || this.phrase === this.restoredPhrase) this.phrase = stored;
+    this.restoredPhrase = stored;
   }
 
   async deploy(): Promise<void> {

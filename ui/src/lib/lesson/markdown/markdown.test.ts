@@ -16,6 +16,8 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
     'Array<string>',
     'Map<B, Set<U>>',
     'Use a <div>',
+    'Use a <DIV>',
+    'List<A> of <B>',
     '<section>',
     '<img>',
     '<!-- a comment -->',
@@ -47,6 +49,16 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
   test('keeps a gap inside an emphasis', () => {
     const emphasis = renderMarkdown('_Ich heiße ___._', { inline }).querySelector('em');
     expect(emphasis?.textContent).toBe('Ich heiße ___.');
+  });
+
+  test('reads a tag written in capitals as HTML does', () => {
+    const shown = renderMarkdown(
+      'See <A HREF="https://developer.mozilla.org/">the docs</A>, <B>bold</B><BR>and <Kbd>q</Kbd>',
+      { inline },
+    );
+    expect(shown.querySelector('a')?.getAttribute('href')).toBe('https://developer.mozilla.org/');
+    expect(shown.querySelector('a')?.textContent).toBe('the docs');
+    expect(htmlOf(shown)).toContain('<b>bold</b><br>and <kbd>q</kbd>');
   });
 
   test('keeps real markup', () => {

@@ -142,21 +142,26 @@ const gaps: MarkedExtension = {
   hooks: { emStrongMask: (source) => source.replace(/_{3,}/g, (gap) => 'a'.repeat(gap.length)) },
 };
 
+/** The kept tags by the names that HTML reads, which are in lower case. */
+const KEPT_NAMES = new Set(KEPT_TAGS.map((tag) => tag.toLowerCase()));
+
 /**
  * Lets through the tags that are really markup, and leaves all others as the text they are:
  * `Array<string>`, a `<form>`, or the `<div>` that a question asks about and never closes.
  */
 function writtenTags(markdown: string): MarkedExtension {
+  // A tag's name is read as HTML reads it, whatever its case: `<A HREF>` is a link.
   const namesOf = (tags: RegExp) =>
-    new Set(Array.from(markdown.matchAll(tags), ([, name]) => name));
+    new Set(Array.from(markdown.matchAll(tags), ([, name = '']) => name.toLowerCase()));
   const opened = namesOf(/<(\w+)[\s>]/g);
   const closed = namesOf(/<\/(\w+)\s*>/g);
 
   function opensWithMarkup(source: string): boolean {
-    const [, name = '', rest = ''] = /^ {0,3}<\/?(\w+)((?:[\s/][^<>]*)?)>/.exec(source) ?? [];
+    const [, written = '', rest = ''] = /^ {0,3}<\/?(\w+)((?:[\s/][^<>]*)?)>/.exec(source) ?? [];
+    const name = written.toLowerCase();
     const standsAlone =
       name === 'br' || name === 'hr' || rest.endsWith('/') || (name === 'img' && rest !== '');
-    return KEPT_TAGS.includes(name) && (standsAlone || (opened.has(name) && closed.has(name)));
+    return KEPT_NAMES.has(name) && (standsAlone || (opened.has(name) && closed.has(name)));
   }
 
   // False hands over to the standard rule; undefined says that no tag starts here.
