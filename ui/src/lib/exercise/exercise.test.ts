@@ -38,9 +38,12 @@ afterEach(() => {
 
 /** A desk that takes a second over each save. */
 function slowDesk(studySessionId: string) {
-  const stored = { draft: '', completed: false, refusing: false };
-  async function invoke(command: string, args: { draft?: string; completed?: boolean }) {
-    if (command === 'get_exercise') return { ...stored, starter_code: 'start', reflection: '' };
+  const stored = { draft: '', completed: false, reflection: '', refusing: false };
+  async function invoke(
+    command: string,
+    args: { draft?: string; completed?: boolean; reflection?: string },
+  ) {
+    if (command === 'get_exercise') return { ...stored, starter_code: 'start' };
     await new Promise((resolve) => setTimeout(resolve, 1000));
     if (stored.refusing) throw 'Disk full.';
     Object.assign(stored, args);
@@ -81,6 +84,51 @@ test('a missing reflection holds back the completion until all three are filled'
   expect(practice.completionError).toMatch(/^Fill in all three/);
   practice.answers[2] = 'it falls over';
   expect(practice.completionError).toBe('');
+});
+
+test('answers typed before the practice is complete are kept with the lesson, and come back', async () => {
+  const { stored, open } = slowDesk('answering');
+  const practice = await open();
+  const type = (index: number, text: string) => {
+    practice.answers[index] = text;
+    practice.noteAnswers();
+  };
+  type(0, 'the trace of three sales');
+  await vi.runAllTimersAsync();
+  expect(stored).toMatchObject({
+    completed: false,
+    reflection: expect.stringMatching(/^Evidence: the trace of three sales\n/),
+  });
+
+  // Typed just before the lesson is left: the close sends it without waiting for a pause.
+  type(1, 'refuse sales while cut off');
+  void practice.keepAnswers();
+  await vi.runAllTimersAsync();
+  expect((await open()).answers).toEqual([
+    'the trace of three sales',
+    'refuse sales while cut off',
+    '',
+  ]);
+  expect(stored.completed).toBe(false);
+});
+
+test('a completion right after typing is the last word, and a completed practice waits for its update', async () => {
+  const { stored, open } = slowDesk('completing');
+  const practice = await open();
+  practice.answers.fill('an answer');
+  practice.noteAnswers();
+  void practice.setCompleted(true);
+  await vi.runAllTimersAsync();
+  expect([stored.completed, practice.recorded]).toEqual([true, true]);
+
+  practice.answers[0] = 'changed after it was recorded';
+  practice.noteAnswers();
+  await practice.keepAnswers();
+  await vi.runAllTimersAsync();
+  expect(stored).toMatchObject({
+    completed: true,
+    reflection: expect.stringMatching(/^Evidence: an answer\n/),
+  });
 });
 
 test('a draft that cannot be saved is retained, and holds back the completion', async () => {

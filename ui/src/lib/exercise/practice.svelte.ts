@@ -5,6 +5,9 @@ import { Action } from '$lib/state';
 import { draftSaver, type DraftSaver } from './draft.svelte';
 import { joinReflection, splitReflection } from './reflection';
 
+/** How long the answers wait after the last keystroke before they are kept with the lesson. */
+const ANSWERS_DELAY_MS = 700;
+
 const FILL_IN_ALL =
   'Fill in all three: what proves it works, the trade-off you chose, and what breaks at 10×.';
 
@@ -19,6 +22,10 @@ export class Practice {
   /** The last completion reached the desk. */
   recorded = $state(false);
   #draft: string;
+  /** The answers changed since they were last sent. */
+  #answersEdited = false;
+  #answersTimer?: ReturnType<typeof setTimeout>;
+  #sendingAnswers: Promise<void> = Promise.resolve();
 
   /** Null for a lesson without an exercise. */
   static async open(owner: LessonOwner, readonly: boolean): Promise<Practice | null> {
@@ -56,8 +63,41 @@ export class Practice {
     return error === FILL_IN_ALL && this.answers.every((answer) => answer.trim()) ? '' : error;
   }
 
+  /**
+   * For every keystroke in an answer. Until the practice is marked complete, the answers are kept
+   * with the lesson as they are typed, so that leaving it loses none; the answers of a completed
+   * practice are recorded evidence, changed only by updating it.
+   */
+  noteAnswers(): void {
+    if (this.completed) return;
+    this.#answersEdited = true;
+    clearTimeout(this.#answersTimer);
+    this.#answersTimer = setTimeout(() => void this.keepAnswers(), ANSWERS_DELAY_MS);
+  }
+
+  /** Sends the answers typed since the last send, after the sends under way: when the work closes. */
+  keepAnswers(): Promise<void> {
+    clearTimeout(this.#answersTimer);
+    if (!this.#answersEdited || this.completed) return this.#sendingAnswers;
+    this.#answersEdited = false;
+    const reflection = joinReflection(this.answers);
+    this.#sendingAnswers = this.#sendingAnswers.then(async () => {
+      try {
+        await call('save_exercise_completion', { ...this.owner, completed: false, reflection });
+      } catch {
+        // Tried again with the next keystroke, or when the work closes.
+        this.#answersEdited = true;
+      }
+    });
+    return this.#sendingAnswers;
+  }
+
   async setCompleted(completed: boolean): Promise<void> {
     this.recorded = false;
+    // The completion carries the answers, and lands after any earlier send of them.
+    clearTimeout(this.#answersTimer);
+    this.#answersEdited = false;
+    await this.#sendingAnswers;
     this.recorded = await this.completion.run(async () => {
       if (completed && this.answers.some((answer) => !answer.trim())) {
         throw new Error(FILL_IN_ALL);
@@ -69,5 +109,7 @@ export class Practice {
       await call('save_exercise_completion', { ...this.owner, completed, reflection });
       this.completed = completed;
     });
+    // Answers that a refused completion did not store are still to be kept.
+    if (!this.recorded && !this.completed) this.#answersEdited = true;
   }
 }
