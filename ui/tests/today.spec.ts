@@ -310,6 +310,15 @@ test("while one class's lesson is written, its header holds its switch saying wh
   );
   await other.getByRole('button', { name: 'Activate class' }).click();
   await expect(other.getByRole('button', { name: 'Pause class' })).toBeVisible();
+  // A start of Italian would write a lesson beside it and waits; German's written lesson resumes.
+  await expect(other.getByRole('button', { name: 'Learn now' })).toHaveAccessibleDescription(
+    'A System Design lesson is being prepared.',
+  );
+  const paused = await openClass(page, 'German');
+  await expect(paused.getByRole('button', { name: 'Resume' })).not.toHaveAttribute(
+    'aria-disabled',
+    'true',
+  );
   const own = await openClass(page, 'System Design');
   const ownSwitch = own.getByRole('button', { name: 'Pause class' });
   await expect(ownSwitch).toHaveAttribute('aria-disabled', 'true');

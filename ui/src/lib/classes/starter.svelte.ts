@@ -35,8 +35,13 @@ export class Starter {
 
   /** Why a start waits, for its control to say; empty when nothing but a press just made holds it. */
   get waitsFor(): string {
-    const { subject_id, enabled, session, standing } = this.course();
-    const waits = startWaitsFor({ subjectId: subject_id, paused: !enabled && !session });
+    const { subject_id, enabled, session, standing, unprepared } = this.course();
+    // As `start` does: a written lesson is resumed, and waits for no other being written.
+    const waits = startWaitsFor({
+      subjectId: subject_id,
+      paused: !enabled && !session,
+      opensLesson: !session || unprepared,
+    });
     // Also a lesson that the desk writes ahead of its study time.
     return waits || (standing === 'preparing' ? BEING_PREPARED : '');
   }
