@@ -1,4 +1,6 @@
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
@@ -55,18 +57,29 @@ class Narration : public testing::Test {
     const auto id = lesson.at("session_id").get<std::string>();
     sessions.insert(id);
     for (;;) {
-      const auto status = desk.next_event("audio:state").at("status").get<std::string>();
+      // An earlier lesson's narration, made again after a kill, tells of itself too.
+      const Json told = desk.next_event("audio:state");
+      if (told.at("session_id") != id) continue;
+      const auto status = told.at("status").get<std::string>();
       if (status == "ready") ready.insert(id);
       if (status != "writing" && status != "rendering") break;
     }
     finish(lesson);
   }
 
-  /// No narration is left half done, and a ready one has every line voiced whole.
+  /// No narration is left half done once the desk has made again what the kill cut off, and a
+  /// ready one has every line voiced whole.
   void expect_settled() {
     for (const auto& id : sessions) {
       SCOPED_TRACE(id);
-      const Json audio = desk.call("get_lesson_audio", {{"sessionId", id}});
+      // A narration that the kill cut off is made again as the desk starts: wait for it to end.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{60};
+      Json audio = desk.call("get_lesson_audio", {{"sessionId", id}});
+      while (!audio.is_null() && std::chrono::steady_clock::now() < deadline &&
+             (audio.at("status") == "writing" || audio.at("status") == "rendering")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{50});
+        audio = desk.call("get_lesson_audio", {{"sessionId", id}});
+      }
       if (audio.is_null()) continue;
       const auto status = audio.at("status").get<std::string>();
       EXPECT_THAT(status, testing::AnyOf("ready", "failed"));
