@@ -41,6 +41,19 @@ class EngineeringJourney : public testing::Test {
     return notice;
   }
 
+  /// What the desk told, ran, exported, logged and stored, read into `seen` as it quits; the log
+  /// is what standard error took since it was captured.
+  void keep_what_the_desk_holds(Places& seen) {
+    for (const auto* event : {"gen:log", "classroom:state", "preparation:state"}) {
+      seen[event] = json::write(desk.take_events(event));
+    }
+    seen["the runs"] = json::write(desk.call("get_recent_execution_log", {{"limit", 500}}));
+    seen["the archive"] = files::read(desk.call("export_profile")["path"].get<std::string>());
+    desk.quit();
+    seen["the log"] = testing::internal::GetCapturedStderr();
+    seen["the database"] = database_bytes();
+  }
+
   Json curriculum() { return desk.call("get_curriculum_map", {{"focus", course}}); }
   mastery::Mastery mastery_of(std::string_view slug) {
     return mastery::get(db, concept_id(db, slug));
@@ -127,14 +140,7 @@ TEST_F(EngineeringJourney, AProxyPasswordThatTheTutorNamesIsShownLoggedAndKeptNo
   Places seen;
   seen["the refusal"] = desk.rejection("start_classroom_session", the_class);
   EXPECT_THAT(seen["the refusal"], HasSubstr("the proxy http://learner:***@127.0.0.1:9"));
-  for (const auto* event : {"gen:log", "classroom:state", "preparation:state"}) {
-    seen[event] = json::write(desk.take_events(event));
-  }
-  seen["the runs"] = json::write(desk.call("get_recent_execution_log", {{"limit", 500}}));
-  seen["the archive"] = files::read(desk.call("export_profile")["path"].get<std::string>());
-  desk.quit();
-  seen["the log"] = testing::internal::GetCapturedStderr();
-  seen["the database"] = database_bytes();
+  keep_what_the_desk_holds(seen);
   EXPECT_THAT(places_holding(seen, password), testing::IsEmpty());
 }
 
@@ -164,14 +170,7 @@ TEST_F(EngineeringJourney, AKeyOrATokenThatTheTutorRepeatsIsShownLoggedAndKeptNo
   const Json lesson = start();
   EXPECT_THAT(lesson["markdown"].get<std::string>(), HasSubstr("Log in with ***. " + said));
   seen["the lesson"] = json::write(lesson);
-  for (const auto* event : {"gen:log", "classroom:state", "preparation:state"}) {
-    seen[event] = json::write(desk.take_events(event));
-  }
-  seen["the runs"] = json::write(desk.call("get_recent_execution_log", {{"limit", 500}}));
-  seen["the archive"] = files::read(desk.call("export_profile")["path"].get<std::string>());
-  desk.quit();
-  seen["the log"] = testing::internal::GetCapturedStderr();
-  seen["the database"] = database_bytes();
+  keep_what_the_desk_holds(seen);
   EXPECT_THAT(places_holding(seen, key), testing::IsEmpty());
   EXPECT_THAT(places_holding(seen, token), testing::IsEmpty());
 }
