@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 
 namespace reva::generator {
 
@@ -13,7 +13,7 @@ GenError::GenError(Variant variant, std::string_view kind, std::string_view pref
                    std::string_view detail, std::shared_ptr<const Spent> spent)
     // A tutor's output may name its proxy or an address with a password in it, and the message
     // is shown, logged and kept.
-    : runtime_error(fmt::format("{}{}", prefix, mask_credentials(detail))),
+    : runtime_error(fmt::format("{}{}", prefix, incoming::report(detail))),
       variant_(variant),
       kind_(kind),
       prefix_bytes_(prefix.size()),

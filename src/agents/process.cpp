@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/incoming.hpp"
 #include "base/text.hpp"
 
 namespace reva::agents {
@@ -130,7 +130,7 @@ GenError failure(const process::Captured& run) {
   const auto plain = without_terminal_codes(unicode::lossy(said));
   // Masked before the cut, which could leave a password's start without its address.
   return GenError::exited(
-      run.status, text::first_chars(mask_credentials(from_the_cause(plain)), max_quoted_chars));
+      run.status, text::first_chars(incoming::report(from_the_cause(plain)), max_quoted_chars));
 }
 
 }  // namespace reva::agents

@@ -6,7 +6,7 @@
 #include "agents/cli/agent.hpp"
 #include "agents/cli/cli.hpp"
 #include "agents/store/ledger.hpp"
-#include "base/secrets.hpp"
+#include "base/incoming.hpp"
 #include "storage/config.hpp"
 #include "storage/setup.hpp"
 #include "system/processes/programs.hpp"
@@ -36,8 +36,8 @@ class Attempt {
     RunResult result{answer(stop), call_id_, request_.route.runner};
     // The tutor's words enter the desk here, whatever the desk makes of them: cleaned of every
     // secret it was handed before they are read, shown or stored.
-    result.text = secrets::mask_secrets(result.text);
-    for (auto& call : result.tool_calls) secrets::mask_strings(call.args);
+    result.text = incoming::work(result.text);
+    for (auto& call : result.tool_calls) incoming::work(call.args);
     result.duration_ms = finish({CallStatus::Succeeded, result.model, result.usage});
     say(fmt::format("finished in {:.1f}s", static_cast<double>(result.duration_ms) / 1000));
     if (request_.json) result.json = parse_json(result.text);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "app/setup.hpp"
-#include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/incoming.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
 #include "desktop/media_server.hpp"
@@ -73,7 +73,7 @@ int run(std::span<char* const> arguments, const Configuration& configuration) tr
   if (run_desk(flags, configuration) == platform::Exit::Restart) restart(arguments);
   return 0;
 } catch (const std::exception& failure) {
-  fmt::print(stderr, "Failed to setup app: {}\n", mask_credentials(failure.what()));
+  fmt::print(stderr, "Failed to setup app: {}\n", incoming::report(failure.what()));
   return 1;
 }
 

@@ -8,7 +8,7 @@
 #include "agents/store/ledger.hpp"
 #include "audio/install.hpp"
 #include "audio/render.hpp"
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/lists.hpp"
 #include "base/log.hpp"
 #include "base/product.hpp"
@@ -194,7 +194,7 @@ void start_update_watcher(AppState& state, updater::Source source) {
 void report_failed_start(platform::Desktop& desktop, const std::exception& failure) {
   log::on_failure(log::Level::Warn, "could not report the failed start", [&] {
     const auto reason =
-        fmt::format("{}\nYour study data is in {}", mask_credentials(failure.what()),
+        fmt::format("{}\nYour study data is in {}", incoming::report(failure.what()),
                     platform::data_folder().string());
     log::error("{}", reason);
     desktop.notify(fmt::format("{} could not start", product::name), unicode::lossy(reason));

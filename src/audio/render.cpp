@@ -8,10 +8,10 @@
 #include "audio/discovery.hpp"
 #include "audio/engine.hpp"
 #include "audio/engine_use.hpp"
-#include "base/credentials.hpp"
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
+#include "base/incoming.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 
@@ -53,7 +53,7 @@ void as_render_error(Step step) {
   } catch (const RenderError&) {
     throw;
   } catch (const std::exception& failure) {
-    throw RenderError(mask_credentials(failure.what()));
+    throw RenderError(incoming::report(failure.what()));
   }
 }
 
@@ -98,7 +98,7 @@ void render_piper(const fs::path& data_dir, const FoundEngine& piper, const Voic
       throw;
     } catch (const std::exception& failure) {
       throw RenderError(
-          fmt::format("line {} did not render: {}", index + 1, mask_credentials(failure.what())));
+          fmt::format("line {} did not render: {}", index + 1, incoming::report(failure.what())));
     }
     if (!files::exists(segment))
       throw RenderError(fmt::format("line {} did not render", index + 1));

@@ -7,7 +7,8 @@
 
 #include <fmt/core.h>
 
-#include "base/lists.hpp"
+#include "base/incoming.hpp"
+#include "base/secret_names.hpp"
 #include "base/secrets.hpp"
 #include "base/text.hpp"
 
@@ -57,6 +58,11 @@ struct LoginSecret {
 LoginSecret login_secret(std::string_view segment, bool after_scheme) {
   LoginSecret found{.at = login_end(segment)};
   const auto colon = found.at ? segment.substr(0, *found.at).find(':') : std::string_view::npos;
+  // `mailto:learner@example.com` names a mailbox: what leads its colon is a scheme, not a user.
+  if (!after_scheme && colon != std::string_view::npos &&
+      secret_names::names_a_mailbox(segment.substr(0, colon))) {
+    return {};
+  }
   found.password = colon != std::string_view::npos;
   if (found.password) {
     found.start = colon + 1;
@@ -266,63 +272,57 @@ std::optional<std::size_t> login_end(std::string_view address) {
   return std::nullopt;
 }
 
-std::string mask_credentials(std::string_view text) {
-  return mask_settings(mask_user_parts(secrets::mask_secrets(text)));
-}
+namespace incoming {
+
+// A password is found by a reading that needs no parser to succeed, so that an address that no
+// reader takes still shows none: all to the last `@` of the address (`login_end`), and where the
+// address holds no `@`, what follows the host's colon unless it is a port (`http://learner:***`).
+// A space may be part of a password: where the `@` of its word leaves a bare word for a host, or
+// none follows, the login runs on to the last `@` of the line before the quote that closes it.
+std::string report(std::string_view text) { return mask_settings(mask_user_parts(work(text))); }
+
+}  // namespace incoming
 
 std::string mask_address(std::string_view address) {
   const auto scheme = address.find("://");
   const auto start = scheme == std::string_view::npos ? 0 : scheme + 3;
   const auto [secret, at, password] = login_secret(address.substr(start), start > 0);
-  if (!secret) return mask_credentials(address);
-  return mask_credentials(fmt::format("{}{}{}", address.substr(0, start + *secret), masked,
+  if (!secret) return incoming::report(address);
+  return incoming::report(fmt::format("{}{}{}", address.substr(0, start + *secret), masked,
                                       address.substr(start + *at)));
 }
 
-namespace {
-
-/// The words of a variable's name in lower case: `CLAUDE_CODE_OAUTH_TOKEN`,
-/// `npm_config__authToken`.
-std::vector<std::string> name_words(std::string_view name) {
-  std::vector<std::string> words;
-  bool fresh = true;
-  for (std::size_t at = 0; at < name.size(); ++at) {
-    const char c = name[at];
-    if (!is_alnum(c)) {
-      fresh = true;
-      continue;
-    }
-    const bool capital = c >= 'A' && c <= 'Z';
-    if (capital && at > 0 && name[at - 1] >= 'a' && name[at - 1] <= 'z') fresh = true;
-    if (std::exchange(fresh, false)) words.emplace_back();
-    words.back() += static_cast<char>(capital ? c | 0x20 : c);
-  }
-  return words;
-}
-
-bool names_a_secret(std::string_view name) {
-  static constexpr std::array<std::string_view, 11> secret{
-      "key",  "apikey",    "token",      "secret",      "password",     "passwd",
-      "auth", "authtoken", "credential", "credentials", "authorization"};
-  // What such a name ends with may say that it holds where the secret is, or which it is.
-  static constexpr std::array<std::string_view, 10> not_the_secret{
-      "file", "path", "dir", "home", "sock", "socket", "id", "source", "helper", "url"};
-  const auto words = name_words(name);
-  if (words.empty() || lists::contains(not_the_secret, words.back())) return false;
-  return std::ranges::any_of(words,
-                             [](const std::string& word) { return lists::contains(secret, word); });
-}
-
-}  // namespace
-
 void remember_handed_variable(std::string_view name, std::string_view value) {
   if (value.empty()) return;
-  if (names_a_secret(name)) secrets::remember(value);
+  if (secret_names::names_a_secret(name)) secrets::remember(value);
   if (value.contains("://") || value.contains('@')) remember_login(value);
 }
 
+void remember_handed_arguments(const std::vector<std::string>& arguments) {
+  const auto names_a_secret = [](std::string_view name) {
+    return !name.empty() && name.find_first_of(" \t\n") == std::string_view::npos &&
+           secret_names::names_a_secret(name);
+  };
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view word = arguments[at];
+    const auto option = word.substr(std::min(word.find_first_not_of('-'), word.size()));
+    const auto equals = option.find('=');
+    if (equals != std::string_view::npos && names_a_secret(option.substr(0, equals))) {
+      secrets::remember(option.substr(equals + 1));
+    } else if (option.size() < word.size() && equals == std::string_view::npos &&
+               names_a_secret(option) && at + 1 < arguments.size() &&
+               !arguments[at + 1].starts_with('-')) {
+      secrets::remember(arguments[++at]);
+    } else if (word.find_first_of(" \t\n") == std::string_view::npos &&
+               (word.contains("://") || word.contains('@'))) {
+      // One word that is an address; a prompt, which is many, may quote addresses of its own.
+      remember_login(equals == std::string_view::npos ? word : option.substr(equals + 1));
+    }
+  }
+}
+
 void remember_handed_header(std::string_view name, std::string_view value) {
-  if (!names_a_secret(name)) return;
+  if (!secret_names::names_a_secret(name)) return;
   value = text::trim(value);
   secrets::remember(value);
   // `Bearer sk-…`, `Basic bGVhcm5lcjpwdw==`: the credentials follow the scheme's word.

@@ -3,8 +3,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "base/credentials.hpp"
 #include "base/env.hpp"
+#include "base/incoming.hpp"
 #include "base/text.hpp"
 
 namespace reva::log {
@@ -77,7 +77,7 @@ void write(Level level, std::string_view file, std::string_view form, fmt::forma
   // A line may quote an address or a setting, which can carry a password; and a value given from
   // outside, which must not start a line of its own.
   output().logger.log(severity(level), "{}] {}", target,
-                      text::controls_escaped(mask_credentials(fmt::vformat(form, values))));
+                      text::controls_escaped(incoming::report(fmt::vformat(form, values))));
 }
 
 }  // namespace reva::log

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/guarded.hpp"
-#include "base/lists.hpp"
+#include "base/incoming.hpp"
+#include "base/secret_names.hpp"
+#include "base/text.hpp"
 
 namespace reva::secrets {
 namespace {
@@ -73,118 +76,193 @@ bool is_ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool is_name_byte(char c) {
   return is_ascii_digit(c) || is_ascii_letter(c) || c == '_' || c == '-' || c == '.';
 }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-/// Whether ordinary text may hold `value` by chance: a short one, digits alone (a year, a time, a
-/// number), or letters alone (a word of any language).
+/// Whether ordinary text may hold `value` by chance: a short one, digits alone as many as a number
+/// has (a year, a time, a telephone number), or letters alone as many as a word has.
 bool by_chance(std::string_view value) {
-  if (characters(value) < distinctive_chars) return true;
-  const bool digits = std::ranges::all_of(value, is_ascii_digit);
+  const auto count = characters(value);
+  if (count < distinctive_chars) return true;
+  if (std::ranges::all_of(value, is_ascii_digit)) return count <= longest_number_digits;
   const bool letters = std::ranges::all_of(
       value, [](char c) { return is_ascii_letter(c) || static_cast<unsigned char>(c) >= 0x80; });
-  return digits || letters;
+  return letters && count <= longest_word_chars;
 }
 
-/// The last word of the name that ends at `end` in `text` (`x-api-key`, `ANTHROPIC_API_KEY`,
-/// `apiKey`, `_authToken`), in lower case.
-std::string last_name_word(std::string_view text, std::size_t end) {
-  auto start = end;
-  while (start > 0 && is_name_byte(text[start - 1])) --start;
-  auto name = text.substr(start, end - start);
-  while (!name.empty() && !is_ascii_digit(name.back()) && !is_ascii_letter(name.back())) {
-    name.remove_suffix(1);
+/// Whether nothing more of a value follows at `end` in `text`: the text or the line ends, or a byte
+/// comes that an unquoted value does not hold (a quote, a backtick, `&`, `;`, `|`, `,`, a bracket,
+/// `#`, a backslash), or a sentence's full stop. Where `blank_ends`, as after `API_KEY=`, a blank
+/// ends it too; elsewhere, as after `x-api-key:`, the value runs on over a blank to the line's end,
+/// so that `Password: study the man page` holds more than `study`.
+bool value_ends(std::string_view text, std::size_t end, bool blank_ends) {
+  if (!blank_ends) {
+    while (end < text.size() && is_blank(text[end])) ++end;
   }
-  auto from = name.size();
-  while (from > 0 && (is_ascii_letter(name[from - 1]) || is_ascii_digit(name[from - 1]))) {
-    --from;
-    // A capital after a small letter begins a word of its own: `apiKey`.
-    const bool capital = name[from] >= 'A' && name[from] <= 'Z';
-    if (capital && from > 0 && name[from - 1] >= 'a' && name[from - 1] <= 'z') break;
+  if (end == text.size()) return true;
+  const char next = text[end];
+  if (std::string_view{"\r\n\"'`&;|,)]}<>#\\"}.contains(next) || (blank_ends && is_blank(next))) {
+    return true;
   }
-  std::string word{name.substr(from)};
-  for (auto& c : word) c = static_cast<char>(c | (is_ascii_letter(c) ? 0x20 : 0));
-  return word;
+  return next == '.' &&
+         (end + 1 == text.size() || std::string_view{" \t\r\n"}.contains(text[end + 1]));
 }
 
-/// Whether the value at `at` in `text` is what a setting, a field or a header that names a secret
-/// holds: `key=…`, `"apiKey": "…"`, `x-api-key: …`, `_authToken=…`, `Bearer …`.
-bool in_secret_field(std::string_view text, std::size_t at) {
-  static constexpr std::string_view names[] = {"key",       "apikey",     "token",      "secret",
-                                               "password",  "passwd",     "pass",       "pwd",
-                                               "authtoken", "credential", "credentials"};
-  const auto skip_back = [&](std::size_t from, std::string_view over) {
-    while (from > 0 && over.contains(text[from - 1])) --from;
-    return from;
+/// Whether the quote that opened a value closes it at `end`, written as it stands or escaped.
+bool closes(std::string_view text, std::size_t end, char quote) {
+  if (end < text.size() && text[end] == quote) return true;
+  return end + 1 < text.size() && text[end] == '\\' && text[end + 1] == quote;
+}
+
+/// The quote, written as it stands or escaped (`\"`), that ends just before `at`, and where it
+/// begins.
+std::optional<char> quote_before(std::string_view text, std::size_t& at) {
+  if (at == 0 || (text[at - 1] != '"' && text[at - 1] != '\'')) return std::nullopt;
+  const char quote = text[--at];
+  if (at > 0 && text[at - 1] == '\\') --at;
+  return quote;
+}
+
+std::size_t blanks_before(std::string_view text, std::size_t at) {
+  while (at > 0 && is_blank(text[at - 1])) --at;
+  return at;
+}
+
+std::size_t name_start(std::string_view text, std::size_t end) {
+  while (end > 0 && is_name_byte(text[end - 1])) --end;
+  return end;
+}
+
+/// Whether the value at [`at`, `end`) is the whole value of a setting, a field, a header or an
+/// option whose name says it holds a secret. A setting written as one (`API_KEY=…`, `?key=…`,
+/// `--token=…`) may name it with any word a secret is named by; a field, a header or a spaced
+/// assignment (`"apiKey": "…"`, `x-api-key: …`, `api_key = …`) only with a name that says so by
+/// itself, so that `{"key": "test"}` and "the cache key: test." are not secrets.
+bool in_secret_setting(std::string_view text, std::size_t at, std::size_t end) {
+  auto before = at;
+  const auto quote = quote_before(text, before);
+  const auto value_start = before;
+  before = blanks_before(text, before);
+  const bool blank_after = before < value_start;
+  const auto ends = [&](bool blank_ends) {
+    return quote ? closes(text, end, *quote) : value_ends(text, end, blank_ends);
   };
-  auto before = skip_back(at, " \t\"'\\");
-  const auto name_end = before;
-  if (last_name_word(text, name_end) == "bearer" && name_end < at) return true;
+  // `Bearer …`, and an option that takes the next word: `--api-key …`.
+  const auto word_start = name_start(text, before);
+  const auto word = text.substr(word_start, before - word_start);
+  if (blank_after && !quote && word_start < before) {
+    if (text::ascii_lower(word) == "bearer") return ends(true);
+    if (word.starts_with("--")) return secret_names::names_a_secret(word) && ends(true);
+  }
   if (before == 0 || (text[before - 1] != '=' && text[before - 1] != ':')) return false;
-  before = skip_back(before - 1, " \t\"'\\");
-  return lists::contains(names, last_name_word(text, before));
+  const bool assigned = text[before - 1] == '=';
+  auto name_end = blanks_before(text, before - 1);
+  const bool blank_before = name_end < before - 1;
+  const bool name_quoted = quote_before(text, name_end).has_value();
+  const auto name = text.substr(name_start(text, name_end), name_end - name_start(text, name_end));
+  if (assigned && !blank_before && !blank_after && !name_quoted) {
+    return secret_names::names_a_secret(name) && ends(true);
+  }
+  return secret_names::names_a_secret_plainly(name) && ends(assigned);
 }
 
 /// Whether the text at [`at`, `end`) stands as a secret: the whole password or user part of an
-/// address (`//learner:…@`, `//…@host`), or the whole value of a secret's field, which ends where
-/// the text or a sentence goes on (`token=test-case` holds another value).
+/// address (`//learner:…@`, `//…@host`, but not the mailbox of `mailto:…@`), or the whole value of
+/// a secret's setting.
 bool stands_as_secret(std::string_view text, std::size_t at, std::size_t end) {
   if (end < text.size() && text[end] == '@') {
-    return at > 0 && (text[at - 1] == ':' || (at >= 2 && text.substr(at - 2, 2) == "//"));
+    if (at >= 2 && text.substr(at - 2, 2) == "//") return true;
+    return at > 0 && text[at - 1] == ':' && !secret_names::names_a_mailbox(text.substr(0, at - 1));
   }
-  const bool value_ends =
-      end == text.size() || std::string_view{" \t\r\n\"'&,;)]}>\\"}.contains(text[end]) ||
-      (text[end] == '.' &&
-       (end + 1 == text.size() || std::string_view{" \n"}.contains(text[end + 1])));
-  return value_ends && in_secret_field(text, at);
+  return in_secret_setting(text, at, end);
 }
 
-/// One byte as a JSON string writes it, and how many bytes that takes.
+/// What a JSON escape stands for, and how many bytes of text it takes.
 struct Unit {
-  char byte;
-  std::size_t size;
+  std::array<char, 4> bytes{};
+  std::size_t count = 0;
+  std::size_t size = 0;
+  std::string_view decoded() const { return {bytes.data(), count}; }
 };
 
-/// The byte that the JSON escape at `at` stands for: `\"`, `\n`, `\u0041`.
+/// The code unit of the four hex digits at `at`.
+std::optional<std::uint32_t> hex4_at(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  std::uint32_t code = 0;
+  for (std::size_t digit = at; digit < at + 4; ++digit) {
+    const int value = hex(text[digit]);
+    if (value < 0) return std::nullopt;
+    code = code * 16 + static_cast<std::uint32_t>(value);
+  }
+  return code;
+}
+
+Unit utf8(std::uint32_t code, std::size_t size) {
+  Unit unit{.size = size};
+  const auto put = [&](std::uint32_t byte) { unit.bytes[unit.count++] = static_cast<char>(byte); };
+  if (code < 0x80) {
+    put(code);
+  } else if (code < 0x800) {
+    put(0xC0 | (code >> 6));
+    put(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    put(0xE0 | (code >> 12));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  } else {
+    put(0xF0 | (code >> 18));
+    put(0x80 | ((code >> 12) & 0x3F));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  }
+  return unit;
+}
+
+/// The bytes that the JSON escape at `at` stands for: `\"`, `\n`, `\u0041`, `\u00fc` (two bytes of
+/// UTF-8), `\ud83d\ude00` (a pair that stands for one character). A surrogate left alone stands
+/// for nothing a secret holds.
 std::optional<Unit> escape_at(std::string_view text, std::size_t at) {
   if (text[at] != '\\' || at + 1 >= text.size()) return std::nullopt;
   switch (text[at + 1]) {
-    case '"': return Unit{'"', 2};
-    case '\\': return Unit{'\\', 2};
-    case '/': return Unit{'/', 2};
-    case 'b': return Unit{'\b', 2};
-    case 'f': return Unit{'\f', 2};
-    case 'n': return Unit{'\n', 2};
-    case 'r': return Unit{'\r', 2};
-    case 't': return Unit{'\t', 2};
+    case '"': return utf8('"', 2);
+    case '\\': return utf8('\\', 2);
+    case '/': return utf8('/', 2);
+    case 'b': return utf8('\b', 2);
+    case 'f': return utf8('\f', 2);
+    case 'n': return utf8('\n', 2);
+    case 'r': return utf8('\r', 2);
+    case 't': return utf8('\t', 2);
     case 'u': break;
     default: return std::nullopt;
   }
-  if (at + 5 >= text.size()) return std::nullopt;
-  int code = 0;
-  for (std::size_t digit = 2; digit < 6; ++digit) {
-    const int value = hex(text[at + digit]);
-    if (value < 0) return std::nullopt;
-    code = code * 16 + value;
-  }
-  return code < 0x80 ? std::optional{Unit{static_cast<char>(code), 6}} : std::nullopt;
+  const auto code = hex4_at(text, at + 2);
+  if (!code || (*code >= 0xDC00 && *code < 0xE000)) return std::nullopt;
+  if (*code < 0xD800 || *code >= 0xE000) return utf8(*code, 6);
+  if (at + 8 > text.size() || text.substr(at + 6, 2) != "\\u") return std::nullopt;
+  const auto low = hex4_at(text, at + 8);
+  if (!low || *low < 0xDC00 || *low >= 0xE000) return std::nullopt;
+  return utf8(0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00), 12);
 }
 
 /// Where `secret` ends in `text` when it begins at `at`, each of its bytes as it stands, as `%XX`
 /// in either case, or, where `escapes`, as a JSON escape.
 std::optional<std::size_t> match_end(std::string_view text, std::size_t at, std::string_view secret,
                                      bool escapes) {
-  for (const char wanted : secret) {
+  for (std::size_t from = 0; from < secret.size();) {
     if (at >= text.size()) return std::nullopt;
-    if (const auto decoded = percent_at(text, at); decoded && *decoded == wanted) {
+    if (const auto decoded = percent_at(text, at); decoded && *decoded == secret[from]) {
       at += 3;
+      ++from;
       continue;
     }
     if (const auto unit = escapes ? escape_at(text, at) : std::nullopt) {
-      if (unit->byte != wanted) return std::nullopt;
+      if (!secret.substr(from).starts_with(unit->decoded())) return std::nullopt;
       at += unit->size;
+      from += unit->count;
       continue;
     }
-    if (text[at] != wanted) return std::nullopt;
+    if (text[at] != secret[from]) return std::nullopt;
     ++at;
+    ++from;
   }
   return at;
 }
@@ -259,21 +337,25 @@ void remember(std::string_view value) {
   *held = std::move(next);
 }
 
-std::string mask_secrets(std::string_view text) {
-  const auto secrets = snapshot();
-  if (secrets->values.empty()) return std::string{text};
-  auto out = masked_in(text, *secrets, false);
-  // A text may quote JSON, which writes a quote or a backslash of a secret escaped.
-  if (out.contains('\\')) out = masked_in(out, *secrets, true);
+}  // namespace reva::secrets
+
+namespace reva::incoming {
+
+std::string work(std::string_view text) {
+  const auto known = secrets::snapshot();
+  if (known->values.empty()) return std::string{text};
+  auto out = secrets::masked_in(text, *known, false);
+  // A text may quote JSON, which writes a quote, a backslash or a letter of a secret escaped.
+  if (out.contains('\\')) out = secrets::masked_in(out, *known, true);
   return out;
 }
 
-void mask_strings(Json& value) {
+void work(Json& value) {
   if (value.is_string()) {
-    value = mask_secrets(value.get_ref<const std::string&>());
+    value = work(value.get_ref<const std::string&>());
   } else if (value.is_array() || value.is_object()) {
-    for (auto& item : value) mask_strings(item);
+    for (auto& item : value) work(item);
   }
 }
 
-}  // namespace reva::secrets
+}  // namespace reva::incoming

@@ -8,7 +8,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/lists.hpp"
 
 namespace reva::text {
@@ -102,7 +102,7 @@ std::string controls_escaped(std::string_view text) { return escaped(text, unico
 
 std::string quoted(std::string_view value) {
   // Masked before the cut, which could leave a password's start without the rest of its address.
-  const auto masked = mask_credentials(value);
+  const auto masked = incoming::report(value);
   const auto kept = first_chars(masked, quoted_chars);
   const auto shown_otherwise = [](char32_t character) {
     return unicode::is_control(character) || unicode::is_bidi_control(character);

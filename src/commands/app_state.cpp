@@ -1,7 +1,7 @@
 #include "commands/app_state.hpp"
 
-#include "base/credentials.hpp"
 #include "base/env.hpp"
+#include "base/incoming.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "commands/areas.hpp"
@@ -80,7 +80,7 @@ void add_classroom(AppStateView& view, Connection& db, std::string_view today, I
 
 void report_frontend_error(AppState& state, const std::string& message) {
   // Masked before the cut, which could leave a password's end without its address.
-  const auto masked = mask_credentials(message);
+  const auto masked = incoming::report(message);
   const auto kept = text::first_chars(masked, max_frontend_error_chars);
   log::error("frontend: {}", kept);
   state.feed.say(fmt::format("interface: {}", kept));

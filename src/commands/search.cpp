@@ -43,7 +43,7 @@ SearchSettingsView get_search_settings(AppState& state, std::stop_token stop) {
   const auto config = state.researcher.search_config();
   auto [available, why] = search::availability(config, stop);
   return {.provider = config.provider,
-          .searxng_url = mask_credentials(config.searxng_url),
+          .searxng_url = mask_address(config.searxng_url),
           .default_searxng_url = std::string{search::default_searxng_url},
           .brave_key_set = config.brave_key.has_value(),
           .tavily_key_set = config.tavily_key.has_value(),

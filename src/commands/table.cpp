@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/incoming.hpp"
 #include "base/lists.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
@@ -90,7 +90,7 @@ std::shared_ptr<Claim> Table::Entry::claimed(AppState& state) const {
     return claim(state);
   } catch (const std::exception& failure) {
     // Answered as the handler's own failures are, once the call has been read.
-    return std::make_shared<Claim>(mask_credentials(failure.what()));
+    return std::make_shared<Claim>(incoming::report(failure.what()));
   }
 }
 
@@ -104,7 +104,7 @@ Answer Table::Entry::answer(AppState& state, const Call& call, std::stop_token s
     return run(arguments);
   } catch (const std::exception& failure) {
     // Whatever a refusal quotes (an address, a proxy, a setting) reaches the learner masked.
-    return std::unexpected(mask_credentials(failure.what()));
+    return std::unexpected(incoming::report(failure.what()));
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "catalog/catalog.hpp"
@@ -58,7 +58,7 @@ std::string runners_shown(const std::string& list) {
 std::string shown(const SteeringSetting& setting, const std::optional<std::string>& value) {
   const auto given = value.value_or("");
   switch (setting.shown) {
-    case Shown::Text: return mask_credentials(given);
+    case Shown::Text: return incoming::report(given);
     case Shown::Runner: return runner_shown(given);
     case Shown::Runners: return text::is_blank(given) ? "" : runners_shown(given);
     case Shown::Dollars: {

@@ -115,7 +115,7 @@ std::vector<SearchResult> searxng(const std::string& base, const Question& quest
   const auto query =
       http::form_encode({{"q", site_query(question)}, {"format", "json"}, {"safesearch", "0"}});
   const auto response = reach(research::web_request(base + "/search?" + query, question.stop),
-                              "SearXNG could not be reached at " + mask_credentials(base));
+                              "SearXNG could not be reached at " + mask_address(base));
   if (response.status == 403) {
     throw Refusal(
         "SearXNG refused the JSON API (403). Enable `json` under search.formats in its "

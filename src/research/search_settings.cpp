@@ -148,7 +148,7 @@ std::string keep_credentials(std::string_view searxng_url, std::string_view curr
   auto [address, user] = checked(searxng_url);
   // The address given back as the settings showed it, its password masked, keeps that password;
   // another address does not take it along.
-  if (user && normalize_base(searxng_url) == mask_credentials(current_url)) {
+  if (user && normalize_base(searxng_url) == mask_address(current_url)) {
     user = split_user(std::string{current_url}).second;
   }
   if (user) {
@@ -189,13 +189,13 @@ Availability availability(const SearchConfig& config, const std::stop_token& sto
       return {true, "Tavily key is set."};
     case Provider::Searxng:
       if (is_answering(config.searxng_url, stop)) {
-        return {true, "SearXNG is answering at " + mask_credentials(config.searxng_url)};
+        return {true, "SearXNG is answering at " + mask_address(config.searxng_url)};
       }
       return {
           false,
           fmt::format(
               "SearXNG is not answering at {}. Start it, or point the desk at a running instance.",
-              mask_credentials(config.searxng_url))};
+              mask_address(config.searxng_url))};
   }
   std::unreachable();
 }

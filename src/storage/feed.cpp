@@ -1,6 +1,6 @@
 #include "storage/feed.hpp"
 
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 
@@ -20,7 +20,7 @@ std::optional<Run> Feed::current() const { return current_->copy(); }
 void Feed::say(std::string_view line) const {
   // One stored line of broken text would make its whole run unreadable; a line that quotes a
   // proxy or an address keeps its password out of the log, its events and the archive.
-  if (listener_) listener_({mask_credentials(unicode::lossy(line)), current()});
+  if (listener_) listener_({incoming::report(unicode::lossy(line)), current()});
 }
 
 void Feed::say_output(std::string_view line, std::string_view indent) const {

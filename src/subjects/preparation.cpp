@@ -4,7 +4,7 @@
 
 #include "agents/error.hpp"
 #include "agents/runner_id.hpp"
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "domain/classes/tutor.hpp"
@@ -123,7 +123,7 @@ void publish_with_check(Connection& db, const PreparationLease& lease,
 
 void record_failure(Connection& db, const PreparationLease& lease, std::string_view failure) {
   // Masked before the cut, which could leave a password's start without its address.
-  const auto masked = mask_credentials(failure);
+  const auto masked = incoming::report(failure);
   auto kept = text::first_bytes(masked, sessions::max_preparation_error_bytes);
   if (text::is_blank(kept)) kept = "The lesson could not be prepared.";
   log::on_failure(log::Level::Debug, "a failed preparation was not recorded",

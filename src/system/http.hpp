@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "system/url.hpp"
 
 namespace reva::http {
@@ -27,11 +27,11 @@ class Error : public std::runtime_error {
   Error(Kind kind, const std::string& message) : Error(kind, message, message) {}
   Error(Kind kind, const std::string& message, std::string cause, int status = 0,
         std::string proxy = {})
-      : runtime_error(mask_credentials(message)),
+      : runtime_error(incoming::report(message)),
         kind_(kind),
-        cause_(mask_credentials(cause)),
+        cause_(incoming::report(cause)),
         status_(status),
-        proxy_(mask_credentials(proxy)) {}
+        proxy_(incoming::report(proxy)) {}
 
   Kind kind() const { return kind_; }
   /// What went wrong, without the address: libcurl's own words.

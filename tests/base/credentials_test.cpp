@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "base/incoming.hpp"
+
 namespace reva {
 namespace {
 
@@ -61,7 +63,7 @@ TEST(Credentials, APasswordIsMaskedWhereLibcurlReadsIt) {
     const auto shown = address.substr(0, at) +
                        (login->password ? login->user + ":***@" : std::string{"***@"}) +
                        address.substr(at + written.size());
-    EXPECT_EQ(mask_credentials("through " + address + " for 5 s"), "through " + shown + " for 5 s");
+    EXPECT_EQ(incoming::report("through " + address + " for 5 s"), "through " + shown + " for 5 s");
   }
 }
 
@@ -75,16 +77,16 @@ TEST(Credentials, APasswordGoesToTheLastAtWhetherOrNotLibcurlReadsIt) {
       const auto address = scheme + "learner:" + password + "@127.0.0.1:3172";
       EXPECT_EQ(curl_login(address).has_value(), read) << address;
       const auto shown = scheme + "learner:***@127.0.0.1:3172";
-      EXPECT_EQ(mask_credentials("Unsupported proxy syntax in '" + address + "'."),
+      EXPECT_EQ(incoming::report("Unsupported proxy syntax in '" + address + "'."),
                 "Unsupported proxy syntax in '" + shown + "'.");
-      EXPECT_EQ(mask_credentials("HTTPS_PROXY=" + address + "\n"), "HTTPS_PROXY=" + shown + "\n");
+      EXPECT_EQ(incoming::report("HTTPS_PROXY=" + address + "\n"), "HTTPS_PROXY=" + shown + "\n");
       EXPECT_EQ(login_end(address.substr(scheme.empty() ? 0 : scheme.size())),
                 std::string{"learner:"}.size() + password.size());
     }
     // Cut short where a settings file's comment begins, the password has no `@` after it.
     const auto cut = password.substr(0, password.find('#'));
     if (read || cut.size() == password.size()) continue;
-    EXPECT_EQ(mask_credentials("https-proxy = \"http://learner:" + cut + "\" (from ~/.npmrc)"),
+    EXPECT_EQ(incoming::report("https-proxy = \"http://learner:" + cut + "\" (from ~/.npmrc)"),
               "https-proxy = \"http://learner:***\" (from ~/.npmrc)");
   }
   // A space, which no address holds, does not end a password that its `@` has not ended yet.
@@ -93,9 +95,9 @@ TEST(Credentials, APasswordGoesToTheLastAtWhetherOrNotLibcurlReadsIt) {
       const auto address = scheme + "learner:" + password + "@127.0.0.1:3172";
       EXPECT_FALSE(curl_login(address)) << address;
       const auto shown = scheme + "learner:***@127.0.0.1:3172";
-      EXPECT_EQ(mask_credentials("through " + address + " for 5 s"),
+      EXPECT_EQ(incoming::report("through " + address + " for 5 s"),
                 "through " + shown + " for 5 s");
-      EXPECT_EQ(mask_credentials("https-proxy = \"" + address + "\" (from ~/.npmrc)\nnext@line"),
+      EXPECT_EQ(incoming::report("https-proxy = \"" + address + "\" (from ~/.npmrc)\nnext@line"),
                 "https-proxy = \"" + shown + "\" (from ~/.npmrc)\nnext@line");
     }
   }
@@ -103,16 +105,16 @@ TEST(Credentials, APasswordGoesToTheLastAtWhetherOrNotLibcurlReadsIt) {
   // an `@`: the login runs to the last `@` before the quote that closes the address.
   for (const std::string password : {"1234 5678x", "a@b Wr0ngPw", "99 bottles", "1 2", "a@b c@d"}) {
     const auto address = "http://learner:" + password + "@127.0.0.1:9";
-    EXPECT_EQ(mask_credentials("through " + address + " for 5 s"),
+    EXPECT_EQ(incoming::report("through " + address + " for 5 s"),
               "through http://learner:***@127.0.0.1:9 for 5 s");
-    EXPECT_EQ(mask_credentials("https-proxy = \"" + address + "\" (from /home/x@y/.npmrc)"),
+    EXPECT_EQ(incoming::report("https-proxy = \"" + address + "\" (from /home/x@y/.npmrc)"),
               "https-proxy = \"http://learner:***@127.0.0.1:9\" (from /home/x@y/.npmrc)");
-    EXPECT_EQ(mask_credentials("HTTPS_PROXY=" + address + "\nnext@line"),
+    EXPECT_EQ(incoming::report("HTTPS_PROXY=" + address + "\nnext@line"),
               "HTTPS_PROXY=http://learner:***@127.0.0.1:9\nnext@line");
     EXPECT_EQ(mask_address(address), "http://learner:***@127.0.0.1:9");
   }
   // Digits are a port only as many as a port has.
-  EXPECT_EQ(mask_credentials("http://learner:65536 http://learner:1234567"),
+  EXPECT_EQ(incoming::report("http://learner:65536 http://learner:1234567"),
             "http://learner:*** http://learner:***");
 }
 
@@ -138,7 +140,7 @@ TEST(Credentials, EveryPlaceASecretHidesIsMasked) {
       {"npm_config__auth=bGVhcm5lcjpwdw== NPM_CONFIG__AUTHTOKEN=npm_abc",
        "npm_config__auth=*** NPM_CONFIG__AUTHTOKEN=***"},
   };
-  for (const auto& [text, shown] : cases) EXPECT_EQ(mask_credentials(text), shown) << text;
+  for (const auto& [text, shown] : cases) EXPECT_EQ(incoming::report(text), shown) << text;
 }
 
 TEST(Credentials, AnAddressShownWholeIsMaskedToItsLastAt) {
@@ -163,7 +165,7 @@ TEST(Credentials, TextWithoutASecretIsLeftAsItIs) {
         "reached http://127.0.0.1:8888 for learner@example.com",
         "\"http://proxy:3128\" (from learner@host)", "http://localhost:5173 as learner@desk",
         "http://proxy:3128/ then learner@example.com", "https://host.example and b@c"}) {
-    EXPECT_EQ(mask_credentials(text), text);
+    EXPECT_EQ(incoming::report(text), text);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/json.hpp"
 
 namespace reva::secrets {
@@ -24,21 +25,31 @@ TEST(Secrets, ASecretIsMaskedHoweverATextWritesIt) {
       {R"(escaped as \u0022: Qv7\u0022pw\u005cZm@4 x)", R"(escaped as \u0022: ***)"},
   };
   for (const auto& [text, shown] : cases) {
-    EXPECT_EQ(mask_secrets(text), shown) << text;
-    EXPECT_EQ(mask_credentials(text), shown) << text;
+    EXPECT_EQ(incoming::work(text), shown) << text;
+    EXPECT_EQ(incoming::report(text), shown) << text;
   }
   // Given encoded, it is found decoded too, and encoded once more.
   remember("Lm9%40Tq%2Fw");
-  EXPECT_EQ(mask_secrets("Lm9@Tq/w, Lm9%40Tq%2Fw, Lm9%2540Tq%252Fw"), "***, ***, ***");
+  EXPECT_EQ(incoming::work("Lm9@Tq/w, Lm9%40Tq%2Fw, Lm9%2540Tq%252Fw"), "***, ***, ***");
+  // A JSON escape may stand for any character, past ASCII too, and a pair of them for one.
+  remember("clé secrète 9");
+  remember("Tk😀9-pair");
+  const std::pair<std::string, std::string> escaped[] = {
+      {R"(401 {"error":"\u0063\u006c\u00e9 secr\u00E8te 9"})", R"(401 {"error":"***"})"},
+      {R"("Tk\ud83d\ude009-pair", "Tk\uD83D\uDE009-pair")", R"("***", "***")"},
+      {R"(a lone half "Tk\ud83d9-pair" or "Tk\ude009-pair" is not it)",
+       R"(a lone half "Tk\ud83d9-pair" or "Tk\ude009-pair" is not it)"},
+  };
+  for (const auto& [text, shown] : escaped) EXPECT_EQ(incoming::work(text), shown) << text;
   // Given with blanks around it, as a variable may hold it, it is found without them.
   remember(" Pz5kWq7N\n");
-  EXPECT_EQ(mask_secrets("key Pz5kWq7N."), "key ***.");
+  EXPECT_EQ(incoming::work("key Pz5kWq7N."), "key ***.");
 }
 
 TEST(Secrets, OnlyTheStringsOfAValueAreCleaned) {
   remember("1e+99Hx4k");
   Json value = json::parse(R"({"1e+99Hx4k":1e+99,"text":["it is 1e+99Hx4k",{"n":"1e+99Hx4k"}]})");
-  mask_strings(value);
+  incoming::work(value);
   EXPECT_EQ(json::write(value), R"({"1e+99Hx4k":1e+99,"text":["it is ***",{"n":"***"}]})");
 }
 
@@ -58,8 +69,16 @@ TEST(Secrets, AValueTextMayHoldByChanceIsMaskedOnlyWhereItStandsAsASecret) {
       {"/v1beta/models?key=2027&alt=sse", "/v1beta/models?key=***&alt=sse"},
       {"//registry.example/:_authToken=study", "//registry.example/:_authToken=***"},
       {"password: Correcthorse", "password: ***"},
+      // A setting's value ends at any byte that cannot be part of it.
+      {"`export API_KEY=test`", "`export API_KEY=***`"},
+      {"see `?key=test` in the address", "see `?key=***` in the address"},
+      {"key=test|grep x", "key=***|grep x"},
+      {"tutor --api-key test --verbose", "tutor --api-key *** --verbose"},
+      {R"(const apiKey = "test";)", R"(const apiKey = "***";)"},
+      {"Password: study\nnext", "Password: ***\nnext"},
+      {"DB_PASS=study\n", "DB_PASS=***\n"},
   };
-  for (const auto& [text, shown] : caught) EXPECT_EQ(mask_secrets(text), shown) << text;
+  for (const auto& [text, shown] : caught) EXPECT_EQ(incoming::work(text), shown) << text;
   // The desk's ids, dates and paths, the learner's code and ordinary words pass as they are.
   for (const std::string_view text : {
            "a later quorum always meets the latest completed write",
@@ -68,30 +87,52 @@ TEST(Secrets, AValueTextMayHoldByChanceIsMaskedOnlyWhereItStandsAsASecret) {
            "/home/learner/Documents/Vellacord study 2027.zip",
            "Let's test it: the key is a test, a token=test-case.",
            "Correcthorse is a horse, and correcthorsebattery is a phrase.",
+           // Prose, and a word such as `key` that names an ordinary thing, hold no setting.
+           "Key: test the exit status before you branch.",
+           "Password: study the man page first",
+           R"(d = {"key": "test"})",
+           R"(const key = "test";)",
+           "the cache key: test.",
+           "the token: test.",
+           "write to mailto:test@example.com or <MAILTO:study@example.com>",
+           "a token=test-case and key=testing",
        }) {
-    EXPECT_EQ(mask_secrets(text), text);
-    EXPECT_EQ(mask_credentials(text), text);
+    EXPECT_EQ(incoming::work(text), text);
+    EXPECT_EQ(incoming::report(text), text);
   }
   // The logs read the login of every address, known or not; a secret is masked in one only there.
-  EXPECT_EQ(mask_secrets("mail study@2027.example, or study:2027@tutor.example"),
+  EXPECT_EQ(incoming::work("mail study@2027.example, or study:2027@tutor.example"),
             "mail study@2027.example, or study:***@tutor.example");
+}
+
+TEST(Secrets, AValueLongerThanAWordOrANumberIsMaskedWhereverItStands) {
+  remember("correcthorsebatterystaple");
+  remember("4111111111111111");
+  remember("Geschwindigkeit");
+  remember("202701021230");
+  EXPECT_EQ(incoming::work("it repeats correcthorsebatterystaple and 4111111111111111."),
+            "it repeats *** and ***.");
+  // As long as a word or a number may be, a value is one that text may hold by chance.
+  for (const std::string_view text : {"die Geschwindigkeit", "at 202701021230 sharp"}) {
+    EXPECT_EQ(incoming::work(text), text);
+  }
 }
 
 TEST(Secrets, AShortValueIsLeftToTheReadingOfAddresses) {
   remember("k9z");
   remember("");
-  EXPECT_EQ(mask_secrets("k9z and k9z"), "k9z and k9z");
-  EXPECT_EQ(mask_credentials("http://learner:k9z@proxy:3128"), "http://learner:***@proxy:3128");
+  EXPECT_EQ(incoming::work("k9z and k9z"), "k9z and k9z");
+  EXPECT_EQ(incoming::report("http://learner:k9z@proxy:3128"), "http://learner:***@proxy:3128");
   // Four characters are counted as characters, not bytes.
   remember("äöü");
-  EXPECT_EQ(mask_secrets("äöü"), "äöü");
+  EXPECT_EQ(incoming::work("äöü"), "äöü");
 }
 
 TEST(Secrets, AddressLoginsAreRememberedByTheirSecret) {
   remember_login("http://learner:Wq8 pz9Lk@proxy:3128");
   remember_login("https://ghp_Yt5tokenR@registry.example/");
   remember_login("https://registry.example/@scope%2fname");
-  EXPECT_EQ(mask_secrets("said Wq8 pz9Lk and ghp_Yt5tokenR; learner and scope%2fname stay"),
+  EXPECT_EQ(incoming::work("said Wq8 pz9Lk and ghp_Yt5tokenR; learner and scope%2fname stay"),
             "said *** and ***; learner and scope%2fname stay");
 }
 
@@ -102,7 +143,7 @@ TEST(Secrets, TextsAreCleanedWhileSecretsArrive) {
       for (int round = 0; round < 200; ++round) {
         const auto secret = fmt::format("Zr{}x{}Kq7m", thread, round);
         remember(secret);
-        EXPECT_EQ(mask_secrets("[" + secret + "]"), "[***]");
+        EXPECT_EQ(incoming::work("[" + secret + "]"), "[***]");
       }
     });
   }

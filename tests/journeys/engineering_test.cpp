@@ -144,55 +144,108 @@ TEST_F(EngineeringJourney, AProxyPasswordThatTheTutorNamesIsShownLoggedAndKeptNo
   EXPECT_THAT(places_holding(seen, password), testing::IsEmpty());
 }
 
+/// The usual lesson with `words` said before the cut-off test is named.
+std::string lesson_saying(std::string_view words) {
+  auto written = Tutor::usual("lesson.md");
+  const std::string said = "Call it the cut-off test";
+  EXPECT_TRUE(written.contains(said));
+  written.insert(written.find(said), words);
+  return written;
+}
+
 TEST_F(EngineeringJourney, AKeyOrATokenThatTheTutorRepeatsIsShownLoggedAndKeptNowhere) {
-  // Handed to the tutor in its environment, though no runner of this tutor's reads them.
-  const std::string key = "AIzaSyQ7-journey-Kx93";
-  const std::string token = "npm_Wd4journeyTokenZp8";
-  set_env("GEMINI_API_KEY", key);
-  set_env("NPM_TOKEN", token);
-  tutor.fail("lesson", "API key not valid: " + key);
-  tutor.fail("connection", "API key not valid: " + key);
+  // Handed to the tutor in its environment under the names people give them, though no runner of
+  // this tutor's reads them: a passphrase of words alone, and one with a letter past ASCII.
+  const std::map<std::string, std::string> handed{{"GEMINI_API_KEY", "AIzaSyQ7-journey-Kx93"},
+                                                  {"NPM_TOKEN", "npm_Wd4journeyTokenZp8"},
+                                                  {"DB_PASS", "Db7-journey-Pass4"},
+                                                  {"SMTP_PASS", "Zq9 Pw@x:%\u00fc\"k"},
+                                                  {"HF_PASS", "hf_Journey8Pass2"},
+                                                  {"DB_PWD", "Pw5-journey-Dq1"},
+                                                  {"PGPASSWORD", "Pg3-journey-Lm6"},
+                                                  {"MYSQL_PWD", "My4-journey-Sq9"},
+                                                  {"BORG_PASSPHRASE", "correcthorsebatterystaple"},
+                                                  {"GITHUB_PAT", "ghp_Jy2journeyPatVb7"}};
+  for (const auto& [name, value] : handed) set_env(name, value);
+  // A file's path is where a secret lives, not the secret.
+  const std::string credentials = (sandbox() / "no-such-credentials.json").string();
+  set_env("GOOGLE_APPLICATION_CREDENTIALS", credentials);
+  std::string repeated;
+  for (const auto& [name, value] : handed) repeated += fmt::format("{}={} ", name, value);
+  tutor.fail("lesson", "API key not valid: " + repeated);
+  tutor.fail("connection", fmt::format("file {} not found; tried {}", credentials, repeated));
   testing::internal::CaptureStderr();
   desk.restart();
   join();
 
   Places seen;
   seen["the connection test"] = json::write(desk.call("test_agent_connection"));
-  EXPECT_THAT(seen["the connection test"], HasSubstr("API key not valid: ***"));
+  EXPECT_THAT(seen["the connection test"], HasSubstr("file " + credentials + " not found"));
+  EXPECT_THAT(seen["the connection test"], HasSubstr("GEMINI_API_KEY=*** "));
   seen["the refusal"] = desk.rejection("start_classroom_session", the_class);
-  EXPECT_THAT(seen["the refusal"], HasSubstr("API key not valid: ***"));
+  EXPECT_THAT(seen["the refusal"], HasSubstr("API key not valid: "));
   tutor.release("lesson");
-  auto written = Tutor::usual("lesson.md");
-  const std::string said = "Call it the cut-off test";
-  ASSERT_TRUE(written.contains(said));
-  written.replace(written.find(said), said.size(), "Log in with " + token + ". " + said);
-  tutor.answer("lesson", written);
+  // The tutor quotes them again in its lesson, one of them as JSON writes it.
+  tutor.answer("lesson",
+               lesson_saying(fmt::format(
+                   "Log in with {} or {}, and read `{{\"pass\": \"Zq9 Pw@x:%\\u00fc\\\"k\"}}`. ",
+                   handed.at("NPM_TOKEN"), handed.at("BORG_PASSPHRASE"))));
   const Json lesson = start();
-  EXPECT_THAT(lesson["markdown"].get<std::string>(), HasSubstr("Log in with ***. " + said));
+  EXPECT_THAT(lesson["markdown"].get<std::string>(),
+              HasSubstr(R"(Log in with *** or ***, and read `{"pass": "***"}`. Call it)"));
   seen["the lesson"] = json::write(lesson);
+
+  // A custom command hands the tutor a key and a token of its own, as options.
+  const std::string option_key = "Ok6-journey-Arg3";
+  const std::string option_token = "Ot8-journey-Arg5";
+  desk.call("select_runner",
+            {{"agent", "custom"},
+             {"model", "m1"},
+             {"customBin", fmt::format("{} --api-key {} --token={}", Tutor::program().string(),
+                                       option_key, option_token)}});
+  tutor.fail("connection",
+             fmt::format("refused --api-key {} --token={}", option_key, option_token));
+  seen["the custom command's connection test"] = json::write(desk.call("test_agent_connection"));
+  EXPECT_THAT(seen["the custom command's connection test"],
+              HasSubstr("refused --api-key *** --token=***"));
   keep_what_the_desk_holds(seen);
-  EXPECT_THAT(places_holding(seen, key), testing::IsEmpty());
-  EXPECT_THAT(places_holding(seen, token), testing::IsEmpty());
+  for (const auto& [name, value] : handed) {
+    EXPECT_THAT(places_holding(seen, value), testing::IsEmpty()) << name;
+  }
+  EXPECT_THAT(places_holding(seen, R"(Zq9 Pw@x:%\u00fc\"k)"), testing::IsEmpty());
+  EXPECT_THAT(places_holding(seen, option_key), testing::IsEmpty());
+  EXPECT_THAT(places_holding(seen, option_token), testing::IsEmpty());
 }
 
 TEST_F(EngineeringJourney, AShortKeyAndShortProxyPasswordsRewriteNothingOfTheDesksOrTheLearners) {
   set_env("https_proxy", "http://learner:study@127.0.0.1:9");
   set_env("http_proxy", "http://learner:2027@127.0.0.1:9");
+  set_env("OPENAI_API_KEY", "test");
   desk.restart();
   EXPECT_EQ(desk.rejection("set_runner_key", {{"runner", "openai"}, {"value", "test"}}),
             "keychain write failed");
   join();
 
+  // The tutor's prose and code use the key's word as ordinary words; only its setting is the key.
+  const std::string prose =
+      "Key: test the exit status before you branch. Password: study the man page first. Keep "
+      "`d = {\"key\": \"test\"}` and `const key = \"test\";` apart from the cache key: test. "
+      "Write to mailto:test@example.com. ";
+  tutor.answer("lesson", lesson_saying(prose + "Never commit `export OPENAI_API_KEY=test`. "));
   const Json lesson = start();
   const Json id = lesson["session_id"];
   EXPECT_EQ(id, db.one<std::string>("SELECT id FROM study_sessions"));
   EXPECT_THAT(lesson["markdown"].get<std::string>(),
               HasSubstr("a later quorum always meets the latest completed write"));
+  EXPECT_THAT(lesson["markdown"].get<std::string>(),
+              HasSubstr(prose + "Never commit `export OPENAI_API_KEY=***`. Call it"));
   const std::string draft = "test -f latest.log && tail latest.log  # study notes, 2027\n";
   desk.call("save_exercise_draft", {{"studySessionId", id}, {"draft", draft}});
   EXPECT_EQ(desk.call("get_exercise", {{"studySessionId", id}})["draft"], draft);
   desk.call("pause_class_lesson", {{"sessionId", id}});
-  EXPECT_EQ(desk.call("resume_classroom_session", the_class)["lesson"]["session_id"], id);
+  const Json resumed = desk.call("resume_classroom_session", the_class)["lesson"];
+  EXPECT_EQ(resumed["session_id"], id);
+  EXPECT_EQ(resumed["markdown"], lesson["markdown"]);
 
   const auto exported = desk.call("export_profile")["path"].get<std::string>();
   EXPECT_TRUE(fs::exists(exported)) << exported;

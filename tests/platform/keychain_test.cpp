@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "base/crypto.hpp"
+#include "base/incoming.hpp"
 #include "base/secrets.hpp"
 #include "platform/keyring.hpp"
 #include "support/bus.hpp"
@@ -82,7 +83,7 @@ TEST_F(Secrets, WithoutAKeyringNothingIsStoredAndClearingSucceeds) {
 
 TEST_F(Secrets, OnlyAValueTheKeyringKeptOrGaveIsASecret) {
   const auto known = [](std::string_view value) {
-    return secrets::mask_secrets(fmt::format("said {}", value)) == "said ***";
+    return incoming::work(fmt::format("said {}", value)) == "said ***";
   };
   EXPECT_EQ(error_of([] { set_secret("openai", "Rf6-refused-Nb3"); }), "keychain write failed");
   EXPECT_FALSE(known("Rf6-refused-Nb3"));

@@ -14,6 +14,7 @@
 #include "base/env.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/incoming.hpp"
 #include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "support/loopback.hpp"
@@ -63,9 +64,8 @@ TEST(Http, AKeyHandedInAHeaderIsKnownAndTheOtherHeadersAreNot) {
                     {"x-goog-api-key", "Gk2-header-Vb7n"},
                     {"anthropic-version", "2023-06-01"},
                     {"User-Agent", "vellacord-desk/0.1"}}});
-  EXPECT_EQ(
-      secrets::mask_secrets("Tk9-header-Qm4x, Gk2-header-Vb7n; 2023-06-01 vellacord-desk/0.1"),
-      "***, ***; 2023-06-01 vellacord-desk/0.1");
+  EXPECT_EQ(incoming::work("Tk9-header-Qm4x, Gk2-header-Vb7n; 2023-06-01 vellacord-desk/0.1"),
+            "***, ***; 2023-06-01 vellacord-desk/0.1");
 }
 
 TEST(Http, RefusesWhatIsNotAPlainWebRequest) {

@@ -11,6 +11,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/incoming.hpp"
 #include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "support/sandbox.hpp"
@@ -279,7 +280,7 @@ TEST(Process, TheEnvironmentCanBeChangedOrEmptied) {
 }
 
 TEST(Process, WhatAChildIsHandedOfASecretIsKnownFromItsStart) {
-  const auto said = [](std::string_view text) { return secrets::mask_secrets(text); };
+  const auto said = [](std::string_view text) { return incoming::work(text); };
   const std::string inherited = "Gm7-inherited-Kq2";
   test::set_env("GEMINI_API_KEY", inherited);
   test::set_env("SSH_AUTH_SOCK", "/run/agent-Pw4/socket.Lm8");
@@ -291,6 +292,12 @@ TEST(Process, WhatAChildIsHandedOfASecretIsKnownFromItsStart) {
   EXPECT_EQ(said(run(command).output),
             "*** *** socks5h://learner:***@127.0.0.1:1080 /run/agent-Pw4/socket.Lm8\n");
   EXPECT_EQ(said("npm_Hv3Xq9Lp, but study-3f2a9c1e7b"), "***, but study-3f2a9c1e7b");
+
+  // And what its own arguments hand it as an option that names a secret.
+  auto options = shell("echo \"$1 $2 $4\"");
+  options.args.insert(options.args.end(), {"tutor", "--api-key", "Ak4-child-Lm9",
+                                           "--token=Tk3-child-Pv6", "--model=Md2-child-Qx5"});
+  EXPECT_EQ(said(run(options).output), "--api-key *** --model=Md2-child-Qx5\n");
 }
 
 TEST(Process, AChildIsItsProgramAndEndsAsItDid) {

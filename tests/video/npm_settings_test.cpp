@@ -10,6 +10,7 @@
 
 #include "base/crypto.hpp"
 #include "base/guarded.hpp"
+#include "base/incoming.hpp"
 #include "base/secrets.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
@@ -83,7 +84,7 @@ TEST(NpmSettings, ASecretIsKnownWholeWhereNpmReadsOnlyItsStart) {
                      "registry=https://registry.example/ # study-2027\n");
   const auto settings = npm_settings({}, {.home = home});
   EXPECT_EQ(settings.registry, "https://registry.example/");
-  EXPECT_EQ(secrets::mask_secrets("it said npm_Tk4#Wq9zRx2 and Ab9q#Zx7wPm, in study-2027"),
+  EXPECT_EQ(incoming::work("it said npm_Tk4#Wq9zRx2 and Ab9q#Zx7wPm, in study-2027"),
             "it said *** and ***, in study-2027");
 }
 

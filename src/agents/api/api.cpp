@@ -3,7 +3,7 @@
 #include "agents/api/provider.hpp"
 #include "agents/local/ollama.hpp"
 #include "agents/transport.hpp"
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/lists.hpp"
 #include "base/product.hpp"
 #include "base/text.hpp"
@@ -89,7 +89,7 @@ std::string complaint_in(const Json& answer, const Key& key) {
   auto message = json::text_at(answer, "/error/message")
                      .value_or(json::text_at(answer, "/error").value_or("provider request failed"));
   if (key) message = text::replace_all(message, *key, "[key hidden]");
-  return std::string{text::first_chars(mask_credentials(message), max_message_chars)};
+  return std::string{text::first_chars(incoming::report(message), max_message_chars)};
 }
 
 Json ask_provider(const Runner& runner, const RunRequest& request, const std::stop_token& stop) {

@@ -1,7 +1,7 @@
 #include "agents/cli/codex.hpp"
 
 #include "agents/process.hpp"
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 
@@ -175,7 +175,7 @@ std::optional<std::string> codex_refusal(std::string_view output) {
         said.contains("writing outside of the project")) {
       const auto logged = text::split_once(line, "error=");
       // Masked before the cut, which could leave a password's end without its address.
-      const auto refusal = mask_credentials(text::trim(logged ? logged->second : line));
+      const auto refusal = incoming::report(text::trim(logged ? logged->second : line));
       return std::string{text::first_chars(refusal, max_refusal_chars)};
     }
   }

@@ -7,7 +7,7 @@
 #include "agents/cli/claude.hpp"
 #include "agents/eligibility.hpp"
 #include "agents/job/watch.hpp"
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/text.hpp"
 
 namespace reva::agents::job {
@@ -40,7 +40,7 @@ std::optional<std::string> denials(const Json& result) {
     if (!path) path = json::text_at(denial, "/tool_input/path");
     // Masked before the cut, which could leave a password's start without its address.
     auto item =
-        path ? fmt::format("{} ({})", tool, text::first_chars(mask_credentials(*path), 120)) : tool;
+        path ? fmt::format("{} ({})", tool, text::first_chars(incoming::report(*path), 120)) : tool;
     if (std::ranges::find(items, item) == items.end()) items.push_back(std::move(item));
   }
   if (items.empty()) return std::nullopt;
@@ -61,7 +61,7 @@ std::string Ending::words(std::string_view label) const {
   // The program's output may name its proxy, password and all; masked before the cut, which could
   // leave a password's end without its address.
   return fmt::format("{} exited with status {}: {}", label, exit_code,
-                     text::last_chars(mask_credentials(stderr_tail), 1200));
+                     text::last_chars(incoming::report(stderr_tail), 1200));
 }
 
 void Tally::raise(const Json& usage) {

@@ -14,9 +14,8 @@
 #include "agents/cli/cli.hpp"
 #include "agents/job/processes.hpp"
 #include "agents/store/ledger.hpp"
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/log.hpp"
-#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "system/processes/ending.hpp"
@@ -162,7 +161,7 @@ class Tail {
   std::string take(std::chrono::milliseconds patience) {
     std::unique_lock held{mutex_};
     if (!done_.wait_for(held, patience, [&] { return finished_; })) return {};
-    return text::trimmed(text::last_chars(mask_credentials(unicode::lossy(kept_)), tail_bytes));
+    return text::trimmed(text::last_chars(incoming::report(unicode::lossy(kept_)), tail_bytes));
   }
 
  private:
@@ -179,7 +178,7 @@ class Tail {
       if (kept_.size() > 2 * tail_bytes) {
         // Masked before the cut, which may fall inside an address; an address that is still coming
         // is masked again, whole, as the rest of it comes.
-        kept_ = mask_credentials(kept_);
+        kept_ = incoming::report(kept_);
         if (kept_.size() > tail_bytes) kept_.erase(0, line_start(kept_.size() - tail_bytes));
       }
     }
@@ -210,12 +209,12 @@ class Tail {
 /// before the take reads, shows or keeps them.
 void cleaned(JobOutcome& outcome) {
   if (auto* done = std::get_if<Done>(&outcome)) {
-    done->text = secrets::mask_secrets(done->text);
-    if (done->value) secrets::mask_strings(*done->value);
-    if (done->late) done->late->words = mask_credentials(done->late->words);
+    done->text = incoming::work(done->text);
+    if (done->value) incoming::work(*done->value);
+    if (done->late) done->late->words = incoming::report(done->late->words);
   } else {
     auto& stopped = std::get<Stopped>(outcome);
-    stopped.words = mask_credentials(stopped.words);
+    stopped.words = incoming::report(stopped.words);
   }
 }
 
@@ -226,7 +225,7 @@ StageRun supervise(const RunSettings& settings, const JobSpec& spec, const Prepa
   // What the agent says of its work, a tool's name or a retry's words, is shown as it comes.
   const Sink sink = [&told](const JobEvent& event) {
     if (const auto* note = std::get_if<Note>(&event))
-      return told(Note{mask_credentials(note->text)});
+      return told(Note{incoming::report(note->text)});
     told(event);
   };
   process::Pipe input;

@@ -6,9 +6,9 @@
 
 #include "agents/process.hpp"
 #include "agents/transport.hpp"
-#include "base/credentials.hpp"
 #include "base/env.hpp"
 #include "base/error.hpp"
+#include "base/incoming.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "platform/host.hpp"
@@ -174,7 +174,7 @@ std::string install(const std::stop_token& stop) {
                     download_page));
   }
   return fmt::format("Ollama installed. {}",
-                     text::last_chars(mask_credentials(output), installer_tail_chars));
+                     text::last_chars(incoming::report(output), installer_tail_chars));
 }
 
 void validate_name(std::string_view model) {

@@ -7,7 +7,7 @@
 
 #include <fmt/core.h>
 
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/json/write.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
@@ -150,7 +150,7 @@ std::string describe(const Node& node) {
   if (node.as<Node::Object>()) return "map";
   if (const auto* string = node.as<std::string>()) {
     // Masked before the cut, which could leave a password's start without its address.
-    return "string " + write(text::first_chars(mask_credentials(*string), quoted_chars));
+    return "string " + write(text::first_chars(incoming::report(*string), quoted_chars));
   }
   const auto* kind = node.as<bool>() ? "boolean" : node.as<double>() ? "floating point" : "integer";
   return fmt::format("{} `{}`", kind, write(node.to_value()));

@@ -1,8 +1,8 @@
 #include "research/pyenv/installer.hpp"
 
 #include "agents/process.hpp"
-#include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/incoming.hpp"
 #include "base/text.hpp"
 #include "system/http.hpp"
 
@@ -31,20 +31,20 @@ bool Installer::attempt(std::string_view name, const std::function<std::string()
   feed_.say(fmt::format("{}…", name));
   try {
     return push(name, true,
-                text::trimmed(text::last_chars(mask_credentials(work()), kept_output_chars)));
+                text::trimmed(text::last_chars(incoming::report(work()), kept_output_chars)));
   } catch (const Stopped&) {
     throw;
   } catch (const std::exception& failure) {
     return push(
         name, false,
-        std::string{text::last_chars(mask_credentials(failure.what()), kept_failure_chars)});
+        std::string{text::last_chars(incoming::report(failure.what()), kept_failure_chars)});
   }
 }
 
 bool Installer::push(std::string_view name, bool ok, std::string output) {
   // pip and uv name the package index and the proxy they use, which may hold a password; what was
   // cut is masked already, before its cut.
-  output = mask_credentials(output);
+  output = incoming::report(output);
   feed_.say(ok ? fmt::format("{}: done", name) : fmt::format("{}: failed\n{}", name, output));
   steps_.push_back({std::string{name}, ok, std::move(output)});
   return ok;

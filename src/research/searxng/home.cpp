@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "base/credentials.hpp"
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
+#include "base/incoming.hpp"
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "research/pyenv/environment.hpp"
@@ -56,7 +56,7 @@ std::string Home::log_tail(std::size_t lines) const {
   const auto all = text::lines(whole);
   const auto tail = text::join(std::span{all}.last(std::min(lines, all.size())), "\n");
   // Its lines may name an address with a password, masked before the cut could split one.
-  return std::string{text::last_chars(mask_credentials(tail), max_tail_chars)};
+  return std::string{text::last_chars(incoming::report(tail), max_tail_chars)};
 }
 
 void Home::write_settings(std::uint16_t port) const {

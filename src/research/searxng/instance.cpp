@@ -102,7 +102,7 @@ Status status(const std::string& address, const std::stop_token& stop) {
   const bool installed = home.is_installed();
   Status status{.installed = installed,
                 .running = running(address, stop),
-                .url = mask_credentials(address),
+                .url = mask_address(address),
                 .local = local_port(address).has_value(),
                 .home = home.path,
                 .shared_with_orvane = installed && home.path.native().contains(".orvane"),

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "agents/job/processes.hpp"
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 #include "system/processes/ending.hpp"
@@ -128,7 +128,7 @@ std::variant<ToolRun, std::string> run(const ToolSpec& spec, const agents::job::
 
   const auto send = [&](bool from_stdout, const std::string& raw) {
     const auto line =
-        clean(unicode::lossy(text::first_bytes(mask_credentials(raw), longest_line_bytes)));
+        clean(unicode::lossy(text::first_bytes(incoming::report(raw), longest_line_bytes)));
     if (line.empty()) return;
     const auto bare = steady(line);
     if (spec.changed_only && bare != last_changed) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/credentials.hpp"
+#include "base/incoming.hpp"
 #include "base/text.hpp"
 #include "video/tools/layout.hpp"
 
@@ -45,16 +45,16 @@ bool Installs::installing() const {
 
 // What an install says is shown, logged and kept, and a proxy or registry of the learner's
 // settings may carry a password.
-void Install::begin(std::string_view step) const { sink_(InstallBegin{mask_credentials(step)}); }
+void Install::begin(std::string_view step) const { sink_(InstallBegin{incoming::report(step)}); }
 
 void Install::end(std::string_view step, bool ok, std::string output) {
   pyenv::Step recorded{
-      .step = mask_credentials(step), .ok = ok, .output = mask_credentials(output)};
+      .step = incoming::report(step), .ok = ok, .output = incoming::report(output)};
   sink_(InstallEnd{recorded});
   steps_.push_back(std::move(recorded));
 }
 
-void Install::say(std::string_view line) const { sink_(InstallLine{mask_credentials(line)}); }
+void Install::say(std::string_view line) const { sink_(InstallLine{incoming::report(line)}); }
 
 std::optional<InstallHalt> Install::stopped() const {
   if (const auto kind = stop.current()) return InstallHalt{kind};

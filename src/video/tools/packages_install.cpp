@@ -8,6 +8,7 @@
 #include "base/credentials.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/incoming.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "system/processes/programs.hpp"
@@ -188,7 +189,7 @@ std::optional<InstallHalt> Install::hyperframes(const Found& found, const NodeFo
   auto telemetry = install.hyperframes_says(node, {"telemetry", "disable"}, step);
   if (auto* halt = std::get_if<InstallHalt>(&telemetry)) return *halt;
   if (const auto& ran = std::get<run::ToolRun>(telemetry); !ran.succeeded()) {
-    log::warn("{}", mask_credentials(ran.failure("hyperframes telemetry disable")));
+    log::warn("{}", incoming::report(ran.failure("hyperframes telemetry disable")));
   }
 
   const HyperframesMarker record{.version = std::string{hyperframes_release},
