@@ -158,7 +158,8 @@ bool in_secret_setting(std::string_view text, std::size_t at, std::size_t end) {
   auto name_end = blanks_before(text, before - 1);
   const bool blank_before = name_end < before - 1;
   const bool name_quoted = quote_before(text, name_end).has_value();
-  const auto name = text.substr(name_start(text, name_end), name_end - name_start(text, name_end));
+  const auto start = name_start(text, name_end);
+  const auto name = text.substr(start, name_end - start);
   if (assigned && !blank_before && !blank_after && !name_quoted) {
     return secret_names::names_a_secret(name) && ends(true);
   }

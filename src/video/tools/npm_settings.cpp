@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/credentials.hpp"
+#include "base/secret_names.hpp"
 #include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "system/proxy.hpp"
@@ -132,14 +133,12 @@ std::optional<Found> first(const std::vector<Layer>& layers, std::string_view ke
 }
 
 /// The secrets that npm's settings hold, masked wherever a text shows them: the logins of its
-/// addresses and its tokens and passwords (`_authToken`, also under a `//host/:` prefix).
+/// addresses and the values of the settings whose names say they hold one, as any name is read
+/// (`_authToken`, also under a `//host/:` prefix, `_auth`, `_password`).
 void remember_secrets(const std::vector<Layer>& layers) {
-  static constexpr std::array<std::string_view, 3> secret_keys{"_authtoken", "_auth", "_password"};
   const auto remember = [](const Values& settings) {
     for (const auto& [key, values] : settings) {
-      const auto lowered = text::ascii_lower(key);
-      const bool secret = std::ranges::any_of(
-          secret_keys, [&](std::string_view name) { return lowered.ends_with(name); });
+      const bool secret = secret_names::names_a_secret(key);
       for (const auto& value : values) {
         if (secret) secrets::remember(value);
         if (key == "registry" || key == "proxy" || key == "https-proxy") remember_login(value);
