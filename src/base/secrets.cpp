@@ -9,6 +9,7 @@
 
 #include "base/guarded.hpp"
 #include "base/incoming.hpp"
+#include "base/lists.hpp"
 #include "base/secret_names.hpp"
 #include "base/text.hpp"
 
@@ -302,6 +303,10 @@ std::string masked_in(std::string_view text, const Known& secrets, bool escapes)
 
 std::shared_ptr<const Known> snapshot() { return known().copy(); }
 
+bool known_whole(std::string_view value) {
+  return lists::contains(snapshot()->values, value, &Secret::value);
+}
+
 }  // namespace
 
 void remember(std::string_view value) {
@@ -354,7 +359,18 @@ std::string work(std::string_view text) {
 void work(Json& value) {
   if (value.is_string()) {
     value = work(value.get_ref<const std::string&>());
-  } else if (value.is_array() || value.is_object()) {
+  } else if (value.is_object()) {
+    for (auto field : value.items()) {
+      // The whole value of a field that names a secret stands as one, however ordinary it is.
+      auto& held = field.value();
+      if (held.is_string() && secret_names::names_a_secret_plainly(field.key()) &&
+          secrets::known_whole(held.get_ref<const std::string&>())) {
+        held = std::string{secrets::masked};
+      } else {
+        work(held);
+      }
+    }
+  } else if (value.is_array()) {
     for (auto& item : value) work(item);
   }
 }

@@ -51,6 +51,13 @@ TEST(Secrets, OnlyTheStringsOfAValueAreCleaned) {
   Json value = json::parse(R"({"1e+99Hx4k":1e+99,"text":["it is 1e+99Hx4k",{"n":"1e+99Hx4k"}]})");
   incoming::work(value);
   EXPECT_EQ(json::write(value), R"({"1e+99Hx4k":1e+99,"text":["it is ***",{"n":"***"}]})");
+  // A value text may hold by chance is masked only as the whole value of a field naming a secret.
+  remember("study");
+  value =
+      json::parse(R"({"password":"study","key":"study","note":"study","args":{"apiKey":"study"}})");
+  incoming::work(value);
+  EXPECT_EQ(json::write(value),
+            R"({"args":{"apiKey":"***"},"key":"study","note":"study","password":"***"})");
 }
 
 TEST(Secrets, AValueTextMayHoldByChanceIsMaskedOnlyWhereItStandsAsASecret) {
