@@ -1,7 +1,6 @@
 #include "base/secret_names.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "base/lists.hpp"
@@ -10,31 +9,31 @@ namespace reva::secret_names {
 namespace {
 
 /// The words people name a secret by.
-constexpr std::array<std::string_view, 13> secret_words{
+constexpr std::string_view secret_words[] = {
     "key",        "token",    "secret", "password", "passwd",     "pass",         "pwd",
     "passphrase", "passcode", "pat",    "auth",     "credential", "authorization"};
 
 /// Of those, the ones that text also gives ordinary things (a sort key, a first pass, a lexer's
 /// token): alone they name a secret only where a setting is written (`key=…`), not in a field.
-constexpr std::array<std::string_view, 7> common_words{"key",  "pass", "token",     "secret",
-                                                       "auth", "pat",  "credential"};
+constexpr std::string_view common_words[] = {"key",  "pass", "token",     "secret",
+                                             "auth", "pat",  "credential"};
 
 /// The last words of a name that say where a secret lives or how it is used, not the secret.
-constexpr std::array<std::string_view, 42> where_or_how{
-    "file",     "files",   "path",    "dir",      "folder",  "home",    "sock",
-    "socket",   "id",      "ids",     "source",   "helper",  "url",     "uri",
-    "endpoint", "host",    "port",    "type",     "kind",    "mode",    "method",
-    "scheme",   "timeout", "ms",      "seconds",  "ttl",     "expiry",  "expires",
-    "backend",  "service", "store",   "provider", "name",    "user",    "username",
-    "length",   "size",    "version", "format",   "command", "enabled", "credentials"};
+constexpr std::string_view where_or_how[] = {
+    "file",    "files",    "path",     "dir",     "folder",     "home",    "sock",     "socket",
+    "id",      "ids",      "source",   "helper",  "url",        "uri",     "endpoint", "host",
+    "port",    "type",     "kind",     "mode",    "method",     "scheme",  "timeout",  "ms",
+    "seconds", "ttl",      "expiry",   "expires", "backend",    "service", "store",    "provider",
+    "name",    "user",     "username", "length",  "size",       "version", "format",   "command",
+    "enabled", "required", "limit",    "count",   "credentials"};
 
 /// A secret's word that is written joined onto the word before it (`PGPASSWORD`, `authtoken`,
 /// `MYSQLPWD`): none of them ends an ordinary word. `key` and `pass` do (`monkey`, `bypass`),
 /// so they are split off only in the compounds below.
-constexpr std::array<std::string_view, 6> joined_after{"password", "passwd", "passphrase",
-                                                       "pwd",      "token",  "secret"};
-constexpr std::array<std::string_view, 5> key_compounds{"apikey", "accesskey", "secretkey",
-                                                        "privatekey", "authkey"};
+constexpr std::string_view joined_after[] = {"password", "passwd", "passphrase",
+                                             "pwd",      "token",  "secret"};
+constexpr std::string_view key_compounds[] = {"apikey", "accesskey", "secretkey", "privatekey",
+                                              "authkey"};
 
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -107,7 +106,7 @@ bool names_a_secret_plainly(std::string_view name) {
 }
 
 bool names_a_mailbox(std::string_view before_colon) {
-  static constexpr std::array<std::string_view, 4> schemes{"mailto", "sip", "sips", "xmpp"};
+  static constexpr std::string_view schemes[] = {"mailto", "sip", "sips", "xmpp"};
   auto start = before_colon.size();
   while (start > 0 && is_alnum(before_colon[start - 1])) --start;
   if (start > 0 && std::string_view{"_-.+%"}.contains(before_colon[start - 1])) return false;
