@@ -6,6 +6,7 @@ import {
   expectAccessible,
   finishSetup,
   goTo,
+  openBuilderWithBrief,
   openClass,
   placeNamed,
   test,
@@ -307,6 +308,41 @@ test('closing the builder saves its edit, and leaves one it could not save only 
   await expect(remove).toBeHidden();
   await expect(builder).toBeVisible();
   expect((await desk.call('get_custom_course', { id })).status).toBe('draft');
+});
+
+test('Delete draft goes while the tutor drafts, asking first, and Back to the brief says why it waits', async ({
+  page,
+  desk,
+}) => {
+  const tutor = new Tutor(desk);
+  const builder = await openBuilderWithBrief(page, desk);
+  await builder.getByRole('button', { name: 'Continue' }).click();
+  tutor.hold('course-draft');
+  await builder.getByRole('button', { name: /^Ask the tutor/ }).click();
+  await expect(builder.getByText('drafting the curriculum')).toBeVisible();
+
+  const back = builder.getByRole('button', { name: 'Back to the brief' });
+  await expect(back).toHaveAttribute('aria-disabled', 'true');
+  await expect(back).toHaveAccessibleDescription(
+    'The brief stays as the tutor has it until its work is done.',
+  );
+  const remove = builder.getByRole('button', { name: 'Delete draft' });
+  await expect(remove).not.toHaveAttribute('aria-disabled');
+
+  // It asks first, starting on keeping the class, and says that the tutor's work stops with it.
+  await remove.click();
+  const ask = page.getByRole('alertdialog', { name: 'Delete the draft "Python scripting"?' });
+  await expect(ask).toContainText('The tutor stops drafting the curriculum, and the brief');
+  await page.keyboard.press('Enter');
+  await expect(ask).toBeHidden();
+  await expect(builder.getByText('drafting the curriculum')).toBeVisible();
+  expect(await desk.call('list_custom_courses')).toHaveLength(1);
+
+  await remove.click();
+  await ask.getByRole('button', { name: 'Delete draft' }).click();
+  await expect(builder).toBeHidden();
+  expect(await desk.call('list_custom_courses')).toEqual([]);
+  await expect(page.getByRole('alert')).toHaveCount(0);
 });
 
 test('closing a new class on its brief asks before dropping what was typed, and only then', async ({

@@ -98,6 +98,23 @@ test('a control busy where it stands keeps the keyboard while its work runs', as
   await expect(again).not.toHaveAttribute('aria-disabled');
 });
 
+test("Usage's refresh keeps the keyboard while the figures are read again", async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk, 'Usage');
+  const refresh = page.getByRole('button', { name: 'refresh', exact: true });
+  await expect(page.getByText(/^read /).first()).toBeVisible();
+  const answer = desk.hold('get_usage_summary');
+  await refresh.focus();
+  await page.keyboard.press('Enter');
+  await expect(refresh).toHaveAttribute('aria-disabled', 'true');
+  expect(await keyboardMeanwhile(page, 400)).toEqual(['BUTTON: refresh']);
+  answer();
+  await expect(refresh).not.toHaveAttribute('aria-disabled');
+  await expect(refresh).toBeFocused();
+});
+
 test('a busy Export keeps the focus it was pressed with', async ({ page, desk }) => {
   await openSettings(page, desk, 'Your data');
   const card = page.getByRole('region', { name: 'profile' });

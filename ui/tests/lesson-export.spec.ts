@@ -120,7 +120,7 @@ test('a lesson goes to Documents for the learner alone, and its notice says wher
   await page.screenshot({ path: test.info().outputPath('no-file-manager.png') });
 });
 
-test('a notice is spoken by a region there before it, and Tab past it goes back', async ({
+test('a notice is spoken by a region there before it, and Tab past it goes on from where it came', async ({
   page,
   desk,
 }) => {
@@ -134,7 +134,11 @@ test('a notice is spoken by a region there before it, and Tab past it goes back'
   await expect(region).toContainText(/^Saved js-/);
   expect(await region.evaluate((live) => live === Reflect.get(window, 'liveBefore'))).toBe(true);
 
-  // Tab past its last button goes back to where the learner was, not to the page.
+  // Tab past its last button goes on from where the learner was, as if it stood just after it.
+  const focused = () => page.evaluate(() => document.activeElement?.outerHTML);
+  await download.focus();
+  await page.keyboard.press('Tab');
+  const after = await focused();
   await download.focus();
   await page.keyboard.press('F6');
   await expect(region).toBeFocused();
@@ -143,7 +147,8 @@ test('a notice is spoken by a region there before it, and Tab past it goes back'
     await expect(region.getByRole('button', { name })).toBeFocused();
   }
   await page.keyboard.press('Tab');
-  await expect(download).toBeFocused();
+  expect(await focused()).toBe(after);
+  await download.focus();
   await page.keyboard.press('F6');
   await page.keyboard.press('Shift+Tab');
   await expect(download).toBeFocused();

@@ -51,6 +51,27 @@ test('an empty record leads to the classes', async ({ page, desk }) => {
   await expect(page.getByRole('heading', { name: 'Classes', level: 1 })).toBeVisible();
 });
 
+test('the history pager keeps the keyboard while the next page comes', async ({ page, desk }) => {
+  await arrangeClass(desk, 'german');
+  addEarlierLessons(desk, 17);
+  await desk.open();
+  await goTo(page, 'Progress');
+  const history = page.getByRole('region', { name: 'Lesson history', exact: true });
+  await expect(history).toContainText('1–8 of 17');
+  const next = page.getByRole('button', { name: 'Next history page' });
+  const answer = desk.hold('get_dashboard');
+  await next.focus();
+  await page.keyboard.press('Enter');
+  await expect(next).toHaveAttribute('aria-disabled', 'true');
+  await expect(next).toBeFocused();
+  // Held, a press meanwhile turns no further.
+  await page.keyboard.press('Enter');
+  answer();
+  await expect(history).toContainText('9–16 of 17');
+  await expect(next).not.toHaveAttribute('aria-disabled');
+  await expect(next).toBeFocused();
+});
+
 test('the history is counted, paged, searched and read', async ({ page, desk }) => {
   await arrangeClass(desk, 'german');
   addEarlierLessons(desk, 17);

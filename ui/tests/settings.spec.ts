@@ -3,6 +3,9 @@ import { join } from 'node:path';
 import {
   expect,
   expectAccessible,
+  marksUnheard,
+  noteLiveRegions,
+  regionNoted,
   openSettings,
   placeNamed,
   pong,
@@ -104,6 +107,31 @@ test('a search key is kept for its own provider, and cleared', async ({
 
   await page.getByRole('button', { name: 'clear key' }).click();
   await expect(page.getByRole('region', { name: 'web-search' })).toContainText('setup needed');
+});
+
+test('each unsaved mark comes into a live region that was there before it', async ({
+  page,
+  desk,
+}) => {
+  await desk.call('set_search_settings', { provider: 'searxng', searxngUrl: 'http://127.0.0.1:9' });
+  const heard = async (type: () => Promise<void>, words: string) => {
+    await noteLiveRegions(page);
+    await type();
+    const region = page.getByRole('status').filter({ hasText: words });
+    await expect(region).toBeVisible();
+    expect(await regionNoted(region), words).toBe(true);
+    expect(await marksUnheard(page), words).toEqual([]);
+  };
+  await openSettings(page, desk, 'Web search');
+  await heard(() => page.getByLabel('ADDRESS').fill('http://127.0.0.1:8'), 'address not saved yet');
+  await page.getByLabel('ADDRESS').fill('http://127.0.0.1:9');
+  await page.getByRole('radio', { name: 'Tavily' }).click();
+  await heard(() => page.getByLabel('TAVILY API KEY').fill('tvly-first'), 'key not saved yet');
+
+  await page.getByRole('button', { name: 'Classes', exact: true }).click();
+  await page.getByRole('button', { name: 'New class' }).click();
+  const builder = page.getByRole('region', { name: 'Class builder' });
+  await heard(() => builder.getByLabel('Title').fill('Python'), 'brief not given to the desk yet');
 });
 
 test('a search key pasted while the last one saves stays in its field, not saved yet', async ({

@@ -190,6 +190,32 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   );
 });
 
+test("Tab goes through the export's notice and on through the page, not round it", async ({
+  page,
+  desk,
+}) => {
+  await openSettings(page, desk, 'Your data');
+  const card = page.getByRole('region', { name: 'profile' });
+  await card.getByRole('button', { name: 'Export' }).click();
+  const notice = page.getByRole('status').filter({ hasText: 'Exported to' });
+  await expect(notice).toBeVisible();
+  const choose = card.getByRole('button', { name: 'Choose a file' });
+  await choose.focus();
+  for (const name of ['Reveal', 'Dismiss']) {
+    await page.keyboard.press('Tab');
+    await expect(notice.getByRole('button', { name })).toBeFocused();
+  }
+  // Choose a file is the last control of the page: past the notice, Tab goes round to its top.
+  await page.keyboard.press('Tab');
+  await expect(page.getByRole('link', { name: 'Skip to content' })).toBeFocused();
+  await expect(notice).toBeVisible();
+  // Back from the notice is where the learner was.
+  await choose.focus();
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Shift+Tab');
+  await expect(choose).toBeFocused();
+});
+
 test('a restore shows its tutor on the tutor tab already open, and keeps a choice not yet applied', async ({
   page,
   desk,

@@ -1,5 +1,5 @@
 import AxeBuilder from '@axe-core/playwright';
-import { expect, type Page } from '@playwright/test';
+import { expect, type Locator, type Page } from '@playwright/test';
 
 /** The window sizes that every screen is checked at: the usual one and the smallest. */
 const SIZES = [
@@ -65,3 +65,32 @@ function sameSize(one: { width: number; height: number }, other: typeof one | nu
 
 const sizeName = (size: { width: number; height: number } | null) =>
   size ? `${size.width} x ${size.height}` : 'page';
+
+const LIVE = '[role="status"], [role="alert"], [role="log"], [aria-live]';
+
+/**
+ * Notes the live regions that stand now; `marksUnheard` then finds every unsaved mark shown that
+ * no region of these holds, since a region made with its mark is not heard.
+ */
+export async function noteLiveRegions(page: Page): Promise<void> {
+  await page.evaluate((live) => {
+    Object.assign(window, { liveRegions: new Set(document.querySelectorAll(live)) });
+  }, LIVE);
+}
+
+/** Whether the live region that `region` finds was among those noted. */
+export function regionNoted(region: Locator): Promise<boolean> {
+  return region.evaluate((found) =>
+    (Reflect.get(window, 'liveRegions') as Set<Element>).has(found),
+  );
+}
+
+/** The words of each unsaved mark shown that stands in no live region noted before it came. */
+export function marksUnheard(page: Page): Promise<string[]> {
+  return page.evaluate((live) => {
+    const noted = Reflect.get(window, 'liveRegions') as Set<Element>;
+    return [...document.querySelectorAll('[data-unsaved="true"]')]
+      .filter((mark) => !noted.has(mark.closest(live)!))
+      .map((mark) => mark.textContent ?? '');
+  }, LIVE);
+}

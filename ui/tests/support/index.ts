@@ -4,7 +4,7 @@ import { Desk } from './desk';
 import { startKeyring } from './keyring';
 import { Service } from './service';
 
-export { expectAccessible } from './accessibility';
+export { expectAccessible, marksUnheard, noteLiveRegions, regionNoted } from './accessibility';
 export { ORIGIN } from './assets';
 export * from './classes';
 export * from './learner';

@@ -35,6 +35,8 @@ export class BuilderSession {
   brief = $state<CourseBrief>(blankBrief());
   runners = $state.raw<RunnerInfo[]>([]);
   busy = $state<Busy>('');
+  /** A delete on its way, which may be asked for while a tutor job runs: it ends the job. */
+  deleting = $state(false);
   /** While sources are worked on: fetching them all, or replacing one (or every) address. */
   sourcesKind = $state<'fetch' | 'replace'>('fetch');
   replacing = $state<string | null>(null);
@@ -359,18 +361,30 @@ export class BuilderSession {
     }
   }
 
+  /** Whether the class may be deleted now: also while the tutor works on it, not during another press. */
+  get removable(): boolean {
+    return (
+      this.view !== null && !this.deleting && (this.busy === '' || jobKinds.includes(this.busy))
+    );
+  }
+
+  /** Deletes the class; the desk ends a tutor job at work on it, which the builder then leaves. */
   async remove(): Promise<boolean> {
-    if (!this.view || this.busy) return false;
-    this.busy = 'delete';
+    if (!this.view || !this.removable) return false;
+    const alone = this.busy === '';
+    this.deleting = true;
+    if (alone) this.busy = 'delete';
     try {
       await call('delete_custom_course_draft', { id: this.view.id });
+      if (!alone) this.stopPolling();
       void store.refresh();
       return true;
     } catch (failure) {
       this.error = errorText(failure);
       return false;
     } finally {
-      this.busy = '';
+      this.deleting = false;
+      if (alone) this.busy = '';
     }
   }
 

@@ -1,4 +1,4 @@
-const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
+import { tabStops } from '$lib/state';
 
 /** The open dialogs, the topmost last. Only that one takes keys. */
 const dialogs: HTMLElement[] = [];
@@ -33,7 +33,7 @@ export function trapFocus(onescape: () => void) {
 }
 
 function cycle(dialog: HTMLElement, event: KeyboardEvent): void {
-  const controls = [...dialog.querySelectorAll<HTMLElement>(CONTROLS)].filter(isTabStop);
+  const controls = tabStops(dialog);
   const [entry, exit] = event.shiftKey
     ? [controls.at(-1), controls[0]]
     : [controls[0], controls.at(-1)];
@@ -41,10 +41,4 @@ function cycle(dialog: HTMLElement, event: KeyboardEvent): void {
   if (entry && focused !== exit && focused !== dialog && dialog.contains(focused)) return;
   event.preventDefault();
   (entry ?? dialog).focus();
-}
-
-function isTabStop(control: HTMLElement): boolean {
-  return (
-    control.tabIndex >= 0 && !control.matches(':disabled') && control.getClientRects().length > 0
-  );
 }

@@ -246,6 +246,18 @@ describe('the lesson PDF', () => {
     expect(texts.join('')).toContain('for <. © 2026, a < b.');
   });
 
+  it('prints a tag-looking name as written beside real tags of that name', async () => {
+    const markdown =
+      'A List<A> of <B> holds both.\n\nSee <B>this</B> and <a href="https://example.com/">that</a>.';
+    const { texts, links } = walk((await lessonPdf({ ...lesson, markdown })).content, {
+      texts: [],
+      links: [],
+    });
+    expect(texts.join('')).toContain('A List<A> of <B> holds both.');
+    expect(texts.join('')).toContain('See this and that.');
+    expect(links).toContain('https://example.com/');
+  });
+
   it("prints a practice's hints as the screen shows them, code as code", async () => {
     const exercise = {
       title: 'Quorum',

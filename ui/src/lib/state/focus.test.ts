@@ -42,6 +42,17 @@ test('what takes the place of a control that held the keyboard takes the keyboar
       replace: (element) => element('card').remove(),
       then: 'title',
     },
+    {
+      name: 'a screen whose empty status stands before its heading: the heading',
+      html: '<div id="root"><section id="lesson"><button id="old">Pause</button></section></div>',
+      replace: (element) =>
+        element('lesson').replaceWith(
+          Object.assign(document.createElement('main'), {
+            innerHTML: '<span role="status"></span><h1 id="classes">Classes</h1>',
+          }),
+        ),
+      then: 'classes',
+    },
   ];
   for (const { name, html, replace, then } of cases) {
     const element = page(html);

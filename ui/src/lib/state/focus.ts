@@ -193,10 +193,18 @@ function successorOf({ within, before, added }: Gone): HTMLElement | null {
     if (node.matches(CONTROLS) && canTake(node)) return node as HTMLElement;
   }
   for (const node of standing) {
-    const landmark = node.matches(LANDMARKS) ? node : node.querySelector(LANDMARKS);
+    const landmark = [node, ...node.querySelectorAll(LANDMARKS)].find(saysWhere);
     if (landmark instanceof HTMLElement) return landmark;
   }
   return within.querySelector<HTMLElement>(HEADINGS) ?? headingAround(within);
+}
+
+/**
+ * A heading, or a status or alert with words: a region that stands empty for words to come, as a
+ * form's mark does, says nothing yet.
+ */
+function saysWhere(node: Element): boolean {
+  return node.matches(HEADINGS) || (node.matches(LANDMARKS) && node.textContent.trim() !== '');
 }
 
 /** A stop of the Tab key, not a region that only a script may focus. */

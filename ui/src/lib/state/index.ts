@@ -4,6 +4,7 @@ export { keepKeyboard } from './focus';
 export { hold, holdWhile } from './hold';
 export { reveal, scrollBehavior } from './motion';
 export { holdPage, holdPageWhileOpen, pageHeld } from './page-held';
+export { stopAfter, tabStops } from './tab-stops';
 export { keepTyped } from './typed';
 export { localPreferences, sessionPreferences } from './preferences';
 export { afterRestore, profileRestored, readsProfile } from './profile.svelte';

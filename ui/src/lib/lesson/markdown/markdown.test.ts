@@ -61,6 +61,18 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
     expect(htmlOf(shown)).toContain('<b>bold</b><br>and <kbd>q</kbd>');
   });
 
+  test('keeps a name that only looks like a tag as written, beside real tags of that name', () => {
+    const shown = renderMarkdown(
+      'A List<A> of <B>, then <B>bold</B> and <A HREF="https://example.com/">a link</A>. The rest.',
+      { inline },
+    );
+    expect(shown.textContent.trim()).toBe('A List<A> of <B>, then bold and a link. The rest.');
+    expect([...shown.querySelectorAll('b, a')].map((tag) => tag.textContent)).toEqual([
+      'bold',
+      'a link',
+    ]);
+  });
+
   test('keeps real markup', () => {
     const html = htmlOf(
       renderMarkdown('Press <kbd>a<b c</kbd><br>for *x*<sup>2</sup> &amp; `<i>`', { inline }),
@@ -69,6 +81,15 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
       'Press <kbd>a&lt;b c</kbd><br>for <em>x</em><sup>2</sup> &amp; <code>&lt;i&gt;</code>',
     );
   });
+});
+
+test('a tag-looking name in one paragraph leaves the paragraphs after it as they are', () => {
+  const shown = renderMarkdown(
+    '## Generics\n\nA List<A> of <B> holds both.\n\n- <B>Read</B> it\n- then <b>write</b>\n\nThe rest.',
+  );
+  expect(shown.querySelector('p')?.textContent).toBe('A List<A> of <B> holds both.');
+  expect([...shown.querySelectorAll('b')].map((tag) => tag.textContent)).toEqual(['Read', 'write']);
+  expect(shown.querySelector('p:last-child b, b p')).toBeNull();
 });
 
 test('a picture from elsewhere leaves only its words, and one written into the text stays', () => {

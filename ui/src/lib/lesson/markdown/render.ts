@@ -9,13 +9,14 @@ import {
 import { KEPT_TAGS, sanitiseText } from './sanitise';
 
 /** The reader that every screen's Markdown is read with: what its tokens are depends on it. */
-function readerOf(markdown: string): Marked {
-  return new Marked(blocks, gaps, writtenTags(markdown));
+function readerOf(markdown: string): { reader: Marked; pairTags: (tokens: Token[]) => void } {
+  const tags = writtenTags(markdown);
+  return { reader: new Marked(blocks, gaps, tags.extension), pairTags: tags.pair };
 }
 
 /** Turns Markdown from anywhere into nodes that are safe to show. Diagrams are left to be drawn. */
 export function renderMarkdown(markdown: string, { inline = false } = {}): DocumentFragment {
-  const parser = readerOf(markdown);
+  const parser = readerOf(markdown).reader;
   const html = inline
     ? parser.parseInline(markdown, { async: false })
     : parser.parse(markdown, { async: false });
@@ -52,8 +53,9 @@ export interface MarkdownReading {
 }
 
 export function readMarkdown(markdown: string): MarkdownReading {
-  const reader = readerOf(markdown);
+  const { reader, pairTags } = readerOf(markdown);
   const tokens = reader.lexer(markdown);
+  pairTags(tokens);
   const walk = reader.defaults.walkTokens;
   if (walk) reader.walkTokens(tokens, walk);
   const html = (token: Token) => reader.Parser.parseInline([token], reader.defaults);
@@ -145,36 +147,109 @@ const gaps: MarkedExtension = {
 /** The kept tags by the names that HTML reads, which are in lower case. */
 const KEPT_NAMES = new Set(KEPT_TAGS.map((tag) => tag.toLowerCase()));
 
+/** A tag as HTML reads it, by the name it gives in any case, and the rest of it. */
+const TAG = /^ {0,3}<(\/?)(\w+)((?:[\s/][^<>]*)?)>/;
+/** Each stretch of written HTML that could be a tag, a comment or a stray `<`. */
+const TAG_LIKE = /<[^<>]*>?/g;
+
 /**
  * Lets through the tags that are really markup, and leaves all others as the text they are:
- * `Array<string>`, a `<form>`, or the `<div>` that a question asks about and never closes.
+ * `Array<string>`, a `<form>`, the `<div>` that a question asks about and never closes, or the
+ * `List<A>` of a lesson that also has a real `<A href>` link. A tag that wraps words is markup
+ * only where it is opened and closed as a pair; a name closed elsewhere pairs it with nothing.
  */
-function writtenTags(markdown: string): MarkedExtension {
+function writtenTags(markdown: string): {
+  extension: MarkedExtension;
+  pair: (tokens: Token[]) => void;
+} {
   // A tag's name is read as HTML reads it, whatever its case: `<A HREF>` is a link.
   const namesOf = (tags: RegExp) =>
     new Set(Array.from(markdown.matchAll(tags), ([, name = '']) => name.toLowerCase()));
   const opened = namesOf(/<(\w+)[\s>]/g);
   const closed = namesOf(/<\/(\w+)\s*>/g);
 
-  function opensWithMarkup(source: string): boolean {
-    const [, written = '', rest = ''] = /^ {0,3}<\/?(\w+)((?:[\s/][^<>]*)?)>/.exec(source) ?? [];
+  /** Whether a tag may be markup, before the lesson's tags are paired: it gives up no text. */
+  function mayBeMarkup(source: string): boolean {
+    const [, , written = '', rest = ''] = TAG.exec(source) ?? [];
     const name = written.toLowerCase();
-    const standsAlone =
-      name === 'br' || name === 'hr' || rest.endsWith('/') || (name === 'img' && rest !== '');
-    return KEPT_NAMES.has(name) && (standsAlone || (opened.has(name) && closed.has(name)));
+    return (
+      KEPT_NAMES.has(name) && (standsAlone(name, rest) || (opened.has(name) && closed.has(name)))
+    );
   }
 
+  /** By each token of written HTML, whether each of its tags is markup, in order. */
+  const markup = new WeakMap<Token, boolean[]>();
+
+  const pair = (tokens: Token[]) => pairTags(tokens, markup);
+
   // False hands over to the standard rule; undefined says that no tag starts here.
-  const onlyMarkup = (source: string) => (opensWithMarkup(source) ? false : undefined);
-  return {
+  const onlyMarkup = (source: string) => (mayBeMarkup(source) ? false : undefined);
+  const extension: MarkedExtension = {
     tokenizer: { html: onlyMarkup, tag: onlyMarkup },
+    hooks: {
+      processAllTokens(tokens) {
+        pair(tokens);
+        return tokens;
+      },
+    },
     renderer: {
-      html: ({ text }) =>
-        text.replace(/<[^<>]*>?/g, (tag) => (opensWithMarkup(tag) ? tag : escapeHtml(tag))),
+      html(token) {
+        const kept = markup.get(token) ?? [];
+        let at = 0;
+        return token.text.replace(TAG_LIKE, (tag) => (kept[at++] ? tag : escapeHtml(tag)));
+      },
     },
     walkTokens(token) {
       // Text inside a written <code> or <kbd> would otherwise pass as HTML.
       if (token.type === 'text') token.escaped = false;
     },
   };
+  return { extension, pair };
+}
+
+/** A tag that holds no words: a line break, a rule, a picture, or one that closes itself. */
+function standsAlone(name: string, rest: string): boolean {
+  return name === 'br' || name === 'hr' || rest.endsWith('/') || (name === 'img' && rest !== '');
+}
+
+/**
+ * Reads every tag written as HTML in the order the lesson has them, and notes as markup those of
+ * the kept names that stand alone, and each closing tag with the nearest opening one of its name
+ * that is still open before it. The rest stay text.
+ */
+function pairTags(tokens: Token[], markup: WeakMap<Token, boolean[]>): void {
+  const open: { name: string; kept: boolean[]; at: number }[] = [];
+  const visit = (token: Token) => {
+    if (token.type !== 'html') return;
+    const kept: boolean[] = [];
+    markup.set(token, kept);
+    for (const [tag] of token.text.matchAll(TAG_LIKE)) {
+      const at = kept.push(false) - 1;
+      const [, closing = '', written = '', rest = ''] = TAG.exec(tag) ?? [];
+      const name = written.toLowerCase();
+      if (!KEPT_NAMES.has(name)) continue;
+      if (!closing && standsAlone(name, rest)) kept[at] = true;
+      else if (!closing) open.push({ name, kept, at });
+      else {
+        const opener = open.findLastIndex((each) => each.name === name);
+        if (opener < 0) continue;
+        const [pair] = open.splice(opener, 1);
+        pair!.kept[pair!.at] = true;
+        kept[at] = true;
+      }
+    }
+  };
+  walkInOrder(tokens, visit);
+}
+
+/** Every token, each before those it holds, in the order the text has them. */
+function walkInOrder(tokens: readonly Token[], visit: (token: Token) => void): void {
+  for (const token of tokens) {
+    visit(token);
+    if (token.type === 'table') {
+      const table = token as Tokens.Table;
+      for (const cell of [...table.header, ...table.rows.flat()]) walkInOrder(cell.tokens, visit);
+    } else if (token.type === 'list') walkInOrder((token as Tokens.List).items, visit);
+    else if ('tokens' in token && token.tokens) walkInOrder(token.tokens, visit);
+  }
 }
