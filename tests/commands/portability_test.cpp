@@ -271,7 +271,8 @@ TEST_F(Portability, ASettingThisDeskDoesNotKnowIsRefusedByName) {
     std::string archive;
     {
       auto other = seeded_database(sandbox() / fmt::format("other-{}.db", crypto::sha256_hex(key)));
-      db::set_config(other, key, "1");
+      // No code of this desk's writes it.
+      other.run("INSERT INTO config (key, value) VALUES (?1, '1')", key);
       archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
     }
     const auto refusal = fmt::format(
