@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "audio/discovery.hpp"
+#include "storage/config.hpp"
 #include "support/enrolment.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
@@ -29,6 +30,18 @@ TEST(BusyDay, AnArchiveMadeWhileOneLessonIsVoicedAndAnotherWaitsComesBackOnAFres
   }
   Tutor tutor;
   Desk desk;
+  // A class whose study time rang and was snoozed.
+  enrol(desk, "javascript");
+  book_daily(desk, "javascript", 30, 22);
+  desk.call("get_app_state");
+  Connection{Desk::database_file(), Connection::Mode::ReadWrite}.run(
+      "UPDATE schedule_occurrences SET disposition = 'scheduled', fires_at = ?1 "
+      "WHERE course_id = 'javascript' AND disposition IN ('scheduled', 'due')",
+      time::rfc3339_millis(time::now() - std::chrono::minutes{1}));
+  const Json ringing = desk.call("get_app_state").at("alarm");
+  ASSERT_EQ(ringing.at("course_id"), "javascript");
+  desk.call("snooze_alarm", {{"occurrenceId", ringing.at("occurrence_id")}, {"minutes", 15}});
+  const auto snooze = "alarm_snooze:" + ringing.at("occurrence_id").get<std::string>();
   // A class whose Learn now was written and is left paused when the next class's lesson opens.
   enrol(desk, "system-design");
   book_daily(desk, "system-design", 30, 23);
@@ -55,7 +68,9 @@ TEST(BusyDay, AnArchiveMadeWhileOneLessonIsVoicedAndAnotherWaitsComesBackOnAFres
   const Json after = desk.call("get_app_state");
   EXPECT_EQ(subjects_of(after.at("classroom_slots")), subjects_of(before.at("classroom_slots")));
   EXPECT_THAT(subjects_of(after.at("classroom_slots")),
-              testing::ElementsAre("linux-bash", "system-design"));
+              testing::ElementsAre("javascript", "linux-bash", "system-design"));
+  Connection restored_db{Desk::database_file(), Connection::Mode::ReadOnly};
+  EXPECT_TRUE(db::get_config(restored_db, snooze).has_value());
   const Json& restored = after.at("active_classroom_sessions");
   ASSERT_FALSE(restored.empty());
   for (const auto& lesson : restored) EXPECT_NE(lesson.at("lifecycle"), "active") << lesson;
