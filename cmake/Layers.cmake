@@ -5,6 +5,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${layer_list})
 file(STRINGS ${layer_list} layers)
 
 set(below reva_common)
+set(reva_layer_libraries)
 foreach(layer IN LISTS layers)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
   # What needs the window toolkit is built by Desktop.cmake.
@@ -20,6 +21,7 @@ foreach(layer IN LISTS layers)
   target_link_libraries(reva_${layer} PUBLIC ${below})
   reva_use_precompiled_headers(reva_${layer})
   set(below reva_${layer})
+  list(APPEND reva_layer_libraries reva_${layer})
 endforeach()
 
 target_link_libraries(reva_base PRIVATE ${CCTZ} ICU::uc OpenSSL::Crypto spdlog::spdlog)

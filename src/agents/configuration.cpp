@@ -58,9 +58,20 @@ RunnerInfo describe(RunnerId runner, bool available, std::optional<std::string> 
 
 }  // namespace
 
-std::string last_model_key(RunnerId runner) { return "model_" + id(runner); }
+namespace {
 
-std::string setup_key(RunnerId runner) { return "runner_setup_" + id(runner); }
+bool names_a_runner(std::string_view member) {
+  return std::ranges::any_of(all_runners(), [&](RunnerId runner) { return id(runner) == member; });
+}
+
+const auto last_models = db::Setting::prefix("model_", db::Archived::Carried, names_a_runner);
+const auto setups = db::Setting::prefix("runner_setup_", db::Archived::Carried, names_a_runner);
+
+}  // namespace
+
+std::string last_model_key(RunnerId runner) { return last_models.key(id(runner)); }
+
+std::string setup_key(RunnerId runner) { return setups.key(id(runner)); }
 
 RunnerConfiguration read(Connection& db, RunnerId runner) {
   if (const auto stored = db::get_config(db, setup_key(runner))) {

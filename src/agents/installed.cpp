@@ -19,18 +19,20 @@ std::string find_claude() {
   return found == places.end() ? "claude" : found->string();
 }
 
+const db::Setting codex_setting{"codex_bin", db::Archived::Carried};
+
 /// Where it was last time, or else where a search finds it, which is then remembered.
 std::optional<std::string> find_codex(Connection& db) {
   if (auto configured = env::get("VELLACORD_CODEX_BIN")) return configured;
   std::optional<std::string> path;
   log::on_failure(log::Level::Debug, "could not read where Codex was",
-                  [&] { path = db::get_config(db, "codex_bin"); });
+                  [&] { path = db::get_config(db, codex_setting); });
   if (path && files::exists(*path)) return path;
 
   path = process::resolve("codex");
   if (path) {
     log::on_failure(log::Level::Debug, "could not store where Codex is",
-                    [&] { db::set_config(db, "codex_bin", *path); });
+                    [&] { db::set_config(db, codex_setting, *path); });
   }
   return path;
 }

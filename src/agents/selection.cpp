@@ -9,15 +9,19 @@
 namespace reva::agents {
 namespace {
 
+const db::Setting agent_setting{"agent", db::Archived::Carried};
+const db::Setting model_setting{"model", db::Archived::Carried};
+const db::Setting custom_bin_setting{"custom_agent_bin", db::Archived::Carried};
+
 void read_setting(Connection& db, std::string_view key, std::string& value) {
   log::on_failure(log::Level::Debug, "could not read the runner selection",
                   [&] { value = db::get_config(db, key).value_or(value); });
 }
 
 void write_choice(Connection& db, const Choice& choice) {
-  db::set_config(db, "agent", choice.agent);
-  db::set_config(db, "model", choice.model);
-  db::set_config(db, "custom_agent_bin", choice.custom_bin);
+  db::set_config(db, agent_setting, choice.agent);
+  db::set_config(db, model_setting, choice.model);
+  db::set_config(db, custom_bin_setting, choice.custom_bin);
 }
 
 void remember_model(Connection& db, const Choice& choice) {
@@ -30,9 +34,9 @@ void remember_model(Connection& db, const Choice& choice) {
 
 Selection Selection::load(Connection& db) {
   Choice choice;
-  read_setting(db, "agent", choice.agent);
-  read_setting(db, "model", choice.model);
-  read_setting(db, "custom_agent_bin", choice.custom_bin);
+  read_setting(db, agent_setting, choice.agent);
+  read_setting(db, model_setting, choice.model);
+  read_setting(db, custom_bin_setting, choice.custom_bin);
   if (!valid_model(choice.model)) {
     log::warn("the stored model \"{}\" is no model name; using {}", choice.model, Choice{}.model);
     choice.model = Choice{}.model;
@@ -78,7 +82,7 @@ void Selection::switch_model(Connection& db, std::string model) {
   const auto runner = parse_runner(current().agent);
   if (!runner) throw Refusal("unknown runner");
   Transaction write{db};
-  db::set_config(db, "model", model);
+  db::set_config(db, model_setting, model);
   db::set_config(db, configuration::last_model_key(*runner), model);
   write.commit();
   choice_->lock()->model = std::move(model);

@@ -13,8 +13,8 @@ namespace reva::audio {
 namespace {
 
 /// The runs of a narration under way, kept apart from its record, whose table has no place for
-/// them.
-constexpr std::string_view runs_prefix = "narration_runs:";
+/// them. Of this desk's: a restore fails whatever narration its archive found under way.
+const auto runs_prefix = db::Setting::prefix("narration_runs:", db::Archived::DeskOwn);
 constexpr std::string_view exported_under_way =
     "the narration was still under way when its profile was exported";
 
@@ -45,9 +45,7 @@ std::size_t attach_segments(std::vector<ScriptLine>& lines, const fs::path& fold
   return found;
 }
 
-std::string runs_key(std::string_view session_id) {
-  return fmt::format("{}{}", runs_prefix, session_id);
-}
+std::string runs_key(std::string_view session_id) { return runs_prefix.key(session_id); }
 
 std::uint32_t runs_of(Connection& db, std::string_view session_id) {
   return text::parse<std::uint32_t>(db::get_config(db, runs_key(session_id)).value_or(""))

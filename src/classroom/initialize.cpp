@@ -8,7 +8,9 @@
 namespace reva::classroom {
 namespace {
 
-constexpr std::string_view language_slots_copied = "migration:classroom_language_slots:v1";
+/// Of the study times themselves, which an archive carries.
+const db::Setting language_slots_copied{"migration:classroom_language_slots:v1",
+                                        db::Archived::Carried};
 
 /// Languages had study times of their own before the classroom took them over.
 void copy_language_slots_once(Connection& db) {

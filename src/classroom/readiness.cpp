@@ -18,13 +18,13 @@ namespace schedule = domain::schedule;
 namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
-constexpr std::string_view refusal_prefix = "preparation_refused:";
-constexpr std::string_view taken_up_prefix = "prepared_ahead:";
+const auto refusal_prefix = db::Setting::prefix("preparation_refused:", db::Archived::Carried);
+const auto taken_up_prefix = db::Setting::prefix("prepared_ahead:", db::Archived::Carried);
 /// What is kept for an appointment while it is on the day's agenda.
-constexpr std::array kept_prefixes{refusal_prefix, taken_up_prefix};
+const std::array kept_prefixes{&refusal_prefix, &taken_up_prefix};
 
-std::string key_of(std::string_view prefix, std::string_view occurrence_id) {
-  return fmt::format("{}{}", prefix, occurrence_id);
+std::string key_of(const db::Setting& prefix, std::string_view occurrence_id) {
+  return prefix.key(occurrence_id);
 }
 
 struct OpenSession {
@@ -127,11 +127,11 @@ std::optional<OccurrenceReadiness> refused(Connection& db, std::string_view occu
 
 /// What was kept for an appointment is forgotten once it has left the day's agenda.
 void forget_others(Connection& db, const std::vector<schedule::Occurrence>& day) {
-  for (const auto prefix : kept_prefixes) {
+  for (const auto* prefix : kept_prefixes) {
     const auto keys =
-        db.all<std::string>("SELECT key FROM config WHERE key GLOB ?1", key_of(prefix, "*"));
+        db.all<std::string>("SELECT key FROM config WHERE key GLOB ?1", key_of(*prefix, "*"));
     for (const auto& key : keys) {
-      const auto occurrence_id = key.substr(prefix.size());
+      const auto occurrence_id = key.substr(prefix->name().size());
       if (!lists::contains(day, occurrence_id, &schedule::Occurrence::id)) {
         db::remove_config(db, key);
       }

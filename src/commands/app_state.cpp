@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::size_t max_frontend_error_chars = 2000;
 
+// The daily study time of an earlier desk, before each class had its own.
+const db::Setting schedule_hour{"schedule_hour", db::Archived::Carried};
+const db::Setting schedule_minute{"schedule_minute", db::Archived::Carried};
+
 /// A setting that cannot be read is no reason to keep the desk from opening.
 std::optional<std::string> setting(Connection& db, std::string_view key) {
   std::optional<std::string> value;
@@ -40,8 +44,8 @@ void add_settings(AppStateView& view, Connection& db) {
   };
   log::on_failure(log::Level::Debug, "could not read whether the desk is set up",
                   [&] { view.onboarded = db::set_up(db); });
-  read_number("schedule_hour", view.schedule_hour);
-  read_number("schedule_minute", view.schedule_minute);
+  read_number(schedule_hour, view.schedule_hour);
+  read_number(schedule_minute, view.schedule_minute);
   view.schedule_paused = domain::schedule::is_paused(db);
   view.kiosk_level = setting(db, "kiosk_level").value_or(std::string{default_kiosk_level});
   view.selected_focus = selected_focus(db);

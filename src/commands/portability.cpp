@@ -9,6 +9,7 @@
 #include "commands/export_folders.hpp"
 #include "commands/setting_readers.hpp"
 #include "custom/publish.hpp"
+#include "focus/coordinator.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "portability/kept_from_restoring.hpp"
@@ -197,6 +198,7 @@ ImportResult import_profile(AppState& state, std::stop_token, Claim& sole_writer
   }();
   audio::fail_imported(db);
   audio::adopt_imported(db, state.data_dir);
+  enforcement::pause_restored(db, time::now());
   storage::migrations::prune_backups(state.database_file(), before_import, kept_backups);
   reload_from_database(state, db);
   // The log of writes holds the whole profile twice over, the old rows and the new.

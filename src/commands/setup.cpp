@@ -68,14 +68,17 @@ SetupChoice check_setup(const SetupInput& input) {
   return setup;
 }
 
+const db::Setting escape_phrase_setting{"escape_phrase", db::Archived::Carried};
+const db::Setting kiosk_level_setting{"kiosk_level", db::Archived::Carried};
+
 /// All of it or nothing, and setup counts as finished with it. The classes of a desk set up only
 /// now, and the enrolments and lessons a restore brought with them, hold no tutor the learner
 /// chose here: they take this one.
 void store_setup(Connection& db, const SetupChoice& setup, Instant now) {
   Transaction write{db};
   const bool first = !db::set_up(db);
-  db::set_config(db, "escape_phrase", setup.escape_phrase);
-  db::set_config(db, "kiosk_level", setup.kiosk_level);
+  db::set_config(db, escape_phrase_setting, setup.escape_phrase);
+  db::set_config(db, kiosk_level_setting, setup.kiosk_level);
   agents::Selection::write(db, setup.tutor);
   if (first) {
     domain::classes::take_desk_tutor(db, now);
@@ -95,7 +98,7 @@ AppStateView complete_setup(AppState& state, const SetupInput& input) {
 }
 
 std::string get_escape_phrase(AppState& state) {
-  return db::get_config(state.db.lock(), "escape_phrase").value_or("");
+  return db::get_config(state.db.lock(), escape_phrase_setting).value_or("");
 }
 
 bool check_agent(AppState& state, std::stop_token stop, std::optional<std::string> agent,
@@ -124,7 +127,7 @@ void set_model(AppState& state, const std::string& model) {
 void set_kiosk_level(AppState& state, const std::string& level) {
   check_kiosk_level(level);
   if (state.kiosk_engaged) throw Refusal("cannot change enforcement during a locked session");
-  db::set_config(state.db.lock(), "kiosk_level", level);
+  db::set_config(state.db.lock(), kiosk_level_setting, level);
 }
 
 }  // namespace

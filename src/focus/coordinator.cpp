@@ -35,7 +35,9 @@ std::optional<std::string> interrupted_hold(Connection& db) {
   return takes_desk(session) && session.lesson_version_id ? id : std::nullopt;
 }
 
-constexpr std::string_view hold_key = "focus_hold";
+/// This desk's kiosk's: a restore brings every lesson in paused, and its resume takes the desk
+/// anew.
+const db::Setting hold_key{"focus_hold", db::Archived::DeskOwn};
 
 /// When the session took the desk, stored as "<session id> <instant>".
 struct StoredHold {
@@ -61,10 +63,8 @@ Instant hold_began(Connection& db, std::string_view session_id, Instant now) {
   return now;
 }
 
-}  // namespace
-
-std::int64_t pause_left_open(Connection& db, Instant now) {
-  const auto kept = interrupted_hold(db);
+std::int64_t pause_open_lessons(Connection& db, Instant now,
+                                const std::optional<std::string>& kept) {
   std::int64_t paused = 0;
   for (const auto& id : db.all<std::string>(
            "SELECT id FROM study_sessions WHERE status = 'active' AND owner_kind = 'class'")) {
@@ -73,6 +73,16 @@ std::int64_t pause_left_open(Connection& db, Instant now) {
     ++paused;
   }
   return paused;
+}
+
+}  // namespace
+
+std::int64_t pause_left_open(Connection& db, Instant now) {
+  return pause_open_lessons(db, now, interrupted_hold(db));
+}
+
+std::int64_t pause_restored(Connection& db, Instant now) {
+  return pause_open_lessons(db, now, std::nullopt);
 }
 
 std::optional<FocusView> Coordinator::view() const {

@@ -23,6 +23,10 @@ struct FocusOwner {
 /// paused for the learner, except the one whose hold `Coordinator::restore` takes again. Returns
 /// how many it paused.
 std::int64_t pause_left_open(Connection& db, Instant now);
+/// After a restore: no lesson it brought is on a screen of this desk, so each one that its archive
+/// held active waits paused, its study time ringing and Resume taking it, as after a start-up.
+/// Returns how many it paused.
+std::int64_t pause_restored(Connection& db, Instant now);
 
 /// Knows which class session holds the desk, and engages the kiosk for it. The hold outlasts a
 /// kiosk that has let go by itself. When it began is stored, so that the kiosk's three hours count

@@ -7,6 +7,7 @@
 #include "base/crypto.hpp"
 #include "base/text.hpp"
 #include "portability/identifiers.hpp"
+#include "storage/config.hpp"
 
 namespace reva::domain::portability {
 namespace {
@@ -16,13 +17,29 @@ constexpr std::array<std::string_view, 5> working_tables = {"agent_calls", "less
                                                             "generation_jobs", "schema_migrations",
                                                             "study_preparation_jobs"};
 
+/// Where the table keeps the keys of settings, of which an export leaves out this desk's own.
+std::optional<int> setting_keys(std::string_view table, const std::vector<std::string>& columns) {
+  if (table != "config") return std::nullopt;
+  const auto found = std::ranges::find(columns, "key");
+  if (found == columns.end()) return std::nullopt;
+  return static_cast<int>(found - columns.begin());
+}
+
+bool exported(const db::Row& row, std::optional<int> setting_key) {
+  if (!setting_key) return true;
+  const auto* declared = db::declared_setting(row.bytes(*setting_key));
+  return declared == nullptr || declared->archived() == db::Archived::Carried;
+}
+
 Table read_table(Connection& db, std::string_view name, std::vector<std::string> columns) {
   Table table{.columns = std::move(columns)};
   auto select =
       db.prepare(fmt::format("SELECT {} FROM {}", column_list(table.columns), identifier(name)));
   const int count = static_cast<int>(table.columns.size());
+  const auto setting_key = setting_keys(name, table.columns);
   while (select.step()) {
     const auto row = select.row();
+    if (!exported(row, setting_key)) continue;
     auto& cells = table.rows.emplace_back();
     cells.reserve(count);
     for (int column = 0; column < count; ++column) cells.push_back(cell(row, column));
@@ -91,9 +108,11 @@ ExportedText export_text(Connection& db, std::string_view app_version, Instant n
     auto select =
         db.prepare(fmt::format("SELECT {} FROM {}", column_list(columns), identifier(name)));
     const int count = static_cast<int>(columns.size());
+    const auto setting_key = setting_keys(name, columns);
     auto& counted = rows[name];
     while (select.step()) {
       const auto row = select.row();
+      if (!exported(row, setting_key)) continue;
       out.item();
       out.open('[');
       for (int column = 0; column < count; ++column) out.item(), write_cell(out, row, column);

@@ -13,7 +13,6 @@
 #include "domain/classes/settings.hpp"
 #include "domain/enrollment/drafts.hpp"
 #include "domain/sessions/session.hpp"
-#include "portability/known_settings.hpp"
 #include "storage/config.hpp"
 
 namespace reva::domain::portability {
@@ -52,10 +51,14 @@ void read_runners(Connection& db) {
 
 void read_setting_names(Connection& db) {
   for (const auto& key : db.all<std::string>("SELECT key FROM config ORDER BY key")) {
-    if (known_setting(key)) continue;
-    throw Refusal(
-        "this archive holds a setting this desk does not know in config: {}; nothing was changed",
-        text::quoted(key));
+    const auto* declared = db::declared_setting(key);
+    if (declared == nullptr) {
+      throw Refusal(
+          "this archive holds a setting this desk does not know in config: {}; nothing was "
+          "changed",
+          text::quoted(key));
+    }
+    if (declared->archived() == db::Archived::DeskOwn) db::remove_config(db, key);
   }
 }
 

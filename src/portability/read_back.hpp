@@ -17,7 +17,8 @@ void read_back(Connection& db, Instant now);
 void read_runners(Connection& db);
 
 /// Refuses, naming it, a setting this build does not know, which would come in unseen: one that a
-/// newer build added among them.
+/// newer build added among them. Lets go of each that was another desk's own, as an earlier
+/// build's export carried them.
 void read_setting_names(Connection& db);
 
 }  // namespace reva::domain::portability

@@ -14,8 +14,8 @@
 namespace reva::search {
 namespace {
 
-constexpr std::string_view provider_setting = "search_provider";
-constexpr std::string_view address_setting = "searxng_url";
+const db::Setting provider_setting{"search_provider", db::Archived::Carried};
+const db::Setting address_setting{"searxng_url", db::Archived::Carried};
 constexpr std::string_view brave_account = "brave_api_key";
 constexpr std::string_view tavily_account = "tavily_api_key";
 /// The SearXNG address with its user part (`user:password@`), which the study database keeps

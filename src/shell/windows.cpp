@@ -31,10 +31,11 @@ std::chrono::milliseconds main_page_kept_hidden() {
 
 bool kiosk_holds_desk(const AppState& state) { return !state.debug_day && state.kiosk_engaged; }
 
+const db::Setting told{"told_desk_stays_in_menu_bar", db::Archived::Carried};
+
 /// Closing the window leaves the desk running, which a learner would not guess: the first close
 /// says so, once and for good.
 void tell_where_the_desk_went(AppState& state) {
-  constexpr std::string_view told = "told_desk_stays_in_menu_bar";
   log::on_failure(log::Level::Warn, "could not say where the desk went", [&] {
     auto db = state.db.lock();
     if (db::config_flag(db, told)) return;

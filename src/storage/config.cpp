@@ -1,12 +1,62 @@
 #include "storage/config.hpp"
 
+#include <stdexcept>
+
+#include <fmt/format.h>
+
 namespace reva::db {
+namespace {
+
+/// The declarations, linked as each is made before `main`, and only read after.
+constinit const Setting* first_declared = nullptr;
+
+}  // namespace
+
+Setting::Setting(std::string_view name, Archived archived, bool prefix, Member member)
+    : name_(name), archived_(archived), prefix_(prefix), member_(member), next_(first_declared) {
+  first_declared = this;
+}
+
+Setting::Setting(std::string_view key, Archived archived)
+    : Setting(key, archived, false, nullptr) {}
+
+Setting Setting::prefix(std::string_view prefix, Archived archived, Member member) {
+  return Setting{prefix, archived, true, member};
+}
+
+std::string Setting::key(std::string_view member) const {
+  return fmt::format("{}{}", name_, member);
+}
+
+bool Setting::covers(std::string_view key) const {
+  if (!prefix_) return key == name_;
+  if (!key.starts_with(name_)) return false;
+  return member_ == nullptr || member_(key.substr(name_.size()));
+}
+
+const Setting* declared_setting(std::string_view key) {
+  for (const auto* setting : declared_settings()) {
+    if (setting->covers(key)) return setting;
+  }
+  return nullptr;
+}
+
+std::vector<const Setting*> declared_settings() {
+  std::vector<const Setting*> all;
+  for (const auto* setting = first_declared; setting != nullptr; setting = setting->next_) {
+    all.push_back(setting);
+  }
+  return all;
+}
 
 std::optional<std::string> get_config(Connection& db, std::string_view key) {
   return db.first<std::string>("SELECT value FROM config WHERE key = ?1", key);
 }
 
 void set_config(Connection& db, std::string_view key, std::string_view value) {
+  if (declared_setting(key) == nullptr) {
+    throw std::logic_error(fmt::format("the setting {} is declared nowhere", key));
+  }
   db.run(
       "INSERT INTO config (key, value) VALUES (?1, ?2) "
       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",

@@ -6,7 +6,7 @@
 namespace reva::db {
 namespace {
 
-constexpr std::string_view set_up_key = "onboarded";
+const Setting set_up_key{"onboarded", Archived::Carried};
 
 }  // namespace
 

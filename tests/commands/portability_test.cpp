@@ -15,6 +15,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::Not;
 using testing::StartsWith;
 
 class Portability : public ClassroomDesk {
@@ -271,7 +272,8 @@ TEST_F(Portability, ASettingThisDeskDoesNotKnowIsRefusedByName) {
     std::string archive;
     {
       auto other = seeded_database(sandbox() / fmt::format("other-{}.db", crypto::sha256_hex(key)));
-      db::set_config(other, key, "1");
+      // No code of this desk's writes it.
+      other.run("INSERT INTO config (key, value) VALUES (?1, '1')", key);
       archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
     }
     const auto refusal = fmt::format(
@@ -284,19 +286,40 @@ TEST_F(Portability, ASettingThisDeskDoesNotKnowIsRefusedByName) {
   EXPECT_EQ(db::get_config(db, "zzz_unknown"), std::nullopt);
 }
 
-// As an archive exported while preparing ahead wrote a lesson, or while a start waited for one.
-TEST_F(Portability, WhatTheDeskKeepsOfItsLessonsComesInWithTheArchive) {
+// As an archive exported while preparing ahead wrote a lesson, while a start waited for one, while
+// a narration was made and while a focused lesson held the desk: what the desk keeps of its lessons
+// comes in, and what it keeps of its own work under way stays out, also where an archive of an
+// earlier build carries it.
+TEST_F(Portability, WhatTheDeskKeepsOfItsLessonsComesInWithTheArchiveAndOfItsOwnWorkStaysOut) {
+  const std::pair<std::string_view, std::string_view> own[] = {
+      {"awaited_lesson:study-1", "lease-1"},
+      {"narration_runs:study-1", "2"},
+      {"focus_hold", "study-1 2024-03-05T10:00:00Z"}};
+  domain::portability::Archive earlier;
   std::string archive;
   {
     auto other = seeded_database(sandbox() / "other-marks.db");
     db::set_config(other, "prepared_ahead:occurrence-1", "study-1");
-    db::set_config(other, "awaited_lesson:study-1", "lease-1");
+    for (const auto& [key, value] : own) db::set_config(other, key, value);
     archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
+    earlier = domain::portability::export_archive(other, "0.3.0", time::now());
   }
-  const Json document = {{"document", archive}};
-  EXPECT_EQ(call("inspect_archive", json::write(document))["refused"], nullptr);
-  call("import_profile", json::write(document));
-  EXPECT_EQ(db::get_config(db, "prepared_ahead:occurrence-1"), "study-1");
+  EXPECT_THAT(archive, HasSubstr("prepared_ahead:occurrence-1"));
+  for (const auto& [key, value] : own) EXPECT_THAT(archive, Not(HasSubstr(key)));
+  auto& settings = earlier.tables.at("config");
+  EXPECT_EQ(settings.columns, (std::vector<std::string>{"key", "value"}));
+  for (const auto& [key, value] : own) {
+    settings.rows.push_back({{std::string{key}}, {std::string{value}}});
+  }
+  earlier.checksum = domain::portability::checksum(earlier.tables);
+
+  for (const auto& text : {archive, domain::portability::canonical_text(earlier)}) {
+    const Json document = {{"document", text}};
+    EXPECT_EQ(call("inspect_archive", json::write(document))["refused"], nullptr);
+    call("import_profile", json::write(document));
+    EXPECT_EQ(db::get_config(db, "prepared_ahead:occurrence-1"), "study-1");
+    for (const auto& [key, value] : own) EXPECT_EQ(db::get_config(db, key), std::nullopt) << key;
+  }
 }
 
 // Each import leaves a whole copy of the database before it: the last three are kept, and every

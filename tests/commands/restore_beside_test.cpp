@@ -282,14 +282,20 @@ TEST_F(RestoreBeside, AStartWhoseTutorFailsTellsTheWindowThatARestoreMayGo) {
 }
 
 // Neither an export nor a restore leaves the log of writes holding the profile, and the window's
-// state is answered while the export reads.
+// state is answered while the export is under way. The export is held at its end: a reading here,
+// begun on a write still in the log, keeps it emptying the log, which it waits for (up to the
+// desk's limit on a lock) until the reading ends, after the window's state was answered.
 TEST_F(RestoreBeside, AnExportReadsBesideTheWindowAndNeitherLeavesTheLogOfWritesFull) {
   attend("javascript", 9);
   fill_log(20);
   const auto wal = fs::path{Desk::database_file().string() + "-wal"};
+  fill_log(1);
+  std::optional<Transaction> reading{std::in_place, db, Transaction::Mode::Deferred};
+  db.one<std::int64_t>("SELECT COUNT(*) FROM execution_log_lines");
   const auto export_call = desk->send("export_profile");
   app_state();
   EXPECT_FALSE(desk->answered(export_call)) << "the window's state waited for the export";
+  reading.reset();
   const auto archive = files::read(desk->reply(export_call)["path"].get<std::string>());
   EXPECT_LT(fs::file_size(wal), 1 << 20);
 

@@ -264,20 +264,34 @@ TEST_F(Alarm, ALessonOpenWhenItsClassTimeComesAnswersItAndNoOtherClasssAppointme
   }
 }
 
-// Paused an hour before, or left open when the desk quit: the learner is not studying.
+// Paused an hour before, left open when the desk quit, or brought in by a restore on a fresh desk
+// from an archive made while it was open or paused: the learner is not studying.
 TEST_F(Alarm, ALessonThatWaitsForTheLearnerLetsItsClassTimeRingAndIsResumedIntoIt) {
-  for (const bool quit : {false, true}) {
-    SCOPED_TRACE(quit ? "left open at a quit" : "paused");
+  enum class Left { Paused, AtAQuit, RestoredOpen, RestoredPaused };
+  for (const auto left : {Left::Paused, Left::AtAQuit, Left::RestoredOpen, Left::RestoredPaused}) {
+    SCOPED_TRACE(fmt::format("left {}", static_cast<int>(left)));
     join_class(desk, "system-design", "advisory");
     appointment_in("system-design", 1h);
     const Json lesson = start_lesson(desk, "system-design");
-    if (quit) {
+    if (left == Left::Paused || left == Left::RestoredPaused) {
+      desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
+    }
+    if (left == Left::RestoredOpen || left == Left::RestoredPaused) {
+      const auto archive = files::read(desk.call("export_profile").at("path").get<std::string>());
+      desk.quit();
+      fs::remove_all(Desk::data_folder());
+      desk.restart();
+      desk.call("import_profile",
+                {{"document", archive}, {"take", {{"programs", true}, {"spending", true}}}});
+      ASSERT_EQ(desk.call("get_app_state").at("active_classroom_sessions").at(0).at("lifecycle"),
+                "paused");
+      speaker.hold_alerts();
+    } else if (left == Left::AtAQuit) {
       desk.quit();
       speaker.hold_alerts();
       desk.restart();
     } else {
       speaker.hold_alerts();
-      desk.call("pause_class_lesson", {{"sessionId", lesson.at("session_id")}});
     }
     appointment_in("system-design", -1min);
 

@@ -13,7 +13,8 @@ Connection study_database() {
 
 }  // namespace
 
-std::int64_t book_daily(Desk& desk, std::string_view course_id, std::int64_t minutes) {
+std::int64_t book_daily(Desk& desk, std::string_view course_id, std::int64_t minutes,
+                        std::uint32_t hour) {
   auto db = study_database();
   const auto program = classroom::program_row(db, course_id);
   Json settings{{"subject_id", course_id},
@@ -24,7 +25,7 @@ std::int64_t book_daily(Desk& desk, std::string_view course_id, std::int64_t min
                 {"session_minutes", minutes}};
   desk.call("configure_classroom_program", {{"input", settings}});
   const Json slot{{"subject_id", course_id},
-                  {"hour", 0},
+                  {"hour", hour},
                   {"minute", 0},
                   {"weekdays", {1, 2, 3, 4, 5, 6, 7}},
                   {"enabled", true}};

@@ -10,8 +10,10 @@
 namespace reva::test {
 
 /// Gives the class a study time on every day of the week, and switches the class on. The time is
-/// midnight, so that today's appointment is due whenever a test runs. Returns the study time's id.
-std::int64_t book_daily(Desk& desk, std::string_view course_id, std::int64_t minutes = 30);
+/// midnight, so that today's appointment is due whenever a test runs, unless another `hour` is
+/// given. Returns the study time's id.
+std::int64_t book_daily(Desk& desk, std::string_view course_id, std::int64_t minutes = 30,
+                        std::uint32_t hour = 0);
 
 /// `arguments` joins those of `start_classroom_session`.
 Json start_lesson(Desk& desk, std::string_view course_id, const Json& arguments = Json::object());

@@ -131,6 +131,8 @@ bool free_only(const std::optional<std::string>& stored) { return stored != "fal
 
 }  // namespace
 
+const db::Setting free_only_key{"openrouter_free_only", db::Archived::Carried};
+
 bool openrouter_free_only(const Runner& runner) { return free_only(runner.setting(free_only_key)); }
 
 bool openrouter_free_only(Connection& db) { return free_only(db::get_config(db, free_only_key)); }

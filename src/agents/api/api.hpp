@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "agents/runner.hpp"
+#include "storage/config.hpp"
 #include "storage/sqlite.hpp"
 
 /// Model calls over HTTP, in three dialects: Anthropic's, Google's and chat completions.
 namespace reva::agents::api {
 
-inline constexpr std::string_view free_only_key = "openrouter_free_only";
+extern const db::Setting free_only_key;
 
 /// Answers a request with a hosted model, or with the local Ollama service.
 AdapterResult run(const Runner& runner, const RunRequest& request, const std::stop_token& stop);

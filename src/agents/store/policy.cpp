@@ -7,9 +7,9 @@
 namespace reva::agents::store {
 namespace {
 
-constexpr std::string_view agent_key = "agent_fallback";
-constexpr std::string_view model_key = "agent_fallback_model";
-constexpr std::string_view budget_key = "agent_budget_monthly_usd";
+const db::Setting agent_key{"agent_fallback", db::Archived::Carried};
+const db::Setting model_key{"agent_fallback_model", db::Archived::Carried};
+const db::Setting budget_key{"agent_budget_monthly_usd", db::Archived::Carried};
 constexpr double max_budget_usd = 1'000'000;
 
 }  // namespace

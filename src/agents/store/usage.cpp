@@ -9,7 +9,7 @@
 namespace reva::agents::store {
 namespace {
 
-constexpr std::string_view accepted_key = "agent_budget_acknowledged_unknown";
+const db::Setting accepted_key{"agent_budget_acknowledged_unknown", db::Archived::Carried};
 constexpr int recent_calls = 40;
 
 std::vector<RunnerMonth> runner_months(Connection& db, std::string_view month) {

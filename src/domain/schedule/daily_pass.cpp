@@ -146,7 +146,7 @@ Date parse_study_day(std::string_view today) {
   return *day;
 }
 
-constexpr std::string_view paused_key = "schedule_paused";
+const db::Setting paused_key{"schedule_paused", db::Archived::Carried};
 
 bool is_paused(Connection& db) { return db::config_flag(db, paused_key); }
 

@@ -12,11 +12,10 @@ namespace reva::domain::sessions {
 namespace {
 
 constexpr std::size_t max_lesson_bytes = 8 * 1024 * 1024;
-constexpr std::string_view awaited_prefix = "awaited_lesson:";
+/// A start waiting for this desk's preparation job, whose lease no archive carries.
+const auto awaited_prefix = db::Setting::prefix("awaited_lesson:", db::Archived::DeskOwn);
 
-std::string awaited_key(std::string_view session_id) {
-  return fmt::format("{}{}", awaited_prefix, session_id);
-}
+std::string awaited_key(std::string_view session_id) { return awaited_prefix.key(session_id); }
 
 // A run's failure keeps its lease's token, and the start's failure has none to keep.
 constexpr std::string_view preparation_row = R"sql(
@@ -210,7 +209,7 @@ bool is_awaited(Connection& db, std::string_view session_id, Instant now) {
 
 std::int64_t requeue_orphaned_preparations(Connection& db, Instant now) {
   // The starts that waited for them ended with the run.
-  db.run("DELETE FROM config WHERE key GLOB ?1", fmt::format("{}*", awaited_prefix));
+  db.run("DELETE FROM config WHERE key GLOB ?1", awaited_prefix.key("*"));
   // A preparation that was running each time the desk ended may be what ends it: after a few
   // tries it waits for the learner's start rather than run at every start.
   db.run(R"sql(

@@ -14,11 +14,9 @@
 namespace reva::alarm {
 namespace {
 
-constexpr std::string_view snooze_prefix = "alarm_snooze:";
+const auto snoozes = db::Setting::prefix("alarm_snooze:", db::Archived::Carried);
 
-std::string snooze_key(std::string_view occurrence_id) {
-  return fmt::format("{}{}", snooze_prefix, occurrence_id);
-}
+std::string snooze_key(std::string_view occurrence_id) { return snoozes.key(occurrence_id); }
 
 /// Nothing once the snooze is over.
 std::optional<std::string> snoozed_until(Connection& db, std::string_view occurrence_id,
@@ -91,7 +89,7 @@ void prune_snoozes(Connection& db, std::span<const AlarmView> due) {
   const auto keys =
       db.all<std::string>("SELECT key FROM config WHERE key GLOB ?1", snooze_key("*"));
   for (const auto& key : keys) {
-    const auto occurrence_id = key.substr(snooze_prefix.size());
+    const auto occurrence_id = key.substr(snoozes.name().size());
     if (!lists::contains(due, occurrence_id, &AlarmView::occurrence_id)) db::remove_config(db, key);
   }
 }

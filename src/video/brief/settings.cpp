@@ -23,6 +23,11 @@ constexpr std::string_view billed_to_key =
     "Video lessons run only through Claude Code or Codex signed in to a subscription. One video "
     "can use $1-120 of model usage, and here that would be billed to your key.";
 
+const db::Setting runner_setting{"video_runner", db::Archived::Carried};
+const db::Setting model_setting{"video_model", db::Archived::Carried};
+const db::Setting budget_setting{"video_budget_monthly_usd", db::Archived::Carried};
+const db::Setting consent_setting{"video_consent_version", db::Archived::Carried};
+
 std::optional<std::string> stored(Connection& db, std::string_view key) {
   try {
     auto value = db::get_config(db, key);
@@ -118,9 +123,9 @@ std::variant<VideoSettings, std::string> save(Connection& db, RunnerId runner,
     return std::string{
         "The monthly video budget is at least $120, the cap of one chapter explainer."};
   }
-  db::set_config(db, "video_runner", agents::id(runner));
-  db::set_config(db, "video_model", model);
-  db::set_config(db, "video_budget_monthly_usd", fmt::format("{}", budget));
+  db::set_config(db, runner_setting, agents::id(runner));
+  db::set_config(db, model_setting, model);
+  db::set_config(db, budget_setting, fmt::format("{}", budget));
   return read(db);
 }
 
@@ -166,7 +171,7 @@ std::optional<std::string> acknowledge(Connection& db, std::uint32_t version) {
   if (version != notice_version) {
     return std::string{"The cost notice changed. Read it again before making a video."};
   }
-  db::set_config(db, "video_consent_version", "1");
+  db::set_config(db, consent_setting, "1");
   return std::nullopt;
 }
 
