@@ -15,6 +15,7 @@
 #include "agents/job/processes.hpp"
 #include "agents/store/ledger.hpp"
 #include "base/credentials.hpp"
+#include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/secrets.hpp"
 #include "base/text.hpp"
@@ -105,9 +106,11 @@ Prepared prepare(const RunSettings& settings, const std::string& executable, con
   if (spec.runner == RunnerId::CodexCli) {
     const auto instructions = spec.folder / "AGENTS.md";
     if (stage_file_of(spec.stage) != instructions) {
-      fs::copy_file(stage_file_of(spec.stage), instructions, fs::copy_options::overwrite_existing,
-                    failed);
-      if (failed) throw GenError::io(failed.message());
+      try {
+        files::copy(stage_file_of(spec.stage), instructions);
+      } catch (const OsError& failure) {
+        throw GenError::io(failure.what());
+      }
     }
     args = codex_args(spec, prepared.last_message);
     prepared.prompt =
