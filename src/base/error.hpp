@@ -36,7 +36,8 @@ class OsError : public std::runtime_error {
 
  protected:
   /// A failure the desk found itself, worded for the learner.
-  OsError(std::error_code code, const std::string& sentence) : runtime_error(sentence), code_(code) {}
+  OsError(std::error_code code, const std::string& sentence)
+      : runtime_error(sentence), code_(code) {}
 
  private:
   std::error_code code_;

@@ -109,12 +109,11 @@ bool claim(const fs::path& sibling, const fs::path& candidate) {
 
 namespace {
 
-/// What stands at a path in place of a file, in words; nothing for a file or a folder.
+/// What stands at a path in place of a file, in words; nothing for a file, a folder or a link.
 std::optional<std::string_view> kind_of_other(mode_t mode) {
   if (S_ISFIFO(mode)) return "a named pipe";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
-  if (!S_ISREG(mode) && !S_ISDIR(mode)) return "no ordinary file";
   return std::nullopt;
 }
 
@@ -146,9 +145,7 @@ void refuse_other_than_file(const fs::path& file, Links links) {
 
 }  // namespace
 
-void refuse_other_than_file(const fs::path& file) {
-  refuse_other_than_file(file, Links::Followed);
-}
+void refuse_other_than_file(const fs::path& file) { refuse_other_than_file(file, Links::Followed); }
 
 Descriptor open_regular(const fs::path& file, int flags, mode_t mode, Links links) {
   // Without waiting: the open of a pipe waits for its other end, that of some devices for the

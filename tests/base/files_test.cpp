@@ -1,5 +1,6 @@
 #include "base/files.hpp"
 
+#include <cctype>
 #include <map>
 #include <regex>
 #include <thread>
@@ -191,14 +192,20 @@ TEST(Files, AFileALinkAndAFolderReadAsBeforeAndACopyReplacesAPipeInItsPlace) {
 }
 
 /// The calls in the text that open a file, each with its arguments up to the end of its statement.
-std::vector<std::string> opens_in(const std::string& text) {
-  // `::open` alone, not a member of that name such as `Writer::open`.
-  static const std::regex call{
-      R"(((?:^|[^\w])::open(?:at)?\s*\(|\bstd::[io]?fstream\b|\bfopen\s*\(|\bcopy_file\s*\()"
-      R"(|\bsqlite3_open\w*\s*\()[^;]*)"};
+std::vector<std::string> opens_in(std::string_view text) {
+  static const std::vector<std::string_view> calls{"::open(",      "::openat(",     "std::ifstream",
+                                                   "std::fstream", "std::ofstream", "fopen(",
+                                                   "copy_file(",   "sqlite3_open"};
+  const auto is_word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
   std::vector<std::string> found;
-  for (std::sregex_iterator each{text.begin(), text.end(), call}, end; each != end; ++each) {
-    found.push_back(each->str());
+  for (const auto call : calls) {
+    for (auto at = text.find(call); at != std::string_view::npos; at = text.find(call, at + 1)) {
+      // `::open` alone, not a member of that name such as `Writer::open`.
+      if (call.starts_with("::") && at > 0 && is_word(text[at - 1])) continue;
+      found.emplace_back(text.substr(at, text.find(';', at) - at));
+    }
   }
   return found;
 }

@@ -36,9 +36,11 @@ TEST(Sqlite, APipeOrADeviceInThePlaceOfADatabaseIsRefusedBeforeItIsOpened) {
   const test::PipeLetGo let_go{pipe};
   using enum Connection::Mode;
   for (const auto mode : {ReadOnly, ReadWrite, Create}) {
-    for (const auto& [file, kind] : {std::pair<fs::path, std::string>{pipe, "a named pipe"},
-                                     {"/dev/zero", "a device"}}) {
-      EXPECT_EQ(error_of([&] { Connection{file, mode}; }),
+    for (const auto& [file, kind] :
+         {std::pair<fs::path, std::string>{pipe, "a named pipe"}, {"/dev/zero", "a device"}}) {
+      EXPECT_EQ(error_of([&] {
+                  Connection{file, mode};
+                }),
                 fmt::format("filesystem error: {} is {}, not a file", file.string(), kind));
     }
   }

@@ -1,9 +1,8 @@
 #include <cerrno>
 #include <set>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "agents/cli/codex.hpp"
 #include "agents/job/watch.hpp"
@@ -126,8 +125,7 @@ bool Rollout::read(const std::optional<std::string>& thread_id, Instant started,
   std::string piece(piece_bytes, '\0');
   std::uint64_t taken = 0;
   while (!limit || taken < *limit) {
-    const auto count =
-        ::pread(file.get(), piece.data(), piece.size(), static_cast<off_t>(offset));
+    const auto count = ::pread(file.get(), piece.data(), piece.size(), static_cast<off_t>(offset));
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     const auto got = static_cast<std::size_t>(count);

@@ -47,7 +47,8 @@ bool has_bytes(const fs::path& file, std::string_view content) {
     return false;
   }
   struct stat seen {};
-  if (::fstat(opened.get(), &seen) != 0 || static_cast<std::size_t>(seen.st_size) != content.size()) {
+  if (::fstat(opened.get(), &seen) != 0 ||
+      static_cast<std::size_t>(seen.st_size) != content.size()) {
     return false;
   }
   std::array<char, 65536> chunk;

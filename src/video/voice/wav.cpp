@@ -120,8 +120,8 @@ std::optional<std::string> bytes_at(const Descriptor& file, std::uint64_t at, st
   std::string bytes(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    const auto count = ::pread(file.get(), bytes.data() + got, size - got,
-                               static_cast<off_t>(at + got));
+    const auto count =
+        ::pread(file.get(), bytes.data() + got, size - got, static_cast<off_t>(at + got));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw OsError(errno);
     if (count == 0) return std::nullopt;
