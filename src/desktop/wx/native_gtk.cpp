@@ -327,6 +327,7 @@ void show_refusal(GtkDialog* chooser, const std::string& sentence) {
   auto* message = gtk_message_dialog_new(
       GTK_WINDOW(chooser), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", sentence.c_str());
+  gtk_window_set_title(GTK_WINDOW(message), "Not a file");
   g_signal_connect(message, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(message);
 }
