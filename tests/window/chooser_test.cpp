@@ -13,17 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Chooser, ChoosingAProfileBeginsWhereTheDesksExportsAre) {
-  fs::path archive;
-  {
-    Desk unseen;
-    unseen.call("complete_setup", {{"input", {{"escape_phrase", escape_phrase}}}});
-    archive = unseen.call("export_profile")["path"].get<std::string>();
-    unseen.quit();
-  }
-  const Screen screen;
-  WindowDesk desk;
-  ASSERT_TRUE(screen.comes_to_show({"main"}));
+/// Opens the tab of Settings where a profile is exported and imported.
+void open_your_data(WindowDesk& desk) {
   desk.evaluate(R"js(
     const find = (selector, text) => [...document.querySelectorAll(selector)]
       .find((each) => each.textContent.includes(text));
@@ -38,6 +29,20 @@ TEST(Chooser, ChoosingAProfileBeginsWhereTheDesksExportsAre) {
       await new Promise((done) => setTimeout(done, 50));
     }
   )js");
+}
+
+TEST(Chooser, ChoosingAProfileBeginsWhereTheDesksExportsAre) {
+  fs::path archive;
+  {
+    Desk unseen;
+    unseen.call("complete_setup", {{"input", {{"escape_phrase", escape_phrase}}}});
+    archive = unseen.call("export_profile")["path"].get<std::string>();
+    unseen.quit();
+  }
+  const Screen screen;
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  open_your_data(desk);
   press(screen, desk, "Choose a file");
 
   // Only a chooser that stands in the exports folder finds the archive by its bare name.
@@ -74,20 +79,7 @@ TEST(Chooser, APipeChosenAsAnArchiveIsRefusedInWordsAndTheChooserStays) {
   const Screen screen;
   WindowDesk desk;
   ASSERT_TRUE(screen.comes_to_show({"main"}));
-  desk.evaluate(R"js(
-    const find = (selector, text) => [...document.querySelectorAll(selector)]
-      .find((each) => each.textContent.includes(text));
-    for (;;) {
-      const settings = find('nav button', 'Settings');
-      if (settings) { settings.click(); break; }
-      await new Promise((done) => setTimeout(done, 50));
-    }
-    for (;;) {
-      const tab = find('[role="tab"]', 'Your data');
-      if (tab) { tab.click(); break; }
-      await new Promise((done) => setTimeout(done, 50));
-    }
-  )js");
+  open_your_data(desk);
   press(screen, desk, "Choose a file");
   const auto visible = [](const std::string& name) {
     return !run_tool("sh", {"-c", "xdotool search --onlyvisible --name '" + name + "' || true"})
