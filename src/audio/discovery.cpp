@@ -140,10 +140,13 @@ std::optional<fs::path> piper_voice_path(const fs::path& data_dir, std::string_v
     }
   }
   const auto model = fmt::format("{}.onnx", voice_id);
+  // A pipe in the place of either would hold the speech engine that reads it.
+  const auto is_file = [](const fs::path& file) {
+    std::error_code unreadable;
+    return fs::is_regular_file(file, unreadable);
+  };
   for (const auto& folder : folders) {
-    if (files::exists(folder / model) && files::exists(folder / (model + ".json"))) {
-      return folder / model;
-    }
+    if (is_file(folder / model) && is_file(folder / (model + ".json"))) return folder / model;
   }
   return std::nullopt;
 }

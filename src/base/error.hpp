@@ -34,6 +34,11 @@ class OsError : public std::runtime_error {
 
   std::error_code code() const { return code_; }
 
+ protected:
+  /// A failure the desk found itself, worded for the learner.
+  OsError(std::error_code code, const std::string& sentence)
+      : runtime_error(sentence), code_(code) {}
+
  private:
   std::error_code code_;
 };

@@ -107,23 +107,97 @@ bool claim(const fs::path& sibling, const fs::path& candidate) {
 
 }  // namespace
 
-std::string read(const fs::path& file) {
-  const auto source = open(file, O_RDONLY);
-  std::string content;
+namespace {
+
+/// What stands at a path in place of a file, in words; nothing for a file, a folder or a link.
+std::optional<std::string_view> kind_of_other(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return std::nullopt;
+}
+
+template <class Each>
+void read_chunks(const Descriptor& source, Each each) {
   std::array<char, 65536> chunk;
   while (const auto count = ::read(source.get(), chunk.data(), chunk.size())) {
     if (count < 0 && errno != EINTR) throw OsError(errno);
-    if (count > 0) content.append(chunk.data(), count);
+    if (count > 0) each(std::string_view{chunk.data(), static_cast<std::size_t>(count)});
   }
+}
+
+}  // namespace
+
+NotAFile::NotAFile(const fs::path& path, std::string_view kind)
+    : OsError(std::make_error_code(std::errc::invalid_argument),
+              fmt::format("{} is {}, not a file", path.string(), kind)),
+      path_(path),
+      kind_(kind) {}
+
+namespace {
+
+void refuse_other_than_file(const fs::path& file, Links links) {
+  struct stat seen {};
+  const int no_link = links == Links::Refused ? AT_SYMLINK_NOFOLLOW : 0;
+  if (::fstatat(AT_FDCWD, file.c_str(), &seen, no_link) != 0) return;
+  if (const auto kind = kind_of_other(seen.st_mode)) throw NotAFile(file, *kind);
+}
+
+}  // namespace
+
+void refuse_other_than_file(const fs::path& file) { refuse_other_than_file(file, Links::Followed); }
+
+Descriptor open_regular(const fs::path& file, int flags, mode_t mode, Links links) {
+  // Without waiting: the open of a pipe waits for its other end, that of some devices for the
+  // device.
+  const int no_link = links == Links::Refused ? O_NOFOLLOW : 0;
+  Descriptor opened{
+      ::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | no_link | O_CLOEXEC, mode)};
+  if (!opened) {
+    // A pipe that nobody reads is not opened for writing at all.
+    const int failure = errno;
+    refuse_other_than_file(file, links);
+    throw OsError(failure);
+  }
+  struct stat seen {};
+  if (::fstat(opened.get(), &seen) != 0) throw OsError(errno);
+  if (const auto kind = kind_of_other(seen.st_mode)) throw NotAFile(file, *kind);
+  if (S_ISDIR(seen.st_mode)) throw OsError(EISDIR);
+  const int status = ::fcntl(opened.get(), F_GETFL);
+  if (status < 0 || ::fcntl(opened.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throw OsError(errno);
+  return opened;
+}
+
+Descriptor open_to_read(const fs::path& file, Links links) {
+  return open_regular(file, O_RDONLY, 0, links);
+}
+
+std::string read(const fs::path& file, Links links) {
+  const auto source = open_to_read(file, links);
+  std::string content;
+  read_chunks(source, [&](std::string_view chunk) { content.append(chunk); });
   return content;
 }
 
-std::optional<std::string> try_read(const fs::path& file) {
+std::optional<std::string> try_read(const fs::path& file, Links links) {
   try {
-    return read(file);
+    return read(file, links);
   } catch (const OsError&) {
     return std::nullopt;
   }
+}
+
+void copy(const fs::path& from, const fs::path& to, mode_t mode) {
+  const auto source = open_to_read(from);
+  const fs::path sibling = sibling_of(to);
+  ScopeExit discard{[&] { ::unlink(sibling.c_str()); }};
+  {
+    const auto target = open(sibling, O_WRONLY | O_CREAT | O_EXCL, mode);
+    read_chunks(source, [&](std::string_view chunk) { write_all(target, chunk); });
+    if (::fsync(target.get()) != 0) throw OsError(errno);
+  }
+  files::rename(sibling, to);
+  discard.dismiss();
 }
 
 void write_whole(const fs::path& file, std::string_view content, mode_t mode) {
@@ -212,7 +286,8 @@ void rename(const fs::path& from, const fs::path& to) {
 }
 
 void flush(const fs::path& path) {
-  if (::fsync(open(path, O_RDONLY).get()) != 0) throw OsError(errno);
+  // Without waiting, as a pipe in its place would have the open wait.
+  if (::fsync(open(path, O_RDONLY | O_NONBLOCK).get()) != 0) throw OsError(errno);
 }
 
 void remove(const fs::path& path) {

@@ -9,6 +9,9 @@
 
 #include <sys/types.h>
 
+#include "base/descriptor.hpp"
+#include "base/error.hpp"
+
 namespace reva {
 
 namespace fs = std::filesystem;
@@ -20,9 +23,43 @@ inline constexpr mode_t ordinary = 0666;
 inline constexpr mode_t owner_only = 0600;
 inline constexpr mode_t executable = 0777;
 
-std::string read(const fs::path& file);
+/// Where a file was to be read, something that is none: a pipe, a device or a socket, which an
+/// open or a read could wait on for ever, or which has no end. Its `what()` names the path.
+class NotAFile : public OsError {
+ public:
+  NotAFile(const fs::path& path, std::string_view kind);
+
+  const fs::path& path() const { return path_; }
+  /// "a named pipe", "a device", "a socket".
+  const std::string& kind() const { return kind_; }
+
+ private:
+  fs::path path_;
+  std::string kind_;
+};
+
+/// Whether a link in place of the file itself is followed; links in the folders above it are.
+enum class Links { Followed, Refused };
+
+/// The one way the desk opens a file of its own folders: nothing that stands in its place can
+/// block the open or what follows. A pipe, a device or a socket is refused with `NotAFile` (a
+/// folder with EISDIR) before a byte is read or written, and what is opened is the very file that
+/// was looked at. `flags` are those of `open`.
+Descriptor open_regular(const fs::path& file, int flags, mode_t mode = ordinary,
+                        Links links = Links::Followed);
+/// `open_regular` for reading.
+Descriptor open_to_read(const fs::path& file, Links links = Links::Followed);
+/// Refuses with `NotAFile` what `open_to_read` refuses, without opening it: for a file that a
+/// library opens itself, as SQLite does a database (an open of the desk's own beside SQLite's
+/// would let go of the locks SQLite holds on it). A file that is missing passes.
+void refuse_other_than_file(const fs::path& file);
+/// The whole of a file, opened as `open_to_read` opens it.
+std::string read(const fs::path& file, Links links = Links::Followed);
 /// Nothing when the file cannot be read, for whatever reason.
-std::optional<std::string> try_read(const fs::path& file);
+std::optional<std::string> try_read(const fs::path& file, Links links = Links::Followed);
+/// Copies a file, opened as `open_to_read` opens it, to `to` as `write_whole` writes: whatever
+/// stood at `to`, a pipe too, is replaced, never written into.
+void copy(const fs::path& from, const fs::path& to, mode_t mode = ordinary);
 /// Writes a sibling, flushes it and renames it into place: a reader, or the next start after a
 /// crash, finds either the old content or all of the new.
 void write_whole(const fs::path& file, std::string_view content, mode_t mode = ordinary);

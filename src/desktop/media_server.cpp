@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include "base/crypto.hpp"
 #include "base/descriptor.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/text.hpp"
 #include "desktop/assets.hpp"
 #include "desktop/scope.hpp"
@@ -103,10 +104,15 @@ void set_body(httplib::Response& response, const std::string& type, Descriptor f
 
 /// Fills in the answer for a file, and returns its status.
 int send_file(const fs::path& path, const httplib::Ranges& ranges, httplib::Response& response) {
-  std::error_code not_a_file;
-  const std::size_t size = fs::file_size(path, not_a_file);
-  Descriptor file{not_a_file ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-  if (!file) return 404;
+  Descriptor file;
+  try {
+    file = files::open_to_read(path, files::Links::Refused);
+  } catch (const OsError&) {
+    return 404;
+  }
+  struct stat seen {};
+  if (::fstat(file.get(), &seen) != 0) return 404;
+  const auto size = static_cast<std::size_t>(seen.st_size);
 
   const std::string type{media_type(path.native())};
   response.set_header("Accept-Ranges", "bytes");

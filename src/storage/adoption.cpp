@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "base/files.hpp"
 #include "base/scope_exit.hpp"
 #include "storage/copy.hpp"
 
@@ -37,19 +38,13 @@ bool has_unfinished_write(const fs::path& file) {
   }
 }
 
-void copy_bytes(const fs::path& from, const fs::path& to) {
-  std::error_code failure;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, failure);
-  if (failure) throw OsError(failure);
-}
-
 /// Copies the earlier database with its journal, which the copy then plays back. The journal comes
 /// first: should the earlier product play it back meanwhile, both copies still hold what was
 /// committed.
 void copy_with_journal(const fs::path& earlier, const fs::path& copy) {
   db::on_disk([&] {
-    copy_bytes(earlier.native() + "-journal", copy.native() + "-journal");
-    copy_bytes(earlier, copy);
+    files::copy(earlier.native() + "-journal", copy.native() + "-journal");
+    files::copy(earlier, copy);
   });
   Connection{copy}.one<std::int64_t>("PRAGMA schema_version");
 }

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/text.hpp"
 
 namespace reva::db {
@@ -98,6 +99,15 @@ SideWrites& side_writes() {
 }  // namespace
 
 Connection::Connection(const fs::path& file, Mode mode) {
+  // SQLite would wait for ever on a pipe in the place of the database, and read a device without
+  // end.
+  if (!file.empty() && file != ":memory:") {
+    try {
+      files::refuse_other_than_file(file);
+    } catch (const files::NotAFile& other) {
+      throw DbError::io(other.what());
+    }
+  }
   sqlite3* opened = nullptr;
   const int status =
       sqlite3_open_v2(file.c_str(), &opened, open_flags(mode) | SQLITE_OPEN_NOMUTEX, nullptr);

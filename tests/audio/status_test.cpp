@@ -1,6 +1,7 @@
 #include "audio/status.hpp"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "base/lists.hpp"
 #include "support/sandbox.hpp"
@@ -141,6 +142,10 @@ TEST_F(Status, APiperVoiceNeedsBothItsFilesInAnyOfItsFolders) {
   place_voice(test::home() / ".cache/piper", "en_US-joe-medium");
   place_voice(test::sandbox() / "elsewhere", "en_GB-alan-medium");
   test::set_env("VELLACORD_PIPER_VOICES", (test::sandbox() / "elsewhere").string());
+  // A pipe in the place of a model is no voice: the engine would wait on it for ever.
+  place_voice(voices_dir(data_dir), "en_US-ryan-high");
+  fs::remove(voices_dir(data_dir) / "en_US-ryan-high.onnx");
+  ASSERT_EQ(::mkfifo((voices_dir(data_dir) / "en_US-ryan-high.onnx").c_str(), 0600), 0);
   EXPECT_THAT(installed("piper"), ElementsAre("en_US-joe-medium", "en_GB-alan-medium"));
   EXPECT_EQ(piper_voice_path(data_dir, "en_US-joe-medium"),
             test::home() / ".cache/piper/en_US-joe-medium.onnx");

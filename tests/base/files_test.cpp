@@ -1,6 +1,15 @@
 #include "base/files.hpp"
 
+#include <cctype>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "base/text.hpp"
@@ -12,6 +21,7 @@ namespace reva {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace testing;
 
 TEST(Files, AWholeWriteReplacesOrLeavesNoTrace) {
   const files::Scratch folder{test::sandbox(), "work"};
@@ -113,6 +123,129 @@ TEST_F(OnAMemoryStick, ANewWriteStillNeverReplacesAndLeavesNothingElse) {
   EXPECT_EQ(files::read(folder / "profile-2.json"), "second");
   EXPECT_EQ(files::names_in(folder),
             (std::vector<std::string>{"a", "profile-2.json", "profile.json"}));
+}
+
+/// A socket file at `path`, or none where the path is too long for one.
+Descriptor socket_at(const fs::path& path) {
+  sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+  if (path.native().size() >= sizeof address.sun_path) return {};
+  path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+  Descriptor socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return {};
+  }
+  return socket;
+}
+
+// Whatever the desk opens of its own, a pipe, a device or a socket in the place of the file is
+// refused at once in words that name it, by each way of opening, and never waited on.
+TEST(Files, WhatStandsInThePlaceOfAFileIsRefusedInWordsAndNeverWaitedOn) {
+  const files::Scratch folder{test::sandbox(), "work"};
+  const auto pipe = folder.path() / "frame.css";
+  const test::PipeLetGo let_go{pipe};
+  std::vector<std::pair<fs::path, std::string>> others{{pipe, "a named pipe"},
+                                                       {"/dev/zero", "a device"}};
+  const auto socket = socket_at(folder.path() / "s");
+  if (socket) others.emplace_back(folder.path() / "s", "a socket");
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> ways{
+      {"read", [](const fs::path& file) { files::read(file); }},
+      {"read, no link", [](const fs::path& file) { files::read(file, files::Links::Refused); }},
+      {"copy from", [&](const fs::path& file) { files::copy(file, folder.path() / "copy"); }},
+      {"append", [](const fs::path& file) { files::open_regular(file, O_WRONLY | O_APPEND); }},
+      {"looked at", [](const fs::path& file) { files::refuse_other_than_file(file); }}};
+  for (const auto& [other, kind] : others) {
+    for (const auto& [way, open] : ways) {
+      const auto began = std::chrono::steady_clock::now();
+      EXPECT_EQ(test::error_of([&] { open(other); }),
+                fmt::format("{} is {}, not a file", other.string(), kind))
+          << way;
+      EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << way << " " << other;
+    }
+    EXPECT_EQ(files::try_read(other), std::nullopt) << other;
+  }
+  EXPECT_FALSE(files::exists(folder.path() / "copy"));
+}
+
+// The neighbours pass as they did: a file, through a link where links are followed; a link is
+// refused where they are not, a folder is one, and a missing file is the reader's to find.
+TEST(Files, AFileALinkAndAFolderReadAsBeforeAndACopyReplacesAPipeInItsPlace) {
+  const files::Scratch folder{test::sandbox(), "work"};
+  const auto file = folder.path() / "notes.txt";
+  files::write_whole(file, "words");
+  fs::create_symlink(file, folder.path() / "link");
+  EXPECT_EQ(files::read(folder.path() / "link"), "words");
+  EXPECT_EQ(test::error_of([&] { files::read(folder.path() / "link", files::Links::Refused); }),
+            "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(test::error_of([&] { files::read(folder.path()); }), "Is a directory (os error 21)");
+  EXPECT_EQ(test::error_of([&] { files::refuse_other_than_file(folder.path() / "absent"); }),
+            "(nothing thrown)");
+  EXPECT_EQ(test::error_of([&] { files::refuse_other_than_file(folder.path()); }),
+            "(nothing thrown)");
+
+  const auto pipe = folder.path() / "copy.txt";
+  const test::PipeLetGo let_go{pipe};
+  files::copy(file, pipe);
+  EXPECT_EQ(files::read(pipe), "words");
+  const auto appended = files::open_regular(file, O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(appended.get(), "!", 1), 1);
+  EXPECT_EQ(files::read(file), "words!");
+}
+
+/// The calls in the text that open a file, each with its arguments up to the end of its statement.
+std::vector<std::string> opens_in(std::string_view text) {
+  static const std::vector<std::string_view> calls{"::open(",      "::openat(",     "std::ifstream",
+                                                   "std::fstream", "std::ofstream", "fopen(",
+                                                   "copy_file(",   "sqlite3_open"};
+  const auto is_word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
+  std::vector<std::string> found;
+  for (const auto call : calls) {
+    for (auto at = text.find(call); at != std::string_view::npos; at = text.find(call, at + 1)) {
+      // `::open` alone, not a member of that name such as `Writer::open`.
+      if (call.starts_with("::") && at > 0 && is_word(text[at - 1])) continue;
+      found.emplace_back(text.substr(at, text.find(';', at) - at));
+    }
+  }
+  return found;
+}
+
+// Every file the desk opens is opened so that nothing in its place can block it, in the sources
+// as they stand: through `files`, or by an open that cannot wait (a file made new, a folder, an
+// open without waiting). Those left open what is no file of the desk's folders, or what a pipe
+// cannot hold.
+TEST(Files, EveryOpenInTheSourcesIsOneThatNothingInThePlaceOfTheFileCanBlock) {
+  const std::map<std::string, std::string> allowed{
+      {"src/base/files.cpp", "the one way itself"},
+      {"src/storage/sqlite.cpp", "SQLite opens a database once it is known to be a file"},
+      {"src/system/processes/status.cpp", "the system's own account of a process"},
+      {"src/system/processes/marked.cpp", "the system's own account of a process"},
+      {"src/system/processes/new_process.cpp", "/dev/null, for a child about to start"},
+      {"src/platform/single_instance.cpp",
+       "the lock, opened to read and write, which a pipe does not hold"},
+      {"src/storage/backup.cpp", "a backup made new, its flags named beside the open"}};
+  const std::regex cannot_wait{R"(O_EXCL|O_DIRECTORY|O_NONBLOCK|O_PATH)"};
+  const auto sources = test::source_folder();
+  std::vector<std::string> unguarded;
+  std::size_t seen = 0;
+  for (const auto& file : test::files_under(sources / "src")) {
+    if (!file.native().ends_with(".cpp") && !file.native().ends_with(".hpp") &&
+        !file.native().ends_with(".mm")) {
+      continue;
+    }
+    const auto name = file.lexically_relative(sources).string();
+    for (const auto& open : opens_in(files::read(file))) {
+      ++seen;
+      if (allowed.contains(name) || std::regex_search(open, cannot_wait)) continue;
+      unguarded.push_back(fmt::format("{}: {}", name, open.substr(0, open.find('\n'))));
+    }
+  }
+  EXPECT_THAT(unguarded, IsEmpty());
+  // The search finds what it looks for.
+  EXPECT_GE(seen, allowed.size());
+  EXPECT_THAT(opens_in("std::ifstream in(path, std::ios::binary);"), SizeIs(1));
+  EXPECT_THAT(opens_in("fs::copy_file(a, b, error);"), SizeIs(1));
+  EXPECT_THAT(opens_in("Descriptor{::open(path, O_RDONLY)}; Writer::open('[');"), SizeIs(1));
 }
 
 TEST(Files, AScratchFolderIsNewAndGoesWithItsOwner) {

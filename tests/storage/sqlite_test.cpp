@@ -29,6 +29,23 @@ TEST(Sqlite, ColumnsAreNeverCoerced) {
   EXPECT_THROW(db.run("SELECT ?1"), DbError);
 }
 
+// SQLite would wait on a pipe for ever, and take a device for a database: both are refused in words
+// that name them before SQLite opens them, in every mode.
+TEST(Sqlite, APipeOrADeviceInThePlaceOfADatabaseIsRefusedBeforeItIsOpened) {
+  const auto pipe = test::sandbox() / "study.db";
+  const test::PipeLetGo let_go{pipe};
+  using enum Connection::Mode;
+  for (const auto mode : {ReadOnly, ReadWrite, Create}) {
+    for (const auto& [file, kind] :
+         {std::pair<fs::path, std::string>{pipe, "a named pipe"}, {"/dev/zero", "a device"}}) {
+      EXPECT_EQ(error_of([&] {
+                  Connection{file, mode};
+                }),
+                fmt::format("filesystem error: {} is {}, not a file", file.string(), kind));
+    }
+  }
+}
+
 TEST(Sqlite, ATransactionThatFailsToCommitLeavesNothing) {
   Connection db{":memory:"};
   db.run_script(

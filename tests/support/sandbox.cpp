@@ -4,13 +4,16 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <fmt/core.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "base/crypto.hpp"
 #include "base/env.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "system/tasks.hpp"
 
 extern char** environ;
 
@@ -109,6 +112,19 @@ std::vector<fs::path> files_under(const fs::path& folder) {
     if (entry.is_regular_file()) found.push_back(entry.path());
   }
   return found;
+}
+
+PipeLetGo::PipeLetGo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) throw OsError(errno);
+  thread_ = std::jthread{[path](std::stop_token stop) {
+    using namespace std::chrono_literals;
+    if (!sleep_for(stop, 5s)) return;
+    while (sleep_for(stop, 20ms)) {
+      for (const int way : {O_WRONLY, O_RDONLY}) {
+        Descriptor{::open(path.c_str(), way | O_NONBLOCK | O_CLOEXEC)};
+      }
+    }
+  }};
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {

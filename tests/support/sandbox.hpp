@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/files.hpp"
@@ -36,6 +37,17 @@ std::vector<fs::path> files_under(const fs::path& folder);
 /// Whether `condition` came true in time.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds patience = std::chrono::seconds{20});
+
+/// A named pipe made at `path`. After a while it lets go of whoever waits on it by opening its
+/// other end, so that a reader that waited then reads nothing: a fault fails the test rather than
+/// holding it.
+class PipeLetGo {
+ public:
+  explicit PipeLetGo(const fs::path& path);
+
+ private:
+  std::jthread thread_;
+};
 
 /// The text of what `action` throws, or "(nothing thrown)".
 std::string error_of(const std::function<void()>& action);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include "agents/job/processes.hpp"
 #include "agents/job/spec.hpp"
@@ -138,6 +139,40 @@ TEST(VideoCommands, TheDeskAloneInAFolderHasItsTemplateKit) {
   const auto built = reva::test::build_folder() / "resources/video-templates";
   for (const auto* name : {"title.html", "diagrams.mjs"})
     EXPECT_EQ(files::try_read(kit / name), files::read(built / name)) << name;
+}
+
+// A pipe left in the place of a file of the kit holds neither the brief nor the quit: the brief
+// writes the kit again whole, and a quit while the next brief finds a pipe ends the desk.
+TEST(VideoCommands, APipeInThePlaceOfAFileOfTheKitHoldsNeitherTheBriefNorTheQuit) {
+  std::string session;
+  {
+    auto db = reva::test::study_database();
+    session = test::finished_lesson(db);
+  }
+  reva::test::Desk desk;
+  const Json brief = {{"sessionId", session}, {"choices", {{"tier", "template"}}}};
+  const auto blockers = [](const Json& reply) {
+    return reply["blockers"].get<std::vector<std::string>>();
+  };
+  const auto kit_words = Contains(StartsWith("Vellacord's video templates"));
+  ASSERT_THAT(blockers(desk.call("get_video_brief", brief)), Not(kit_words));
+  const auto kits = reva::test::Desk::data_folder() / "video-templates";
+  const auto kit = kits / files::names_in(kits).at(0);
+  const auto leave_a_pipe = [&] {
+    fs::remove(kit / "frame.css");
+    ASSERT_EQ(::mkfifo((kit / "frame.css").c_str(), 0600), 0);
+  };
+
+  leave_a_pipe();
+  EXPECT_THAT(blockers(desk.call("get_video_brief", brief)), Not(kit_words));
+  EXPECT_EQ(files::try_read(kit / "frame.css"),
+            files::read(reva::test::build_folder() / "resources/video-templates/frame.css"));
+
+  leave_a_pipe();
+  desk.send("get_video_brief", brief);
+  const auto quitting = std::chrono::steady_clock::now();
+  EXPECT_EQ(desk.quit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds{10});
 }
 
 // The tests' desks, and any second program on the folder, ask for the kit beside each other: each

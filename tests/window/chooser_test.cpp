@@ -13,17 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Chooser, ChoosingAProfileBeginsWhereTheDesksExportsAre) {
-  fs::path archive;
-  {
-    Desk unseen;
-    unseen.call("complete_setup", {{"input", {{"escape_phrase", escape_phrase}}}});
-    archive = unseen.call("export_profile")["path"].get<std::string>();
-    unseen.quit();
-  }
-  const Screen screen;
-  WindowDesk desk;
-  ASSERT_TRUE(screen.comes_to_show({"main"}));
+/// Opens the tab of Settings where a profile is exported and imported.
+void open_your_data(WindowDesk& desk) {
   desk.evaluate(R"js(
     const find = (selector, text) => [...document.querySelectorAll(selector)]
       .find((each) => each.textContent.includes(text));
@@ -38,6 +29,20 @@ TEST(Chooser, ChoosingAProfileBeginsWhereTheDesksExportsAre) {
       await new Promise((done) => setTimeout(done, 50));
     }
   )js");
+}
+
+TEST(Chooser, ChoosingAProfileBeginsWhereTheDesksExportsAre) {
+  fs::path archive;
+  {
+    Desk unseen;
+    unseen.call("complete_setup", {{"input", {{"escape_phrase", escape_phrase}}}});
+    archive = unseen.call("export_profile")["path"].get<std::string>();
+    unseen.quit();
+  }
+  const Screen screen;
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  open_your_data(desk);
   press(screen, desk, "Choose a file");
 
   // Only a chooser that stands in the exports folder finds the archive by its bare name.
@@ -58,6 +63,41 @@ TEST(Chooser, ChoosingAProfileBeginsWhereTheDesksExportsAre) {
     return false;
   )js");
   EXPECT_EQ(asked, true) << desk.log();
+}
+
+// A pipe chosen in the place of an archive would have the page wait for ever to read it: the
+// chooser says so over itself, and stays open for another choice.
+TEST(Chooser, APipeChosenAsAnArchiveIsRefusedInWordsAndTheChooserStays) {
+  fs::path exports;
+  {
+    Desk unseen;
+    unseen.call("complete_setup", {{"input", {{"escape_phrase", escape_phrase}}}});
+    exports = fs::path{unseen.call("export_profile")["path"].get<std::string>()}.parent_path();
+    unseen.quit();
+  }
+  const PipeLetGo pipe{exports / "piped.json"};
+  const Screen screen;
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  open_your_data(desk);
+  press(screen, desk, "Choose a file");
+  const auto visible = [](const std::string& name) {
+    return !run_tool("sh", {"-c", "xdotool search --onlyvisible --name '" + name + "' || true"})
+                .empty();
+  };
+  ASSERT_TRUE(eventually([&] { return visible("Choose a file"); }));
+  std::this_thread::sleep_for(500ms);
+  run_tool("xdotool", {"type", "--delay", "20", "piped.json"});
+  std::this_thread::sleep_for(700ms);
+  screen.press("Return");
+
+  EXPECT_TRUE(eventually([&] { return visible("Not a file"); }, 10s)) << desk.log();
+  EXPECT_TRUE(visible("Choose a file"));
+  const Json asked = desk.evaluate(R"js(
+    await new Promise((done) => setTimeout(done, 1000));
+    return document.body.textContent.includes('Replace this profile with the archive?');
+  )js");
+  EXPECT_EQ(asked, false);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "agents/cli/custom.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "agents/process.hpp"
+#include "base/files.hpp"
 #include "base/text.hpp"
 #include "platform/host.hpp"
 #include "system/processes/programs.hpp"
@@ -36,10 +38,16 @@ GenError not_startable(const std::string& name) {
 
 /// The first bytes of a program, which say how the system starts it.
 std::string head_of(const std::string& program) {
+  const auto file = files::open_to_read(program);
   std::string start(256, '\0');
-  std::ifstream file{program, std::ios::binary};
-  file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(file.gcount()));
+  std::size_t got = 0;
+  while (got < start.size()) {
+    const auto count = ::read(file.get(), start.data() + got, start.size() - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  start.resize(got);
   return start;
 }
 
@@ -83,7 +91,15 @@ bool built_elsewhere(std::string_view head) {
 }  // namespace
 
 std::optional<GenError> unrunnable(const std::string& program) {
-  const auto head = head_of(program);
+  std::string head;
+  try {
+    head = head_of(program);
+  } catch (const files::NotAFile& other) {
+    return GenError::binary_not_found(
+        fmt::format("{}. Give the path of a program in the command.", other.what()));
+  } catch (const OsError&) {
+    // What cannot be read is left to the system to judge.
+  }
   if (!head.starts_with("#!")) {
     if (built_elsewhere(head)) {
       return GenError::binary_not_found(fmt::format(

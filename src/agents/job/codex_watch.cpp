@@ -1,10 +1,12 @@
-#include <fstream>
+#include <cerrno>
 #include <set>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "agents/cli/codex.hpp"
 #include "agents/job/watch.hpp"
+#include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
@@ -113,17 +115,20 @@ bool Rollout::read(const std::optional<std::string>& thread_id, Instant started,
     path = find_rollout(*codex_home, *thread_id, started);
     if (!path) return false;
   }
-  std::ifstream file{*path, std::ios::binary};
-  if (!file) return false;
-  file.seekg(static_cast<std::streamoff>(offset));
-  if (!file) return false;
+  Descriptor file;
+  try {
+    file = files::open_to_read(*path);
+  } catch (const OsError&) {
+    return false;
+  }
   const auto before = std::make_tuple(totals, turn_chars, aborted, rate_limits);
   std::string piece(piece_bytes, '\0');
   std::uint64_t taken = 0;
   while (!limit || taken < *limit) {
-    file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    if (got == 0) break;
+    const auto count = ::pread(file.get(), piece.data(), piece.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    const auto got = static_cast<std::size_t>(count);
     offset += got;
     taken += got;
     for (std::size_t at = 0; at < got; ++at) {
@@ -140,7 +145,7 @@ bool Rollout::read(const std::optional<std::string>& thread_id, Instant started,
         }
       }
     }
-    if (!file) break;
+    if (got < piece.size()) break;
   }
   return before != std::make_tuple(totals, turn_chars, aborted, rate_limits);
 }

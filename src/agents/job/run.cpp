@@ -14,6 +14,7 @@
 #include "agents/cli/cli.hpp"
 #include "agents/job/processes.hpp"
 #include "agents/store/ledger.hpp"
+#include "base/files.hpp"
 #include "base/incoming.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
@@ -104,9 +105,11 @@ Prepared prepare(const RunSettings& settings, const std::string& executable, con
   if (spec.runner == RunnerId::CodexCli) {
     const auto instructions = spec.folder / "AGENTS.md";
     if (stage_file_of(spec.stage) != instructions) {
-      fs::copy_file(stage_file_of(spec.stage), instructions, fs::copy_options::overwrite_existing,
-                    failed);
-      if (failed) throw GenError::io(failed.message());
+      try {
+        files::copy(stage_file_of(spec.stage), instructions);
+      } catch (const OsError& failure) {
+        throw GenError::io(failure.what());
+      }
     }
     args = codex_args(spec, prepared.last_message);
     prepared.prompt =

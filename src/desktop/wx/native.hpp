@@ -25,7 +25,8 @@ void keep_page_data_in(const fs::path& folder);
 bool serve_pages(const Assets& assets);
 /// Sets a new window up, before its page has begun to load. Its name becomes its role.
 void prepare(wxTopLevelWindow& window, wxWebView& page, platform::WindowStyle style);
-/// The file choosers that the page opens begin in the folder that `folder` gives at the time.
+/// The file choosers that the page opens begin in the folder that `folder` gives at the time, and
+/// refuse a pipe, a device or a socket, which the page would wait on for ever.
 void open_choosers_in(wxWebView& page, std::function<fs::path()> folder);
 /// What the page posts to this message handler arrives as the web view's script-message events.
 void open_message_port(wxWebView& page, const std::string& name);

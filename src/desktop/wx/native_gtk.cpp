@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/product.hpp"
 #include "desktop/wx/native.hpp"
+#include "platform/folders.hpp"
 
 // Last, because X11 defines macros with common names.
 #include <gdk/gdkx.h>
@@ -307,6 +308,30 @@ namespace {
 
 using ChooserFolder = std::function<fs::path()>;
 
+/// Why the page could not read one of the chosen files: the page's reading of a pipe or a device
+/// would wait for ever, or never end.
+std::optional<std::string> refusal_of(const std::vector<const gchar*>& names) {
+  for (const auto* name : names) {
+    try {
+      files::refuse_other_than_file(name);
+    } catch (const files::NotAFile& other) {
+      return fmt::format("{} is {}, not a file that Vellacord can open. Choose a file.",
+                         platform::shown_path(other.path()), other.kind());
+    }
+  }
+  return std::nullopt;
+}
+
+/// Says why over the chooser, which stays open for another choice.
+void show_refusal(GtkDialog* chooser, const std::string& sentence) {
+  auto* message = gtk_message_dialog_new(
+      GTK_WINDOW(chooser), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", sentence.c_str());
+  gtk_window_set_title(GTK_WINDOW(message), "Not a file");
+  g_signal_connect(message, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(message);
+}
+
 void on_files_chosen(GtkDialog* dialog, gint response, gpointer data) {
   auto* request = static_cast<WebKitFileChooserRequest*>(data);
   if (response == GTK_RESPONSE_ACCEPT) {
@@ -314,6 +339,11 @@ void on_files_chosen(GtkDialog* dialog, gint response, gpointer data) {
     std::vector<const gchar*> names;
     for (GSList* file = chosen; file; file = file->next) {
       names.push_back(static_cast<const gchar*>(file->data));
+    }
+    if (const auto refused = refusal_of(names)) {
+      g_slist_free_full(chosen, g_free);
+      show_refusal(dialog, *refused);
+      return;
     }
     names.push_back(nullptr);
     webkit_file_chooser_request_select_files(request, names.data());

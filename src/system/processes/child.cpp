@@ -18,6 +18,7 @@
 
 #include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/guarded.hpp"
 #include "base/lists.hpp"
 #include "base/scope_exit.hpp"
@@ -337,9 +338,11 @@ pid_t Child::release() {
 pid_t start_detached(const Command& command, const std::optional<fs::path>& log) {
   Descriptor output;
   if (log) {
-    output = Descriptor{
-        ::open(log->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, files::ordinary)};
-    if (!output) throw Error(Error::Kind::Io, OsError(errno).what());
+    try {
+      output = files::open_regular(*log, O_WRONLY | O_CREAT | O_APPEND);
+    } catch (const OsError& failure) {
+      throw Error(Error::Kind::Io, failure.what());
+    }
   }
   return Child{command, {.output = output.get(), .errors = output.get()}, true}.release();
 }

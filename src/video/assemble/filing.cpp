@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/unicode.hpp"
 
 namespace reva::video::assemble {
@@ -22,17 +23,13 @@ bool claim(const fs::path& file) {
   return true;
 }
 
+/// Whole and on the disk once it has its name.
 void copy_into(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-  if (error) throw Refusal(OsError(error).what());
-  const int descriptor = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
-  if (descriptor < 0 || ::fsync(descriptor) != 0) {
-    const int number = errno;
-    if (descriptor >= 0) ::close(descriptor);
-    throw Refusal(OsError(number).what());
+  try {
+    files::copy(from, to, 0644);
+  } catch (const OsError& failure) {
+    throw Refusal(failure.what());
   }
-  ::close(descriptor);
 }
 
 }  // namespace

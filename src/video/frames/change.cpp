@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
@@ -33,7 +34,11 @@ Before hold(const fs::path& take, const std::string& id) {
   // A copy an interrupted change left behind is no still of this frame now.
   fs::remove(before.kept, error);
   before.had = fs::exists(before.still, error);
-  fs::copy_file(before.still, before.kept, fs::copy_options::overwrite_existing, error);
+  try {
+    files::copy(before.still, before.kept);
+  } catch (const OsError&) {
+    // With no copy kept, an undo leaves the still as the change made it.
+  }
   return before;
 }
 

@@ -2,10 +2,8 @@
 
 #include <array>
 #include <cerrno>
-#include <fstream>
 #include <set>
 #include <span>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +14,7 @@
 #include "base/descriptor.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "platform/folders.hpp"
@@ -41,9 +40,14 @@ namespace {
 
 /// Whether `file` is a regular file, itself no link, of exactly `content`.
 bool has_bytes(const fs::path& file, std::string_view content) {
-  const Descriptor opened{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  Descriptor opened;
+  try {
+    opened = files::open_to_read(file, files::Links::Refused);
+  } catch (const OsError&) {
+    return false;
+  }
   struct stat seen {};
-  if (!opened || ::fstat(opened.get(), &seen) != 0 || !S_ISREG(seen.st_mode) ||
+  if (::fstat(opened.get(), &seen) != 0 ||
       static_cast<std::size_t>(seen.st_size) != content.size()) {
     return false;
   }
@@ -254,12 +258,12 @@ std::string template_text(const fs::path& dir, const std::string& name) {
     return Refusal("Vellacord's video template {} can't be read ({}). Reinstall the desk.", name,
                    why);
   };
-  std::ifstream in(dir / name, std::ios::binary);
-  if (!in) throw unreadable(std::error_code(errno, std::generic_category()).message());
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  if (in.bad()) throw unreadable(std::error_code(EIO, std::generic_category()).message());
-  auto text = std::move(whole).str();
+  std::string text;
+  try {
+    text = files::read(dir / name, files::Links::Refused);
+  } catch (const OsError& failure) {
+    throw unreadable(failure.what());
+  }
   if (!unicode::is_valid(text))
     throw unreadable(std::error_code(EILSEQ, std::generic_category()).message());
   return text;

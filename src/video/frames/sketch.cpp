@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/time.hpp"
 #include "video/assemble/guards.hpp"
 #include "video/failed.hpp"
@@ -58,9 +59,11 @@ void build_project(const SketchInputs& inputs, const Templates& templates, const
   fs::remove_all(project, ignored);
   for (const auto* folder : {"frames", "fonts", "diagrams"}) make_folder(project / folder);
   for (const auto& font : font_files()) {
-    std::error_code error;
-    fs::copy_file(inputs.kit.fonts / font, project / "fonts" / font, error);
-    if (error) throw Failed("The font " + font + " couldn't be copied: " + OsError(error).what());
+    try {
+      files::copy(inputs.kit.fonts / font, project / "fonts" / font);
+    } catch (const OsError& failure) {
+      throw Failed("The font " + font + " couldn't be copied: " + failure.what());
+    }
   }
   draw_diagrams(project, stop, sink, inputs, laid);
   const auto drawn = plates(project);

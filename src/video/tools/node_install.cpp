@@ -12,6 +12,7 @@
 #include "base/crypto.hpp"
 #include "base/embedded.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/json.hpp"
 #include "base/scope_exit.hpp"
 #include "base/text.hpp"
@@ -71,15 +72,17 @@ OrHalt<std::string> fetch(Install& install, const NodeSource& source, const std:
                           const fs::path& target, std::string_view step) {
   if (auto halt = install.stopped()) return *halt;
   install.say(fmt::format("fetching {}", url));
-  const int file =
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, files::owner_only);
-  if (file < 0) {
-    install.end(
-        step, false,
-        fmt::format("{}: {}", target.string(), error_text({errno, std::generic_category()})));
+  Descriptor opened;
+  try {
+    opened = files::open_regular(target, O_WRONLY | O_CREAT | O_TRUNC, files::owner_only);
+  } catch (const files::NotAFile& other) {
+    install.end(step, false, other.what());
+    return InstallHalt::failed();
+  } catch (const OsError& failure) {
+    install.end(step, false, fmt::format("{}: {}", target.string(), error_text(failure.code())));
     return InstallHalt::failed();
   }
-  const ScopeExit close_file{[&] { ::close(file); }};
+  const int file = opened.get();
   Watch watch{install.stop, install.download_silence};
   crypto::Sha512 digest;
   std::uint64_t received = 0;

@@ -7,6 +7,7 @@
 
 #include "audio/render.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/text.hpp"
 #include "video/frames/page_text.hpp"
 #include "video/voice/wav.hpp"
@@ -104,9 +105,11 @@ Manifest voice_script(const Voice& voice, const fs::path& take,
       const auto n = i + 1;
       const auto target = next / numbered(n);
       if (const auto* reuse = std::get_if<Reuse>(&sources[i])) {
-        std::error_code error;
-        fs::copy_file(reuse->file, target, fs::copy_options::overwrite_existing, error);
-        if (error) throw Refusal(os_text(error));
+        try {
+          files::copy(reuse->file, target);
+        } catch (const OsError& failure) {
+          throw Refusal(failure.what());
+        }
       } else {
         const auto segment =
             rendering / fmt::format("seg_{:03}.wav", std::get<Render>(sources[i]).index);

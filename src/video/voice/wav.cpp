@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <optional>
 
 #include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 
 namespace reva::video::voice {
 
@@ -110,30 +113,45 @@ double Wav::peak(std::size_t index) const {
   return top;
 }
 
+namespace {
+
+/// Exactly `size` bytes of `file` from `at`, or nothing where it ends before them.
+std::optional<std::string> bytes_at(const Descriptor& file, std::uint64_t at, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const auto count =
+        ::pread(file.get(), bytes.data() + got, size - got, static_cast<off_t>(at + got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw OsError(errno);
+    if (count == 0) return std::nullopt;
+    got += static_cast<std::size_t>(count);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 double wav_seconds(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw OsError(errno);
-  std::error_code error;
-  const auto length = fs::file_size(file, error);
-  if (error) throw OsError(error);
-  char head[12];
-  if (!in.read(head, 12) || std::string_view(head, 4) != "RIFF" ||
-      std::string_view(head + 8, 4) != "WAVE") {
+  const auto in = files::open_to_read(file);
+  struct stat seen {};
+  if (::fstat(in.get(), &seen) != 0) throw OsError(errno);
+  const auto length = static_cast<std::uint64_t>(seen.st_size);
+  const auto head = bytes_at(in, 0, 12);
+  if (!head || head->substr(0, 4) != "RIFF" || head->substr(8, 4) != "WAVE") {
     throw WavError("the clip is not a WAV file");
   }
   std::uint64_t per_second = 0;
   std::uint64_t at = 12;
   while (true) {
-    in.clear();
-    if (!in.seekg(static_cast<std::streamoff>(at))) throw OsError(errno);
-    char chunk[8];
-    if (!in.read(chunk, 8)) throw WavError("the clip has no samples");
-    const std::string_view header(chunk, 8);
+    const auto chunk = bytes_at(in, at, 8);
+    if (!chunk) throw WavError("the clip has no samples");
+    const std::string_view header(*chunk);
     const auto size = le32(header, 4);
     if (header.substr(0, 4) == "fmt ") {
-      char body[16];
-      if (!in.read(body, 16)) throw WavError("the clip's format chunk is too short");
-      const std::string_view fmt(body, 16);
+      const auto body = bytes_at(in, at + 8, 16);
+      if (!body) throw WavError("the clip's format chunk is too short");
+      const std::string_view fmt(*body);
       per_second = static_cast<std::uint64_t>(le32(fmt, 4)) * le16(fmt, 12);
     } else if (header.substr(0, 4) == "data") {
       if (per_second == 0) throw WavError("the clip's format comes after its samples");
