@@ -92,7 +92,7 @@ test('the SearXNG address is marked as the desk stores it, and a provider chosen
     ['HTTP://127.0.0.1:9//', 'http://127.0.0.1:9'],
     [' Http://127.0.0.1:7/Path/ ', 'http://127.0.0.1:7/Path'],
     ['  ', 'http://127.0.0.1:8899'],
-  ]) {
+  ] as const) {
     await address.fill(spelling);
     await address.press('Enter');
     await expect.poll(stored).toBe(kept);
