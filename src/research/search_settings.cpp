@@ -24,9 +24,29 @@ constexpr std::string_view searxng_account = "searxng_login";
 constexpr std::size_t max_key_bytes = 4096;
 constexpr std::chrono::seconds probe_timeout{3};
 
+/// The address as the desk stores it: trimmed, its scheme in lower case as a scheme is read in
+/// any case, without the slashes that end it, and the default where it is blank.
 std::string normalize_base(std::string_view address) {
-  const auto base = research::without_trailing_slashes(text::trim(address));
-  return std::string{base.empty() ? default_searxng_url : base};
+  std::string base{research::without_trailing_slashes(text::trim(address))};
+  if (base.empty()) return std::string{default_searxng_url};
+  const auto scheme_end = base.find("://");
+  if (scheme_end != std::string::npos) {
+    base.replace(0, scheme_end, text::ascii_lower(std::string_view{base}.substr(0, scheme_end)));
+  }
+  return base;
+}
+
+/// Whether the host of an address with no user part has a colon that no port libcurl reads
+/// follows.
+bool has_broken_port(std::string_view address) {
+  auto authority = address.substr(address.find("://") + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const auto host_end = authority.starts_with('[') ? authority.find(']') : 0;
+  if (host_end == std::string_view::npos) return false;
+  const auto colon = authority.find(':', host_end);
+  if (colon == std::string_view::npos) return false;
+  const auto port = authority.substr(colon + 1);
+  return !port.empty() && !text::parse<std::uint16_t>(port);
 }
 
 /// The address without its user part (`user:password@`), and that part, where the mask finds it.
@@ -51,9 +71,17 @@ std::pair<std::string, std::optional<std::string>> checked(std::string_view sear
   const auto read = http::Url::parse(address);
   const auto bare = http::Url::parse(split.first);
   if (!read || !bare || !read->same_origin(*bare) || bare->has_credentials) {
-    throw Refusal(
-        "The SearXNG address is not one the desk can read. Write a #, /, ? or @ in its password "
-        "as %23, %2F, %3F or %40.");
+    if (split.second) {
+      throw Refusal(
+          "The SearXNG address is not one the desk can read. Write a #, /, ? or @ in its "
+          "password as %23, %2F, %3F or %40.");
+    }
+    if (has_broken_port(address)) {
+      throw Refusal(
+          "The SearXNG address has no port the desk can read after the colon of its host: write "
+          "a number from 1 to 65535, as in http://127.0.0.1:8899.");
+    }
+    throw Refusal("The SearXNG address is not one the desk can read.");
   }
   return split;
 }

@@ -99,6 +99,25 @@ TEST_F(Search, SettingsAreCheckedTriedAndKept) {
   EXPECT_EQ(desk.rejection("set_search_key", {{"provider", "brave"}, {"value", "key\n"}}),
             "That does not look like an API key.");
 
+  // A port that is not one is named as the fault; the address has no password to advise on.
+  for (const auto* port : {"99999", "88a", "-1"}) {
+    EXPECT_EQ(desk.rejection("set_search_settings",
+                             choose("brave", fmt::format("http://127.0.0.1:{}", port))),
+              "The SearXNG address has no port the desk can read after the colon of its host: "
+              "write a number from 1 to 65535, as in http://127.0.0.1:8899.")
+        << port;
+  }
+  // Each spelling is stored as the desk reads it, which the settings page mirrors.
+  for (const auto& [typed, stored] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"http://127.0.0.1:9 ", "http://127.0.0.1:9"},
+           {"http://127.0.0.1:9/", "http://127.0.0.1:9"},
+           {" HTTP://127.0.0.1:9//", "http://127.0.0.1:9"},
+           {"Https://Search.Example/Path/", "https://Search.Example/Path"},
+           {"  ", "http://127.0.0.1:8899"}}) {
+    EXPECT_EQ(desk.call("set_search_settings", choose("brave", typed))["searxng_url"], stored)
+        << typed;
+  }
+
   reply.replace({.body = R"({"results":[{"url":"u"}]})"});
   const Json chosen = desk.call("set_search_settings", choose(" SearXNG ", server.origin() + "//"));
   EXPECT_EQ(chosen["why"], "SearXNG is answering at " + server.origin());

@@ -3,6 +3,7 @@
 #include "base/product.hpp"
 #include "platform/folders.hpp"
 #include "support/desk.hpp"
+#include "support/focus.hpp"
 #include "support/own_class.hpp"
 #include "support/publisher.hpp"
 #include "support/sandbox.hpp"
@@ -166,6 +167,53 @@ TEST_F(Life, QuittingFromThePanelStopsTheTutorThatDraftsAClass) {
   quit_from_the_panel(screen, desk);
   EXPECT_EQ(desk.wait_for_exit(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s) << "the quit waited for the tutor";
+}
+
+// A practice's answers are sent a moment after the last keystroke; a quit from the panel at once
+// ends the page first, and the page made at the next start shows and sends them.
+TEST_F(Life, APracticesAnswersTypedJustBeforeAQuitFromThePanelComeBack) {
+  const Tutor tutor;
+  {
+    Desk unseen;
+    join_class(unseen, "system-design", "advisory");
+    unseen.quit();
+  }
+  WindowDesk desk;
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  const auto lesson = desk.call("start_classroom_session", {{"subjectId", "system-design"}});
+  const Json owner{{"studySessionId", lesson.at("lesson").at("session_id")}};
+  const std::string answer_field = R"js(
+    const until = async (find) => {
+      for (;;) {
+        const found = find();
+        if (found) return found;
+        await new Promise((done) => setTimeout(done, 50));
+      }
+    };
+    const resume = () =>
+      [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === 'Resume');
+    (await until(resume)).click();
+    const field = await until(() =>
+      [...document.querySelectorAll('label')].find((each) =>
+        each.textContent.includes('What proves it works?'))?.querySelector('input'));
+  )js";
+  desk.evaluate(answer_field + R"js(
+    field.value = 'The trace';
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  )js");
+  quit_from_the_panel(screen, desk);
+  EXPECT_EQ(desk.wait_for_exit(), 0);
+  EXPECT_THAT(Desk{}.call("get_exercise", owner)["reflection"].get<std::string>(),
+              testing::Not(HasSubstr("The trace")));
+
+  desk.start();
+  ASSERT_TRUE(screen.comes_to_show({"main"}));
+  EXPECT_EQ(desk.evaluate(answer_field + "return field.value;"), "The trace");
+  EXPECT_TRUE(eventually([&] {
+    return desk.call("get_exercise", owner)["reflection"].get<std::string>().starts_with(
+        "Evidence: The trace\n");
+  }));
 }
 
 TEST_F(Life, AKeyGoesIntoTheKeyringAndNowhereElse) {

@@ -449,6 +449,53 @@ test('a draft typed just before the window closes is there on return', async ({ 
   await expect.poll(storedDraft).toBe('West must refuse.');
 });
 
+test("a practice's answers typed just before a quit come back, and a recorded one changed is marked", async ({
+  page,
+  desk,
+}) => {
+  await page.clock.install();
+  const studySessionId = await openLesson(page, desk, COURSE);
+  const stored = async () => (await desk.call('get_exercise', { studySessionId }))?.reflection;
+  const answers = [
+    page.getByLabel('What proves it works?'),
+    page.getByLabel('Which trade-off did you choose?'),
+    page.getByLabel('What breaks at 10×'),
+  ];
+  await expect(answers[0]!).toBeVisible();
+
+  // With the clock stopped, the send that follows typing never comes; the desk ends at once.
+  await page.clock.pauseAt(Date.now() + 60_000);
+  await answers[0]!.fill('The trace');
+  await answers[2]!.fill('The leader');
+  await desk.restart({ crash: true });
+  await page.clock.resume();
+  expect(await stored()).toBe('');
+
+  await resumeLesson(page);
+  await expect(answers[0]!).toHaveValue('The trace');
+  await expect(answers[2]!).toHaveValue('The leader');
+  await expect.poll(stored).toBe('Evidence: The trace\nTrade-off: \n10× failure: The leader');
+
+  await answers[1]!.fill('Refusing');
+  await button(page, 'mark practice complete').click();
+  await expect(page.getByText('saved to learner record')).toBeVisible();
+  // Recorded evidence changed is marked until it is updated, and the change outlasts a pause.
+  const mark = page.getByText('evidence not updated yet');
+  await answers[1]!.fill('Refusing writes');
+  await expect(mark).toBeVisible();
+  await button(page, 'pause lesson').click();
+  await resumeLesson(page);
+  await expect(answers[1]!).toHaveValue('Refusing writes');
+  await expect(mark).toBeVisible();
+  expect(await stored()).toContain('Trade-off: Refusing\n');
+  await answers[1]!.fill('Refusing');
+  await expect(mark).toBeHidden();
+  await answers[1]!.fill('Refusing writes');
+  await button(page, 'update evidence').click();
+  await expect(mark).toBeHidden();
+  await expect.poll(stored).toContain('Trade-off: Refusing writes\n');
+});
+
 test('the check waits for a draft that the desk could not store', async ({ page, desk }) => {
   const studySessionId = await openLesson(page, desk, COURSE);
   const storedDraft = async () => (await desk.call('get_exercise', { studySessionId }))?.draft;

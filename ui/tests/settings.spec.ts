@@ -78,6 +78,54 @@ test('a SearXNG address not saved holds the page, and one typed while the last s
   await expect.poll(() => placeNamed(page)).toBe('');
 });
 
+test('the SearXNG address is marked as the desk stores it, and a provider chosen sends none typed', async ({
+  page,
+  desk,
+}) => {
+  await desk.call('set_search_settings', { provider: 'searxng', searxngUrl: 'http://127.0.0.1:8' });
+  await openSettings(page, desk, 'Web search');
+  const address = page.getByLabel('ADDRESS');
+  const mark = page.getByText('address not saved yet');
+  const stored = async () => (await desk.call('get_search_settings')).searxng_url;
+
+  // Each spelling saved is stored as the desk reads it; typed again, it is what is stored.
+  for (const [spelling, kept] of [
+    ['http://127.0.0.1:9 ', 'http://127.0.0.1:9'],
+    ['http://127.0.0.1:7/', 'http://127.0.0.1:7'],
+    ['HTTP://127.0.0.1:9//', 'http://127.0.0.1:9'],
+    [' Http://127.0.0.1:7/Path/ ', 'http://127.0.0.1:7/Path'],
+    ['  ', 'http://127.0.0.1:8899'],
+  ] as const) {
+    await address.fill(spelling);
+    await address.press('Enter');
+    await expect.poll(stored).toBe(kept);
+    await expect(page.getByRole('button', { name: 'save', exact: true })).toBeVisible();
+    await address.fill('http://127.0.0.1:1');
+    await expect(mark).toBeVisible();
+    await address.fill(spelling);
+    await expect(mark, spelling).toBeHidden();
+    await expect(address).toHaveValue(spelling);
+  }
+  expect(await stored()).toBe('http://127.0.0.1:8899');
+
+  await address.fill('http://127.0.0.1:99999');
+  await address.press('Enter');
+  await expect(page.getByRole('alert')).toContainText(
+    'The SearXNG address has no port the desk can read after the colon of its host',
+  );
+  await expect(mark).toBeVisible();
+
+  // Another provider keeps the stored address, and the one typed stays typed and marked.
+  await page.getByRole('radio', { name: 'Brave Search' }).click();
+  await expect(page.getByRole('radio', { name: 'Brave Search' })).toBeChecked();
+  expect(await stored()).toBe('http://127.0.0.1:8899');
+  await expect(address).toBeHidden();
+  await page.getByRole('radio', { name: 'SearXNG' }).click();
+  await expect(address).toHaveValue('http://127.0.0.1:99999');
+  await expect(mark).toBeVisible();
+  expect(await stored()).toBe('http://127.0.0.1:8899');
+});
+
 test('a search key is kept for its own provider, and cleared', async ({
   page,
   desk,
@@ -105,7 +153,22 @@ test('a search key is kept for its own provider, and cleared', async ({
   expect(service.asked.at(-1)?.body).toContain('tvly-for-the-test');
   await expectAccessible(page);
 
+  // A key of spaces is no key: nothing is marked, and clearing asks first, starting on keeping it.
+  const field = page.getByLabel('TAVILY API KEY · set');
+  const clear = page.getByRole('alertdialog', { name: 'Clear the saved Tavily key?' });
+  await field.fill('   ');
+  await expect(page.getByText('key not saved yet')).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
+  await field.press('Enter');
+  await expect(clear.getByRole('button', { name: 'Keep key' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(clear).toBeHidden();
+  await page.getByRole('button', { name: 'search', exact: true }).click();
+  await expect(card).toContainText('working');
+  expect(service.asked.at(-1)?.body).toContain('tvly-for-the-test');
+
   await page.getByRole('button', { name: 'clear key' }).click();
+  await clear.getByRole('button', { name: 'Clear key' }).click();
   await expect(page.getByRole('region', { name: 'web-search' })).toContainText('setup needed');
 });
 

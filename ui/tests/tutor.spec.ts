@@ -288,6 +288,19 @@ test('a fallback chosen and not saved holds the page until it is saved or put ba
   await expect(page.getByText('Fallback saved.')).toBeVisible();
   await expect(mark).toBeHidden();
   await expect.poll(() => placeNamed(page)).toBe('#settings');
+
+  // A runner chosen away and back takes the stored model again, not its own: nothing to save.
+  const policy = await desk.call('get_agent_policy');
+  await desk.call('set_agent_policy', { policy: { ...policy, fallback_model: 'gpt-5.5' } });
+  await page.getByRole('button', { name: 'Today', exact: true }).click();
+  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  await page.getByRole('button', { name: 'Optional fallback' }).click();
+  await expect(mark).toBeHidden();
+  await choose(fallback, 'Claude Code');
+  await expect(mark).toBeVisible();
+  await choose(fallback, 'Codex');
+  await expect(mark).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#settings');
 });
 
 test('a corrected command is what its test runs, and waits unsaved until it is saved', async ({

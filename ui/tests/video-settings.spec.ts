@@ -60,6 +60,25 @@ test('a video setting typed and not saved holds the page, typed back it holds no
   await expect(save).toBeDisabled();
   await expect.poll(() => placeNamed(page)).toBe('#settings');
 
+  // A runner switched away and back takes the stored model, not the new one's default.
+  await desk.call('set_video_settings', {
+    runner: 'claude-cli',
+    model: 'claude-sonnet-5-5',
+    monthlyBudgetUsd: 200,
+  });
+  await page.getByRole('tab', { name: /^Tutor/ }).click();
+  await page.getByRole('tab', { name: /^Usage/ }).click();
+  const runner = panel.getByRole('combobox', { name: 'Video runner' });
+  const model = panel.getByRole('combobox', { name: 'Model' });
+  await expect(model).toContainText('claude-sonnet-5-5');
+  await choose(runner, 'Codex');
+  await expect(model).toContainText('gpt-5.5');
+  await expect(mark).toBeVisible();
+  await choose(runner, 'Claude Code');
+  await expect(model).toContainText('claude-sonnet-5-5');
+  await expect(mark).toBeHidden();
+  await expect(save).toBeDisabled();
+
   await budget.fill('2005');
   const answer = desk.hold('set_video_settings', { answers: true });
   await save.click();

@@ -176,3 +176,37 @@ test('a closed exercise lets its saver go once the draft is stored, and keeps it
   expect(stored.draft).toBe('typed more');
   expect(draftSaver(owner)).not.toBe(practice.saver);
 });
+
+test('answers typed just before the page goes come back, and a completed practice shows its edit unrecorded', async () => {
+  const { stored, open } = slowDesk('quitting');
+  const practice = await open();
+  const type = (on: Practice, index: number, text: string) => {
+    on.answers[index] = text;
+    on.noteAnswers();
+  };
+  // Typed, and the page goes before anything is sent: a page made anew shows them and sends them.
+  type(practice, 0, 'the trace of three sales');
+  type(practice, 2, 'the ledger lock');
+  const reopened = await open();
+  expect(reopened.answers).toEqual(['the trace of three sales', '', 'the ledger lock']);
+  await vi.runAllTimersAsync();
+  expect(stored.reflection).toMatch(/^Evidence: the trace of three sales\n/);
+  expect(localStorage.getItem('vellacord:unsaved-answers:study:quitting')).toBeNull();
+
+  type(reopened, 1, 'refuse sales while cut off');
+  void reopened.setCompleted(true);
+  await vi.runAllTimersAsync();
+  expect([stored.completed, reopened.answersUnrecorded]).toEqual([true, false]);
+
+  // A recorded answer changed and left unrecorded comes back changed, marked, and not sent.
+  type(reopened, 1, 'queue sales while cut off');
+  expect(reopened.answersUnrecorded).toBe(true);
+  const again = await open();
+  await vi.runAllTimersAsync();
+  expect([again.answers[1], again.answersUnrecorded]).toEqual(['queue sales while cut off', true]);
+  expect(stored.reflection).toMatch(/Trade-off: refuse sales/);
+  // Typed back, it is neither.
+  type(again, 1, 'refuse sales while cut off');
+  expect(again.answersUnrecorded).toBe(false);
+  expect((await open()).answers[1]).toBe('refuse sales while cut off');
+});

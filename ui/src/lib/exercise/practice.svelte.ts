@@ -1,7 +1,7 @@
 import { call } from '$lib/api';
 import type { ExerciseView } from '$lib/api/generated';
-import type { LessonOwner } from '$lib/lesson/owner';
-import { Action } from '$lib/state';
+import { ownerKey, type LessonOwner } from '$lib/lesson/owner';
+import { Action, localPreferences } from '$lib/state';
 import { draftSaver, type DraftSaver } from './draft.svelte';
 import { joinReflection, splitReflection } from './reflection';
 
@@ -11,7 +11,11 @@ const ANSWERS_DELAY_MS = 700;
 const FILL_IN_ALL =
   'Fill in all three: what proves it works, the trade-off you chose, and what breaks at 10×.';
 
-/** The learner's work on one exercise: the draft, the three reflections and the completion. */
+/**
+ * The learner's work on one exercise: the draft, the three reflections and the completion. The
+ * device holds a copy of answers typed until the desk has them, so that a page that goes before
+ * they are sent (a quit, a reload) shows them again.
+ */
 export class Practice {
   readonly owner: LessonOwner;
   readonly exercise: ExerciseView;
@@ -22,6 +26,9 @@ export class Practice {
   /** The last completion reached the desk. */
   recorded = $state(false);
   #draft: string;
+  /** The answers as the desk stores them. */
+  #stored: string;
+  readonly #copyKey: string;
   /** The answers changed since they were last sent. */
   #answersEdited = false;
   #answersTimer?: ReturnType<typeof setTimeout>;
@@ -34,18 +41,32 @@ export class Practice {
     const exercise = await call('get_exercise', owner);
     if (!exercise) return null;
     if (saver.recoveryCopy !== null && !readonly) saver.schedule(saver.recoveryCopy);
-    return new Practice(owner, exercise);
+    const practice = new Practice(owner, exercise, readonly);
+    if (!readonly) void practice.keepAnswers();
+    return practice;
   }
 
-  private constructor(owner: LessonOwner, exercise: ExerciseView) {
+  private constructor(owner: LessonOwner, exercise: ExerciseView, readonly: boolean) {
     this.owner = owner;
     this.exercise = exercise;
     this.saver = draftSaver(owner);
-    this.answers = $state(splitReflection(exercise.reflection));
+    this.#copyKey = `vellacord:unsaved-answers:${ownerKey(owner)}`;
+    this.#stored = $state(joinReflection(splitReflection(exercise.reflection)));
+    const copy = readonly ? null : localPreferences.get(this.#copyKey);
+    this.answers = $state(splitReflection(copy ?? exercise.reflection));
     this.completed = $state(exercise.completed);
+    this.#answersEdited = copy !== null && !exercise.completed;
     this.#draft = $state(
       this.saver.recoveryCopy ?? (exercise.draft || exercise.starter_code) ?? '',
     );
+  }
+
+  /**
+   * Whether the answers shown differ from those the desk stores while nothing will send them: a
+   * completed practice's, which only an update of its evidence records.
+   */
+  get answersUnrecorded(): boolean {
+    return this.completed && joinReflection(this.answers) !== this.#stored;
   }
 
   get draft(): string {
@@ -69,6 +90,7 @@ export class Practice {
    * practice are recorded evidence, changed only by updating it.
    */
   noteAnswers(): void {
+    this.#keepCopy();
     if (this.completed) return;
     this.#answersEdited = true;
     clearTimeout(this.#answersTimer);
@@ -84,6 +106,8 @@ export class Practice {
     this.#sendingAnswers = this.#sendingAnswers.then(async () => {
       try {
         await call('save_exercise_completion', { ...this.owner, completed: false, reflection });
+        this.#stored = reflection;
+        this.#keepCopy();
       } catch {
         // Tried again with the next keystroke, or when the work closes.
         this.#answersEdited = true;
@@ -107,9 +131,18 @@ export class Practice {
       if (this.saver.status === 'error')
         throw new Error('Save the exercise draft before marking it complete.');
       await call('save_exercise_completion', { ...this.owner, completed, reflection });
+      this.#stored = reflection;
       this.completed = completed;
+      this.#keepCopy();
     });
     // Answers that a refused completion did not store are still to be kept.
     if (!this.recorded && !this.completed) this.#answersEdited = true;
+  }
+
+  /** The device's copy holds the answers shown while they differ from those the desk stores. */
+  #keepCopy(): void {
+    const shown = joinReflection(this.answers);
+    if (shown === this.#stored) localPreferences.remove(this.#copyKey);
+    else localPreferences.set(this.#copyKey, shown);
   }
 }

@@ -30,3 +30,15 @@ export function pythonAdvice({ has_uv, python, python_version, python_too_new }:
     : '; installing uv would make it faster';
   return `Python ${python_version} at ${python}${remark}.`;
 }
+
+/**
+ * The address as the desk stores it, which the field's mark compares: trimmed, its scheme in
+ * lower case, without the slashes that end it, and `fallback` (the desk's default) where blank.
+ * It mirrors the desk's own reading of a SearXNG address, which a browser test holds it to.
+ */
+export function storedAddress(typed: string, fallback: string): string {
+  const base = typed.trim().replace(/\/+$/, '');
+  if (!base) return fallback;
+  const scheme = base.indexOf('://');
+  return scheme < 0 ? base : base.slice(0, scheme).toLowerCase() + base.slice(scheme);
+}

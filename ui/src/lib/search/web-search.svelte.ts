@@ -2,7 +2,7 @@ import { SvelteMap } from 'svelte/reactivity';
 import { call } from '$lib/api';
 import type { Provider, SearchResult, SearchSettingsView } from '$lib/api/generated';
 import { Action, keepTyped, Reading } from '$lib/state';
-import type { Status, Steps } from './searxng';
+import { storedAddress, type Status, type Steps } from './searxng';
 
 /** How the last test search of each set of settings ended, for as long as the window is open. */
 const verdicts = new SvelteMap<string, boolean>();
@@ -35,9 +35,11 @@ export class WebSearch {
     return this.settings?.provider ?? 'none';
   }
 
-  /** Whether the address field differs from the address the desk stores. */
+  /** Whether the address field, read as the desk would store it, differs from the stored one. */
   get addressUnsaved(): boolean {
-    return this.settings !== undefined && this.address !== this.settings.searxng_url;
+    const { settings } = this;
+    if (!settings) return false;
+    return storedAddress(this.address, settings.default_searxng_url) !== settings.searxng_url;
   }
 
   get engineBusy(): boolean {
@@ -54,13 +56,14 @@ export class WebSearch {
     await this.#run('load', async () => this.#take(await call('get_search_settings'), basis));
   }
 
+  /** Another provider, with the address the desk stores: one typed and not saved stays so. */
   async choose(provider: Provider): Promise<void> {
-    if (provider === this.settings?.provider) return;
+    const { settings } = this;
+    if (!settings || provider === settings.provider) return;
     await this.#run('provider', async () => {
       this.results = null;
-      const { address } = this;
-      const searxngUrl = address || (this.settings?.default_searxng_url ?? '');
-      await this.#take(await call('set_search_settings', { provider, searxngUrl }), address);
+      const searxngUrl = settings.searxng_url;
+      await this.#take(await call('set_search_settings', { provider, searxngUrl }), searxngUrl);
     });
   }
 
@@ -75,7 +78,7 @@ export class WebSearch {
     );
   }
 
-  /** An empty value clears the key. */
+  /** A blank value clears the key. */
   saveKey(value: string): Promise<boolean> {
     return this.#run('key', async () => {
       this.#settle(await call('set_search_key', { provider: this.provider, value }), true);
@@ -122,7 +125,7 @@ export class WebSearch {
     return this.action.run(work, name);
   }
 
-  /** `basis` is the address field as it stood when the call went: what is typed after it stays. */
+  /** `basis` is the address the call sent: a field that no longer shows it keeps what is typed. */
   async #take(settings: SearchSettingsView, basis: string): Promise<void> {
     this.#settle(settings, false);
     this.address = keepTyped(this.address, basis, settings.searxng_url);

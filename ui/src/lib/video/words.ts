@@ -483,6 +483,7 @@ export const words = {
   settingsSave: 'save',
   settingsSaved: 'Saved.',
   settingsUnsaved: 'video settings not saved yet',
+  briefUnsaved: 'choices not saved until the video starts',
   // Video key and watch dock of a lesson
   entryMake: 'make video',
   entryLanguage: 'Videos are made from engineering lessons only.',

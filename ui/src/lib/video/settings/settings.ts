@@ -58,8 +58,16 @@ export function modelOptions(runner: VideoRunner, chosen: string): Option[] {
   return options;
 }
 
-/** The model to keep when the runner changes: the chosen one if it fits, else the new default. */
-export function modelForRunner(runner: VideoRunner, chosen: string): string {
+/**
+ * The model to take when the runner changes: the stored one when it is the stored runner again,
+ * else the chosen one if it fits, else the new runner's default.
+ */
+export function modelForRunner(
+  runner: VideoRunner,
+  chosen: string,
+  stored: { runner: string; model: string },
+): string {
+  if (runner === stored.runner) return stored.model;
   if (modelFits(runner, chosen)) return chosen;
   return DEFAULT_MODELS[runner]?.[0] ?? FALLBACK_MODEL;
 }

@@ -84,6 +84,8 @@ export class StudioSession {
   brief = $state.raw<Brief | null>(null);
   briefError = $state('');
   choices = $state.raw<Choices>(firstChoices());
+  /** The choices a page made anew would show: the first ones, or those of the take. */
+  #shownFirst = $state(JSON.stringify(firstChoices()));
   audio = $state.raw<AudioStatus | null>(null);
 
   report = $state.raw<ProgressEvent | null>(null);
@@ -228,6 +230,14 @@ export class StudioSession {
     }, CHOICES_DELAY_MS);
   }
 
+  /**
+   * Whether the brief's choices differ from those a page made anew would show: before a take,
+   * they live only here, and go to the desk when the video starts.
+   */
+  get choicesUnsaved(): boolean {
+    return !this.take && JSON.stringify(this.choices) !== this.#shownFirst;
+  }
+
   #choicesFrom({ brief }: VideoJob): void {
     if (!brief) return;
     this.choices = {
@@ -237,6 +247,7 @@ export class StudioSession {
       bans: [...brief.bans],
       opening: brief.opening.kind === 'learner' ? brief.opening.text : null,
     };
+    this.#shownFirst = JSON.stringify(this.choices);
   }
 
   #announce(take: VideoJob | null): void {

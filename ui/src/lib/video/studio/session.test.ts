@@ -148,6 +148,19 @@ describe('the studio session', () => {
     await vi.waitFor(() => expect(bridge.count('get_video_brief')).toBe(2));
   });
 
+  it('marks an opening or a ban chosen before a take, and none typed back', async () => {
+    const { session } = opened({ list_lesson_videos: () => [] });
+    await vi.waitFor(() => expect(session.loaded).toBe(true));
+    expect(session.choicesUnsaved).toBe(false);
+    const first = session.choices;
+    session.choose({ ...first, opening: 'Every cache lies a little.' });
+    expect(session.choicesUnsaved).toBe(true);
+    session.choose({ ...first, bans: ['stock photos'] });
+    expect(session.choicesUnsaved).toBe(true);
+    session.choose({ ...first, bans: [] });
+    expect(session.choicesUnsaved).toBe(false);
+  });
+
   it('asks for the cost notice once an opening, and never under the lock', async () => {
     const sheet = {
       version: 2,

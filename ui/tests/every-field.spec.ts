@@ -1,0 +1,347 @@
+// Walks every screen of a set-up desk and changes every field it finds, so that a form added later
+// is held to the same rule without being listed here: a change is saved at once, or it is marked
+// and keeps a hidden page; typed back to what it was, it is neither.
+import type { Locator, Page } from '@playwright/test';
+import {
+  activate,
+  addStudyTime,
+  enrol,
+  expect,
+  finishSetup,
+  placeNamed,
+  test,
+  Tutor,
+} from './support';
+import { publishOwnClass } from './support/own-class';
+
+/**
+ * Fields that are neither saved nor marked by design, by their accessible name: each looks for
+ * or tries something, and holds nothing of the learner's that a page made anew should keep.
+ */
+const NEITHER = new Map<string, string>([
+  ['Search classes', 'filters the list of classes'],
+  ['Show classes', 'chooses which classes the list shows'],
+  ['Find a lesson', "filters a class's lessons"],
+  ['Filter by result', "filters a class's lessons"],
+  ['Stage', "chooses which stage of a class's curriculum shows"],
+  ['Search curriculum topics', "filters a class's curriculum"],
+  ['Search voices', 'filters the voices to install'],
+  ['follow', 'keeps the newest line of the log in view'],
+  ['Search lesson history', 'filters the record of lessons'],
+  ['Filter lesson result', 'filters the record of lessons'],
+  ['TRY A SEARCH', 'a query that tries the search settings'],
+  ['Filter', 'filters the log shown'],
+]);
+
+/** A step to a place: a press of the control of this role and name, within a named landmark. */
+type Step = {
+  within?: { role: 'navigation' | 'region'; name: string };
+  role: 'button' | 'tab';
+  name: string;
+};
+
+const FIELDS =
+  'input:not([type=hidden]):not([type=file]), textarea, select, [contenteditable=""], ' +
+  '[contenteditable="true"], [role="combobox"]';
+
+/** The words of a mark of a change not saved or applied, as every form on the desk words it. */
+const MARK = /unsaved|not (saved|applied|moved|updated|given)/i;
+
+async function go(page: Page, path: Step[]): Promise<void> {
+  for (const { within, role, name } of path) {
+    const scope = within ? page.getByRole(within.role, { name: within.name }) : page;
+    await scope.getByRole(role, { name, exact: true }).first().click();
+  }
+}
+
+/** The visible marks of changes not saved. */
+function marks(page: Page): Promise<number> {
+  return page.evaluate((source) => {
+    const words = new RegExp(source, 'i');
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    let count = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const parent = node.parentElement;
+      if (parent && words.test(node.textContent ?? '') && parent.checkVisibility()) count++;
+    }
+    return count;
+  }, MARK.source);
+}
+
+/** A name for each usable field, by its accessible name and its place among those of that name. */
+async function fieldsOf(page: Page): Promise<string[]> {
+  return page.evaluate((selector) => {
+    const seen = new Map<string, number>();
+    return [...document.querySelectorAll<HTMLElement>(selector)]
+      .filter((field) => field.checkVisibility() && !field.closest('[inert], .toast'))
+      .filter(
+        (field) => !(field as HTMLInputElement).disabled && !(field as HTMLInputElement).readOnly,
+      )
+      .filter((field) => !field.closest('fieldset:disabled'))
+      .map((field) => {
+        const input = field as HTMLInputElement;
+        const label =
+          field.getAttribute('aria-label') ??
+          input.labels?.[0]?.textContent ??
+          (field.getAttribute('aria-labelledby') &&
+            document.getElementById(field.getAttribute('aria-labelledby')!)?.textContent) ??
+          input.placeholder ??
+          field.tagName;
+        // The first words: a switch's label may go on to say what it is set to.
+        const name = label.replace(/\s+/g, ' ').trim().split(' ').slice(0, 5).join(' ');
+        const index = seen.get(name) ?? 0;
+        seen.set(name, index + 1);
+        return `${name}#${index}`;
+      });
+  }, FIELDS);
+}
+
+function fieldNamed(page: Page, key: string): Locator {
+  const [name, index] = [
+    key.slice(0, key.lastIndexOf('#')),
+    Number(key.slice(key.lastIndexOf('#') + 1)),
+  ];
+  const startsWith = new RegExp(`^\\s*${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`);
+  return page
+    .locator(FIELDS)
+    .filter({ visible: true })
+    .and(page.getByLabel(startsWith).or(page.getByPlaceholder(startsWith)))
+    .nth(index);
+}
+
+type Kind = 'text' | 'number' | 'time' | 'date' | 'check' | 'select' | 'combobox' | 'editable';
+
+async function kindOf(field: Locator): Promise<Kind> {
+  return field.evaluate((element) => {
+    if (element.getAttribute('role') === 'combobox' && element.tagName !== 'INPUT')
+      return 'combobox';
+    if (element.tagName === 'SELECT') return 'select';
+    if ((element as HTMLElement).isContentEditable) return 'editable';
+    const type = (element as HTMLInputElement).type;
+    if (type === 'checkbox' || type === 'radio') return 'check';
+    if (type === 'number' || type === 'range') return 'number';
+    if (type === 'time' || type === 'date') return type;
+    return 'text';
+  });
+}
+
+/** What the field shows. */
+async function valueOf(field: Locator, kind: Kind): Promise<string> {
+  if (kind === 'check') return String(await field.isChecked());
+  if (kind === 'combobox' || kind === 'editable') return (await field.textContent()) ?? '';
+  return field.inputValue();
+}
+
+/** Whether an option's words are those a dropdown shows for it, which may run on. */
+const alike = (option: string, shown: string) =>
+  shown.trim().startsWith(option) || option.startsWith(shown.trim());
+
+/** Opens the dropdown and picks the first usable option that `wanted` takes, if any. */
+async function pick(page: Page, field: Locator, wanted: (text: string) => boolean): Promise<void> {
+  await field.click();
+  const options = page.getByRole('option');
+  await options
+    .first()
+    .waitFor({ timeout: 3_000 })
+    .catch(() => {});
+  for (const option of await options.all()) {
+    const text = ((await option.textContent()) ?? '').trim();
+    if ((await option.getAttribute('aria-disabled')) === 'true') continue;
+    if (text && wanted(text)) return option.click();
+  }
+  return page.keyboard.press('Escape');
+}
+
+/** Changes the field to another value it takes. */
+async function change(page: Page, field: Locator, kind: Kind, first: string): Promise<void> {
+  switch (kind) {
+    case 'check':
+      return field.click();
+    case 'select': {
+      const options = await field
+        .locator('option:not([disabled])')
+        .evaluateAll((found) => found.map((option) => (option as HTMLOptionElement).value));
+      const other = options.find((value) => value !== first);
+      if (other !== undefined) await field.selectOption(other);
+      return;
+    }
+    case 'combobox':
+      return pick(page, field, (text) => !alike(text, first));
+    case 'number': {
+      const bounds = await field.evaluate((input: HTMLInputElement) => [input.min, input.max]);
+      const next = Number(first || bounds[0] || 0) + 1;
+      return field.fill(String(bounds[1] && next > Number(bounds[1]) ? Number(first) - 1 : next));
+    }
+    case 'time':
+      return field.fill(first === '06:15' ? '06:45' : '06:15');
+    case 'date':
+      return field.fill(first === '2031-05-04' ? '2031-05-05' : '2031-05-04');
+    case 'editable':
+      await field.click();
+      return page.keyboard.type(' more');
+    case 'text':
+      return field.fill(`${first}7`);
+  }
+}
+
+/** Puts the field back to what it showed. */
+async function restore(page: Page, field: Locator, kind: Kind, first: string): Promise<void> {
+  switch (kind) {
+    case 'check':
+      return field.click();
+    case 'select':
+      return void (await field.selectOption(first));
+    case 'combobox':
+      return pick(page, field, (text) => alike(text, first));
+    case 'editable':
+      return field.evaluate((element, text) => {
+        element.textContent = text;
+        element.dispatchEvent(new InputEvent('input', { bubbles: true }));
+      }, first);
+    default:
+      return field.fill(first);
+  }
+}
+
+/** Lets the calls that a change sends settle. */
+async function settle(page: Page): Promise<void> {
+  await page.waitForTimeout(900);
+  await page.waitForLoadState();
+}
+
+/** The accessible names of the controls of `role` within `scope`, as a screen reader hears them. */
+async function namesIn(scope: Locator, role: string): Promise<string[]> {
+  const tree = await scope.ariaSnapshot();
+  return [...tree.matchAll(new RegExp(`- ${role} "((?:[^"\\\\]|\\\\.)*)"`, 'g'))].map(
+    ([, name]) => JSON.parse(`"${name}"`) as string,
+  );
+}
+
+/** The places of the desk's own screens: each destination, each class, and each tab of each. */
+async function placesOf(page: Page): Promise<Step[][]> {
+  const main = { role: 'navigation' as const, name: 'Main navigation' };
+  const chooser = { role: 'navigation' as const, name: 'Choose a class' };
+  const navigation = page.getByRole(main.role, { name: main.name });
+  await expect(navigation).toBeVisible();
+  const places: Step[][] = [];
+  for (const destination of await namesIn(navigation, 'button')) {
+    const to: Step[] = [{ within: main, role: 'button', name: destination }];
+    await go(page, to);
+    await page.waitForTimeout(300);
+    const classes = page.getByRole(chooser.role, { name: chooser.name });
+    const starts: Step[][] = (await classes.count())
+      ? // The learner's own classes: one of each kind. A course not taken shows what it offers.
+        (await namesIn(classes, 'button'))
+          .filter((name) => !name.includes('Inactive'))
+          .map((name) => [...to, { within: chooser, role: 'button', name }])
+      : [to];
+    for (const start of starts) {
+      await go(page, start);
+      await page.waitForTimeout(300);
+      const tabs = await namesIn(page.locator('body'), 'tab');
+      if (tabs.length === 0) places.push(start);
+      for (const tab of tabs) places.push([...start, { role: 'tab', name: tab }]);
+    }
+  }
+  return places;
+}
+
+async function reopen(page: Page, path: Step[]): Promise<void> {
+  await page.reload();
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
+  await go(page, path);
+  // What a folded section holds is a field of the screen too.
+  const folded = page
+    .locator('.disclosure > button[aria-expanded="false"]')
+    .filter({ visible: true });
+  for (let left = 10; left > 0 && (await folded.count()); left--) await folded.first().click();
+}
+
+test('every field on every screen is saved at once or marked, and typed back is neither', async ({
+  page,
+  desk,
+}) => {
+  test.setTimeout(900_000);
+  page.setDefaultTimeout(8_000);
+  desk.flags.push('--debug-day');
+  new Tutor(desk);
+  await finishSetup(desk);
+  await desk.call('set_search_settings', { provider: 'searxng', searxngUrl: 'http://127.0.0.1:9' });
+  const own = await publishOwnClass(desk);
+  for (const [courseId, hour] of [
+    [own, 6],
+    ['system-design', 11],
+    ['german', 16],
+  ] as const) {
+    await enrol(desk, courseId);
+    await addStudyTime(desk, courseId, { hour });
+    await activate(desk, courseId);
+  }
+  await desk.open();
+
+  const report: string[] = [];
+  for (const path of await placesOf(page)) {
+    await reopen(page, path);
+    const where = path.map(({ name }) => name).join(' › ');
+    for (const key of await fieldsOf(page)) {
+      const name = key.slice(0, key.lastIndexOf('#'));
+      if (NEITHER.has(name)) continue;
+      try {
+        let field = fieldNamed(page, key);
+        if (!(await field.count())) {
+          await reopen(page, path);
+          field = fieldNamed(page, key);
+        }
+        if (!(await field.count())) continue;
+        const kind = await kindOf(field);
+        const first = await valueOf(field, kind);
+        await settle(page);
+        const [basePlace, baseMarks] = [await placeNamed(page), await marks(page)];
+
+        await change(page, field, kind, first);
+        await settle(page);
+        const typed = await valueOf(field, kind);
+        if (typed === first) {
+          report.push(`${where} › ${key}: takes no other value here`);
+          continue;
+        }
+        const [place, marked] = [await placeNamed(page), (await marks(page)) > baseMarks];
+        let outcome: string;
+        if (marked) {
+          expect.soft(place, `${where} › ${key}: a mark keeps the page`).toBe('');
+          outcome = 'marked';
+        } else {
+          // Not marked: a page made anew shows the change.
+          await reopen(page, path);
+          const again = fieldNamed(page, key);
+          expect
+            .soft(await valueOf(again, kind), `${where} › ${key}: neither saved nor marked`)
+            .toBe(typed);
+          outcome = 'saved';
+          await restore(page, again, kind, first);
+          await settle(page);
+          await reopen(page, path);
+          report.push(`${where} › ${key}: ${outcome}`);
+          continue;
+        }
+        await restore(page, fieldNamed(page, key), kind, first);
+        await settle(page);
+        expect
+          .soft(await marks(page), `${where} › ${key}: typed back, still marked`)
+          .toBe(baseMarks);
+        await expect
+          .soft(
+            async () => expect(await placeNamed(page)).toBe(basePlace),
+            `${where} › ${key}: typed back, still held`,
+          )
+          .toPass({ timeout: 5_000 });
+        report.push(`${where} › ${key}: ${outcome}`);
+      } catch (failure) {
+        expect.soft(String(failure).split('\n')[0], `${where} › ${key}`).toBe('');
+        await reopen(page, path);
+      }
+    }
+  }
+  await test.info().attach('fields walked', { body: report.join('\n') });
+  expect(report.length).toBeGreaterThan(10);
+});
