@@ -1,3 +1,4 @@
+#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "classroom/starting.hpp"
 #include "commands/areas.hpp"
@@ -29,6 +30,7 @@ LessonAnswer start_lesson(AppState& state, const catalog::CourseDefinition& cour
   const Session session =
       classroom::plan_start(state.db.lock(), course.id, asked, appointment, time::now());
   shell::announce(state, Json{{"planned", session.id}});
+  const ScopeExit opened{[&] { shell::forget_start(state, session.id); }};
   try {
     shell::prepare_lesson(state, session, shell::WrittenFor::Start, stop);
   } catch (const Stopped&) {
@@ -46,8 +48,13 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
                                      std::optional<bool> revisit,
                                      std::optional<std::string> occurrence_id) {
   db::require_set_up(state.db.lock());
-  const auto pass = state.prep_gate.enter(stop);
   const auto& course = classroom::subject(text::trim(subject_id));
+  // The learner waits from the press on, for whatever writing the start then waits for.
+  const auto joined = shell::join_writing(state, course.id);
+  const ScopeExit waited{[&] {
+    if (joined) shell::forget_start(state, *joined);
+  }};
+  const auto pass = state.prep_gate.enter(stop);
   state.focus.require_open_to(course.id);
   const subjects::Occasion asked{.slot_id = slot_id,
                                  .occurrence_id = std::move(occurrence_id),
@@ -100,6 +107,8 @@ void pause_class_lesson(AppState& state, const std::string& session_id) {
         "This focused session cannot be paused. Finish its check, or use the escape hatch.");
   }
   subjects::pause(state.db.lock(), session_id, time::now());
+  // A paused lesson gives its study time back, to ring as a paused lesson's does.
+  state.alarm.evaluate();
 }
 
 void skip_class_lesson(AppState& state, const std::string& session_id) {

@@ -24,11 +24,6 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
                                stop);
     const auto run = state.feed.begin(session.id, course_id);
     const StopsByKey::Held preparing{state.preparations, session.id, writing.stop()};
-    const ScopeExit written{[&] {
-      if (whom != WrittenFor::Start) return;
-      log::on_failure(log::Level::Debug, "a start's mark on its lesson stayed",
-                      [&] { domain::sessions::forget_awaited(state.db.lock(), session.id); });
-    }};
     // The alarm says that the lesson is on its way from the moment it is, and not before: as
     // the learner's, which is in their hands, or as one that its study time waits for.
     subjects::prepare_lesson(state.db, state.generator, session, preparing.token(),
@@ -43,6 +38,24 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
   if (course && course->kind == catalog::SubjectKind::Engineering) {
     narrate(state, session.id, audio::Asked::ByClass);
   }
+}
+
+std::optional<std::string> join_writing(AppState& state, std::string_view course_id) {
+  std::optional<std::string> joined;
+  log::on_failure(log::Level::Debug, "a start could not join its lesson's writing", [&] {
+    auto db = state.db.lock();
+    const auto lesson = subjects::resumable(db, course_id);
+    if (lesson && domain::sessions::await_preparation(db, lesson->id, time::now())) {
+      joined = lesson->id;
+    }
+  });
+  if (joined) state.alarm.evaluate();
+  return joined;
+}
+
+void forget_start(AppState& state, std::string_view session_id) {
+  log::on_failure(log::Level::Debug, "a start's mark on its lesson stayed",
+                  [&] { domain::sessions::forget_awaited(state.db.lock(), session_id); });
 }
 
 }  // namespace reva::shell

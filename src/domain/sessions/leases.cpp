@@ -199,12 +199,22 @@ void forget_awaited(Connection& db, std::string_view session_id) {
   db::remove_config(db, awaited_key(session_id));
 }
 
+bool await_preparation(Connection& db, std::string_view session_id, Instant now) {
+  const auto token = db.first<std::string>(R"sql(
+      SELECT lease_token FROM study_preparation_jobs
+      WHERE session_id = ?1 AND status = 'running' AND lease_expires_at > ?2)sql",
+                                           session_id, time::epoch_millis(now));
+  if (token) db::set_config(db, awaited_key(session_id), *token);
+  return token.has_value();
+}
+
 bool is_awaited(Connection& db, std::string_view session_id, Instant now) {
   const auto token = db::get_config(db, awaited_key(session_id));
   return token && db.exists(R"sql(
       SELECT 1 FROM study_preparation_jobs
-      WHERE session_id = ?1 AND status = 'running' AND lease_token = ?2
-        AND lease_expires_at > ?3)sql",
+      WHERE session_id = ?1
+        AND ((status = 'running' AND lease_token = ?2 AND lease_expires_at > ?3)
+             OR (status = 'ready' AND finished_token = ?2)))sql",
                             session_id, *token, time::epoch_millis(now));
 }
 

@@ -81,11 +81,16 @@ void fail_preparation(Connection& db, const PreparationLease& lease, std::string
 void retry_preparation(Connection& db, std::string_view session_id, Instant now);
 
 /// The learner's start waits on the screen for what this lease writes. The mark holds for this
-/// lease alone, so a mark that outlived its start never stands for another.
+/// lease alone, so a mark that outlived its start never stands for another; the start forgets it
+/// once it has opened the lesson or given up.
 void mark_awaited(Connection& db, const PreparationLease& lease);
+/// The same for a start that joins the writing already under way, whoever began it. Says whether
+/// anything writes the lesson now.
+bool await_preparation(Connection& db, std::string_view session_id, Instant now);
 void forget_awaited(Connection& db, std::string_view session_id);
-/// Whether the session's lesson is being written now for a start the learner pressed, rather
-/// than ahead of its study time or by a run that has ended.
+/// Whether the session's lesson is being written now for a start the learner pressed, or has been
+/// written for it and is being opened, rather than written ahead of its study time or by a run
+/// that has ended.
 bool is_awaited(Connection& db, std::string_view session_id, Instant now);
 
 /// At start-up: no preparation outlives the process that claimed it. One that the last run left

@@ -164,8 +164,10 @@ std::optional<std::string> active_session_id(Connection& db) {
 }
 
 bool in_learners_hands(Connection& db, std::string_view session_id, Status status, Instant now) {
-  if (awaits_lesson(status)) return is_awaited(db, session_id, now);
-  return status == Status::Active;
+  if (status == Status::Active) return true;
+  // A lesson written for a start is the learner's until that start has opened it.
+  if (awaits_lesson(status) || status == Status::Ready) return is_awaited(db, session_id, now);
+  return false;
 }
 
 Context daily_routine_context(const PlanSession& request) {

@@ -40,8 +40,9 @@ std::optional<Session> resumable(Connection& db, const PlanOwner& owner);
 std::optional<std::string> active_session_id(Connection& db);
 
 /// Whether the learner has the lesson in hand: open on the screen and active, or being written
-/// for a start they pressed. A lesson paused, written and never opened, or written for its study
-/// time ahead of it waits for them instead.
+/// for a start they pressed (`is_awaited`), which also holds while that start opens it. A lesson
+/// paused, written and never opened, or written for its study time ahead of it waits for them
+/// instead.
 bool in_learners_hands(Connection& db, std::string_view session_id, Status status, Instant now);
 
 /// Stores a new session with its first saved work and its queued preparation.
