@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/scope_exit.hpp"
+#include "base/text.hpp"
 #include "classroom/readiness.hpp"
 #include "classroom/views/programs.hpp"
 #include "domain/schedule/occurrence.hpp"
@@ -17,11 +18,11 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
   const auto& course_id = session.context.course.course_id;
   const auto* course = catalog::course(course_id);
   {
-    const auto writing =
-        state.tutor_work.begin({.what = fmt::format("A lesson of “{}” is being written",
-                                                    course ? course->label : course_id),
-                                .way_out = "discard it"},
-                               stop);
+    const auto writing = state.tutor_work.begin(
+        {.what = fmt::format("A lesson of “{}” is being written",
+                             text::quoted(course ? course->label : course_id)),
+         .way_out = "discard it"},
+        stop);
     const auto run = state.feed.begin(session.id, course_id);
     const StopsByKey::Held preparing{state.preparations, session.id, writing.stop()};
     // The alarm says that the lesson is on its way from the moment it is, and not before: as
