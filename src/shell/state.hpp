@@ -109,7 +109,7 @@ struct AppState {
   std::atomic<bool> alarm_ringing = false;
   /// Set when the last install of the wake-ups found no service manager to wake the desk.
   std::atomic<bool> wakeups_unavailable = false;
-  reva::alarm::Alarm alarm{surroundings, db, alarm_ringing};
+  reva::alarm::Alarm alarm{surroundings, db, alarm_ringing, focus};
   /// These two belong to the window thread.
   reva::kiosk::EscapeFailures escape_failures;
   reva::recovery::RecoveryState recovery;

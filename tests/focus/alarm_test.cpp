@@ -411,6 +411,44 @@ TEST_F(Alarm, APressThatJoinsTheDesksWritingIsTheLearnerWaiting) {
   EXPECT_TRUE(speaker.heard().empty());
 }
 
+// A strict lesson of one class holds the desk as another class's time comes, its lesson paused:
+// that time waits in silence and offers nothing that the desk would refuse, then rings.
+TEST_F(Alarm, AnotherClasssTimeWaitsInSilenceForAFocusedLessonAndRingsOnceItEnds) {
+  desk.call("mark_frontend_ready");
+  join_class(desk, "german", "advisory");
+  appointment_in("german", 1h);
+  const Json german = start_lesson(desk, "german");
+  desk.call("pause_class_lesson", {{"sessionId", german.at("session_id")}});
+  join_class(desk, "system-design", "strict");
+  const Json focused = start_lesson(desk, "system-design");
+  ASSERT_EQ(desk.call("get_app_state").at("focus").at("course_id"), "system-design");
+  speaker.hold_alerts();
+
+  appointment_in("german", -1min);
+  EXPECT_EQ(alarm(), nullptr);
+  const auto told = evaluate();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].at("title"), "Your study time waits");
+  EXPECT_EQ(told[0].at("body"),
+            "German is due, and waits for your focused System Design lesson. The alarm rings once "
+            "it ends.");
+  EXPECT_TRUE(evaluate().empty());
+  for (const auto& entry : desk.call("desktop:state").at("menu")) {
+    EXPECT_THAT(entry.at("text").get<std::string>(), testing::Not(HasSubstr("German")));
+  }
+  EXPECT_EQ(desk.rejection("quit_desk"),
+            "A focused session holds the desk. Finish or break the glass first.");
+  EXPECT_EQ(disposition("german"), "due");
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(speaker.heard().empty());
+
+  // Neighbour: the same time rings as soon as the focused lesson is done.
+  finish_lesson(desk, focused);
+  EXPECT_EQ(alarm().at("course_id"), "german");
+  EXPECT_EQ(alarm().at("readiness"), "lesson_open");
+  EXPECT_TRUE(comes_to_sound(1));
+}
+
 // Whether the tutor works again by the class time or not, the alarm tells what the lesson is.
 TEST_F(Alarm, ALearnNowThatFailedIsWrittenAgainForItsClassTime) {
   for (const bool tutor_back : {true, false}) {
