@@ -1,4 +1,3 @@
-#include "base/scope_exit.hpp"
 #include "base/text.hpp"
 #include "classroom/starting.hpp"
 #include "commands/areas.hpp"
@@ -30,7 +29,6 @@ LessonAnswer start_lesson(AppState& state, const catalog::CourseDefinition& cour
   const Session session =
       classroom::plan_start(state.db.lock(), course.id, asked, appointment, time::now());
   shell::announce(state, Json{{"planned", session.id}});
-  const ScopeExit opened{[&] { shell::forget_start(state, session.id); }};
   try {
     shell::prepare_lesson(state, session, shell::WrittenFor::Start, stop);
   } catch (const Stopped&) {
@@ -50,10 +48,7 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
   db::require_set_up(state.db.lock());
   const auto& course = classroom::subject(text::trim(subject_id));
   // The learner waits from the press on, for whatever writing the start then waits for.
-  const auto joined = shell::join_writing(state, course.id);
-  const ScopeExit waited{[&] {
-    if (joined) shell::forget_start(state, *joined);
-  }};
+  const shell::Press pressed{state, course.id};
   const auto pass = state.prep_gate.enter(stop);
   state.focus.require_open_to(course.id);
   const subjects::Occasion asked{.slot_id = slot_id,
@@ -78,6 +73,7 @@ std::optional<LessonAnswer> resume_classroom_session(AppState& state,
   if (auto earlier = subjects::earlier_lesson(state.db.lock(), course)) return earlier;
   // A resume that the desk refuses takes no appointment.
   state.focus.require_open_to(course.id);
+  const shell::Press pressed{state, course.id};
   const auto session =
       classroom::resume_lesson(state.db.lock(), course.id, AppState::today(), time::now());
   if (!session) return std::nullopt;

@@ -29,7 +29,7 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
     // the learner's, which is in their hands, or as one that its study time waits for.
     subjects::prepare_lesson(state.db, state.generator, session, preparing.token(),
                              [&](const domain::sessions::PreparationLease& lease) {
-                               if (whom == WrittenFor::Start) {
+                               if (whom == WrittenFor::Start || is_pressed(state, course_id)) {
                                  domain::sessions::mark_awaited(state.db.lock(), lease);
                                }
                                state.alarm.evaluate();
@@ -41,22 +41,44 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
   }
 }
 
-std::optional<std::string> join_writing(AppState& state, std::string_view course_id) {
-  std::optional<std::string> joined;
+namespace {
+
+/// Marks the class's lesson as awaited, if something writes it now.
+bool join_writing(AppState& state, std::string_view course_id) {
+  bool joined = false;
   log::on_failure(log::Level::Debug, "a start could not join its lesson's writing", [&] {
     auto db = state.db.lock();
     const auto lesson = subjects::resumable(db, course_id);
-    if (lesson && domain::sessions::await_preparation(db, lesson->id, time::now())) {
-      joined = lesson->id;
-    }
+    joined = lesson && domain::sessions::await_preparation(db, lesson->id, time::now());
   });
-  if (joined) state.alarm.evaluate();
   return joined;
 }
 
-void forget_start(AppState& state, std::string_view session_id) {
-  log::on_failure(log::Level::Debug, "a start's mark on its lesson stayed",
-                  [&] { domain::sessions::forget_awaited(state.db.lock(), session_id); });
+}  // namespace
+
+Press::Press(AppState& state, std::string_view course_id) : state_(state), course_id_(course_id) {
+  ++(*state_.presses.lock())[course_id_];
+  if (join_writing(state_, course_id_)) state_.alarm.evaluate();
+}
+
+Press::~Press() {
+  {
+    auto presses = state_.presses.lock();
+    const auto found = presses->find(course_id_);
+    if (--found->second > 0) return;
+    presses->erase(found);
+  }
+  // Once no start waits for it, the class's lesson waits for the learner again.
+  log::on_failure(log::Level::Debug, "a start's mark on its lesson stayed", [&] {
+    auto db = state_.db.lock();
+    if (const auto lesson = subjects::resumable(db, course_id_)) {
+      domain::sessions::forget_awaited(db, lesson->id);
+    }
+  });
+}
+
+bool is_pressed(AppState& state, std::string_view course_id) {
+  return state.presses.lock()->contains(course_id);
 }
 
 }  // namespace reva::shell

@@ -33,6 +33,17 @@ bool claim_holds(Connection& db, const Occurrence& appointment, Instant now) {
   return block && block->lessons_completed > 0;
 }
 
+void give_back(Connection& db, const Occurrence& appointment, Instant now) {
+  const auto fires_at = time::parse_rfc3339(appointment.fires_at);
+  const bool come = !fires_at || *fires_at <= now;
+  db.run(R"sql(
+      UPDATE schedule_occurrences
+      SET disposition = ?2, session_ref = NULL, resolved_at = NULL, updated_at = ?3
+      WHERE id = ?1 AND disposition = 'started')sql",
+         appointment.id, come ? Disposition::Due : Disposition::Scheduled,
+         time::rfc3339_millis(now));
+}
+
 bool end_lapsed_claims(Connection& db, std::string_view local_date, Instant now) {
   const auto started = db.all<std::string>(
       "SELECT id FROM schedule_occurrences WHERE local_date = ?1 AND disposition = 'started'",
@@ -45,14 +56,7 @@ bool end_lapsed_claims(Connection& db, std::string_view local_date, Instant now)
       return sessions::find(db, id);
     });
     if (session && awaits_lesson(session->status)) keep_lesson(db, appointment.id, session->id);
-    const auto fires_at = time::parse_rfc3339(appointment.fires_at);
-    const bool come = !fires_at || *fires_at <= now;
-    db.run(R"sql(
-        UPDATE schedule_occurrences
-        SET disposition = ?2, session_ref = NULL, resolved_at = NULL, updated_at = ?3
-        WHERE id = ?1 AND disposition = 'started')sql",
-           appointment.id, come ? Disposition::Due : Disposition::Scheduled,
-           time::rfc3339_millis(now));
+    give_back(db, appointment, now);
     ended = true;
   }
   return ended;

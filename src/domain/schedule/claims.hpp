@@ -15,6 +15,10 @@ namespace reva::domain::schedule {
 /// Whatever else took an appointment (a lesson of the earlier tables) holds it for good.
 bool claim_holds(Connection& db, const Occurrence& appointment, Instant now);
 
+/// Gives a started appointment back to its study time: due once its time has come, scheduled
+/// before, with nothing counted for it. Runs in the caller's transaction.
+void give_back(Connection& db, const Occurrence& appointment, Instant now);
+
 /// Gives each of the day's started appointments whose claim has lapsed back to its study time:
 /// due once its time has come, scheduled before, with nothing counted for it. A lesson still to be
 /// written, as one whose writing failed, stays the appointment's (`keep_lesson`). Says whether it

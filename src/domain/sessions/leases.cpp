@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t max_lesson_bytes = 8 * 1024 * 1024;
 constexpr std::string_view awaited_prefix = "awaited_lesson:";
+/// The mark of a start that took the lesson's appointment before any lease of its own.
+constexpr std::string_view start_mark = "start";
 
 std::string awaited_key(std::string_view session_id) {
   return fmt::format("{}{}", awaited_prefix, session_id);
@@ -208,8 +210,17 @@ bool await_preparation(Connection& db, std::string_view session_id, Instant now)
   return token.has_value();
 }
 
+void await_start(Connection& db, std::string_view session_id) {
+  db::set_config(db, awaited_key(session_id), start_mark);
+}
+
 bool is_awaited(Connection& db, std::string_view session_id, Instant now) {
   const auto token = db::get_config(db, awaited_key(session_id));
+  if (token == start_mark) {
+    return !db.exists(
+        "SELECT 1 FROM study_preparation_jobs WHERE session_id = ?1 AND status = 'failed'",
+        session_id);
+  }
   return token && db.exists(R"sql(
       SELECT 1 FROM study_preparation_jobs
       WHERE session_id = ?1
