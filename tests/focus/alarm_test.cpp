@@ -433,8 +433,11 @@ TEST_F(Alarm, AnotherClasssTimeWaitsInSilenceForAFocusedLessonAndRingsOnceItEnds
             "German is due, and waits for your focused System Design lesson. The alarm rings once "
             "it ends.");
   EXPECT_TRUE(evaluate().empty());
-  for (const auto& entry : desk.call("desktop:state").at("menu")) {
-    EXPECT_THAT(entry.at("text").get<std::string>(), testing::Not(HasSubstr("German")));
+  const Json desktop = desk.call("desktop:state");
+  for (const auto& entry : desktop.at("menu")) {
+    EXPECT_THAT(entry.at("id").get<std::string>(),
+                testing::Not(
+                    testing::AnyOf(testing::StartsWith("start:"), testing::StartsWith("snooze:"))));
   }
   EXPECT_EQ(desk.rejection("quit_desk"),
             "A focused session holds the desk. Finish or break the glass first.");
