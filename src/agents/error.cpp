@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/incoming.hpp"
+#include "base/text.hpp"
 
 namespace reva::generator {
 
@@ -40,8 +41,9 @@ GenError GenError::timed_out(milliseconds limit) {
 }
 
 GenError GenError::exited(int status, std::string_view output) {
+  // A program's last line ends in a newline, which is no part of its words.
   return {Variant::Exited, "process-failed", fmt::format("agent exited with status {}: ", status),
-          output};
+          text::trim(output)};
 }
 
 GenError GenError::unparsable(std::string_view detail) {

@@ -236,6 +236,8 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   shell::handle_window_events(*state);
   recovery::install(*state);
   state->alarm.set_listener(std::bind_front(tray::refresh, std::ref(*state)));
+  // Another class's study time that waited for a focused lesson rings once its hold ends.
+  state->focus.on_freed([&alarm = state->alarm] { alarm.evaluate(); });
   // Whether a restore may go is said before a file is chosen, so the window reads the desk again
   // whenever the tutor's work begins or ends. Only the event: the work may begin under a lock.
   state->tutor_work.on_change([&desk = *state] {

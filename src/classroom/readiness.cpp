@@ -5,6 +5,7 @@
 
 #include "base/lists.hpp"
 #include "base/log.hpp"
+#include "domain/schedule/claims.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
@@ -19,7 +20,7 @@ namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
 const auto refusal_prefix = db::Setting::prefix("preparation_refused:", db::Archived::Carried);
-const auto taken_up_prefix = db::Setting::prefix("prepared_ahead:", db::Archived::Carried);
+const db::Setting& taken_up_prefix = schedule::kept_lessons;
 /// What is kept for an appointment while it is on the day's agenda.
 const std::array kept_prefixes{&refusal_prefix, &taken_up_prefix};
 
@@ -99,12 +100,13 @@ OccurrenceReadiness readiness_of(Connection& db, const OpenSession& session, Ins
 }
 
 bool taken_up_ahead(Connection& db, std::string_view occurrence_id, std::string_view session_id) {
-  return db::get_config(db, key_of(taken_up_prefix, occurrence_id)) == session_id;
+  return schedule::is_kept_lesson(db, occurrence_id, session_id);
 }
 
 /// The class's lesson is the appointment's to wait for. One whose writing failed before preparing
-/// ahead took it up for this appointment, as a Learn now's may, is written again for it as any
-/// lesson is, once, and while its tries stay below those after which a start is left to retry.
+/// ahead took it up for this appointment, or before it held the appointment, as a Learn now's
+/// may, is written again for it as any lesson is, once, and while its tries stay below those after
+/// which a start is left to retry.
 OccurrenceReadiness readiness_for(Connection& db, const OpenSession& lesson,
                                   std::string_view occurrence_id, Instant now) {
   auto read = readiness_of(db, lesson, now);
@@ -191,7 +193,7 @@ void record_refusal(Connection& db, std::string_view occurrence_id, std::string_
 }
 
 void record_taken_up(Connection& db, std::string_view occurrence_id, std::string_view session_id) {
-  db::set_config(db, key_of(taken_up_prefix, occurrence_id), session_id);
+  schedule::keep_lesson(db, occurrence_id, session_id);
 }
 
 std::vector<Wanting> wanting_preparation(Connection& db, std::string_view today, Instant now) {

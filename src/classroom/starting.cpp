@@ -5,6 +5,7 @@
 #include "domain/schedule/blocks.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/schedule/dispositions.hpp"
+#include "domain/sessions/leases.hpp"
 #include "subjects/any_subject.hpp"
 #include "subjects/engineering/review.hpp"
 #include "subjects/lifecycle.hpp"
@@ -28,9 +29,12 @@ bool can_take_lesson(Connection& db, const Occurrence& appointment, Instant now)
   return block && block->next == schedule::BlockNext::Topic;
 }
 
+/// The start holds what it takes until it has the lesson open, or the claim would lapse at once.
+/// Nothing else reads the appointment between the two, since the caller holds the database.
 void take(Connection& db, const Occurrence& appointment, const Session& session, Instant now) {
   const auto take = is_started(appointment) ? schedule::continue_block : schedule::claim;
   take(db, appointment.id, appointment.course_id, schedule::study_ref(session.id), now);
+  domain::sessions::await_start(db, session.id);
 }
 
 /// A lesson answers the appointment it was planned for, however it is opened, and otherwise the

@@ -46,8 +46,10 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
                                      std::optional<bool> revisit,
                                      std::optional<std::string> occurrence_id) {
   db::require_set_up(state.db.lock());
-  const auto pass = state.prep_gate.enter(stop);
   const auto& course = classroom::subject(text::trim(subject_id));
+  // The learner waits from the press on, for whatever writing the start then waits for.
+  const shell::Press pressed{state, course.id};
+  const auto pass = state.prep_gate.enter(stop);
   state.focus.require_open_to(course.id);
   const subjects::Occasion asked{.slot_id = slot_id,
                                  .occurrence_id = std::move(occurrence_id),
@@ -71,6 +73,7 @@ std::optional<LessonAnswer> resume_classroom_session(AppState& state,
   if (auto earlier = subjects::earlier_lesson(state.db.lock(), course)) return earlier;
   // A resume that the desk refuses takes no appointment.
   state.focus.require_open_to(course.id);
+  const shell::Press pressed{state, course.id};
   const auto session =
       classroom::resume_lesson(state.db.lock(), course.id, AppState::today(), time::now());
   if (!session) return std::nullopt;
@@ -100,6 +103,8 @@ void pause_class_lesson(AppState& state, const std::string& session_id) {
         "This focused session cannot be paused. Finish its check, or use the escape hatch.");
   }
   subjects::pause(state.db.lock(), session_id, time::now());
+  // A paused lesson gives its study time back, to ring as a paused lesson's does.
+  state.alarm.evaluate();
 }
 
 void skip_class_lesson(AppState& state, const std::string& session_id) {

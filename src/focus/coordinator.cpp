@@ -96,9 +96,15 @@ std::optional<FocusOwner> Coordinator::settled_holder() {
   return holder();
 }
 
+std::optional<FocusOwner> Coordinator::held_against(std::string_view course_id) const {
+  auto owner = holder();
+  if (!owner || owner->course_id == course_id) return std::nullopt;
+  return owner;
+}
+
 void Coordinator::require_open_to(std::string_view course_id) const {
-  const auto owner = holder();
-  if (!owner || owner->course_id == course_id) return;
+  const auto owner = held_against(course_id);
+  if (!owner) return;
   const auto* course = catalog::course(owner->course_id);
   throw Refusal("A focused {} session holds the desk. Finish it or use the escape hatch first.",
                 course ? course->label : owner->course_id);
@@ -128,17 +134,26 @@ void Coordinator::restore(Instant now) {
 }
 
 void Coordinator::release_owner(std::string_view session_id) {
-  const std::lock_guard lock{changing_};
-  if (const auto owner = holder(); owner && owner->session_id == session_id) free_desk();
+  {
+    const std::lock_guard lock{changing_};
+    const auto owner = holder();
+    if (!owner || owner->session_id != session_id) return;
+    free_desk();
+  }
+  if (on_freed_) on_freed_();
 }
 
 std::optional<std::string> Coordinator::escape(Instant now) {
-  const std::lock_guard lock{changing_};
-  const auto owner = holder();
-  free_desk();
-  if (!owner) return std::nullopt;
-  log::on_failure(log::Level::Warn, "could not pause the escaped session",
-                  [&] { subjects::pause(db_.lock(), owner->session_id, now); });
+  std::optional<FocusOwner> owner;
+  {
+    const std::lock_guard lock{changing_};
+    owner = holder();
+    free_desk();
+    if (!owner) return std::nullopt;
+    log::on_failure(log::Level::Warn, "could not pause the escaped session",
+                    [&] { subjects::pause(db_.lock(), owner->session_id, now); });
+  }
+  if (on_freed_) on_freed_();
   return owner->session_id;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,8 +40,12 @@ class Coordinator {
   /// The holder once a change of hands under way has landed.
   std::optional<FocusOwner> settled_holder();
   std::optional<FocusView> view() const;
+  /// The session of another class that holds the desk, which keeps this class out of it.
+  std::optional<FocusOwner> held_against(std::string_view course_id) const;
   /// Refuses when a session of any other class holds the desk.
   void require_open_to(std::string_view course_id) const;
+  /// Hears that the desk was freed, after the change of hands. It must not change hands itself.
+  void on_freed(std::function<void()> listener) { on_freed_ = std::move(listener); }
 
   /// Activates a session under the policy that it was planned with: a focused or strict one takes
   /// the desk. Refuses while another session holds it.
@@ -66,6 +71,7 @@ class Coordinator {
   /// lock the screen afterwards. It is taken before the database.
   std::mutex changing_;
   Guarded<std::optional<FocusOwner>> holder_;
+  std::function<void()> on_freed_;
 };
 
 }  // namespace reva::enforcement

@@ -11,10 +11,12 @@
 
 namespace reva::domain::portability {
 
-std::string class_tutor_of(std::string_view class_name) { return fmt::format("“{}”", class_name); }
+std::string class_tutor_of(std::string_view class_name) {
+  return fmt::format("“{}”", text::quoted(class_name));
+}
 
 std::string lessons_tutor_of(std::string_view class_name) {
-  return fmt::format("the lessons of “{}”", class_name);
+  return fmt::format("the lessons of “{}”", text::quoted(class_name));
 }
 
 std::string command_name(std::string_view whose) {

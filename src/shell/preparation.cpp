@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/scope_exit.hpp"
+#include "base/text.hpp"
 #include "classroom/readiness.hpp"
 #include "classroom/views/programs.hpp"
 #include "domain/schedule/occurrence.hpp"
@@ -17,23 +18,18 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
   const auto& course_id = session.context.course.course_id;
   const auto* course = catalog::course(course_id);
   {
-    const auto writing =
-        state.tutor_work.begin({.what = fmt::format("A lesson of “{}” is being written",
-                                                    course ? course->label : course_id),
-                                .way_out = "discard it"},
-                               stop);
+    const auto writing = state.tutor_work.begin(
+        {.what = fmt::format("A lesson of “{}” is being written",
+                             text::quoted(course ? course->label : course_id)),
+         .way_out = "discard it"},
+        stop);
     const auto run = state.feed.begin(session.id, course_id);
     const StopsByKey::Held preparing{state.preparations, session.id, writing.stop()};
-    const ScopeExit written{[&] {
-      if (whom != WrittenFor::Start) return;
-      log::on_failure(log::Level::Debug, "a start's mark on its lesson stayed",
-                      [&] { domain::sessions::forget_awaited(state.db.lock(), session.id); });
-    }};
     // The alarm says that the lesson is on its way from the moment it is, and not before: as
     // the learner's, which is in their hands, or as one that its study time waits for.
     subjects::prepare_lesson(state.db, state.generator, session, preparing.token(),
                              [&](const domain::sessions::PreparationLease& lease) {
-                               if (whom == WrittenFor::Start) {
+                               if (whom == WrittenFor::Start || is_pressed(state, course_id)) {
                                  domain::sessions::mark_awaited(state.db.lock(), lease);
                                }
                                state.alarm.evaluate();
@@ -43,6 +39,46 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
   if (course && course->kind == catalog::SubjectKind::Engineering) {
     narrate(state, session.id, audio::Asked::ByClass);
   }
+}
+
+namespace {
+
+/// Marks the class's lesson as awaited, if something writes it now.
+bool join_writing(AppState& state, std::string_view course_id) {
+  bool joined = false;
+  log::on_failure(log::Level::Debug, "a start could not join its lesson's writing", [&] {
+    auto db = state.db.lock();
+    const auto lesson = subjects::resumable(db, course_id);
+    joined = lesson && domain::sessions::await_preparation(db, lesson->id, time::now());
+  });
+  return joined;
+}
+
+}  // namespace
+
+Press::Press(AppState& state, std::string_view course_id) : state_(state), course_id_(course_id) {
+  ++(*state_.presses.lock())[course_id_];
+  if (join_writing(state_, course_id_)) state_.alarm.evaluate();
+}
+
+Press::~Press() {
+  {
+    auto presses = state_.presses.lock();
+    const auto found = presses->find(course_id_);
+    if (--found->second > 0) return;
+    presses->erase(found);
+  }
+  // Once no start waits for it, the class's lesson waits for the learner again.
+  log::on_failure(log::Level::Debug, "a start's mark on its lesson stayed", [&] {
+    auto db = state_.db.lock();
+    if (const auto lesson = subjects::resumable(db, course_id_)) {
+      domain::sessions::forget_awaited(db, lesson->id);
+    }
+  });
+}
+
+bool is_pressed(AppState& state, std::string_view course_id) {
+  return state.presses.lock()->contains(course_id);
 }
 
 }  // namespace reva::shell

@@ -19,10 +19,31 @@ enum class WrittenFor { Start, StudyTime };
 
 /// Writes a planned session's lesson, with the execution log open under the session's id, and
 /// then starts narrating an engineering lesson. The alarm is evaluated once the preparation is
-/// claimed. The caller holds the preparation gate, and not the database. Skipping the session
-/// meanwhile ends the work with `Stopped`.
+/// claimed; while a start waits for it (`Press`), the lesson is marked as awaited then. The caller
+/// holds the preparation gate, and not the database. Skipping the session meanwhile ends the work
+/// with `Stopped`.
 void prepare_lesson(AppState& state, const domain::sessions::Session& session, WrittenFor whom,
                     const std::stop_token& stop);
+
+/// The learner's start of a class, from the press until it has opened the lesson or given up:
+/// whatever writes the class's lesson meanwhile, the start itself or the desk ahead of its study
+/// time, writes it for the learner, who waits for it (`sessions::is_awaited`). A writing already
+/// under way is marked as the press comes, and one that claims its lease later, as it claims it.
+/// Make it with the database unlocked.
+class Press {
+ public:
+  Press(AppState& state, std::string_view course_id);
+  ~Press();
+  Press(const Press&) = delete;
+  Press& operator=(const Press&) = delete;
+
+ private:
+  AppState& state_;
+  std::string course_id_;
+};
+
+/// Whether a start of the class waits for its lesson now.
+bool is_pressed(AppState& state, std::string_view course_id);
 
 }  // namespace reva::shell
 

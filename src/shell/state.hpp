@@ -98,6 +98,9 @@ struct AppState {
   Gate prep_gate;
   /// The lessons being prepared, by session, so that skipping one ends its tutor's call at once.
   StopsByKey preparations;
+  /// How many of the learner's starts wait for each class's lesson, from the press until it has
+  /// opened the lesson or given up (`shell::Press`).
+  Guarded<std::map<std::string, int, std::less<>>> presses;
   /// Set from the moment a tick looks for a lesson to prepare until that work has ended.
   std::atomic<bool> preparing_ahead = false;
   std::atomic<bool> frontend_ready = false;
@@ -109,7 +112,7 @@ struct AppState {
   std::atomic<bool> alarm_ringing = false;
   /// Set when the last install of the wake-ups found no service manager to wake the desk.
   std::atomic<bool> wakeups_unavailable = false;
-  reva::alarm::Alarm alarm{surroundings, db, alarm_ringing};
+  reva::alarm::Alarm alarm{surroundings, db, alarm_ringing, focus};
   /// These two belong to the window thread.
   reva::kiosk::EscapeFailures escape_failures;
   reva::recovery::RecoveryState recovery;

@@ -19,6 +19,11 @@ inline Refusal class_gone() {
   return Refusal("This class is no longer on this desk. Open Classes to see what is.");
 }
 
+/// A check's round, which a page may answer or submit after the check left the desk.
+inline Refusal check_gone() {
+  return Refusal("This check is no longer on this desk. Open Classes to see what is.");
+}
+
 /// An enrolment being set up, with its starting point and placement check.
 inline Refusal enrolment_gone() {
   return Refusal("This enrolment is no longer on this desk. Open Classes to see what is.");

@@ -113,7 +113,7 @@ TEST_F(Render, WhatStopsARender) {
 
   test::install_script("piper", "echo 'usage: --model'; cat >/dev/null; echo no model >&2; exit 3");
   EXPECT_EQ(failure("piper", {"en_US-amy-medium", ""}),
-            "line 1 did not render: agent exited with status 3: no model\n");
+            "line 1 did not render: agent exited with status 3: no model");
   test::install_script("piper", "echo 'usage: --model'; cat >/dev/null");
   EXPECT_EQ(failure("piper", {"en_US-amy-medium", ""}), "line 1 did not render");
 }

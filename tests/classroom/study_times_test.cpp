@@ -141,8 +141,8 @@ TEST_F(StudyTimes, DeletingTheLastOnePausesTheClassAndKeepsItsHistory) {
 
   sessions::finish(db, open.id, open.revision, 0, sessions::Disposition::Skipped, now,
                    [](Connection&) { return Json::object(); });
-  EXPECT_EQ(error_of([&] { validate_slot_start(db, "javascript", slot, "2026-03-03"); }),
-            "this class slot is already complete for today");
+  // Discarded, the lesson leaves its study time to the next one.
+  EXPECT_NO_THROW(validate_slot_start(db, "javascript", slot, "2026-03-03"));
   delete_slot(db, slot);
   delete_slot(db, slot);
   EXPECT_THAT(db.all<std::string>("SELECT disposition FROM schedule_occurrences"),

@@ -15,6 +15,8 @@ constexpr std::string_view appointment_gone =
     "This appointment is no longer on this desk. Open Today to see what is.";
 constexpr std::string_view class_gone =
     "This class is no longer on this desk. Open Classes to see what is.";
+constexpr std::string_view check_gone =
+    "This check is no longer on this desk. Open Classes to see what is.";
 constexpr std::string_view enrolment_gone =
     "This enrolment is no longer on this desk. Open Classes to see what is.";
 
@@ -58,6 +60,22 @@ TEST_F(GoneRecords, ThePreviewNamesThePausedLessonsThatTheRestoreReplaces) {
 
   desk->call("import_profile", archive);
   EXPECT_EQ(desk->call("inspect_archive", archive)["paused_lessons"], Json::array());
+}
+
+// The lesson is on the desk, and a page names a round of its check that is not.
+TEST_F(GoneRecords, ACheckRoundThatIsNotOnTheDeskIsGoneInWords) {
+  desk->call("resume_classroom_session", {{"subjectId", "javascript"}});
+  Json check = {{"sessionId", session}, {"roundId", "round-gone"}, {"expectedRevision", 0}};
+  const std::pair<std::string, Json> calls[] = {
+      {"save_class_check_answer", {{"questionId", 1}, {"choice", 0}}},
+      {"submit_class_check", {{"reflection", "It held."}}},
+      {"submit_class_language_check", {{"input", Json::object()}}},
+  };
+  for (const auto& [command, more] : calls) {
+    Json args = check;
+    args.update(more);
+    EXPECT_EQ(desk->rejection(command, args), check_gone) << command;
+  }
 }
 
 TEST_F(GoneRecords, EveryCallOnARecordThatIsGoneSaysSoInWords) {

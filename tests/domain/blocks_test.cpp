@@ -79,7 +79,8 @@ TEST_F(Blocks, AnHourIsNoBlockAndEndsWithItsLesson) {
   const auto lesson = begin(60);
   EXPECT_EQ(error_of([&] { end_block(db, id, start); }),
             "This appointment is not a block in progress.");
-  EXPECT_EQ(end_lesson(lesson, false, 1min), Disposition::Skipped);
+  // Discarded, its lesson gives the time back.
+  EXPECT_EQ(end_lesson(lesson, false, 1min), Disposition::Due);
 }
 
 TEST_F(Blocks, LessonsFollowOneAnotherUntilTheTimeIsSpent) {

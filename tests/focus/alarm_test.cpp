@@ -144,6 +144,13 @@ class Alarm : public testing::Test {
            course_id, time::rfc3339_millis(time::now() + from_now));
   }
 
+  /// How the class's one appointment stands.
+  static std::string disposition(std::string_view course_id) {
+    Connection db{Desk::database_file()};
+    return db.one<std::string>("SELECT disposition FROM schedule_occurrences WHERE course_id = ?1",
+                               course_id);
+  }
+
   bool comes_to_sound(int alerts) {
     return eventually([&] { return speaker.alerts_sounding() == alerts; });
   }
@@ -324,6 +331,141 @@ TEST_F(Alarm, ALessonThatWaitsForTheLearnerLetsItsClassTimeRingAndIsResumedIntoI
   }
 }
 
+// Learn now before the class time, whose writing fails once the time has come: the time was the
+// lesson's only while it was being written for the learner.
+TEST_F(Alarm, ALearnNowWhoseWritingFailsInItsClassTimeGivesTheTimeBack) {
+  join_class(desk, "system-design", "advisory");
+  appointment_in("system-design", 1h);
+  tutor.hold("lesson");
+  const auto asked = tutor.prompts("lesson").size();
+  const auto start = desk.send("start_classroom_session", {{"subjectId", "system-design"}});
+  ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+  appointment_in("system-design", -1min);
+  EXPECT_EQ(alarm(), nullptr);
+  EXPECT_EQ(disposition("system-design"), "started");
+
+  tutor.fail("lesson", "the tutor broke");
+  tutor.let_go("lesson");
+  EXPECT_THAT(error_of([&] { desk.reply(start); }), HasSubstr("the tutor broke"));
+  const Json failed = alarm();
+  EXPECT_EQ(failed.at("course_id"), "system-design");
+  EXPECT_EQ(failed.at("readiness"), "failed");
+  EXPECT_EQ(failed.at("failure"), "preparation");
+  EXPECT_EQ(failed.at("error"), "agent exited with status 1: the tutor broke");
+  EXPECT_EQ(disposition("system-design"), "due");
+  EXPECT_THAT(desk.call("get_app_state").at("classroom_slots").at(0).at("owed"), true);
+  // The learner's retry writes it, and its lesson takes the time.
+  tutor.release("lesson");
+  const Json retried = start_lesson(desk, "system-design", {{"occurrenceId", id()}});
+  EXPECT_EQ(alarm(), nullptr);
+  EXPECT_EQ(disposition("system-design"), "started");
+  finish_lesson(desk, retried);
+  EXPECT_EQ(disposition("system-design"), "completed");
+}
+
+// Written ahead for its class time and opened a quarter of an hour early, then paused: the time
+// rings when it comes, and the lesson takes it again as it is resumed.
+TEST_F(Alarm, ALessonOpenedEarlyAndPausedLetsItsClassTimeRing) {
+  join_class(desk, "system-design", "advisory");
+  appointment_in("system-design", 15min);
+  desk.quit();
+  prepare_due_lesson();
+  speaker.hold_alerts();
+  desk.restart();
+
+  const Json opened = desk.call("resume_classroom_session", {{"subjectId", "system-design"}});
+  const Json session_id = opened.at("lesson").at("session_id");
+  EXPECT_EQ(disposition("system-design"), "started");
+  desk.call("pause_class_lesson", {{"sessionId", session_id}});
+  EXPECT_EQ(disposition("system-design"), "scheduled");
+  EXPECT_EQ(alarm(), nullptr);
+
+  appointment_in("system-design", -1min);
+  EXPECT_EQ(alarm().at("readiness"), "lesson_open");
+  const auto told = evaluate();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].at("title"), "Your paused lesson is waiting");
+  EXPECT_TRUE(comes_to_sound(1));
+  const Json resumed = desk.call("resume_classroom_session", {{"subjectId", "system-design"}});
+  EXPECT_EQ(resumed.at("lesson").at("session_id"), session_id);
+  EXPECT_EQ(alarm(), nullptr);
+  EXPECT_TRUE(comes_to_sound(0));
+  EXPECT_EQ(disposition("system-design"), "started");
+}
+
+// The desk writes the lesson ahead of its class time, and the learner presses Learn now meanwhile:
+// from then on the learner waits for that writing, and nothing says that the alarm will ring.
+TEST_F(Alarm, APressThatJoinsTheDesksWritingIsTheLearnerWaiting) {
+  join_class(desk, "system-design", "advisory");
+  appointment_in("system-design", 15min);
+  desk.quit();
+  tutor.hold("lesson");
+  const auto asked = tutor.prompts("lesson").size();
+  Desk woken{{"--triggered"}};
+  EXPECT_EQ(woken.next_event("preparation:state").at("phase"), "started");
+  ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
+
+  const auto start = woken.send("start_classroom_session", {{"subjectId", "system-design"}});
+  Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+  ASSERT_TRUE(eventually(
+      [&] { return db.exists("SELECT 1 FROM config WHERE key GLOB 'awaited_lesson:*'"); }));
+  db.run("UPDATE schedule_occurrences SET disposition = 'due', fires_at = ?1",
+         time::rfc3339_millis(time::now() - 1min));
+  EXPECT_EQ(woken.call("get_app_state").at("alarm"), nullptr);
+  EXPECT_EQ(disposition("system-design"), "started");
+
+  tutor.release("lesson");
+  const Json lesson = woken.reply(start).at("lesson");
+  EXPECT_EQ(woken.call("get_app_state").at("alarm"), nullptr);
+  for (const auto& told : woken.take_events("desktop:notification")) {
+    EXPECT_THAT(told.at("body").get<std::string>(), testing::Not(HasSubstr("will ring")));
+  }
+  EXPECT_EQ(db.one<std::string>("SELECT session_ref FROM schedule_occurrences"),
+            "study:" + lesson.at("session_id").get<std::string>());
+  EXPECT_TRUE(speaker.heard().empty());
+}
+
+// A strict lesson of one class holds the desk as another class's time comes, its lesson paused:
+// that time waits in silence and offers nothing that the desk would refuse, then rings.
+TEST_F(Alarm, AnotherClasssTimeWaitsInSilenceForAFocusedLessonAndRingsOnceItEnds) {
+  desk.call("mark_frontend_ready");
+  join_class(desk, "german", "advisory");
+  appointment_in("german", 1h);
+  const Json german = start_lesson(desk, "german");
+  desk.call("pause_class_lesson", {{"sessionId", german.at("session_id")}});
+  join_class(desk, "system-design", "strict");
+  const Json focused = start_lesson(desk, "system-design");
+  ASSERT_EQ(desk.call("get_app_state").at("focus").at("course_id"), "system-design");
+  speaker.hold_alerts();
+
+  appointment_in("german", -1min);
+  EXPECT_EQ(alarm(), nullptr);
+  const auto told = evaluate();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].at("title"), "Your study time waits");
+  EXPECT_EQ(told[0].at("body"),
+            "German is due, and waits for your focused System Design lesson. The alarm rings once "
+            "it ends.");
+  EXPECT_TRUE(evaluate().empty());
+  const Json desktop = desk.call("desktop:state");
+  for (const auto& entry : desktop.at("menu")) {
+    EXPECT_THAT(entry.at("id").get<std::string>(),
+                testing::Not(
+                    testing::AnyOf(testing::StartsWith("start:"), testing::StartsWith("snooze:"))));
+  }
+  EXPECT_EQ(desk.rejection("quit_desk"),
+            "A focused session holds the desk. Finish or break the glass first.");
+  EXPECT_EQ(disposition("german"), "due");
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(speaker.heard().empty());
+
+  // Neighbour: the same time rings as soon as the focused lesson is done.
+  finish_lesson(desk, focused);
+  EXPECT_EQ(alarm().at("course_id"), "german");
+  EXPECT_EQ(alarm().at("readiness"), "lesson_open");
+  EXPECT_TRUE(comes_to_sound(1));
+}
+
 // Whether the tutor works again by the class time or not, the alarm tells what the lesson is.
 TEST_F(Alarm, ALearnNowThatFailedIsWrittenAgainForItsClassTime) {
   for (const bool tutor_back : {true, false}) {
@@ -399,13 +541,12 @@ TEST_F(Alarm, APreparationThatAQuitCutOffIsPreparedAgainAtTheNextStart) {
     Desk again{{"--triggered"}};
     EXPECT_EQ(again.next_event("preparation:state").at("phase"), "started");
     EXPECT_EQ(again.next_event("preparation:state").at("phase"), "ready");
-    // Nothing says that the tutor failed.
-    if (!learn_now) {
-      EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Your lesson is on its way");
-      EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Time to study");
-    }
+    // Nothing says that the tutor failed, and the lesson that the quit left unwritten no longer
+    // holds the class time: it rings as it would have.
+    EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Your lesson is on its way");
+    EXPECT_EQ(again.next_event("desktop:notification").at("title"), "Time to study");
     const Json alarm = again.call("get_app_state").at("alarm");
-    EXPECT_EQ(alarm == nullptr ? "none" : alarm.at("readiness"), learn_now ? "none" : "ready");
+    EXPECT_EQ(alarm == nullptr ? "none" : alarm.at("readiness"), "ready");
     EXPECT_TRUE(again.take_events("desktop:notification").empty());
     const Json resumed = again.call("resume_classroom_session", {{"subjectId", "system-design"}});
     finish_lesson(again, resumed.at("lesson"));

@@ -109,14 +109,20 @@ class Starting : public EngineeringClass {
   static constexpr std::string_view used_up = "This appointment was already started or resolved.";
 };
 
-TEST_F(Starting, AnAppointmentGivesOneLessonAndEndsWithIt) {
+// A lesson discarded gives the study time back, to the next lesson; one completed ends it.
+TEST_F(Starting, AnAppointmentGivesOneLessonAtATimeAndEndsWithIt) {
   const Session session = start({.slot_id = slot_id});
   const auto taken = schedule::today_for_rule(db, slot_id, today).value();
   EXPECT_EQ(taken.session_ref, "study:" + session.id);
   EXPECT_EQ(error_of([&] { start({.occurrence_id = taken.id}); }), used_up);
 
   skip(db, session.id, now);
-  EXPECT_EQ(schedule::get(db, taken.id).disposition, schedule::Disposition::Skipped);
+  EXPECT_EQ(schedule::get(db, taken.id).disposition, schedule::Disposition::Due);
+  const Session next = start({.slot_id = slot_id});
+  EXPECT_NE(next.id, session.id);
+  EXPECT_EQ(schedule::get(db, taken.id).session_ref, "study:" + next.id);
+  complete(next);
+  EXPECT_EQ(schedule::get(db, taken.id).disposition, schedule::Disposition::Completed);
   EXPECT_EQ(error_of([&] { start({.slot_id = slot_id}); }), used_up);
 }
 

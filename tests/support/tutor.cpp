@@ -58,6 +58,8 @@ void Tutor::release(std::string_view kind) {
   files::remove(script_ / fmt::format("{}.fail", kind));
 }
 
+void Tutor::let_go(std::string_view kind) { files::remove(script_ / fmt::format("{}.hold", kind)); }
+
 std::vector<std::string> Tutor::calls() const { return lists::map(journal(script_), &Call::kind); }
 
 std::vector<std::string> Tutor::prompts(std::string_view kind) const {

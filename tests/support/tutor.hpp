@@ -29,6 +29,8 @@ class Tutor {
   void hold(std::string_view kind);
   /// Ends a `hold` or a `fail`.
   void release(std::string_view kind);
+  /// Ends a `hold` alone, so that a held request then meets its `fail`.
+  void let_go(std::string_view kind);
 
   /// The kind of each request so far, in order.
   std::vector<std::string> calls() const;

@@ -144,6 +144,11 @@ TEST_F(Briefs, CleansBansAndFindsTheFocus) {
   EXPECT_EQ(brief.chose.focus_section, "Core mechanics");
   EXPECT_EQ(std::ranges::count_if(brief.sections, &SectionBrief::focus), 1);
   EXPECT_EQ(refusal({.focus_section = "Internals"}), "The lesson has no section \"Internals\".");
+  // A name from outside is quoted as every refusal quotes one: escaped, and cut.
+  EXPECT_EQ(refusal({.focus_section = "In\nter\x1b[31m\u202Enals"}),
+            "The lesson has no section \"In\\u000ater\\u001b[31m\\u202enals\".");
+  EXPECT_EQ(refusal({.focus_section = std::string(5000, 'x')}),
+            fmt::format("The lesson has no section \"{}…\".", std::string(200, 'x')));
   EXPECT_EQ(refusal({.bans = {std::string(201, 'b')}}), "Keep each ban under 200 characters.");
   std::vector<std::string> eleven;
   for (int n = 0; n < 11; ++n) eleven.push_back("ban " + std::to_string(n));

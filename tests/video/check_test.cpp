@@ -115,6 +115,8 @@ TEST_F(Checking, EveryRuleRefusesABadPlanWithItsSentence) {
        [&](Plan& p) { line(p, 2).source.section = " "; }},
       {"l3: The lesson has no section \"Internals\".",
        [&](Plan& p) { line(p, 2).source.section = " Internals "; }},
+      {"l3: The lesson has no section \"In\\u000aner\\u202e\".",
+       [&](Plan& p) { line(p, 2).source.section = "In\nner\u202E"; }},
       {"l4: A primary-source line gives the source's URL.",
        [&](Plan& p) { line(p, 3).source.url.reset(); }},
       {"l4: The URL is not one the lesson cites; use only its listed sources.",

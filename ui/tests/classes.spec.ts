@@ -216,8 +216,8 @@ test('the card of a lesson being prepared moves no control as it comes and goes'
     await expect.poll(() => top(steady), `${where}, as it goes`).toBe(before);
   }
 
-  // Today offers its start once: the appointment is taken with it, and the discard ends it, so
-  // Learn now in the class takes none after it.
+  // Today offers its start: the appointment is taken with it, and the discard gives it back, for
+  // Learn now in the class to take again.
   await page.setViewportSize({ width: 1100, height: 760 });
   await comesAndGoes(
     'Today',

@@ -270,7 +270,8 @@ test('a press that changes the screen hands the keyboard to what took its place'
   await confirm.getByRole('button', { name: 'Discard lesson' }).focus();
   await page.keyboard.press('Enter');
   await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeHidden();
-  await expectFocus(page, 'heading: Next class on the way');
+  // The discarded lesson gave its study time back, which Today offers again.
+  await expectFocus(page, 'heading: Time for your next class');
 });
 
 test('pausing a lesson hands the keyboard to the class it goes back to', async ({ page, desk }) => {

@@ -77,8 +77,10 @@ class StudyDay {
     if (const auto lesson = legacy_lessons_.find(slot.id); lesson != legacy_lessons_.end()) {
       return {.consumed = true, .in_progress = lesson->second.disposition == Disposition::Started};
     }
-    if (appointment && appointment->consumed()) {
-      return {.consumed = true, .in_progress = appointment->disposition == Disposition::Started};
+    // The appointment is the record of what took the time; a lesson that gave it back has not.
+    if (appointment) {
+      return {.consumed = appointment->consumed(),
+              .in_progress = appointment->disposition == Disposition::Started};
     }
     if (const auto session = sessions_.find(slot.id); session != sessions_.end()) {
       return {.consumed = true, .in_progress = !is_finished(session->second)};

@@ -3,6 +3,7 @@
 #include "base/crypto.hpp"
 #include "base/text.hpp"
 #include "domain/assessments/engine.hpp"
+#include "storage/gone.hpp"
 
 namespace reva::domain::assessments {
 namespace {
@@ -120,11 +121,12 @@ Round round(Connection& db, std::string_view round_id) {
   using Columns =
       std::tuple<std::string, std::uint32_t, std::string, db::JsonText<std::vector<Item>>,
                  std::uint32_t, db::JsonText<Responses>>;
-  auto [attempt_id, ordinal, rubric_version, items, revision, responses] =
-      db.one<Columns>(R"sql(
+  auto found = db.first<Columns>(R"sql(
       SELECT r.attempt_id, r.ordinal, r.rubric_version, r.items_json, w.revision, w.responses_json
       FROM assessment_rounds r JOIN assessment_work w ON w.round_id = r.id WHERE r.id = ?1)sql",
-                      round_id);
+                                 round_id);
+  if (!found) throw db::check_gone();
+  auto& [attempt_id, ordinal, rubric_version, items, revision, responses] = *found;
   return {.id = std::string{round_id},
           .attempt_id = std::move(attempt_id),
           .ordinal = ordinal,

@@ -59,9 +59,11 @@ void validate_slot_start(Connection& db, std::string_view subject_id, std::int64
   if (!owns_slot(db, subject_id, slot_id)) {
     throw Refusal("classroom slot does not belong to this subject");
   }
+  // The day's appointment is the record of what used the time up: a lesson that let it go, paused
+  // or discarded, left it to the next one. Without one, any lesson of the day used it.
   const auto appointment = domain::schedule::today_for_rule(db, slot_id, today);
-  if (domain::schedule::legacy_lesson(db, slot_id, today) || slot_consumed(db, slot_id, today) ||
-      (appointment && appointment->consumed())) {
+  const bool used_up = appointment ? appointment->consumed() : slot_consumed(db, slot_id, today);
+  if (domain::schedule::legacy_lesson(db, slot_id, today) || used_up) {
     throw Refusal("this class slot is already complete for today");
   }
 }

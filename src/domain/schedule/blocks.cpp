@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/schedule/claims.hpp"
 #include "domain/schedule/dispositions.hpp"
 
 namespace reva::domain::schedule {
@@ -121,6 +122,11 @@ bool finish_step(Connection& db, std::string_view session_ref, bool completed, I
   if (!appointment) return false;
   const auto block = block_progress(db, appointment->id, now);
   if (block && block->next != BlockNext::Done) return false;
+  // A lesson discarded gives the study time back: the learner let the lesson go, not the time.
+  if (!completed && !block) {
+    give_back(db, *appointment, now);
+    return true;
+  }
   resolve(db, session_ref, completed || (block && block->lessons_completed > 0), now);
   return true;
 }

@@ -52,7 +52,8 @@ Occurrence end_block(Connection& db, std::string_view id, Instant now);
 void end_spent_blocks(Connection& db, Instant now);
 
 /// Resolves the appointment of a lesson that ends, unless it is a block with time left, and says
-/// whether it did. It belongs in the finishing step of `sessions::finish`.
+/// whether it did; a lesson discarded outside a block gives it back (`give_back`). It belongs in
+/// the finishing step of `sessions::finish`.
 bool finish_step(Connection& db, std::string_view session_ref, bool completed, Instant now);
 
 }  // namespace reva::domain::schedule

@@ -5,6 +5,7 @@
 #include "base/crypto.hpp"
 #include "base/lists.hpp"
 #include "domain/schedule/blocks.hpp"
+#include "domain/schedule/claims.hpp"
 #include "domain/schedule/firing.hpp"
 #include "domain/schedule/open_lessons.hpp"
 #include "storage/config.hpp"
@@ -175,8 +176,10 @@ std::vector<Occurrence> refresh_day(Connection& db, std::string_view today, Inst
   const Date day = parse_study_day(today);
   const bool paused = is_paused(db);
   auto appointments = materialize(db, time::Zone::system(), now, day, paused);
-  if (!paused && give_due_to_open_lessons(db, time::format_date(day), now)) {
-    appointments = agenda(db, time::format_date(day));
+  const std::string date = time::format_date(day);
+  const bool given_back = end_lapsed_claims(db, date, now);
+  if ((!paused && give_due_to_open_lessons(db, date, now)) || given_back) {
+    appointments = agenda(db, date);
   }
   write.commit();
   return appointments;

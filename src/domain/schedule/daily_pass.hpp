@@ -30,7 +30,8 @@ void set_paused(Connection& db, bool paused);
 std::vector<Occurrence> materialize(Connection& db, const time::Zone& zone, Instant now,
                                     Date service_date, bool paused);
 /// The pass as the desk runs it: for its study day, in the machine's zone, paused or not as it is
-/// set. A due appointment of a class whose lesson is open is then that lesson's
+/// set. A started appointment whose lesson no longer holds it is given back (`end_lapsed_claims`),
+/// and a due appointment of a class whose lesson is open is then that lesson's
 /// (`give_due_to_open_lessons`), so that nothing reads it as owed.
 std::vector<Occurrence> refresh_day(Connection& db, std::string_view today, Instant now);
 

@@ -13,24 +13,27 @@ struct DueAppointment {
 BOOST_DESCRIBE_STRUCT(DueAppointment, (), (id, course_id))
 
 /// A lesson that was planned for an appointment answers that one alone, and so does one that has
-/// taken an appointment since.
-bool answers_none(Connection& db, const sessions::Session& session) {
-  return !json::text_at(session.context.selection, "/occurrence_id") &&
-         !started_by(db, study_ref(session.id));
+/// taken an appointment since; any other answers whichever comes.
+bool answers(Connection& db, const sessions::Session& session, std::string_view appointment_id) {
+  if (const auto planned_for = json::text_at(session.context.selection, "/occurrence_id")) {
+    return *planned_for == appointment_id;
+  }
+  return !started_by(db, study_ref(session.id));
 }
 
 /// Of two unfinished lessons of the class, the one the learner is in, whichever is older.
-std::optional<std::string> open_lesson_taking(Connection& db, std::string_view course_id,
+std::optional<std::string> open_lesson_taking(Connection& db, const DueAppointment& appointment,
                                               Instant now) {
   const auto open = db.all<std::string>(R"sql(
       SELECT id FROM study_sessions
       WHERE owner_kind = 'class' AND status NOT IN ('completed', 'skipped')
         AND json_extract(context_json, '$.course.course_id') = ?1
       ORDER BY status = 'active' DESC, created_at)sql",
-                                        course_id);
+                                        appointment.course_id);
   for (const auto& id : open) {
     const auto session = sessions::get(db, id);
-    if (session.context.course.course_id == course_id && answers_none(db, session) &&
+    if (session.context.course.course_id == appointment.course_id &&
+        answers(db, session, appointment.id) &&
         sessions::in_learners_hands(db, session.id, session.status, now)) {
       return id;
     }
@@ -48,7 +51,7 @@ bool give_due_to_open_lessons(Connection& db, std::string_view local_date, Insta
                                           local_date);
   bool claimed = false;
   for (const auto& appointment : due) {
-    if (const auto lesson = open_lesson_taking(db, appointment.course_id, now)) {
+    if (const auto lesson = open_lesson_taking(db, appointment, now)) {
       claim(db, appointment.id, appointment.course_id, study_ref(*lesson), now);
       claimed = true;
     }

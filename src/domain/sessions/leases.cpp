@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t max_lesson_bytes = 8 * 1024 * 1024;
 /// A start waiting for this desk's preparation job, whose lease no archive carries.
 const auto awaited_prefix = db::Setting::prefix("awaited_lesson:", db::Archived::DeskOwn);
+/// The mark of a start that took the lesson's appointment before any lease of its own.
+constexpr std::string_view start_mark = "start";
 
 std::string awaited_key(std::string_view session_id) { return awaited_prefix.key(session_id); }
 
@@ -198,12 +200,31 @@ void forget_awaited(Connection& db, std::string_view session_id) {
   db::remove_config(db, awaited_key(session_id));
 }
 
+bool await_preparation(Connection& db, std::string_view session_id, Instant now) {
+  const auto token = db.first<std::string>(R"sql(
+      SELECT lease_token FROM study_preparation_jobs
+      WHERE session_id = ?1 AND status = 'running' AND lease_expires_at > ?2)sql",
+                                           session_id, time::epoch_millis(now));
+  if (token) db::set_config(db, awaited_key(session_id), *token);
+  return token.has_value();
+}
+
+void await_start(Connection& db, std::string_view session_id) {
+  db::set_config(db, awaited_key(session_id), start_mark);
+}
+
 bool is_awaited(Connection& db, std::string_view session_id, Instant now) {
   const auto token = db::get_config(db, awaited_key(session_id));
+  if (token == start_mark) {
+    return !db.exists(
+        "SELECT 1 FROM study_preparation_jobs WHERE session_id = ?1 AND status = 'failed'",
+        session_id);
+  }
   return token && db.exists(R"sql(
       SELECT 1 FROM study_preparation_jobs
-      WHERE session_id = ?1 AND status = 'running' AND lease_token = ?2
-        AND lease_expires_at > ?3)sql",
+      WHERE session_id = ?1
+        AND ((status = 'running' AND lease_token = ?2 AND lease_expires_at > ?3)
+             OR (status = 'ready' AND finished_token = ?2)))sql",
                             session_id, *token, time::epoch_millis(now));
 }
 

@@ -81,11 +81,19 @@ void fail_preparation(Connection& db, const PreparationLease& lease, std::string
 void retry_preparation(Connection& db, std::string_view session_id, Instant now);
 
 /// The learner's start waits on the screen for what this lease writes. The mark holds for this
-/// lease alone, so a mark that outlived its start never stands for another.
+/// lease alone, so a mark that outlived its start never stands for another; the start forgets it
+/// once it has opened the lesson or given up.
 void mark_awaited(Connection& db, const PreparationLease& lease);
+/// The same for a start that joins the writing already under way, whoever began it. Says whether
+/// anything writes the lesson now.
+bool await_preparation(Connection& db, std::string_view session_id, Instant now);
+/// The same for a start that takes the lesson's appointment, from then until it has opened the
+/// lesson, while nothing failed in writing it; a lease it claims marks it for that lease.
+void await_start(Connection& db, std::string_view session_id);
 void forget_awaited(Connection& db, std::string_view session_id);
-/// Whether the session's lesson is being written now for a start the learner pressed, rather
-/// than ahead of its study time or by a run that has ended.
+/// Whether a start the learner pressed waits for the session's lesson: it is being written now for
+/// that start, or has been written for it, or the start took its appointment and opens it; rather
+/// than written ahead of its study time, or left by a start or a run that has ended.
 bool is_awaited(Connection& db, std::string_view session_id, Instant now);
 
 /// At start-up: no preparation outlives the process that claimed it. One that the last run left

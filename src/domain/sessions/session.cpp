@@ -164,8 +164,9 @@ std::optional<std::string> active_session_id(Connection& db) {
 }
 
 bool in_learners_hands(Connection& db, std::string_view session_id, Status status, Instant now) {
-  if (awaits_lesson(status)) return is_awaited(db, session_id, now);
-  return status == Status::Active;
+  if (status == Status::Active) return true;
+  // A lesson that a start writes or opens is the learner's until that start has opened it.
+  return !is_finished(status) && is_awaited(db, session_id, now);
 }
 
 Context daily_routine_context(const PlanSession& request) {

@@ -39,9 +39,9 @@ std::optional<Session> resumable(Connection& db, const PlanOwner& owner);
 /// The desk's one active session, if there is any.
 std::optional<std::string> active_session_id(Connection& db);
 
-/// Whether the learner has the lesson in hand: open on the screen and active, or being written
-/// for a start they pressed. A lesson paused, written and never opened, or written for its study
-/// time ahead of it waits for them instead.
+/// Whether the learner has the lesson in hand: open on the screen and active, or awaited by a start
+/// they pressed (`is_awaited`), which writes or opens it. A lesson paused, written and never
+/// opened, or written for its study time ahead of it waits for them instead.
 bool in_learners_hands(Connection& db, std::string_view session_id, Status status, Instant now);
 
 /// Stores a new session with its first saved work and its queued preparation.

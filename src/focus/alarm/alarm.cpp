@@ -2,6 +2,7 @@
 
 #include "base/env.hpp"
 #include "base/log.hpp"
+#include "catalog/catalog.hpp"
 #include "domain/sessions/leases.hpp"
 #include "focus/alarm/due.hpp"
 #include "focus/alarm/ring.hpp"
@@ -64,6 +65,13 @@ std::optional<Notification> notification_for(const AlarmView& alarm) {
                                   alarm.label, queue)};
 }
 
+void said(platform::Desktop& desktop, Notification notification) {
+  desktop.post([&desktop, notification = std::move(notification)] {
+    log::on_failure(log::Level::Warn, "study notification failed",
+                    [&] { desktop.notify(notification.title, notification.body); });
+  });
+}
+
 }  // namespace
 
 bool is_switched_off(bool debug_day) { return debug_day && !env::get("VELLACORD_ALARM_IN_DEBUG"); }
@@ -79,9 +87,13 @@ std::optional<AlarmView> Alarm::current(Connection& db) const { return pick(due(
 
 void Alarm::evaluate() {
   const std::lock_guard lock{mutex_};
-  const auto appointments = due();
-  log::on_failure(log::Level::Debug, "could not prune the snoozes",
-                  [&] { prune_snoozes(db_.lock(), appointments); });
+  const auto [appointments, waiting] = owed(db_.lock());
+  log::on_failure(log::Level::Debug, "could not prune the snoozes", [&] {
+    auto kept = appointments;
+    kept.insert(kept.end(), waiting.begin(), waiting.end());
+    prune_snoozes(db_.lock(), kept);
+  });
+  tell_waiting(waiting);
   const auto alarm = pick(appointments);
   announce(alarm);
   around_.desktop.emit(alarm_state, alarm);
@@ -96,13 +108,35 @@ void Alarm::snooze(std::string_view occurrence_id, std::uint32_t minutes) {
 
 std::vector<AlarmView> Alarm::due() const { return due(db_.lock()); }
 
-std::vector<AlarmView> Alarm::due(Connection& db) const {
-  std::vector<AlarmView> found;
+Alarm::Owed Alarm::owed(Connection& db) const {
+  Owed found;
   if (is_switched_off(around_.debug_day) || kiosk::release_token()) return found;
   log::on_failure(log::Level::Debug, "could not read the study times", [&] {
-    found = candidates(db, time::study_day(), around_.debug_day, time::now());
+    for (auto& appointment : candidates(db, time::study_day(), around_.debug_day, time::now())) {
+      auto& into = focus_.held_against(appointment.course_id) ? found.waiting : found.due;
+      into.push_back(std::move(appointment));
+    }
   });
   return found;
+}
+
+std::vector<AlarmView> Alarm::due(Connection& db) const { return owed(db).due; }
+
+void Alarm::tell_waiting(const std::vector<AlarmView>& waiting) {
+  std::set<std::string> now_waiting;
+  for (const auto& appointment : waiting) {
+    now_waiting.insert(appointment.occurrence_id);
+    if (told_waiting_.contains(appointment.occurrence_id)) continue;
+    const auto holder = focus_.held_against(appointment.course_id);
+    if (!holder) continue;
+    const auto* course = catalog::course(holder->course_id);
+    said(around_.desktop,
+         {"Your study time waits",
+          fmt::format("{} is due, and waits for your focused {} lesson. The alarm rings once it "
+                      "ends.",
+                      appointment.label, course ? course->label : holder->course_id)});
+  }
+  told_waiting_ = std::move(now_waiting);
 }
 
 void Alarm::announce(const std::optional<AlarmView>& alarm) {
@@ -122,12 +156,7 @@ void Alarm::announce(const std::optional<AlarmView>& alarm) {
 }
 
 void Alarm::notify(const AlarmView& alarm) const {
-  auto said = notification_for(alarm);
-  if (!said) return;
-  around_.desktop.post([&desktop = around_.desktop, notification = std::move(*said)] {
-    log::on_failure(log::Level::Warn, "study notification failed",
-                    [&] { desktop.notify(notification.title, notification.body); });
-  });
+  if (auto notification = notification_for(alarm)) said(around_.desktop, std::move(*notification));
 }
 
 void Alarm::nag() const {

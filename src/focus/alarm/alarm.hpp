@@ -5,12 +5,14 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/events.hpp"
+#include "focus/coordinator.hpp"
 #include "focus/surroundings.hpp"
 #include "focus/views.hpp"
 #include "system/sole_task.hpp"
@@ -30,8 +32,9 @@ class Alarm {
   using Listener = std::function<void(const std::optional<AlarmView>&)>;
 
   /// The alarm alone writes `ringing`.
-  Alarm(focus::Surroundings around, db::Database& db, std::atomic<bool>& ringing)
-      : around_(around), db_(db), ringing_(ringing) {}
+  Alarm(focus::Surroundings around, db::Database& db, std::atomic<bool>& ringing,
+        const enforcement::Coordinator& focus)
+      : around_(around), db_(db), ringing_(ringing), focus_(focus) {}
 
   /// Hears the outcome of every evaluation, and must not start one.
   void set_listener(Listener listener);
@@ -49,8 +52,18 @@ class Alarm {
   /// An alarm is news when either of these has changed.
   using Announcement = std::pair<std::string, readiness::Readiness>;
 
+  /// The appointments owed, split into those the alarm is about and those of a class that a
+  /// focused session of another class keeps out of the desk, which wait without a sound and offer
+  /// nothing until it ends (`Coordinator::held_against`, as every start reads it).
+  struct Owed {
+    std::vector<AlarmView> due;
+    std::vector<AlarmView> waiting;
+  };
+  Owed owed(Connection& db) const;
   std::vector<AlarmView> due() const;
   std::vector<AlarmView> due(Connection& db) const;
+  /// Tells once, quietly, of each appointment that waits for the focused session.
+  void tell_waiting(const std::vector<AlarmView>& waiting);
   void announce(const std::optional<AlarmView>& alarm);
   void notify(const AlarmView& alarm) const;
   void nag() const;
@@ -58,10 +71,12 @@ class Alarm {
   const focus::Surroundings around_;
   db::Database& db_;
   std::atomic<bool>& ringing_;
+  const enforcement::Coordinator& focus_;
 
   /// Held throughout an evaluation, so that a slow one cannot undo a later one.
   std::mutex mutex_;
   std::optional<Announcement> announced_;
+  std::set<std::string> told_waiting_;
   SoleTask ring_task_{around_.tasks, "alarm"};
   Listener listener_;
 };

@@ -103,7 +103,7 @@ Brief build(const Choices& choices, const Facts& facts) {
   std::optional<std::size_t> focus;
   if (const auto wanted = text::trimmed(choices.focus_section.value_or("")); !wanted.empty()) {
     focus = source.section_index(wanted);
-    if (!focus) throw Refusal("The lesson has no section \"{}\".", wanted);
+    if (!focus) throw Refusal("The lesson has no section \"{}\".", text::quoted(wanted));
   }
   const auto bans = cleaned_bans(choices.bans);
   const auto shares = source.shares(focus);

@@ -44,7 +44,7 @@ void check_source(const Line& line, const CheckContext& context, Findings& findi
       if (section.empty()) {
         findings.add(at, "A lesson or simplified line names its section.");
       } else if (!context.lesson.section_index(section)) {
-        findings.add(at, fmt::format("The lesson has no section \"{}\".", section));
+        findings.add(at, fmt::format("The lesson has no section \"{}\".", text::quoted(section)));
       }
       break;
     case SourceKind::Primary:
@@ -56,7 +56,7 @@ void check_source(const Line& line, const CheckContext& context, Findings& findi
       break;
     case SourceKind::Analogy:
       if (!section.empty() && !context.lesson.section_index(section)) {
-        findings.add(at, fmt::format("The lesson has no section \"{}\".", section));
+        findings.add(at, fmt::format("The lesson has no section \"{}\".", text::quoted(section)));
       }
       break;
   }
@@ -73,9 +73,11 @@ void check_visual(const Line& line, const CheckContext& context, Findings& findi
   if (!ref.empty()) {
     const auto ref_kind = text::trim(std::string_view{ref}.substr(0, ref.find(':')));
     if (!may_name || ref_kind != *may_name) {
-      findings.add(at, fmt::format("A {} visual can't show \"{}\".", name(kind), ref));
+      findings.add(at,
+                   fmt::format("A {} visual can't show \"{}\".", name(kind), text::quoted(ref)));
     } else if (!context.lesson.resolves(ref)) {
-      findings.add(at, fmt::format("\"{}\" is not in the lesson's list of parts.", ref));
+      findings.add(at,
+                   fmt::format("\"{}\" is not in the lesson's list of parts.", text::quoted(ref)));
     }
   }
   if (kind != VisualKind::Quote) return;
@@ -110,8 +112,8 @@ std::vector<std::string> check_lines(const VideoScript& script, const CheckConte
     }
     if (!seen.insert(at).second) findings.add(at, "Two lines share this id.");
     if (!chapters.contains(line.chapter)) {
-      findings.add(
-          at, fmt::format("The line's chapter \"{}\" is not in the chapter list.", line.chapter));
+      findings.add(at, fmt::format("The line's chapter \"{}\" is not in the chapter list.",
+                                   text::quoted(line.chapter)));
     } else if (runs.empty() || runs.back() != line.chapter) {
       if (std::ranges::find(runs, line.chapter) != runs.end()) {
         findings.add(at, "A chapter's lines must be consecutive.");
