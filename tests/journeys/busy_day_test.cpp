@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 
 #include "audio/discovery.hpp"
+#include "base/lists.hpp"
 #include "storage/config.hpp"
 #include "support/enrolment.hpp"
+#include "support/focus.hpp"
+#include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
@@ -15,6 +18,7 @@ namespace reva::test {
 namespace {
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 std::vector<std::string> subjects_of(const Json& rows) {
   std::vector<std::string> subjects;
@@ -80,6 +84,125 @@ TEST(BusyDay, AnArchiveMadeWhileOneLessonIsVoicedAndAnotherWaitsComesBackOnAFres
   for (const auto& [course, lesson] : {std::pair{"linux-bash", open}, {"system-design", paused}}) {
     const Json resumed = desk.call("resume_classroom_session", {{"subjectId", course}});
     EXPECT_EQ(resumed.at("lesson").at("session_id"), lesson.at("session_id")) << course;
+  }
+}
+
+/// An archive exported at one moment of the day, with what the desk showed of itself then.
+struct Moment {
+  std::string name;
+  std::string archive;
+  std::vector<std::string> classes;
+  std::vector<std::string> lessons;
+  /// That of the strict lesson's check, which each answer typed moves on.
+  Json typed;
+};
+
+std::vector<std::string> lessons_of(const Json& state) {
+  std::vector<std::string> lessons;
+  for (const auto& row : state.at("active_classroom_sessions")) {
+    lessons.push_back(row.at("session_id").get<std::string>());
+  }
+  std::ranges::sort(lessons);
+  return lessons;
+}
+
+// Each archive is exported while some work of the day stands where it would be left: a lesson
+// prepared ahead, a placement round half answered, the builder drafting an own class, a Learn now
+// being written, a strict lesson holding the screen, and that lesson's check partly answered. Each
+// is restored on a fresh desk with its classes, and its lessons wait there, paused.
+TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasses) {
+  Tutor tutor;
+  Desk desk;
+  desk.call("mark_frontend_ready");
+  std::vector<Moment> moments;
+  Json typed = 0;
+  const auto keep = [&](std::string name) {
+    const Json state = desk.call("get_app_state");
+    moments.push_back({std::move(name),
+                       files::read(desk.call("export_profile").at("path").get<std::string>()),
+                       subjects_of(state.at("classroom_slots")), lessons_of(state), typed});
+  };
+  const auto asked = [&](std::string_view kind, std::size_t before) {
+    return eventually([&] { return tutor.prompts(kind).size() > before; });
+  };
+
+  // A strict class whose study time is due, its lesson written when the system woke the desk.
+  join_class(desk, "system-design", "strict");
+  desk.quit();
+  prepare_due_lesson();
+  desk.restart();
+  keep("a lesson prepared ahead");
+
+  const Json draft = save_draft(desk, "german", R"({"entry": {"route": "diagnostic"}})");
+  const Json round = desk.call("start_placement_check", {{"draftId", draft.at("id")},
+                                                         {"expectedRevision", draft.at("revision")},
+                                                         {"restart", false}});
+  desk.call("save_placement_response", {{"draftId", draft.at("id")},
+                                        {"roundId", round.at("round_id")},
+                                        {"expectedRevision", round.at("revision")},
+                                        {"questionId", round.at("questions").at(0).at("id")},
+                                        {"response", {{"answer", "2"}, {"status", "answered"}}}});
+  keep("a placement round");
+
+  const Json own = desk.call("create_custom_course",
+                             {{"brief", json::to_value(rust_brief())}, {"origin", "manual"}})
+                       .at("id");
+  tutor.hold("course-draft");
+  const auto drafting = desk.send("draft_custom_course", {{"id", own}});
+  ASSERT_TRUE(asked("course-draft", 0));
+  keep("a builder job");
+  tutor.release("course-draft");
+  desk.reply(drafting);
+
+  enrol(desk, "javascript");
+  book_daily(desk, "javascript", 30, 22);
+  tutor.hold("lesson");
+  const auto written = tutor.prompts("lesson").size();
+  const auto learning = desk.send("start_classroom_session", {{"subjectId", "javascript"}});
+  ASSERT_TRUE(asked("lesson", written));
+  keep("a Learn now being written");
+  tutor.release("lesson");
+  desk.reply(learning);
+
+  desk.call("mark_frontend_ready");
+  const Json strict = start_lesson(desk, "system-design");
+  ASSERT_NE(desk.call("get_app_state").at("focus"), nullptr);
+  ASSERT_EQ(desk.call("desktop:state").at("keyboard_held"), true);
+  keep("a focus hold");
+  typed = answer_check(desk, strict, 2).at("expectedRevision");
+  ASSERT_GT(typed, 0);
+  keep("a practice's answers typed");
+  desk.quit();
+
+  for (const auto& [name, archive, classes, lessons, typed] : moments) {
+    SCOPED_TRACE(name);
+    fs::remove_all(Desk::data_folder());
+    desk.restart();
+    EXPECT_EQ(desk.call("inspect_archive", {{"document", archive}}).at("refused"), nullptr);
+    desk.call("import_profile", {{"document", archive}, {"take", {{"programs", true}}}});
+    const Json after = desk.call("get_app_state");
+    EXPECT_EQ(subjects_of(after.at("classroom_slots")), classes);
+    EXPECT_EQ(lessons_of(after), lessons);
+    EXPECT_EQ(after.at("focus"), nullptr);
+    for (const auto& lesson : after.at("active_classroom_sessions")) {
+      EXPECT_NE(lesson.at("lifecycle"), "active") << lesson;
+    }
+    // Resume takes each written lesson, and a start writes again one whose writing the export
+    // cut off; the strict lesson last, since it then holds the desk.
+    for (const auto* course : {"javascript", "system-design"}) {
+      const Json* lesson = lists::find(after.at("active_classroom_sessions"), course,
+                                       [](const Json& row) { return row.at("subject_id"); });
+      if (lesson == nullptr) continue;
+      const bool written = lesson->at("preparation") == "written";
+      const Json taken = desk.call(written ? "resume_classroom_session" : "start_classroom_session",
+                                   {{"subjectId", course}})
+                             .at("lesson");
+      EXPECT_EQ(taken.at("session_id"), lesson->at("session_id")) << course;
+      if (course == std::string_view{"system-design"}) {
+        EXPECT_EQ(taken.at("check").at("revision"), typed);
+      }
+    }
+    desk.quit();
   }
 }
 
