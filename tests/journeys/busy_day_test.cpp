@@ -95,6 +95,8 @@ struct Moment {
   std::vector<std::string> lessons;
   /// That of the strict lesson's check, which each answer typed moves on.
   Json typed;
+  /// The own classes and the placement round, as the builder and the enrolment show them.
+  Json held;
 };
 
 std::vector<std::string> lessons_of(const Json& state) {
@@ -109,18 +111,25 @@ std::vector<std::string> lessons_of(const Json& state) {
 // Each archive is exported while some work of the day stands where it would be left: a lesson
 // prepared ahead, a placement round half answered, the builder drafting an own class, a Learn now
 // being written, a strict lesson holding the screen, and that lesson's check partly answered. Each
-// is restored on a fresh desk with its classes, and its lessons wait there, paused.
+// is restored on a fresh desk with its classes, its own class free for the builder, its placement
+// round as it was answered, and its lessons waiting there, paused, for Resume or a start.
 TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasses) {
   Tutor tutor;
   Desk desk;
   desk.call("mark_frontend_ready");
   std::vector<Moment> moments;
   Json typed = 0;
+  Json placement = nullptr;
+  const auto held = [&](const Json& round) {
+    return Json{{"own", desk.call("list_custom_courses")},
+                {"round", round},
+                {"placement", round.is_null() ? round : desk.call("get_placement_check", round)}};
+  };
   const auto keep = [&](std::string name) {
     const Json state = desk.call("get_app_state");
-    moments.push_back({std::move(name),
-                       files::read(desk.call("export_profile").at("path").get<std::string>()),
-                       subjects_of(state.at("classroom_slots")), lessons_of(state), typed});
+    moments.push_back(
+        {std::move(name), files::read(desk.call("export_profile").at("path").get<std::string>()),
+         subjects_of(state.at("classroom_slots")), lessons_of(state), typed, held(placement)});
   };
   const auto asked = [&](std::string_view kind, std::size_t before) {
     return eventually([&] { return tutor.prompts(kind).size() > before; });
@@ -142,6 +151,7 @@ TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasse
                                         {"expectedRevision", round.at("revision")},
                                         {"questionId", round.at("questions").at(0).at("id")},
                                         {"response", {{"answer", "2"}, {"status", "answered"}}}});
+  placement = {{"draftId", draft.at("id")}};
   keep("a placement round");
 
   const Json own = desk.call("create_custom_course",
@@ -174,7 +184,7 @@ TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasse
   keep("a practice's answers typed");
   desk.quit();
 
-  for (const auto& [name, archive, classes, lessons, typed] : moments) {
+  for (const auto& [name, archive, classes, lessons, typed, kept] : moments) {
     SCOPED_TRACE(name);
     fs::remove_all(Desk::data_folder());
     desk.restart();
@@ -184,6 +194,15 @@ TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasse
     EXPECT_EQ(subjects_of(after.at("classroom_slots")), classes);
     EXPECT_EQ(lessons_of(after), lessons);
     EXPECT_EQ(after.at("focus"), nullptr);
+    // No tutor works on the fresh desk: the builder's draft that was under way is not.
+    Json idle = kept;
+    for (auto& own : idle.at("own")) own["working"] = nullptr;
+    EXPECT_EQ(held(kept.at("round")), idle);
+    for (const auto& own : idle.at("own")) {
+      EXPECT_EQ(
+          desk.call("draft_custom_course", {{"id", own.at("id")}}).at("draft").at("topics").size(),
+          8);
+    }
     for (const auto& lesson : after.at("active_classroom_sessions")) {
       EXPECT_NE(lesson.at("lifecycle"), "active") << lesson;
     }
