@@ -13,6 +13,9 @@
 #include "support/study.hpp"
 #include "support/tutor.hpp"
 #include "support/voices.hpp"
+#include "video/scripted_claude.hpp"
+#include "video/standin.hpp"
+#include "video/takes.hpp"
 
 namespace reva::test {
 namespace {
@@ -223,6 +226,60 @@ TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasse
     }
     desk.quit();
   }
+}
+
+// A take of a finished lesson's video whose plan is made and whose script waits for the learner:
+// its archive comes back on a fresh desk with the class and the lesson, which may be filmed again.
+TEST(BusyDay, AnArchiveMadeWhileAVideoTakeWaitsBetweenItsStagesComesBackOnAFreshDesk) {
+  video::test::install_scripted_claude();
+  video::test::claude_answers();
+  install_piper();
+  place_piper_voice(audio::voices_dir(Desk::data_folder()), "en_US-amy-medium");
+  video::test::place_found_tools(Desk::data_folder());
+  const auto session = [] {
+    auto db = study_database();
+    return video::test::finished_lesson(db);
+  }();
+  Desk desk;
+  enrol(desk, "javascript");
+  book_daily(desk, "javascript", 30, 22);
+  desk.call("acknowledge_video_consent", {{"version", 1}});
+  const Json choices = {{"tier", "template"}};
+  const Json confirm =
+      desk.call("get_video_brief", {{"sessionId", session}, {"choices", choices}}).at("confirm");
+  const Json request = {
+      {"session_id", session},
+      {"choices", choices},
+      {"confirmed",
+       {{"kind", confirm.at("kind")}, {"ticked", true}, {"cap_usd", confirm.at("cap_usd")}}}};
+  const auto take = desk.call("start_video", {{"request", request}}).at("id");
+  Json job;
+  ASSERT_TRUE(eventually(
+      [&] {
+        job = desk.call("get_video_job", {{"id", take}});
+        return job.at("status") != "running";
+      },
+      std::chrono::seconds{120}));
+  ASSERT_EQ(job.at("status"), "awaiting") << job;
+  ASSERT_EQ(job.at("stage"), "script") << job;
+  const Json before = desk.call("get_app_state");
+  const auto archive = files::read(desk.call("export_profile").at("path").get<std::string>());
+  desk.quit();
+  fs::remove_all(Desk::data_folder());
+  desk.restart();
+
+  EXPECT_EQ(desk.call("inspect_archive", {{"document", archive}}).at("refused"), nullptr);
+  desk.call("import_profile", {{"document", archive}, {"take", {{"programs", true}}}});
+  const Json after = desk.call("get_app_state");
+  EXPECT_EQ(subjects_of(after.at("classroom_slots")), subjects_of(before.at("classroom_slots")));
+  EXPECT_THAT(subjects_of(after.at("classroom_slots")), testing::ElementsAre("javascript"));
+  // A take is this desk's own work, as its files are: the lesson comes back, and its video may
+  // be made again.
+  EXPECT_THAT(desk.call("list_lesson_videos", {{"sessionId", session}}), IsEmpty());
+  EXPECT_EQ(desk.rejection("get_video_job", {{"id", take}}), "This video no longer exists.");
+  EXPECT_EQ(
+      desk.call("get_video_brief", {{"sessionId", session}, {"choices", choices}}).at("confirm"),
+      confirm);
 }
 
 }  // namespace
