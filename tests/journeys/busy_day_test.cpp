@@ -119,7 +119,6 @@ std::vector<std::string> lessons_of(const Json& state) {
 TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasses) {
   Tutor tutor;
   Desk desk;
-  desk.call("mark_frontend_ready");
   std::vector<Moment> moments;
   Json typed = 0;
   Json placement = nullptr;
@@ -177,6 +176,7 @@ TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasse
   tutor.release("lesson");
   desk.reply(learning);
 
+  // The window is up, so that the strict lesson may hold the screen.
   desk.call("mark_frontend_ready");
   const Json strict = start_lesson(desk, "system-design");
   ASSERT_NE(desk.call("get_app_state").at("focus"), nullptr);
@@ -187,7 +187,7 @@ TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasse
   keep("a practice's answers typed");
   desk.quit();
 
-  for (const auto& [name, archive, classes, lessons, typed, kept] : moments) {
+  for (const auto& [name, archive, classes, lessons, revision, kept] : moments) {
     SCOPED_TRACE(name);
     fs::remove_all(Desk::data_folder());
     desk.restart();
@@ -221,7 +221,7 @@ TEST(BusyDay, AnArchiveMadeAtAnyMomentOfTheDayComesBackOnAFreshDeskWithItsClasse
                              .at("lesson");
       EXPECT_EQ(taken.at("session_id"), lesson->at("session_id")) << course;
       if (course == std::string_view{"system-design"}) {
-        EXPECT_EQ(taken.at("check").at("revision"), typed);
+        EXPECT_EQ(taken.at("check").at("revision"), revision);
       }
     }
     desk.quit();
