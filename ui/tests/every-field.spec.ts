@@ -42,9 +42,6 @@ const NEITHER = new Map<string, string>([
  * does, so that one mended leaves this list.
  */
 const NOT_YET_KEPT = new Map<string, string>([
-  ['system-design lesson › Implementation reflection (optional)', 'a practice reflection'],
-  ['german lesson › Writing response in the language', "a writing practice's answer"],
-  ['german lesson › How understandable did it feel?', "a listening practice's rating"],
   ['Class builder › Documentation you trust', 'an address typed and not yet added'],
   ['Class builder › TUTOR', "the brief's tutor, which the brief's mark does not count"],
   ['Setup step 1 › Runner', 'the runner chosen and not yet tested'],
