@@ -43,7 +43,6 @@ const NEITHER = new Map<string, string>([
  */
 const NOT_YET_KEPT = new Map<string, string>([
   ['Class builder › Documentation you trust', 'an address typed and not yet added'],
-  ['Class builder › TUTOR', "the brief's tutor, which the brief's mark does not count"],
   ['Setup step 1 › Runner', 'the runner chosen and not yet tested'],
   ['Setup step 3 › ESCAPE_PHRASE · circuit breaker ·', 'the escape phrase, which no draft holds'],
   ['Setup step 3 › Repeat the escape phrase', 'the escape phrase, which no draft holds'],
