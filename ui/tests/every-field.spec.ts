@@ -5,13 +5,16 @@ import type { Locator, Page } from '@playwright/test';
 import {
   activate,
   addStudyTime,
+  arrangeClass,
   enrol,
   expect,
   finishSetup,
+  goTo,
   placeNamed,
   test,
   Tutor,
 } from './support';
+import { button, openLesson, resumeLesson } from './support/lesson';
 import { publishOwnClass } from './support/own-class';
 
 /**
@@ -31,6 +34,18 @@ const NEITHER = new Map<string, string>([
   ['Filter lesson result', 'filters the record of lessons'],
   ['TRY A SEARCH', 'a query that tries the search settings'],
   ['Filter', 'filters the log shown'],
+]);
+
+/**
+ * Fields that the walk finds neither saved nor marked, not mended yet, by their screen and name:
+ * each loses what is typed into it when the page is made anew. The walk asserts that each still
+ * does, so that one mended leaves this list.
+ */
+const NOT_YET_KEPT = new Map<string, string>([
+  ['Class builder › Documentation you trust', 'an address typed and not yet added'],
+  ['Setup step 1 › Runner', 'the runner chosen and not yet tested'],
+  ['Setup step 3 › ESCAPE_PHRASE · circuit breaker ·', 'the escape phrase, which no draft holds'],
+  ['Setup step 3 › Repeat the escape phrase', 'the escape phrase, which no draft holds'],
 ]);
 
 /** A step to a place: a press of the control of this role and name, within a named landmark. */
@@ -246,15 +261,91 @@ async function placesOf(page: Page): Promise<Step[][]> {
   return places;
 }
 
-async function reopen(page: Page, path: Step[]): Promise<void> {
+/** Makes the page anew and brings the screen back, with every folded section opened. */
+async function reopen(page: Page, reach: () => Promise<void>): Promise<void> {
   await page.reload();
-  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
-  await go(page, path);
+  await reach();
   // What a folded section holds is a field of the screen too.
   const folded = page
     .locator('.disclosure > button[aria-expanded="false"]')
     .filter({ visible: true });
   for (let left = 10; left > 0 && (await folded.count()); left--) await folded.first().click();
+}
+
+/**
+ * Changes each field that the screen `reach` brings back shows, and holds it to the rule. Answers a
+ * line for each field: how it kept the change.
+ */
+async function walk(page: Page, where: string, reach: () => Promise<void>): Promise<string[]> {
+  const report: string[] = [];
+  await reopen(page, reach);
+  for (const key of await fieldsOf(page)) {
+    const name = key.slice(0, key.lastIndexOf('#'));
+    if (NEITHER.has(name)) continue;
+    try {
+      let field = fieldNamed(page, key);
+      if (!(await field.count())) {
+        await reopen(page, reach);
+        field = fieldNamed(page, key);
+      }
+      if (!(await field.count())) continue;
+      const kind = await kindOf(field);
+      const first = await valueOf(field, kind);
+      await settle(page);
+      const [basePlace, baseMarks] = [await placeNamed(page), await marks(page)];
+
+      await change(page, field, kind, first);
+      await settle(page);
+      const typed = await valueOf(field, kind);
+      if (typed === first) {
+        report.push(`${where} › ${key}: takes no other value here`);
+        continue;
+      }
+      const [place, marked] = [await placeNamed(page), (await marks(page)) > baseMarks];
+      if (!marked) {
+        // Not marked: a page made anew shows the change.
+        await reopen(page, reach);
+        const again = fieldNamed(page, key);
+        if (NOT_YET_KEPT.has(`${where} › ${name}`)) {
+          expect
+            .soft(await valueOf(again, kind), `${where} › ${key}: kept now, so off the list`)
+            .not.toBe(typed);
+          report.push(`${where} › ${key}: lost (${NOT_YET_KEPT.get(`${where} › ${name}`)})`);
+          await reopen(page, reach);
+          continue;
+        }
+        expect
+          .soft(await valueOf(again, kind), `${where} › ${key}: neither saved nor marked`)
+          .toBe(typed);
+        await restore(page, again, kind, first);
+        await settle(page);
+        await reopen(page, reach);
+        report.push(`${where} › ${key}: saved`);
+        continue;
+      }
+      expect.soft(place, `${where} › ${key}: a mark keeps the page`).toBe('');
+      await restore(page, fieldNamed(page, key), kind, first);
+      await settle(page);
+      expect.soft(await marks(page), `${where} › ${key}: typed back, still marked`).toBe(baseMarks);
+      await expect
+        .soft(
+          async () => expect(await placeNamed(page)).toBe(basePlace),
+          `${where} › ${key}: typed back, still held`,
+        )
+        .toPass({ timeout: 5_000 });
+      report.push(`${where} › ${key}: marked`);
+    } catch (failure) {
+      expect.soft(String(failure).split('\n')[0], `${where} › ${key}`).toBe('');
+      await reopen(page, reach);
+    }
+  }
+  return report;
+}
+
+/** The main window's screens come back once its navigation shows. */
+async function navigateTo(page: Page, path: Step[]): Promise<void> {
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
+  await go(page, path);
 }
 
 test('every field on every screen is saved at once or marked, and typed back is neither', async ({
@@ -281,67 +372,69 @@ test('every field on every screen is saved at once or marked, and typed back is 
 
   const report: string[] = [];
   for (const path of await placesOf(page)) {
-    await reopen(page, path);
     const where = path.map(({ name }) => name).join(' › ');
-    for (const key of await fieldsOf(page)) {
-      const name = key.slice(0, key.lastIndexOf('#'));
-      if (NEITHER.has(name)) continue;
-      try {
-        let field = fieldNamed(page, key);
-        if (!(await field.count())) {
-          await reopen(page, path);
-          field = fieldNamed(page, key);
-        }
-        if (!(await field.count())) continue;
-        const kind = await kindOf(field);
-        const first = await valueOf(field, kind);
-        await settle(page);
-        const [basePlace, baseMarks] = [await placeNamed(page), await marks(page)];
-
-        await change(page, field, kind, first);
-        await settle(page);
-        const typed = await valueOf(field, kind);
-        if (typed === first) {
-          report.push(`${where} › ${key}: takes no other value here`);
-          continue;
-        }
-        const [place, marked] = [await placeNamed(page), (await marks(page)) > baseMarks];
-        let outcome: string;
-        if (marked) {
-          expect.soft(place, `${where} › ${key}: a mark keeps the page`).toBe('');
-          outcome = 'marked';
-        } else {
-          // Not marked: a page made anew shows the change.
-          await reopen(page, path);
-          const again = fieldNamed(page, key);
-          expect
-            .soft(await valueOf(again, kind), `${where} › ${key}: neither saved nor marked`)
-            .toBe(typed);
-          outcome = 'saved';
-          await restore(page, again, kind, first);
-          await settle(page);
-          await reopen(page, path);
-          report.push(`${where} › ${key}: ${outcome}`);
-          continue;
-        }
-        await restore(page, fieldNamed(page, key), kind, first);
-        await settle(page);
-        expect
-          .soft(await marks(page), `${where} › ${key}: typed back, still marked`)
-          .toBe(baseMarks);
-        await expect
-          .soft(
-            async () => expect(await placeNamed(page)).toBe(basePlace),
-            `${where} › ${key}: typed back, still held`,
-          )
-          .toPass({ timeout: 5_000 });
-        report.push(`${where} › ${key}: ${outcome}`);
-      } catch (failure) {
-        expect.soft(String(failure).split('\n')[0], `${where} › ${key}`).toBe('');
-        await reopen(page, path);
-      }
-    }
+    report.push(...(await walk(page, where, () => navigateTo(page, path))));
   }
   await test.info().attach('fields walked', { body: report.join('\n') });
   expect(report.length).toBeGreaterThan(10);
+});
+
+/** Walks the screen that `reach` brings back, and attaches what it found. */
+async function walkOne(page: Page, where: string, reach: () => Promise<void>): Promise<string[]> {
+  const report = await walk(page, where, reach);
+  await test.info().attach(`fields walked: ${where}`, { body: report.join('\n') });
+  return report;
+}
+
+test.describe('the screens that the navigation does not reach', () => {
+  test.beforeEach(({ page, desk }) => {
+    test.setTimeout(300_000);
+    page.setDefaultTimeout(8_000);
+    desk.flags.push('--debug-day');
+  });
+
+  for (const [kind, courseId] of [
+    ['an engineering', 'system-design'],
+    ['a language', 'german'],
+  ] as const) {
+    test(`${kind} lesson`, async ({ page, desk }) => {
+      new Tutor(desk);
+      await arrangeClass(desk, courseId);
+      await openLesson(page, desk, courseId);
+      const report = await walkOne(page, `${courseId} lesson`, () => resumeLesson(page));
+      expect(report.filter((line) => line.endsWith(': saved')).length).toBeGreaterThan(3);
+    });
+  }
+
+  test('the class builder', async ({ page, desk }) => {
+    new Tutor(desk);
+    await finishSetup(desk);
+    await desk.open();
+    const report = await walkOne(page, 'Class builder', async () => {
+      await goTo(page, 'Classes');
+      await page.getByRole('button', { name: 'New class' }).click();
+      await expect(page.getByRole('region', { name: 'Class builder' })).toBeVisible();
+    });
+    expect(report.filter((line) => line.endsWith(': marked')).length).toBeGreaterThan(2);
+  });
+
+  test('the setup of a new desk', async ({ page, desk }) => {
+    new Tutor(desk);
+    await desk.open();
+    const steps = page.getByRole('list', { name: 'Setup steps' });
+    const report: string[] = [];
+    // The second step's choices are radio buttons, which the walk does not find as fields.
+    for (const step of [1, 3]) {
+      report.push(
+        ...(await walkOne(page, `Setup step ${step}`, async () => {
+          await expect(steps).toBeVisible();
+          for (let pressed = 1; pressed < step; pressed++) await button(page, 'Continue').click();
+          await expect(
+            page.getByRole('status').filter({ hasText: `Step ${step} of 4` }),
+          ).toBeVisible();
+        })),
+      );
+    }
+    expect(report.filter((line) => /: (saved|marked|lost)\b/.test(line)).length).toBeGreaterThan(2);
+  });
 });

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { CourseDraft, CustomCourseView } from '$lib/api/generated';
 
 import {
+  briefChanged,
   briefTutor,
   briefReady,
   draftLine,
@@ -41,6 +42,21 @@ function view(over: Partial<CustomCourseView>): CustomCourseView {
 }
 
 describe('the class builder', () => {
+  it('counts another tutor as a change to the brief, and spaces around its words as none', () => {
+    const brief = {
+      title: 'Rust',
+      outcome: 'write safe programs',
+      background: '',
+      trusted_hosts: ['doc.rust-lang.org'],
+      agent: 'claude',
+      model: 'opus',
+      custom_agent_bin: '',
+    };
+    expect(briefChanged({ ...brief, title: ' Rust ' }, brief)).toBe(false);
+    for (const changes of [{ agent: 'codex' }, { model: 'sonnet' }, { custom_agent_bin: 'tutor' }])
+      expect(briefChanged({ ...brief, ...changes }, brief), JSON.stringify(changes)).toBe(true);
+  });
+
   it("names the desk's own tutor for a brief that names none, as its calls take it", () => {
     const desk = { agent: 'claude', model: 'opus' };
     const none = { agent: '', model: '', custom_agent_bin: '' };

@@ -52,7 +52,10 @@ export function briefChanged(brief: CourseBrief, saved: CourseBrief): boolean {
     brief.title.trim() !== saved.title.trim() ||
     brief.outcome.trim() !== saved.outcome.trim() ||
     brief.background.trim() !== saved.background.trim() ||
-    brief.trusted_hosts.join(' ') !== saved.trusted_hosts.join(' ')
+    brief.trusted_hosts.join(' ') !== saved.trusted_hosts.join(' ') ||
+    brief.agent !== saved.agent ||
+    brief.model !== saved.model ||
+    (brief.custom_agent_bin ?? '').trim() !== (saved.custom_agent_bin ?? '').trim()
   );
 }
 
