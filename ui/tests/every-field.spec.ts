@@ -36,18 +36,6 @@ const NEITHER = new Map<string, string>([
   ['Filter', 'filters the log shown'],
 ]);
 
-/**
- * Fields that the walk finds neither saved nor marked, not mended yet, by their screen and name:
- * each loses what is typed into it when the page is made anew. The walk asserts that each still
- * does, so that one mended leaves this list.
- */
-const NOT_YET_KEPT = new Map<string, string>([
-  ['Class builder › Documentation you trust', 'an address typed and not yet added'],
-  ['Setup step 1 › Runner', 'the runner chosen and not yet tested'],
-  ['Setup step 3 › ESCAPE_PHRASE · circuit breaker ·', 'the escape phrase, which no draft holds'],
-  ['Setup step 3 › Repeat the escape phrase', 'the escape phrase, which no draft holds'],
-]);
-
 /** A step to a place: a press of the control of this role and name, within a named landmark. */
 type Step = {
   within?: { role: 'navigation' | 'region'; name: string };
@@ -60,7 +48,7 @@ const FIELDS =
   '[contenteditable="true"], [role="combobox"]';
 
 /** The words of a mark of a change not saved or applied, as every form on the desk words it. */
-const MARK = /unsaved|not (saved|applied|moved|updated|given)/i;
+const MARK = /unsaved|not (saved|applied|moved|updated|given|added)/i;
 
 async function go(page: Page, path: Step[]): Promise<void> {
   for (const { within, role, name } of path) {
@@ -306,14 +294,6 @@ async function walk(page: Page, where: string, reach: () => Promise<void>): Prom
         // Not marked: a page made anew shows the change.
         await reopen(page, reach);
         const again = fieldNamed(page, key);
-        if (NOT_YET_KEPT.has(`${where} › ${name}`)) {
-          expect
-            .soft(await valueOf(again, kind), `${where} › ${key}: kept now, so off the list`)
-            .not.toBe(typed);
-          report.push(`${where} › ${key}: lost (${NOT_YET_KEPT.get(`${where} › ${name}`)})`);
-          await reopen(page, reach);
-          continue;
-        }
         expect
           .soft(await valueOf(again, kind), `${where} › ${key}: neither saved nor marked`)
           .toBe(typed);

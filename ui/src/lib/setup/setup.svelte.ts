@@ -16,11 +16,14 @@ const TUTOR_WORDS: Record<TutorState, string> = {
   untested: 'not tested',
 };
 
+/** The tutor that a setup made anew offers. */
+const OFFERED = { agent: 'claude', model: 'opus' };
+
 /** The choices of a first start. The tutor and the phrase are stored only at deploy. */
 export class Setup {
   step = $state(TUTOR);
-  agent = $state('claude');
-  model = $state('opus');
+  agent = $state(OFFERED.agent);
+  model = $state(OFFERED.model);
   customCommand = $state('');
   phrase = $state(DEFAULT_PHRASE);
   /** The escape phrase that a profile restored before the setup brought, which stands as the one
@@ -38,6 +41,15 @@ export class Setup {
   readonly deployment = new Action();
 
   readonly phraseProblem = $derived(phraseProblem(this.phrase, this.repeat));
+  /** Whether the choices differ from what a setup made anew offers: none is stored before the
+   * deploy, so a page made anew would lose them. */
+  readonly unsaved = $derived(
+    this.agent !== OFFERED.agent ||
+      this.model !== OFFERED.model ||
+      this.customCommand !== '' ||
+      this.phrase !== (this.restoredPhrase || DEFAULT_PHRASE) ||
+      this.repeat !== '',
+  );
   readonly blocked = $derived(this.step === RECOVERY && this.phraseProblem !== '');
 
   get #choice(): string {
