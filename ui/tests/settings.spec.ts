@@ -1,5 +1,6 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import type { Locator } from '@playwright/test';
 import {
   expect,
   expectAccessible,
@@ -177,24 +178,26 @@ test('each unsaved mark comes into a live region that was there before it', asyn
   desk,
 }) => {
   await desk.call('set_search_settings', { provider: 'searxng', searxngUrl: 'http://127.0.0.1:9' });
-  const heard = async (type: () => Promise<void>, words: string) => {
+  // The regions are noted once the field stands, since the form that holds it may come later.
+  const heard = async (field: Locator, value: string, words: string) => {
+    await expect(field).toBeEditable();
     await noteLiveRegions(page);
-    await type();
+    await field.fill(value);
     const region = page.getByRole('status').filter({ hasText: words });
     await expect(region).toBeVisible();
     expect(await regionNoted(region), words).toBe(true);
     expect(await marksUnheard(page), words).toEqual([]);
   };
   await openSettings(page, desk, 'Web search');
-  await heard(() => page.getByLabel('ADDRESS').fill('http://127.0.0.1:8'), 'address not saved yet');
+  await heard(page.getByLabel('ADDRESS'), 'http://127.0.0.1:8', 'address not saved yet');
   await page.getByLabel('ADDRESS').fill('http://127.0.0.1:9');
   await page.getByRole('radio', { name: 'Tavily' }).click();
-  await heard(() => page.getByLabel('TAVILY API KEY').fill('tvly-first'), 'key not saved yet');
+  await heard(page.getByLabel('TAVILY API KEY'), 'tvly-first', 'key not saved yet');
 
   await page.getByRole('button', { name: 'Classes', exact: true }).click();
   await page.getByRole('button', { name: 'New class' }).click();
   const builder = page.getByRole('region', { name: 'Class builder' });
-  await heard(() => builder.getByLabel('Title').fill('Python'), 'brief not given to the desk yet');
+  await heard(builder.getByLabel('Title'), 'Python', 'brief not given to the desk yet');
 });
 
 test('a search key pasted while the last one saves stays in its field, not saved yet', async ({

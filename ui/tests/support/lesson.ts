@@ -26,9 +26,14 @@ export async function openLesson(page: Page, desk: Desk, subjectId: string): Pro
   return lesson.session_id;
 }
 
-/** Picks one choice for each question, from the first question on. */
+/**
+ * Picks one choice for each question, from the first question on. A click is made again where
+ * the lesson moved under the pointer between its press and its release, as it does while its
+ * drawings arrive on a loaded machine.
+ */
 export async function choose(page: Page, choices: number[]): Promise<void> {
   for (const [question, choice] of choices.entries()) {
-    await questions(page).nth(question).getByRole('radio').nth(choice).check();
+    const radio = questions(page).nth(question).getByRole('radio').nth(choice);
+    await expect(() => radio.check({ timeout: 5_000 })).toPass({ timeout: 30_000 });
   }
 }
