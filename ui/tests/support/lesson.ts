@@ -27,9 +27,9 @@ export async function openLesson(page: Page, desk: Desk, subjectId: string): Pro
 }
 
 /**
- * Picks one choice for each question, from the first question on. A click is made again where
- * the lesson moved under the pointer between its press and its release, as it does while its
- * drawings arrive on a loaded machine.
+ * Picks one choice for each question, from the first question on. A click that did not take is
+ * made again, as where the lesson moves under the pointer between its press and its release
+ * while its drawings arrive on a loaded machine.
  */
 export async function choose(page: Page, choices: number[]): Promise<void> {
   for (const [question, choice] of choices.entries()) {
