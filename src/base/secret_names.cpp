@@ -61,6 +61,10 @@ constexpr std::string_view joined_after[] = {"password", "passwd", "passphrase",
 constexpr std::string_view ordinary_words_ending_key[] = {
     "monkey", "donkey", "turkey", "hockey", "whiskey", "jockey", "lackey", "hotkey", "turnkey"};
 
+/// The words that name a password, which may be digits alone, as a key or a token never is.
+constexpr std::string_view password_words[] = {"password", "passwd",   "pass",      "pwd",
+                                               "pw",       "passcode", "passphrase"};
+
 /// Words that a switch is given.
 constexpr std::string_view switch_values[] = {"true", "false", "yes", "no", "on", "off"};
 
@@ -234,16 +238,24 @@ std::vector<std::string> words(std::string_view name) {
   return found;
 }
 
-bool names_a_secret(std::string_view name) {
+namespace {
+
+/// The word of the last of `name`'s words that names the secret it holds, if one does.
+std::optional<std::string_view> secret_named(std::string_view name) {
   const auto found = words(name);
-  if (found.empty() || lists::contains(switch_words, found.front())) return false;
+  if (found.empty() || lists::contains(switch_words, found.front())) return std::nullopt;
   for (auto at = found.size(); at-- > 0;) {
     const auto secret = secret_word(found[at]);
     if (!secret || ordinary_use(found, at, *secret)) continue;
-    return !says_where_or_how(std::span{found}.subspan(at + 1), *secret);
+    if (says_where_or_how(std::span{found}.subspan(at + 1), *secret)) return std::nullopt;
+    return secret;
   }
-  return false;
+  return std::nullopt;
 }
+
+}  // namespace
+
+bool names_a_secret(std::string_view name) { return secret_named(name).has_value(); }
 
 bool names_a_secret_plainly(std::string_view name) {
   if (!names_a_secret(name)) return false;
@@ -252,14 +264,15 @@ bool names_a_secret_plainly(std::string_view name) {
          !lists::contains(common_words, secret_word(found.front()).value_or(""));
 }
 
-bool may_be_secret(std::string_view value) {
-  value = text::trim(value);
-  return !value.empty() && !is_number(value) && !names_a_variable(value) && !is_path(value) &&
-         !lists::contains(switch_values, text::ascii_lower(value));
-}
-
 bool holds_a_secret(std::string_view name, std::string_view value) {
-  return names_a_secret(name) && may_be_secret(value);
+  const auto secret = secret_named(name);
+  value = text::trim(value);
+  if (!secret || value.empty() || names_a_variable(value) || is_path(value) ||
+      lists::contains(switch_values, text::ascii_lower(value))) {
+    return false;
+  }
+  // A password or a passcode may be digits alone; a key or a token of a count is a count.
+  return !is_number(value) || lists::contains(password_words, *secret);
 }
 
 bool names_a_mailbox(std::string_view before_colon) {

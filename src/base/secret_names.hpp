@@ -29,13 +29,11 @@ bool names_a_secret(std::string_view name);
 /// `apiKey`, `x-api-key`, `DB_PASS` and `password` do, and the `key` of `{"key": …}` does not.
 bool names_a_secret_plainly(std::string_view name);
 
-/// Whether `value` may be a secret, whatever its name: not a number, the name of a variable or a
-/// reference to one (`LOCAL_API_KEY`, `$HOME`), a folder's or a file's path, or a switch's word
-/// (`true`, `off`).
-bool may_be_secret(std::string_view value);
-
 /// Whether a variable, an option or a header of this name that holds this value holds a secret:
-/// `names_a_secret` and `may_be_secret`. So `DB_PWD=Vq7rLm2x` does, and `PWD=/home/learner` not.
+/// `names_a_secret`, and its value is none of what such a name may hold instead: the name of a
+/// variable or a reference to one (`LOCAL_API_KEY`, `$HOME`), a folder's or a file's path, a
+/// switch's word (`true`, `off`), or a number, unless the name is a password's (`PIN_PASSCODE`).
+/// So `DB_PWD=Vq7rLm2x` holds one, and `PWD=/home/learner` and `--token-budget 20000` not.
 bool holds_a_secret(std::string_view name, std::string_view value);
 
 /// Whether the word that `before_colon` ends with is the scheme of an address that names a mailbox

@@ -189,7 +189,7 @@ TEST(SecretNames, AValueThatCannotBeASecretIsNoneWhateverItsName) {
       {"API_KEY", "$OPENAI_API_KEY", false},
       {"API_KEY", "${OPENAI_API_KEY}", false},
       {"TOKEN", "20000", false},
-      {"PASSCODE", "-1.5", false},
+      {"API_KEY", "-1.5", false},
       {"DB_PASS", "true", false},
       {"AUTH", "Off", false},
       // A secret's own shapes: a random path-like key, capitals alone, a long run of digits.
@@ -198,7 +198,9 @@ TEST(SecretNames, AValueThatCannotBeASecretIsNoneWhateverItsName) {
       {"AWS_SECRET_ACCESS_KEY", "/K7MDENG/bPxRfiCYEXAMPLEKEY", true},
       {"AWS_SECRET_ACCESS_KEY", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", true},
       {"API_KEY", "AKIAIOSFODNN7EXAMPLE", true},
-      {"PIN_CODE_PASSCODE", "4829135501927734", true},
+      {"API_KEY", "4829135501927734", true},
+      {"PIN_PASSCODE", "48291355", true},
+      {"MYSQL_PWD", "20271234", true},
       {"SLACK_WEBHOOK_URL", "https://hooks.slack.com/services/T0A1B2C3/B4D5E6F7/Xy9Zq8Wv7", true},
   };
   for (const auto& [name, value, secret] : cases) {
