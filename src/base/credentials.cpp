@@ -319,6 +319,10 @@ bool long_option_name(std::string_view word) {
   return std::ranges::all_of(word, [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
 }
 
+bool port(std::string_view word) {
+  return !word.empty() && word.size() <= 5 && std::ranges::all_of(word, is_digit);
+}
+
 /// A header handed as an option's value, `Authorization: Bearer …`.
 void remember_header_line(std::string_view line) {
   if (const auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -363,8 +367,8 @@ void remember_handed_arguments(const std::vector<std::string>& arguments,
       if (const auto value = next(at)) remember_if_secret("key", *value);
       if (next(at)) ++at;
     } else if (dashes == 1 && option.size() > 1 && option.starts_with('p') && !joined &&
-               !long_option_name(option)) {
-      // `-pV`: a password joined to its letter.
+               !long_option_name(option) && !port(option.substr(1))) {
+      // `-pV`: a password joined to its letter; `-p2222` is a port.
       remember_if_secret("password", option.substr(1));
     } else if (dashes > 0 && !joined && one_word(option) && secret_names::names_a_secret(option) &&
                next(at)) {

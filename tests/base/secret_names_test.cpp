@@ -215,10 +215,12 @@ TEST(SecretNames, ASwitchTakesNoValueAndEachShapeOfASecretArgumentIsRead) {
                              "--api-key-env", "OPENAI_API_KEY", "--sort-key", "modified-date",
                              "--token-budget", "20000", "-p8080", "-profile", "--api-key", prompt},
                             15);
+  // Each is tried where even a short value would be masked, as a secret setting's whole value.
   for (const std::string_view kept :
        {"LOCAL_API_KEY", "/tmp/lesson-notes/todo.md", "claude-sonnet-4-5", "OPENAI_API_KEY",
         "modified-date", "20000", "8080", "rofile"}) {
-    EXPECT_EQ(incoming::work(kept), kept);
+    const auto setting = fmt::format("DB_PASS={}", kept);
+    EXPECT_EQ(incoming::work(setting), setting);
   }
   EXPECT_EQ(incoming::work(prompt), prompt);
 
