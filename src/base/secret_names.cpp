@@ -230,16 +230,6 @@ bool is_path(std::string_view value) {
   return std::ranges::all_of(text::split(value.substr(1), "/"), name_like);
 }
 
-}  // namespace
-
-std::vector<std::string> words(std::string_view name) {
-  std::vector<std::string> found;
-  for (const auto& word : written_words(name)) lists::append(found, split_joined(word));
-  return found;
-}
-
-namespace {
-
 /// The word of the last of `name`'s words that names the secret it holds, if one does.
 std::optional<std::string_view> secret_named(std::string_view name) {
   const auto found = words(name);
@@ -254,6 +244,12 @@ std::optional<std::string_view> secret_named(std::string_view name) {
 }
 
 }  // namespace
+
+std::vector<std::string> words(std::string_view name) {
+  std::vector<std::string> found;
+  for (const auto& word : written_words(name)) lists::append(found, split_joined(word));
+  return found;
+}
 
 bool names_a_secret(std::string_view name) { return secret_named(name).has_value(); }
 
