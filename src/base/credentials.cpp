@@ -1,5 +1,6 @@
 #include "base/credentials.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -292,43 +293,96 @@ std::string mask_address(std::string_view address) {
                                       address.substr(start + *at)));
 }
 
+namespace {
+
+/// Remembers a secret's value and, as a scheme's word may lead it (`Bearer sk-…`, `Basic
+/// bGVhcm5lcjpwdw==`), what follows its first blank.
+void remember_secret(std::string_view value) {
+  value = text::trim(value);
+  secrets::remember(value);
+  if (const auto space = value.find(' '); space != std::string_view::npos) {
+    secrets::remember(text::trim(value.substr(space + 1)));
+  }
+}
+
+void remember_if_secret(std::string_view name, std::string_view value) {
+  if (secret_names::holds_a_secret(name, value)) remember_secret(value);
+}
+
+bool one_word(std::string_view word) {
+  return !word.empty() && word.find_first_of(" \t\n") == std::string_view::npos;
+}
+
+/// Whether `word`, written after a single dash, is a long option's name (`-print`, `-profile`)
+/// rather than a letter and the value joined to it.
+bool long_option_name(std::string_view word) {
+  return std::ranges::all_of(word, [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
+bool port(std::string_view word) {
+  return !word.empty() && word.size() <= 5 && std::ranges::all_of(word, is_digit);
+}
+
+/// A header handed as an option's value, `Authorization: Bearer …`.
+void remember_header_line(std::string_view line) {
+  if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    remember_handed_header(text::trim(line.substr(0, colon)), line.substr(colon + 1));
+  }
+}
+
+}  // namespace
+
 void remember_handed_variable(std::string_view name, std::string_view value) {
   if (value.empty()) return;
-  if (secret_names::names_a_secret(name)) secrets::remember(value);
+  remember_if_secret(name, value);
   if (value.contains("://") || value.contains('@')) remember_login(value);
 }
 
-void remember_handed_arguments(const std::vector<std::string>& arguments) {
-  const auto names_a_secret = [](std::string_view name) {
-    return !name.empty() && name.find_first_of(" \t\n") == std::string_view::npos &&
-           secret_names::names_a_secret(name);
+void remember_handed_arguments(const std::vector<std::string>& arguments,
+                               std::optional<std::size_t> text_at) {
+  // An option's value, where it is given apart from the option: not another option, nor the text
+  // the program is asked to read.
+  const auto next = [&](std::size_t at) -> std::optional<std::string_view> {
+    if (at + 1 >= arguments.size() || text_at == at + 1 || arguments[at + 1].starts_with('-')) {
+      return std::nullopt;
+    }
+    return arguments[at + 1];
   };
   for (std::size_t at = 0; at < arguments.size(); ++at) {
+    if (text_at == at) continue;
     const std::string_view word = arguments[at];
-    const auto option = word.substr(std::min(word.find_first_not_of('-'), word.size()));
+    const auto dashes = std::min<std::size_t>(word.find_first_not_of('-'), 2);
+    const auto option = word.substr(std::min(dashes, word.size()));
     const auto equals = option.find('=');
-    if (equals != std::string_view::npos && names_a_secret(option.substr(0, equals))) {
-      secrets::remember(option.substr(equals + 1));
-    } else if (option.size() < word.size() && equals == std::string_view::npos &&
-               names_a_secret(option) && at + 1 < arguments.size() &&
-               !arguments[at + 1].starts_with('-')) {
-      secrets::remember(arguments[++at]);
-    } else if (word.find_first_of(" \t\n") == std::string_view::npos &&
-               (word.contains("://") || word.contains('@'))) {
-      // One word that is an address; a prompt, which is many, may quote addresses of its own.
-      remember_login(equals == std::string_view::npos ? word : option.substr(equals + 1));
+    const auto name = option.substr(0, equals);
+    const auto joined =
+        equals == std::string_view::npos ? std::nullopt : std::optional{option.substr(equals + 1)};
+    if (dashes > 0 && (name == "header" || (dashes == 1 && name == "H"))) {
+      if (const auto line = joined ? joined : next(at)) remember_header_line(*line);
+      if (!joined && next(at)) ++at;
+    } else if (joined && one_word(name) && secret_names::names_a_secret(name)) {
+      remember_if_secret(name, *joined);
+    } else if (dashes == 1 && option == "k") {
+      // `-k sk-…`: a key.
+      if (const auto value = next(at)) remember_if_secret("key", *value);
+      if (next(at)) ++at;
+    } else if (dashes == 1 && option.size() > 1 && option.starts_with('p') && !joined &&
+               !long_option_name(option) && !port(option.substr(1))) {
+      // `-pV`: a password joined to its letter; `-p2222` is a port.
+      remember_if_secret("password", option.substr(1));
+    } else if (dashes > 0 && !joined && one_word(option) && secret_names::names_a_secret(option) &&
+               next(at)) {
+      remember_if_secret(option, arguments[++at]);
+    }
+    // One word that is an address; a prompt, which is many, may quote addresses of its own.
+    if (one_word(word) && (word.contains("://") || word.contains('@'))) {
+      remember_login(joined.value_or(word));
     }
   }
 }
 
 void remember_handed_header(std::string_view name, std::string_view value) {
-  if (!secret_names::names_a_secret(name)) return;
-  value = text::trim(value);
-  secrets::remember(value);
-  // `Bearer sk-…`, `Basic bGVhcm5lcjpwdw==`: the credentials follow the scheme's word.
-  if (const auto space = value.find(' '); space != std::string_view::npos) {
-    secrets::remember(text::trim(value.substr(space + 1)));
-  }
+  remember_if_secret(name, value);
 }
 
 void remember_login(std::string_view address) {

@@ -154,6 +154,15 @@ TEST_F(CommandLine, PlainAgentsTakeThePromptAsAnArgument) {
   }
 }
 
+TEST_F(CommandLine, ThePromptACustomCommandIsGivenAfterAnOptionIsNoSecret) {
+  // The command ends in an option that names a key; the prompt the desk appends is not its value.
+  install(R"(printf '%s' "$2")");
+  const auto result = run({.route = {CustomCli, "m1", "tutor --api-key"},
+                           .prompt = "Teach the cut-off test.",
+                           .system = "Be brief."});
+  EXPECT_EQ(result.text, "Be brief.\n\nTeach the cut-off test.");
+}
+
 TEST_F(CommandLine, ARunOnAnApiKeyIsAnnouncedAndCountsAgainstTheBudget) {
   install(prints(R"({"type":"result","is_error":true,"total_cost_usd":2})"));
   test::set_env("ANTHROPIC_API_KEY", "k");

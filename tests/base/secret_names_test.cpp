@@ -5,6 +5,7 @@
 
 #include "base/credentials.hpp"
 #include "base/incoming.hpp"
+#include "support/sandbox.hpp"
 
 namespace reva {
 namespace {
@@ -67,6 +68,35 @@ constexpr Name names[] = {
     {"BYPASS_LIST", false, false},
     {"PATH", false, false},
     {"HOME", false, false},
+    // The names people give secrets beside the usual ones: joined, numbered, in the plural.
+    {"DB_PW", true, true},
+    {"--pw", true, true},
+    {"PASSWORD2", true, true},
+    {"APIKEY2", true, true},
+    {"SSHKEY", true, true},
+    {"OPENAIKEY", true, true},
+    {"TOKENVALUE", true, true},
+    {"API_KEYS", true, true},
+    {"ACCESS_TOKENS", true, true},
+    {"CI_SECRETS", true, true},
+    {"SMTP_PASSWORDS", true, true},
+    {"SESSION_COOKIE", true, true},
+    {"SLACK_WEBHOOK_URL", true, true},
+    {"--auth-header", true, true},
+    {"PWD", true, true},
+    {"OLDPWD", true, true},
+    // A switch, a sort key, a count of tokens, the variable that holds a key, a store's setting.
+    {"--no-auth", false, false},
+    {"--skip-auth", false, false},
+    {"--sort-key", false, false},
+    {"sort_keys", false, false},
+    {"--token-budget", false, false},
+    {"budget_tokens", false, false},
+    {"CLAUDE_CODE_MAX_OUTPUT_TOKENS", false, false},
+    {"--api-key-env", false, false},
+    {"PASSWORD_STORE_CLIP_TIME", false, false},
+    {"WEBHOOK_ID", false, false},
+    {"HOCKEY_TEAM", false, false},
 };
 
 TEST(SecretNames, ANameIsReadAsItsWords) {
@@ -80,6 +110,9 @@ TEST(SecretNames, ANameIsReadAsItsWords) {
   EXPECT_EQ(secret_names::words("PGPASSWORD"), (Words{"pg", "password"}));
   EXPECT_EQ(secret_names::words("ssh_keyfile"), (Words{"ssh", "key", "file"}));
   EXPECT_EQ(secret_names::words("monkey_bypass"), (Words{"monkey", "bypass"}));
+  EXPECT_EQ(secret_names::words("APIKEY2"), (Words{"api", "key2"}));
+  EXPECT_EQ(secret_names::words("SSHKEYS"), (Words{"ssh", "keys"}));
+  EXPECT_EQ(secret_names::words("TOKENVALUE"), (Words{"token", "value"}));
 }
 
 TEST(SecretNames, OneReadingKnowsTheNamesOfSecretsAndOfWhereTheyLive) {
@@ -139,6 +172,66 @@ TEST(SecretNames, AnOptionsValueIsKnownJoinedOrInTheNextArgument) {
        {"/home/learner/key.pem", "Mx8-model-Qz4", "--next-option", "the prompt"}) {
     EXPECT_EQ(incoming::work(kept), kept);
   }
+}
+
+TEST(SecretNames, AValueThatCannotBeASecretIsNoneWhateverItsName) {
+  const auto folder = test::sandbox().string();
+  const struct {
+    std::string name, value;
+    bool secret;
+  } cases[] = {
+      {"PWD", folder, false},
+      {"OLDPWD", folder + "/gone/since", false},
+      {"PWD", "/home/learner/projects/vellacord", false},
+      {"DB_PASS", "~/.config/db/pass", false},
+      {"SSH_KEY", "./keys/id_ed25519", false},
+      {"env_key", "LOCAL_API_KEY", false},
+      {"API_KEY", "$OPENAI_API_KEY", false},
+      {"API_KEY", "${OPENAI_API_KEY}", false},
+      {"TOKEN", "20000", false},
+      {"API_KEY", "-1.5", false},
+      {"DB_PASS", "true", false},
+      {"AUTH", "Off", false},
+      // A secret's own shapes: a random path-like key, capitals alone, a long run of digits.
+      {"DB_PWD", "Vq7rLm2x", true},
+      {"MYSQL_PWD", "My4-journey-Sq9", true},
+      {"AWS_SECRET_ACCESS_KEY", "/K7MDENG/bPxRfiCYEXAMPLEKEY", true},
+      {"AWS_SECRET_ACCESS_KEY", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", true},
+      {"API_KEY", "AKIAIOSFODNN7EXAMPLE", true},
+      {"API_KEY", "4829135501927734", true},
+      {"PIN_PASSCODE", "48291355", true},
+      {"MYSQL_PWD", "20271234", true},
+      {"SLACK_WEBHOOK_URL", "https://hooks.slack.com/services/T0A1B2C3/B4D5E6F7/Xy9Zq8Wv7", true},
+  };
+  for (const auto& [name, value, secret] : cases) {
+    EXPECT_EQ(secret_names::holds_a_secret(name, value), secret) << name << "=" << value;
+  }
+}
+
+TEST(SecretNames, ASwitchTakesNoValueAndEachShapeOfASecretArgumentIsRead) {
+  const std::string prompt = "Write the lesson.\nKeep it short.";
+  remember_handed_arguments({"-c", "model_providers.local.env_key=LOCAL_API_KEY", "--skip-auth",
+                             "/tmp/lesson-notes/todo.md", "--no-auth", "claude-sonnet-4-5",
+                             "--api-key-env", "OPENAI_API_KEY", "--sort-key", "modified-date",
+                             "--token-budget", "20000", "-p8080", "-profile", "--api-key", prompt},
+                            15);
+  // Each is tried where even a short value would be masked, as a secret setting's whole value.
+  for (const std::string_view kept :
+       {"LOCAL_API_KEY", "/tmp/lesson-notes/todo.md", "claude-sonnet-4-5", "OPENAI_API_KEY",
+        "modified-date", "20000", "8080", "rofile"}) {
+    const auto setting = fmt::format("DB_PASS={}", kept);
+    EXPECT_EQ(incoming::work(setting), setting);
+  }
+  EXPECT_EQ(incoming::work(prompt), prompt);
+
+  remember_handed_arguments(
+      {"-k", "Kk4-short-Kp9", "-pMy5-joined-Pw2", "--pw", "Pw8-spaced-Qx3", "--header",
+       "Authorization: Bearer Hb6-bearer-Zt1", "-H", "x-api-key: Hx2-header-Wm7", "--auth-header",
+       "Bearer Ah3-auth-Vn5", "--header=X-Api-Key: Hj4-joined-Rk8", "the prompt"},
+      12);
+  EXPECT_EQ(incoming::work("Kk4-short-Kp9 My5-joined-Pw2 Pw8-spaced-Qx3 Hb6-bearer-Zt1 "
+                           "Hx2-header-Wm7 Ah3-auth-Vn5 Hj4-joined-Rk8"),
+            "*** *** *** *** *** *** ***");
 }
 
 }  // namespace

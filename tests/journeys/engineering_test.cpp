@@ -258,6 +258,308 @@ TEST_F(EngineeringJourney, AShortKeyAndShortProxyPasswordsRewriteNothingOfTheDes
   EXPECT_THAT(told, testing::Not(HasSubstr("***")));
 }
 
+/// What a desktop session started from a terminal hands every program: GNOME, KDE, the terminal,
+/// SSH, the user's service manager and the usual developer tools, with the values they set. None
+/// of it redirects the desk's own folders, which the sandbox holds.
+std::vector<std::pair<std::string, std::string>> desktop_session() {
+  const auto at_home = [](std::string_view below) { return (home() / below).string(); };
+  const auto run = (sandbox() / "run").string();
+  files::make_folders(home() / "Projects/StudyDesk");
+  return {
+      {"PWD", at_home("Projects/StudyDesk")},
+      {"OLDPWD", home().string()},
+      {"SHELL", "/bin/bash"},
+      {"SHLVL", "2"},
+      {"USER", "learner"},
+      {"LOGNAME", "learner"},
+      {"USERNAME", "learner"},
+      {"LANG", "en_GB.UTF-8"},
+      {"LANGUAGE", "en_GB:en"},
+      {"MAIL", "/var/mail/learner"},
+      {"TERM", "xterm-256color"},
+      {"COLORTERM", "truecolor"},
+      {"VTE_VERSION", "7006"},
+      {"EDITOR", "vim"},
+      {"PAGER", "less"},
+      {"LESSOPEN", "| /usr/bin/lesspipe %s"},
+      {"LESSCLOSE", "/usr/bin/lesspipe %s %s"},
+      {"HISTCONTROL", "ignoreboth"},
+      {"LS_COLORS",
+       "rs=0:di=01;34:ln=01;36:mh=00:pi=40;33:so=01;35:do=01;35:bd=40;33;01:cd=40;33;01:or=40;31;"
+       "01:ex=01;32:*.tar=01;31:*.tgz=01;31:*.zip=01;31:*.jpg=01;35:*.png=01;35:*.mp3=00;36:"},
+      {"DISPLAY", ":0"},
+      {"WAYLAND_DISPLAY", "wayland-0"},
+      {"XAUTHORITY", run + "/.mutter-Xwaylandauth.Q3ZK21"},
+      {"XDG_SESSION_TYPE", "wayland"},
+      {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"},
+      {"XDG_SESSION_DESKTOP", "ubuntu"},
+      {"XDG_SESSION_CLASS", "user"},
+      {"XDG_SESSION_ID", "3"},
+      {"XDG_SEAT", "seat0"},
+      {"XDG_VTNR", "2"},
+      {"XDG_MENU_PREFIX", "gnome-"},
+      {"XDG_DATA_DIRS", "/usr/share/ubuntu:/usr/local/share/:/usr/share/:/var/lib/snapd/desktop"},
+      {"XDG_CONFIG_DIRS", "/etc/xdg/xdg-ubuntu:/etc/xdg"},
+      {"XDG_SESSION_PATH", "/org/freedesktop/DisplayManager/Session0"},
+      {"XDG_SEAT_PATH", "/org/freedesktop/DisplayManager/Seat0"},
+      {"DESKTOP_SESSION", "ubuntu"},
+      {"GDMSESSION", "ubuntu"},
+      {"GNOME_SHELL_SESSION_MODE", "ubuntu"},
+      {"GNOME_DESKTOP_SESSION_ID", "this-is-deprecated"},
+      {"GNOME_TERMINAL_SCREEN", "/org/gnome/Terminal/screen/5b1c2d3e_4f5a_6b7c_8d9e_0f1a2b3c4d5e"},
+      {"GNOME_TERMINAL_SERVICE", ":1.104"},
+      {"GNOME_KEYRING_CONTROL", run + "/keyring"},
+      {"GSM_SKIP_SSH_AGENT_WORKAROUND", "true"},
+      {"SESSION_MANAGER", "local/studybox:@/tmp/.ICE-unix/2087,unix/studybox:/tmp/.ICE-unix/2087"},
+      {"GTK_MODULES", "gail:atk-bridge"},
+      {"QT_ACCESSIBILITY", "1"},
+      {"QT_QPA_PLATFORMTHEME", "kde"},
+      {"KDE_FULL_SESSION", "true"},
+      {"KDE_SESSION_VERSION", "5"},
+      {"KDE_SESSION_UID", "1000"},
+      {"KONSOLE_VERSION", "230804"},
+      {"KONSOLE_DBUS_SESSION", "/Sessions/1"},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + run + "/bus,guid=9f1c0e2b7d4a4c3e8b5f6a7d"},
+      {"SSH_AUTH_SOCK", run + "/keyring/ssh"},
+      {"SSH_AGENT_PID", "2143"},
+      {"SSH_ASKPASS", "/usr/bin/ksshaskpass"},
+      {"GIT_ASKPASS", "/usr/lib/git-core/git-gui--askpass"},
+      {"SSH_CONNECTION", "192.168.1.20 51514 192.168.1.10 22"},
+      {"SSH_CLIENT", "192.168.1.20 51514 22"},
+      {"SSH_TTY", "/dev/pts/3"},
+      {"GPG_TTY", "/dev/pts/3"},
+      {"GNUPGHOME", at_home(".gnupg")},
+      {"KRB5CCNAME", "FILE:/tmp/krb5cc_1000"},
+      {"PASSWORD_STORE_DIR", at_home(".password-store")},
+      {"PASSWORD_STORE_CLIP_TIME", "45"},
+      {"PASSWORD_STORE_GENERATED_LENGTH", "25"},
+      {"PASSWORD_STORE_ENABLE_EXTENSIONS", "true"},
+      {"INVOCATION_ID", "6c0e5b1f9a2d4e7b8c3a1f0e9d8c7b6a"},
+      {"JOURNAL_STREAM", "8:41213"},
+      {"MANAGERPID", "1741"},
+      {"SYSTEMD_EXEC_PID", "2102"},
+      {"EMAIL", "learner@example.org"},
+      {"VIRTUAL_ENV", at_home(".venvs/study")},
+      {"PYENV_ROOT", at_home(".pyenv")},
+      {"NVM_DIR", at_home(".nvm")},
+      {"GOPATH", at_home("go")},
+      {"CARGO_HOME", at_home(".cargo")},
+      {"JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64"},
+      {"KUBECONFIG", at_home(".kube/config")},
+      {"DOCKER_HOST", "unix://" + run + "/docker.sock"},
+      {"AWS_PROFILE", "study"},
+      {"AWS_REGION", "eu-west-1"},
+      {"AWS_SHARED_CREDENTIALS_FILE", at_home(".aws/credentials")},
+      {"GOOGLE_APPLICATION_CREDENTIALS", at_home(".config/gcloud/application_default.json")},
+      {"HF_HOME", at_home(".cache/huggingface")},
+      {"TOKENIZERS_PARALLELISM", "false"},
+      {"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "32000"},
+      {"NODE_OPTIONS", "--max-old-space-size=4096"},
+      {"PYTHONDONTWRITEBYTECODE", "1"},
+      {"SSH_KEY_PATH", at_home(".ssh/id_ed25519")},
+  };
+}
+
+TEST_F(EngineeringJourney, ADesktopSessionsEnvironmentRewritesNothingTheTutorQuotes) {
+  const auto session = desktop_session();
+  ASSERT_GE(session.size(), 60U);
+  for (const auto& [name, value] : session) set_env(name, value);
+  const auto folder = session.front().second;
+  std::string quoted;
+  for (const auto& [name, value] : session) quoted += fmt::format("`{}` holds `{}`. ", name, value);
+  const auto notes = fmt::format("Keep your notes in {}/notes/bash.md; run `ls {}/projects`. ",
+                                 folder, home().string());
+  tutor.fail("connection", fmt::format("cannot open {}/notes/missing.md; saw {}", folder, quoted));
+  testing::internal::CaptureStderr();
+  desk.restart();
+  join();
+
+  Places seen;
+  seen["the connection test"] = json::write(desk.call("test_agent_connection"));
+  EXPECT_THAT(seen["the connection test"],
+              HasSubstr(fmt::format("cannot open {}/notes/missing.md", folder)));
+  tutor.answer("lesson", lesson_saying(notes + quoted));
+  const Json lesson = start();
+  EXPECT_THAT(lesson["markdown"].get<std::string>(), HasSubstr(notes + quoted + "Call it"));
+  seen["the lesson"] = json::write(lesson);
+  // The desk's own advice names a program under the working folder.
+  desk.call("select_runner",
+            {{"agent", "custom"}, {"model", "m1"}, {"customBin", folder + "/bin/nope"}});
+  seen["the advice"] = json::write(desk.call("test_agent_connection"));
+  EXPECT_THAT(seen["the advice"],
+              HasSubstr(folder + "/bin/nope does not exist. Correct the path in the command."));
+  keep_what_the_desk_holds(seen);
+  for (const auto& [where, text] : seen) {
+    if (where != "the database" && where != "the archive") {
+      EXPECT_THAT(text, testing::Not(HasSubstr("***"))) << where;
+    }
+  }
+}
+
+/// The ways a tutor writes a secret back, each of which the page reads as the secret itself. The
+/// tests of secrets below try each.
+std::vector<std::string> written_forms(std::string_view secret) { return {std::string{secret}}; }
+
+/// Secrets under the names that cloud and CI providers, package registries, databases, chat and
+/// payment services document for them, and the names people give them beside.
+const std::vector<std::pair<std::string, std::string>> documented_secrets{
+    {"AWS_SECRET_ACCESS_KEY", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYJourney01"},
+    {"AWS_SESSION_TOKEN", "IQoJb3JpZ2luX2VjEJourney02ssw4Zq"},
+    {"AZURE_CLIENT_SECRET", "Qm8Q~Journey03.xYz_4kLmNoPq"},
+    {"AZURE_STORAGE_KEY", "Jy4rN2Journey04Ks9+Ab/Zx=="},
+    {"GOOGLE_API_KEY", "AIzaSyJourney05-Qw7Er9Ty1Ui3"},
+    {"DIGITALOCEAN_ACCESS_TOKEN", "dop_v1_journey06a9f3c2e1b7d4"},
+    {"CLOUDFLARE_API_TOKEN", "cfJourney07Tk_4mQ9xLzP2vB8"},
+    {"HCLOUD_TOKEN", "hcJourney08Wq3Lz9Mx2Pn7Rb5"},
+    {"HEROKU_API_KEY", "4f1c9e2a-journey09-8b7d-6c5e"},
+    {"VERCEL_TOKEN", "vcJourney10Qp4Zr8Lm2Nx6"},
+    {"NETLIFY_AUTH_TOKEN", "nfp_Journey11Kd8Wq2Zx5Lm"},
+    {"FLY_API_TOKEN", "fo1_Journey12Rt6Yu9Io3Pa"},
+    {"GITHUB_TOKEN", "ghp_Journey13Zq9Wx8Cv7Bn6Mm5"},
+    {"GH_TOKEN", "gho_Journey14Lk2Jh4Gf6Ds8"},
+    {"GITLAB_TOKEN", "glpat-Journey15Xc3Vb5Nm7"},
+    {"CI_JOB_TOKEN", "glcbt-Journey16Qa1Ws3Ed5"},
+    {"CIRCLE_TOKEN", "CCIPAT_Journey17Rf4Tg6Yh"},
+    {"BUILDKITE_AGENT_TOKEN", "bkua_Journey18Uj8Ik0Ol2"},
+    {"CODECOV_TOKEN", "c0dec0v-journey19-aa11bb22"},
+    {"NPM_TOKEN", "npm_Journey20Pz5Ox7Iy9Ut"},
+    {"NODE_AUTH_TOKEN", "npm_Journey21Mq2Nw4Be6Rv"},
+    {"TWINE_PASSWORD", "pypi-Journey22AgEIcHlwaS5vcmc"},
+    {"CARGO_REGISTRY_TOKEN", "cio_Journey23Hs7Jd9Kf1Lg"},
+    {"GEM_HOST_API_KEY", "rubygems_journey24e5f6a7b8c9"},
+    {"DOCKER_PASSWORD", "dckr_pat_Journey25Wm3Xn5"},
+    {"NUGET_API_KEY", "oy2Journey26pq4rs6tu8vw0"},
+    {"PGPASSWORD", "Pg3-Journey27-Lm6"},
+    {"MYSQL_PWD", "My4-Journey28-Sq9"},
+    {"MYSQL_ROOT_PASSWORD", "Rt5-Journey29-Ws2"},
+    {"REDIS_PASSWORD", "Rd6-Journey30-Xe4"},
+    {"MONGO_INITDB_ROOT_PASSWORD", "Mg7-Journey31-Cv8"},
+    {"DB_PW", "Vq7rLm2x"},
+    {"DB_PWD", "Dp8-Journey33-Nk1"},
+    {"SLACK_BOT_TOKEN", "xoxb-1234-Journey34-Ab7Cd9"},
+    {"SLACK_WEBHOOK_URL", "https://hooks.chat.example/services/T0J35/B0J35/Journey35Wh9"},
+    {"DISCORD_BOT_TOKEN", "MTJourney36.GhIjKl.Mn0pQrStUv"},
+    {"TELEGRAM_BOT_TOKEN", "123456789:AAJourney37-Qw8Er0Ty2"},
+    {"TWILIO_AUTH_TOKEN", "tw9f8e7d6cJourney38b5a4"},
+    {"STRIPE_SECRET_KEY", "sk_live_Journey39Zq9Xw8Vu7"},
+    {"STRIPE_API_KEY", "rk_live_Journey40Ts6Rq5Po4"},
+    {"PAYPAL_CLIENT_SECRET", "EJourney41-Pp3Qq5Rr7Ss9"},
+    {"SENDGRID_API_KEY", "SG.Journey42.Ab1Cd3Ef5Gh7"},
+    {"MAILGUN_API_KEY", "key-journey43f1e2d3c4b5a6"},
+    {"OPENAI_API_KEY", "sk-proj-Journey44Op9Qr7St5"},
+    {"ANTHROPIC_API_KEY", "sk-ant-api03-Journey45Uv3Wx1"},
+    {"HF_TOKEN", "hf_Journey46YzAbCdEfGh"},
+    {"SENTRY_AUTH_TOKEN", "sntrys_Journey47Ij2Kl4Mn6"},
+    {"DD_API_KEY", "dd0Journey48op8qr0st2uv4"},
+    {"VAULT_TOKEN", "hvs.Journey49Wx6Yz8Ab0Cd"},
+    {"SESSION_COOKIE", "sess_Journey50Ef3Gh5Ij7"},
+    {"PASSWORD2", "Pw2-Journey51-Kl9"},
+    {"APIKEY2", "Ak2-Journey52-Mn8"},
+    {"SSHKEY", "Sk1-Journey53-Op7"},
+    {"OPENAIKEY", "sk-Journey54Qr6St4Uv2"},
+    {"TOKENVALUE", "Tv3-Journey55-Wx5"},
+    {"API_KEYS", "Ka1-Journey56-Yz3,Kb2-Journey56-Ab4"},
+    {"ACCESS_TOKENS", "At7-Journey57-Cd9"},
+};
+
+/// A custom command's options that hand a secret, in each shape a command line gives one, and the
+/// secret each hands.
+const std::vector<std::pair<std::string, std::string>> secret_options{
+    {"-k Ka9-Journey-Arg1", "Ka9-Journey-Arg1"},
+    {"-pPj8-Journey-Arg2", "Pj8-Journey-Arg2"},
+    {"--pw Pw7-Journey-Arg3", "Pw7-Journey-Arg3"},
+    {"--header 'Authorization: Bearer Hb6-Journey-Arg4'", "Hb6-Journey-Arg4"},
+    {"-H 'x-api-key: Hx5-Journey-Arg5'", "Hx5-Journey-Arg5"},
+    {"--auth-header 'Bearer Ah4-Journey-Arg6'", "Ah4-Journey-Arg6"},
+    {"--api-key Ak3-Journey-Arg7", "Ak3-Journey-Arg7"},
+    {"--token=Tk2-Journey-Arg8", "Tk2-Journey-Arg8"},
+    {"PGPASSWORD=Pg1-Journey-Arg9", "Pg1-Journey-Arg9"},
+};
+
+TEST_F(EngineeringJourney, EverySecretThatRealToolsNameIsShownLoggedAndKeptNowhereInAnyForm) {
+  ASSERT_GE(documented_secrets.size(), 40U);
+  for (const auto& [name, value] : documented_secrets) set_env(name, value);
+  const std::string database_password = "Du8-Journey58-Ef0";
+  const auto database =
+      fmt::format("postgres://learner:{}@127.0.0.1:5432/study", database_password);
+  set_env("DATABASE_URL", database);
+  std::vector<std::string> secrets{database_password};
+  for (const auto& [name, value] : documented_secrets) secrets.push_back(value);
+  std::string command = Tutor::program().string();
+  for (const auto& [option, secret] : secret_options) command += " " + option;
+  std::string repeated = database + " ";
+  for (const auto& secret : secrets) {
+    for (const auto& form : written_forms(secret)) repeated += form + " ";
+  }
+  for (const auto& [option, secret] : secret_options) {
+    for (const auto& form : written_forms(secret)) repeated += form + " ";
+  }
+  tutor.fail("connection", "refused " + repeated);
+  testing::internal::CaptureStderr();
+  desk.restart();
+  join();
+
+  Places seen;
+  desk.call("select_runner", {{"agent", "custom"}, {"model", "m1"}, {"customBin", command}});
+  seen["the connection test"] = json::write(desk.call("test_agent_connection"));
+  EXPECT_THAT(seen["the connection test"], HasSubstr("refused postgres://learner:***@127.0.0.1"));
+  tutor.answer("lesson", lesson_saying("Log in with " + repeated + ". "));
+  const Json lesson = start();
+  EXPECT_THAT(lesson["markdown"].get<std::string>(),
+              HasSubstr("Log in with postgres://learner:***@"));
+  seen["the lesson"] = json::write(lesson);
+  keep_what_the_desk_holds(seen);
+  for (const auto& secret : secrets) {
+    for (const auto& form : written_forms(secret)) {
+      EXPECT_THAT(places_holding(seen, form), testing::IsEmpty()) << form;
+      EXPECT_THAT(columns_holding(db, form), testing::IsEmpty()) << form;
+    }
+  }
+  // The command is the learner's own setting, kept and exported as they wrote it, and nothing else.
+  for (const auto& [option, secret] : secret_options) {
+    for (const auto& form : written_forms(secret)) {
+      EXPECT_THAT(places_holding(seen, form), testing::IsSubsetOf({"the archive", "the database"}))
+          << option;
+      EXPECT_THAT(columns_holding(db, form), testing::IsSubsetOf({"config.value"})) << option;
+    }
+  }
+}
+
+TEST_F(EngineeringJourney, ACustomCommandWithOrdinarySwitchesLeavesTheLessonTheLogAndTheAdvice) {
+  testing::internal::CaptureStderr();
+  join();
+  const std::string model = "local-tutor-7b";
+  desk.call("select_runner",
+            {{"agent", "custom"},
+             {"model", model},
+             {"customBin",
+              Tutor::program().string() +
+                  " -c model_providers.local.env_key=LOCAL_API_KEY --skip-auth "
+                  "/tmp/lesson-notes/todo.md --no-auth {model} --api-key-env ANTHROPIC_API_KEY "
+                  "--sort-key modified --token-budget 20000"}});
+  EXPECT_EQ(desk.call("test_agent_connection")["ok"], true);
+  const std::string said =
+      "Export LOCAL_API_KEY in your shell and keep notes in /tmp/lesson-notes/todo.md. This "
+      "lesson was written by local-tutor-7b; check ANTHROPIC_API_KEY, sort by modified and spend "
+      "at most 20000 tokens. ";
+  tutor.answer("lesson", lesson_saying(said));
+  const Json lesson = start();
+  EXPECT_THAT(lesson["markdown"].get<std::string>(), HasSubstr(said + "Call it"));
+  tutor.fail("connection", "set ANTHROPIC_API_KEY or LOCAL_API_KEY, then try again");
+  EXPECT_THAT(json::write(desk.call("test_agent_connection")),
+              HasSubstr("set ANTHROPIC_API_KEY or LOCAL_API_KEY, then try again"));
+
+  Places seen;
+  seen["the lesson"] = json::write(lesson);
+  keep_what_the_desk_holds(seen);
+  EXPECT_THAT(seen["the runs"], HasSubstr(model));
+  for (const auto& [where, text] : seen) {
+    if (where != "the database" && where != "the archive") {
+      EXPECT_THAT(text, testing::Not(HasSubstr("***"))) << where;
+    }
+  }
+}
+
 TEST_F(EngineeringJourney, TheTutorIsToldAboutTheLearnerAndTheirLastMistakes) {
   join(R"({"goal": {"note": "Run my own server"}})", 45);
   const Json first = start();

@@ -242,6 +242,16 @@ TEST_P(RealTutor, PassesTheConnectionTestAndKeepsNoTranscript) {
 }
 
 TEST_P(RealTutor, WritesALesson) {
+  // Started from a terminal, as `./run` is: the working folder and the one before it are folders.
+  const auto folder = (home() / "Projects/StudyDesk").string();
+  files::make_folders(folder);
+  set_env("PWD", folder);
+  set_env("OLDPWD", home().string());
+  const auto notes = fmt::format("Keep your notes in {}/notes/bash.md; run `ls {}/projects`. ",
+                                 folder, home().string());
+  auto written = Tutor::usual("lesson.md");
+  written.insert(written.find("Call it the cut-off test"), notes);
+  tutor->answer("lesson", written);
   start_desk();
   enrol(*desk, "linux-bash");
   book_daily(*desk, "linux-bash");
@@ -249,6 +259,7 @@ TEST_P(RealTutor, WritesALesson) {
   EXPECT_EQ(lesson["lifecycle"], "active");
   const auto markdown = json::text_at(lesson, "/markdown").value_or("");
   EXPECT_THAT(markdown, HasSubstr("# CAP in practice"));
+  EXPECT_THAT(markdown, HasSubstr(notes + "Call it the cut-off test"));
   // Gemini says this before it looks around with a tool; it is no part of the answer.
   EXPECT_THAT(markdown, Not(HasSubstr(ModelServer::preamble)));
   if (program().runner == RunnerId::GeminiCli) {

@@ -146,10 +146,14 @@ process::Command custom_command(const RunRequest& request) {
   bool prompt_placed = false;
   for (const auto& word : std::span{words}.subspan(1)) {
     const auto with_model = text::replace_all(word, "{model}", model);
+    if (with_model == "{prompt}") command.text_argument = command.args.size();
     prompt_placed |= with_model.contains("{prompt}");
     command.args.push_back(text::replace_all(with_model, "{prompt}", prompt));
   }
-  if (!prompt_placed) command.args.push_back(prompt);
+  if (!prompt_placed) {
+    command.text_argument = command.args.size();
+    command.args.push_back(prompt);
+  }
   return command;
 }
 

@@ -130,7 +130,7 @@ Child::Child(const Command& command, Streams streams, bool outlives_desk) {
   auto environment = environment_of(command);
   // Whatever the program is handed, it may say again: its keys and logins are known from here on.
   for (const auto& [name, value] : environment) remember_handed_variable(name, value);
-  remember_handed_arguments(command.args);
+  remember_handed_arguments(command.args, command.text_argument);
   environment.erase(std::string{mark_variable});
   environment.erase(std::string{child_mark_variable});
   const auto mark = outlives_desk ? std::nullopt : desk_mark();

@@ -25,6 +25,8 @@ struct Command {
   /// Changes to the desk's environment; no value removes the variable.
   std::map<std::string, std::optional<std::string>> environment;
   bool inherit_environment = true;
+  /// Which of `args` is the text the program is asked to read (a prompt), never an option's value.
+  std::optional<std::size_t> text_argument;
 };
 
 /// A child could not be run to its end. Exiting with a bad status is no such failure.

@@ -138,9 +138,8 @@ std::optional<Found> first(const std::vector<Layer>& layers, std::string_view ke
 void remember_secrets(const std::vector<Layer>& layers) {
   const auto remember = [](const Values& settings) {
     for (const auto& [key, values] : settings) {
-      const bool secret = secret_names::names_a_secret(key);
       for (const auto& value : values) {
-        if (secret) secrets::remember(value);
+        if (secret_names::holds_a_secret(key, value)) secrets::remember(value);
         if (key == "registry" || key == "proxy" || key == "https-proxy") remember_login(value);
       }
     }
