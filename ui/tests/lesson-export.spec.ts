@@ -152,6 +152,13 @@ test('a notice is spoken by a region there before it, and Tab past it goes on fr
   await page.keyboard.press('F6');
   await page.keyboard.press('Shift+Tab');
   await expect(download).toBeFocused();
+
+  // Escape on the notice that F6 reached closes it, and the keyboard goes back where it came from.
+  await page.keyboard.press('F6');
+  await expect(region).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(region).toHaveText('');
+  await expect(download).toBeFocused();
 });
 
 test("an export that works takes the last one's error away, and a closed toast gives the focus back", async ({
