@@ -6,7 +6,7 @@ import {
   type TokensList,
   type Tokens,
 } from 'marked';
-import { KEPT_TAGS, sanitiseText } from './sanitise';
+import { DRAWING_TAGS, KEPT_TAGS, sanitiseText } from './sanitise';
 
 /** The reader that every screen's Markdown is read with: what its tokens are depends on it. */
 function readerOf(markdown: string): { reader: Marked; pairTags: (tokens: Token[]) => void } {
@@ -165,7 +165,7 @@ function writtenTags(markdown: string): {
   // A tag's name is read as HTML reads it, whatever its case: `<A HREF>` is a link.
   const namesOf = (tags: RegExp) =>
     new Set(Array.from(markdown.matchAll(tags), ([, name = '']) => name.toLowerCase()));
-  const opened = namesOf(/<(\w+)[\s>]/g);
+  const opened = namesOf(/<(\w+)[\s/>]/g);
   const closed = namesOf(/<\/(\w+)\s*>/g);
 
   /** Whether a tag may be markup, before the lesson's tags are paired: it gives up no text. */
@@ -207,9 +207,17 @@ function writtenTags(markdown: string): {
   return { extension, pair };
 }
 
-/** A tag that holds no words: a line break, a rule, a picture, or one that closes itself. */
+/** The drawing's elements by the names that HTML reads. */
+const DRAWING_NAMES = new Set(DRAWING_TAGS.map((tag) => tag.toLowerCase()));
+
+/**
+ * A tag that holds no words, as HTML reads it: a line break, a rule, a picture, or a drawing's
+ * element that closes itself. HTML ignores the `/` of any other tag, such as `<b/>`, which opens
+ * what follows it as `<b>` does.
+ */
 function standsAlone(name: string, rest: string): boolean {
-  return name === 'br' || name === 'hr' || rest.endsWith('/') || (name === 'img' && rest !== '');
+  if (name === 'img') return rest !== '';
+  return name === 'br' || name === 'hr' || (DRAWING_NAMES.has(name) && rest.endsWith('/'));
 }
 
 /**
