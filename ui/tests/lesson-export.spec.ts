@@ -422,3 +422,56 @@ test('a saved PDF prints every column of a table, a long heading and a written l
   expect(pdf).toContain('/URI (https://example.com/block)');
   expect(pdf).not.toContain('javascript:');
 });
+
+test('a saved PDF sets the styling written as HTML as the screen does, and wraps a word of many runs whole', async ({
+  page,
+  desk,
+}) => {
+  mkdirSync(join(desk.sandbox.home, 'Documents'));
+  await finishSetup(desk);
+  const word = '<b>x</b>'.repeat(300);
+  addFinishedLesson(
+    desk,
+    [
+      '## Units',
+      '',
+      'A step of 10<sup>-3</sup> m, water as H<sub>2</sub>O, <s>GONEWORD</s>, <code>map()</code>,',
+      '<kbd>Ctrl</kbd>, <b>BOLDHTML</b> and <i>SLANTHTML</i>.',
+      '',
+      `Long: ${word} end.`,
+      '',
+      'After <b/> the rest stays plain.',
+    ].join('\n'),
+  );
+  await desk.open();
+  await goTo(page, 'Progress');
+  await page.getByRole('button', { name: 'Read Closures' }).click();
+  const lesson = page.getByRole('region', { name: 'Saved lesson' });
+  // On screen a self-closed <b/> is text, and bolds nothing after it.
+  await expect(lesson.getByText('After <b/> the rest stays plain.')).toBeVisible();
+  await expect(lesson.locator('b', { hasText: 'the rest' })).toHaveCount(0);
+  await page.screenshot({ path: test.info().outputPath('lesson.png') });
+  const { file } = await savePdf(page, lesson, desk);
+  copyFileSync(file, test.info().outputPath('lesson.pdf'));
+  const text = execFileSync('pdftotext', ['-raw', file, '-'], { encoding: 'utf8' });
+  // Its lines joined again, the long word is whole: a line may end where its space was.
+  expect(text.replaceAll('\n', '')).toMatch(/Long: ?x{300} end\./);
+  expect(text).toContain('After <b/> the rest stays plain.');
+  const layout = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  // Each styled word is in its line, as the screen has it, a line break of the text a space.
+  expect(layout).toContain('A step of 10-3 m, water as H2O, GONEWORD, map(), Ctrl, BOLDHTML and');
+  const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  const rightmost = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map(([, x]) => Number(x)));
+  expect(rightmost).toBeLessThan(595.28 - 54 + 1);
+  // The exponent is set smaller and higher than the figure it stands on, the index lower.
+  const box = (word: string) => {
+    const found = new RegExp(
+      `yMin="([\\d.]+)" xMax="[\\d.]+" yMax="([\\d.]+)">${word.replace('-', '\\-')}</word>`,
+    ).exec(boxes);
+    return { top: Number(found?.[1]), bottom: Number(found?.[2]) };
+  };
+  const [figure, exponent] = [box('10'), box('-3')];
+  expect(exponent.bottom - exponent.top).toBeLessThan(0.8 * (figure.bottom - figure.top));
+  expect(exponent.bottom).toBeLessThan(figure.bottom);
+  expect(box('2').bottom).toBeGreaterThan(figure.bottom);
+});

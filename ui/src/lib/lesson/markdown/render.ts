@@ -32,10 +32,14 @@ export function renderMarkdown(markdown: string, { inline = false } = {}): Docum
   return fragment;
 }
 
-/** A stretch of the text that the screen shows, with the address of the link it is in. */
+/**
+ * A stretch of the text that the screen shows, with the address of the link it is in and the
+ * names of the elements around it that set how it looks, the outermost first.
+ */
 export interface ShownPiece {
   text: string;
   href?: string;
+  within?: string[];
 }
 
 /** Markdown as the screen reads it, for a reader that lays it out otherwise, such as print. */
@@ -46,8 +50,13 @@ export interface MarkdownReading {
    * span as written, entities in prose decoded, a tag that is markup as the text it holds.
    */
   shownText(token: Token): string;
-  /** The same text in pieces, each with the address that a link written as HTML gives it. */
+  /**
+   * The same text in pieces, each with the address that a link written as HTML gives it and the
+   * elements it stands in.
+   */
   shownPieces(token: Token): ShownPiece[];
+  /** The element that a tag written as HTML opens, as the screen keeps it; none for text. */
+  tagOpened(token: Token): Element | undefined;
   /** The address that a tag written as HTML opens a link to, as the screen keeps it. */
   linkOpened(token: Token): string | undefined;
 }
@@ -68,12 +77,17 @@ export function readMarkdown(markdown: string): MarkdownReading {
     const written = token.type === 'html' || token.type === 'image';
     return piecesOf(written ? sanitiseText(shown) : inert(shown));
   };
+  const tagOpened = (token: Token): Element | undefined => {
+    if (token.type !== 'html' || !/^<[a-z]/i.test(token.raw)) return undefined;
+    return sanitiseText(html(token)).firstElementChild ?? undefined;
+  };
   return {
     tokens,
     shownPieces,
+    tagOpened,
     linkOpened(token) {
-      if (token.type !== 'html' || !/^<a[\s>]/i.test(token.raw)) return undefined;
-      return sanitiseText(html(token)).querySelector('a')?.getAttribute('href') ?? undefined;
+      const opened = tagOpened(token);
+      return opened?.localName === 'a' ? (opened.getAttribute('href') ?? undefined) : undefined;
     },
     shownText: (token) =>
       shownPieces(token)
@@ -97,18 +111,30 @@ const BLOCKS = new Set([
   ...['H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'OL', 'P', 'PRE', 'SUMMARY', 'TABLE', 'TR', 'UL'],
 ]);
 
+/** The marks that the screen sets around a quotation, which its text does not hold. */
+const QUOTES = ['“', '”'];
+
 /**
- * A fragment's text, with its line breaks: each block on a line of its own, cells apart. Each
- * piece carries the address of the link around it.
+ * A fragment's text, with its line breaks: each block on a line of its own, cells apart, and a
+ * quotation in its marks. Each piece carries the address of the link around it, and the names
+ * of the elements it stands in.
  */
-function piecesOf(node: Node, href?: string): ShownPiece[] {
-  const piece = (text: string): ShownPiece => (href === undefined ? { text } : { text, href });
+function piecesOf(node: Node, href?: string, within: string[] = []): ShownPiece[] {
+  const piece = (text: string): ShownPiece => ({
+    text,
+    ...(href !== undefined && { href }),
+    ...(within.length > 0 && { within }),
+  });
   if (node.nodeType === Node.TEXT_NODE) return [piece(node.textContent ?? '')];
   if (node.nodeName === 'BR') return [piece('\n')];
-  const within = node.nodeName === 'A' ? ((node as Element).getAttribute('href') ?? href) : href;
-  const inner = Array.from(node.childNodes, (child) => piecesOf(child, within)).flat();
+  const link = node.nodeName === 'A' ? ((node as Element).getAttribute('href') ?? href) : href;
+  const around = node instanceof Element ? [...within, node.localName] : within;
+  const inner = Array.from(node.childNodes, (child) => piecesOf(child, link, around)).flat();
   if (BLOCKS.has(node.nodeName)) {
     return inner.some(({ text }) => text) ? [piece('\n'), ...inner, piece('\n')] : [];
+  }
+  if (node.nodeName === 'Q' && inner.some(({ text }) => text)) {
+    return [piece(QUOTES[0]!), ...inner, piece(QUOTES[1]!)];
   }
   return node.nodeName === 'TD' || node.nodeName === 'TH' ? [...inner, piece(' ')] : inner;
 }
