@@ -55,17 +55,20 @@ async function savePdf(page: Page, lesson: Locator, { sandbox }: Desk) {
   return { file, notice };
 }
 
-/** Opens the finished lesson from Progress, with Documents at hand, and finds its download. */
-async function openClosures(page: Page, desk: Desk): Promise<Locator> {
+/** Opens the finished lesson of `markdown` from Progress, with Documents at hand. */
+async function readLesson(page: Page, desk: Desk, markdown?: string): Promise<Locator> {
   mkdirSync(join(desk.sandbox.home, 'Documents'));
   await finishSetup(desk);
-  addFinishedLesson(desk);
+  addFinishedLesson(desk, markdown);
   await desk.open();
   await goTo(page, 'Progress');
   await page.getByRole('button', { name: 'Read Closures' }).click();
-  return page
-    .getByRole('region', { name: 'Saved lesson' })
-    .getByRole('button', { name: 'download' });
+  return page.getByRole('region', { name: 'Saved lesson' });
+}
+
+/** Opens the finished lesson from Progress, with Documents at hand, and finds its download. */
+async function openClosures(page: Page, desk: Desk): Promise<Locator> {
+  return (await readLesson(page, desk)).getByRole('button', { name: 'download' });
 }
 
 test('a lesson goes to Documents for the learner alone, and its notice says where', async ({
@@ -275,9 +278,8 @@ test('a saved PDF reads back as the lesson: its scripts, its code, its emphasis 
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
-  addFinishedLesson(
+  const lesson = await readLesson(
+    page,
     desk,
     [
       '## Scope',
@@ -296,10 +298,6 @@ test('a saved PDF reads back as the lesson: its scripts, its code, its emphasis 
       '```',
     ].join('\n'),
   );
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const lesson = page.getByRole('region', { name: 'Saved lesson' });
   const { file, notice } = await savePdf(page, lesson, desk);
   await expect(notice).toContainText('No font of the PDF draws 中 文: each stands there as □.');
   const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
@@ -320,10 +318,9 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
   const long = `echo LONGCODE${'x'.repeat(181)}TAIL`;
-  addFinishedLesson(
+  const lesson = await readLesson(
+    page,
     desk,
     [
       '## Using `map()` and **strong** words',
@@ -345,10 +342,6 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
       '```',
     ].join('\n'),
   );
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const lesson = page.getByRole('region', { name: 'Saved lesson' });
   for (const shown of ['&amp;', '&lt;', '©', '☐', '☑', 'Hint summary']) {
     await expect(lesson).toContainText(shown);
   }
@@ -380,12 +373,11 @@ test('a saved PDF prints every column of a table, a long heading and a written l
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
   const sha = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
   const word = `LONGWORD${'w'.repeat(108)}TAIL`;
   const code = `CODETOKEN${'c'.repeat(67)}TAIL`;
-  addFinishedLesson(
+  const lesson = await readLesson(
+    page,
     desk,
     [
       `## Setting \`${code}\` right`,
@@ -404,10 +396,6 @@ test('a saved PDF prints every column of a table, a long heading and a written l
       '<p>Or <a href="https://example.com/block">the block link</a>.</p>',
     ].join('\n'),
   );
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const lesson = page.getByRole('region', { name: 'Saved lesson' });
   const { file } = await savePdf(page, lesson, desk);
   copyFileSync(file, test.info().outputPath('lesson.pdf'));
   const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
@@ -427,10 +415,9 @@ test('a saved PDF sets the styling written as HTML as the screen does, and wraps
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
   const word = '<b>x</b>'.repeat(300);
-  addFinishedLesson(
+  const lesson = await readLesson(
+    page,
     desk,
     [
       '## Units',
@@ -443,10 +430,6 @@ test('a saved PDF sets the styling written as HTML as the screen does, and wraps
       'After <b/> the rest stays plain.',
     ].join('\n'),
   );
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const lesson = page.getByRole('region', { name: 'Saved lesson' });
   // On screen a self-closed <b/> is text, and bolds nothing after it.
   await expect(lesson.getByText('After <b/> the rest stays plain.')).toBeVisible();
   await expect(lesson.locator('b', { hasText: 'the rest' })).toHaveCount(0);
