@@ -68,7 +68,13 @@ export function readMarkdown(markdown: string): MarkdownReading {
   const walk = reader.defaults.walkTokens;
   if (walk) reader.walkTokens(tokens, walk);
   const html = (token: Token) => reader.Parser.parseInline([token], reader.defaults);
+  // Each token is read once, however often the print asks what it shows or opens.
+  const piecesRead = new WeakMap<Token, ShownPiece[]>();
   const shownPieces = (token: Token): ShownPiece[] => {
+    if (!piecesRead.has(token)) piecesRead.set(token, piecesShown(token));
+    return piecesRead.get(token)!;
+  };
+  const piecesShown = (token: Token): ShownPiece[] => {
     const shown = html(token);
     // Only a reference or a tag reads otherwise than it is written.
     if (!/[&<]/.test(shown)) return [{ text: shown }];
@@ -77,9 +83,13 @@ export function readMarkdown(markdown: string): MarkdownReading {
     const written = token.type === 'html' || token.type === 'image';
     return piecesOf(written ? sanitiseText(shown) : inert(shown));
   };
+  const tagsRead = new WeakMap<Token, Element | undefined>();
   const tagOpened = (token: Token): Element | undefined => {
     if (token.type !== 'html' || !/^<[a-z]/i.test(token.raw)) return undefined;
-    return sanitiseText(html(token)).firstElementChild ?? undefined;
+    if (!tagsRead.has(token)) {
+      tagsRead.set(token, sanitiseText(html(token)).firstElementChild ?? undefined);
+    }
+    return tagsRead.get(token);
   };
   return {
     tokens,
