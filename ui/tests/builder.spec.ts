@@ -612,3 +612,53 @@ test("the check step's Continue waits where it stands while a check blocks it, a
   await expect(builder.getByText(/^Publish the class$|^Publish version/)).toHaveCount(0);
   await expect(next).toBeFocused();
 });
+
+test("a tutor switched away and back keeps the brief's model, and a host listed is not marked", async ({
+  page,
+  desk,
+}) => {
+  new Tutor(desk);
+  await finishSetup(desk);
+  // Claude Code's model last chosen elsewhere is opus; this class's brief asks for sonnet.
+  await desk.call('select_runner', { agent: 'claude', model: 'opus', customBin: '' });
+  const brief = {
+    title: 'Rust',
+    outcome: 'write safe command-line programs in Rust',
+    background: '',
+    trusted_hosts: ['doc.rust-lang.org'],
+    agent: 'claude',
+    model: 'sonnet',
+    custom_agent_bin: '',
+  };
+  const { id } = await desk.call('create_custom_course', { brief, origin: 'manual' });
+  await desk.open();
+  const builder = await openBuilderAt(page, /Brief/);
+  const tutor = builder.getByRole('combobox', { name: 'TUTOR' });
+  const model = builder.getByRole('combobox', { name: 'Model' });
+  const unsaved = builder
+    .getByRole('status')
+    .filter({ hasText: 'brief not given to the desk yet' });
+  await expect(model).toContainText('sonnet');
+  await pick(tutor, 'Codex');
+  await expect(model).not.toContainText('sonnet');
+  await expect(unsaved).toBeVisible();
+  await pick(tutor, 'Claude Code');
+  await expect(model).toContainText('sonnet');
+  await expect(unsaved).toBeHidden();
+
+  // A host already listed, in another case or with a path, would add nothing: it is not marked.
+  const hosts = builder.getByPlaceholder('doc.rust-lang.org');
+  const mark = builder.getByRole('status').filter({ hasText: 'host not added yet' });
+  for (const typed of ['Doc.Rust-Lang.org', 'https://doc.rust-lang.org/std/']) {
+    await hosts.fill(typed);
+    await expect(mark, typed).toBeHidden();
+  }
+  await hosts.fill('docs.rs');
+  await expect(mark).toBeVisible();
+  await hosts.fill('');
+  await builder.getByRole('button', { name: 'Continue' }).click();
+  expect((await desk.call('get_custom_course', { id })).brief).toMatchObject({
+    agent: 'claude',
+    model: 'sonnet',
+  });
+});

@@ -123,6 +123,14 @@ test('a lesson is read, practised, checked and read again', async ({ page, desk 
   await expect(questions(page).first().getByRole('radio').first()).toBeDisabled();
   await expect(page.getByRole('checkbox', { name: 'Step 1 done' })).toBeChecked();
   await expect(draftOf(page)).not.toBeEditable();
+  // What can no longer change says why, beside it.
+  await expect(
+    page.getByText('The lesson is finished: its work stays as it was saved.'),
+  ).toBeVisible();
+  await expect(page.getByLabel('Implementation reflection')).toBeDisabled();
+  await expect(
+    page.getByText('The check is recorded: the reflection stays as it was.'),
+  ).toBeVisible();
 });
 
 test("the download button has no tooltip to cover its own menu, and the export's notice leaves the check's button free", async ({

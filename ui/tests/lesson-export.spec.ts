@@ -55,17 +55,20 @@ async function savePdf(page: Page, lesson: Locator, { sandbox }: Desk) {
   return { file, notice };
 }
 
-/** Opens the finished lesson from Progress, with Documents at hand, and finds its download. */
-async function openClosures(page: Page, desk: Desk): Promise<Locator> {
+/** Opens the finished lesson of `markdown` from Progress, with Documents at hand. */
+async function readLesson(page: Page, desk: Desk, markdown?: string): Promise<Locator> {
   mkdirSync(join(desk.sandbox.home, 'Documents'));
   await finishSetup(desk);
-  addFinishedLesson(desk);
+  addFinishedLesson(desk, markdown);
   await desk.open();
   await goTo(page, 'Progress');
   await page.getByRole('button', { name: 'Read Closures' }).click();
-  return page
-    .getByRole('region', { name: 'Saved lesson' })
-    .getByRole('button', { name: 'download' });
+  return page.getByRole('region', { name: 'Saved lesson' });
+}
+
+/** Opens the finished lesson from Progress, with Documents at hand, and finds its download. */
+async function openClosures(page: Page, desk: Desk): Promise<Locator> {
+  return (await readLesson(page, desk)).getByRole('button', { name: 'download' });
 }
 
 test('a lesson goes to Documents for the learner alone, and its notice says where', async ({
@@ -151,6 +154,13 @@ test('a notice is spoken by a region there before it, and Tab past it goes on fr
   await download.focus();
   await page.keyboard.press('F6');
   await page.keyboard.press('Shift+Tab');
+  await expect(download).toBeFocused();
+
+  // Escape on the notice that F6 reached closes it, and the keyboard goes back where it came from.
+  await page.keyboard.press('F6');
+  await expect(region).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(region).toHaveText('');
   await expect(download).toBeFocused();
 });
 
@@ -268,9 +278,8 @@ test('a saved PDF reads back as the lesson: its scripts, its code, its emphasis 
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
-  addFinishedLesson(
+  const lesson = await readLesson(
+    page,
     desk,
     [
       '## Scope',
@@ -289,10 +298,6 @@ test('a saved PDF reads back as the lesson: its scripts, its code, its emphasis 
       '```',
     ].join('\n'),
   );
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const lesson = page.getByRole('region', { name: 'Saved lesson' });
   const { file, notice } = await savePdf(page, lesson, desk);
   await expect(notice).toContainText('No font of the PDF draws 中 文: each stands there as □.');
   const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
@@ -313,10 +318,9 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
   const long = `echo LONGCODE${'x'.repeat(181)}TAIL`;
-  addFinishedLesson(
+  const lesson = await readLesson(
+    page,
     desk,
     [
       '## Using `map()` and **strong** words',
@@ -338,10 +342,6 @@ test('a saved PDF prints what the lesson screen shows, and a long line of code w
       '```',
     ].join('\n'),
   );
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const lesson = page.getByRole('region', { name: 'Saved lesson' });
   for (const shown of ['&amp;', '&lt;', '©', '☐', '☑', 'Hint summary']) {
     await expect(lesson).toContainText(shown);
   }
@@ -373,12 +373,11 @@ test('a saved PDF prints every column of a table, a long heading and a written l
   page,
   desk,
 }) => {
-  mkdirSync(join(desk.sandbox.home, 'Documents'));
-  await finishSetup(desk);
   const sha = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
   const word = `LONGWORD${'w'.repeat(108)}TAIL`;
   const code = `CODETOKEN${'c'.repeat(67)}TAIL`;
-  addFinishedLesson(
+  const lesson = await readLesson(
+    page,
     desk,
     [
       `## Setting \`${code}\` right`,
@@ -397,10 +396,6 @@ test('a saved PDF prints every column of a table, a long heading and a written l
       '<p>Or <a href="https://example.com/block">the block link</a>.</p>',
     ].join('\n'),
   );
-  await desk.open();
-  await goTo(page, 'Progress');
-  await page.getByRole('button', { name: 'Read Closures' }).click();
-  const lesson = page.getByRole('region', { name: 'Saved lesson' });
   const { file } = await savePdf(page, lesson, desk);
   copyFileSync(file, test.info().outputPath('lesson.pdf'));
   const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
@@ -414,4 +409,52 @@ test('a saved PDF prints every column of a table, a long heading and a written l
   expect(pdf).toContain('/URI (https://example.com/written)');
   expect(pdf).toContain('/URI (https://example.com/block)');
   expect(pdf).not.toContain('javascript:');
+});
+
+test('a saved PDF sets the styling written as HTML as the screen does, and wraps a word of many runs whole', async ({
+  page,
+  desk,
+}) => {
+  const word = '<b>x</b>'.repeat(300);
+  const lesson = await readLesson(
+    page,
+    desk,
+    [
+      '## Units',
+      '',
+      'A step of 10<sup>-3</sup> m, water as H<sub>2</sub>O, <s>GONEWORD</s>, <code>map()</code>,',
+      '<kbd>Ctrl</kbd>, <b>BOLDHTML</b> and <i>SLANTHTML</i>.',
+      '',
+      `Long: ${word} end.`,
+      '',
+      'After <b/> the rest stays plain.',
+    ].join('\n'),
+  );
+  // On screen a self-closed <b/> is text, and bolds nothing after it.
+  await expect(lesson.getByText('After <b/> the rest stays plain.')).toBeVisible();
+  await expect(lesson.locator('b', { hasText: 'the rest' })).toHaveCount(0);
+  await page.screenshot({ path: test.info().outputPath('lesson.png') });
+  const { file } = await savePdf(page, lesson, desk);
+  copyFileSync(file, test.info().outputPath('lesson.pdf'));
+  const text = execFileSync('pdftotext', ['-raw', file, '-'], { encoding: 'utf8' });
+  // Its lines joined again, the long word is whole: a line may end where its space was.
+  expect(text.replaceAll('\n', '')).toMatch(/Long: ?x{300} end\./);
+  expect(text).toContain('After <b/> the rest stays plain.');
+  const layout = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  // Each styled word is in its line, as the screen has it, a line break of the text a space.
+  expect(layout).toContain('A step of 10-3 m, water as H2O, GONEWORD, map(), Ctrl, BOLDHTML and');
+  const boxes = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  const rightmost = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map(([, x]) => Number(x)));
+  expect(rightmost).toBeLessThan(595.28 - 54 + 1);
+  // The exponent is set smaller and higher than the figure it stands on, the index lower.
+  const box = (word: string) => {
+    const found = new RegExp(
+      `yMin="([\\d.]+)" xMax="[\\d.]+" yMax="([\\d.]+)">${word.replace('-', '\\-')}</word>`,
+    ).exec(boxes);
+    return { top: Number(found?.[1]), bottom: Number(found?.[2]) };
+  };
+  const [figure, exponent] = [box('10'), box('-3')];
+  expect(exponent.bottom - exponent.top).toBeLessThan(0.8 * (figure.bottom - figure.top));
+  expect(exponent.bottom).toBeLessThan(figure.bottom);
+  expect(box('2').bottom).toBeGreaterThan(figure.bottom);
 });

@@ -6,8 +6,10 @@ import {
   expect,
   expectAccessible,
   finishSetup,
+  noteLiveRegions,
   openClass,
   placeNamed,
+  regionNoted,
   test,
   type Desk,
 } from './support';
@@ -272,10 +274,22 @@ test("today's appointment is moved", async ({ page, desk }) => {
   // Each row's controls name their appointment.
   const when = `${appointment!.local_date} ${appointment!.local_time}`;
   await view.getByLabel(`New time for the appointment of ${when}`).fill('23:10');
-  await view.getByRole('button', { name: `Move the appointment of ${when}` }).click();
+  await noteLiveRegions(page);
+  // Moved by Enter, the row's button keeps the keyboard while the move is sent, and after.
+  await view.getByRole('button', { name: `Move the appointment of ${when}` }).focus();
+  const move = view.getByRole('button', { name: /^Move the appointment of / });
+  const answer = desk.hold('reschedule_appointment', { answers: true });
+  await page.keyboard.press('Enter');
+  await expect(move).toHaveAttribute('aria-disabled', 'true');
+  await expect(move).toBeFocused();
+  answer();
 
-  await expect(view.getByText('Appointment moved to 23:10.')).toBeVisible();
+  const moved = view.getByRole('status').filter({ hasText: 'Appointment moved to 23:10.' });
+  await expect(moved).toBeVisible();
+  // Its report comes into a live region that was there before it, so that it is heard.
+  expect(await regionNoted(moved)).toBe(true);
   await expect(view.getByRole('group', { name: 'APPOINTMENTS' })).toContainText('23:10');
+  await expect(move).toBeFocused();
   await expectAccessible(page);
 });
 

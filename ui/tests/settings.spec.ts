@@ -95,6 +95,8 @@ test('the SearXNG address is marked as the desk stores it, and a provider chosen
     ['http://127.0.0.1:7/', 'http://127.0.0.1:7'],
     ['HTTP://127.0.0.1:9//', 'http://127.0.0.1:9'],
     [' Http://127.0.0.1:7/Path/ ', 'http://127.0.0.1:7/Path'],
+    // The desk trims Unicode's white space, which holds U+0085 and not U+FEFF.
+    ['http://127.0.0.1:7\u0085', 'http://127.0.0.1:7'],
     ['  ', 'http://127.0.0.1:8899'],
   ] as const) {
     await address.fill(spelling);
@@ -108,6 +110,11 @@ test('the SearXNG address is marked as the desk stores it, and a provider chosen
     await expect(address).toHaveValue(spelling);
   }
   expect(await stored()).toBe('http://127.0.0.1:8899');
+
+  await address.fill('\ufeffhttp://127.0.0.1:8899');
+  await expect(mark).toBeVisible();
+  await address.press('Enter');
+  await expect(page.getByRole('alert')).toContainText('must start with http:// or https://');
 
   await address.fill('http://127.0.0.1:99999');
   await address.press('Enter');
@@ -142,6 +149,12 @@ test('a search key is kept for its own provider, and cleared', async ({
   await page.getByRole('radio', { name: 'Tavily' }).click();
   await expect(page.getByLabel('TAVILY API KEY · not set')).toBeEmpty();
   await expect(page.getByRole('button', { name: 'clear key' })).toBeDisabled();
+  // Chosen again, Brave's field holds the key typed for it, marked, as a SearXNG address stays.
+  await page.getByRole('radio', { name: 'Brave Search' }).click();
+  await expect(page.getByLabel('BRAVE SEARCH API KEY')).toHaveValue('meant-for-brave');
+  await expect(page.getByText('key not saved yet')).toBeVisible();
+  await page.getByRole('radio', { name: 'Tavily' }).click();
+  await expect(page.getByLabel('TAVILY API KEY · not set')).toBeEmpty();
 
   await page.getByLabel('TAVILY API KEY').fill('tvly-for-the-test');
   await page.getByRole('button', { name: 'save key' }).click();

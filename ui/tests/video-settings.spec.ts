@@ -15,11 +15,18 @@ test('the Usage tab says who may make videos, and keeps the video runner and bud
   await expect(panel).toContainText('$200 left this month');
   await expect(save).toBeDisabled();
   const budget = panel.getByRole('textbox', { name: 'Monthly video budget' });
-  await budget.fill('119.99');
-  await expect(panel).toContainText(
-    'The monthly video budget is at least $120, the cap of one chapter explainer.',
-  );
-  await expect(save).toBeDisabled();
+  const note = panel.locator('#video-budget-note');
+  // Each budget refused says what is wrong with it, as the desk would say it.
+  for (const [typed, wrong] of [
+    ['119.99', 'The monthly video budget is at least $120, the cap of one chapter explainer.'],
+    ['100000.01', 'The monthly video budget is at most $100,000.'],
+    ['200.001', 'Write the budget in dollars, with at most two digits of cents'],
+    ['2e2', 'Write the budget in dollars, with at most two digits of cents'],
+  ] as const) {
+    await budget.fill(typed);
+    await expect(note, typed).toContainText(wrong);
+    await expect(save).toBeDisabled();
+  }
   await budget.fill('$ 1,250.50');
   await choose(panel.getByRole('combobox', { name: 'Video runner' }), 'Codex');
   await expect(panel.getByRole('combobox', { name: 'Model' })).toContainText('gpt-5.5');

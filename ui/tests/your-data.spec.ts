@@ -143,7 +143,15 @@ test('the profile goes out as one file and comes back after asking', async ({ pa
   await expect(notice.getByRole('button', { name: 'Dismiss' })).toBeFocused();
   await page.keyboard.press('Tab');
   await expect(cancel).toBeFocused();
-  await cancel.click();
+  // Escape on the notice closes it and gives the keyboard back to the sheet, whose own Escape
+  // then closes it: nothing is left on the notices' empty slot.
+  await page.keyboard.press('F6');
+  await expect(notice).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(notice).toHaveCount(0);
+  await expect(cancel).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(ask).toHaveCount(0);
   await page.setViewportSize({ width: 1100, height: 760 });
 
   await chooser.setInputFiles(path);

@@ -119,10 +119,11 @@ std::variant<VideoSettings, std::string> save(Connection& db, RunnerId runner,
     }
     return std::string{"Pick a full Codex model id, such as gpt-5.5."};
   }
-  if (!std::isfinite(budget) || budget < 120 || budget > 100000) {
+  if (!std::isfinite(budget) || budget < 120) {
     return std::string{
         "The monthly video budget is at least $120, the cap of one chapter explainer."};
   }
+  if (budget > 100000) return std::string{"The monthly video budget is at most $100,000."};
   db::set_config(db, runner_setting, agents::id(runner));
   db::set_config(db, model_setting, model);
   db::set_config(db, budget_setting, fmt::format("{}", budget));

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { CourseDraft, CustomCourseView } from '$lib/api/generated';
 
 import {
+  addsHost,
   briefChanged,
   briefTutor,
   briefReady,
@@ -97,6 +98,17 @@ describe('the class builder', () => {
     expect(hostFrom(' HTTPS://Docs.Python.org/3/library/ ')).toBe('docs.python.org');
     expect(withHost(['docs.python.org'], 'https://docs.python.org/3')).toEqual(['docs.python.org']);
     expect(withHost([], '  ')).toEqual([]);
+  });
+
+  it.each([
+    ['Docs.Python.org', false],
+    ['docs.python.org/3/library/', false],
+    ['https://DOCS.python.org\u0085', false],
+    ['   ', false],
+    ['pypi.org', true],
+    ['\ufeffdocs.python.org', true],
+  ])('marks %j as a host not added yet: %s', (typed, marked) => {
+    expect(addsHost(['docs.python.org'], typed)).toBe(marked);
   });
 
   it('needs a title and five words of outcome', () => {

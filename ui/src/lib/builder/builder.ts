@@ -1,4 +1,5 @@
 import type { CourseBrief, CourseDraft, CustomCourseView } from '$lib/api/generated';
+import { trimAsDesk } from '$lib/format';
 import { modelName } from '$lib/tutor/runners';
 
 export type Step = 'brief' | 'draft' | 'review' | 'verify' | 'enroll';
@@ -33,8 +34,7 @@ export function openingStep(view: CustomCourseView): Step {
 
 /** A typed host as the desk keeps it: no scheme, no path, lower case. */
 export function hostFrom(typed: string): string {
-  return typed
-    .trim()
+  return trimAsDesk(typed)
     .replace(/^[a-z][a-z0-9+.-]*:\/\//i, '')
     .replace(/\/.*$/, '')
     .toLowerCase();
@@ -42,8 +42,13 @@ export function hostFrom(typed: string): string {
 
 /** The list with the typed host added, when it names one that is not there yet. */
 export function withHost(hosts: readonly string[], typed: string): string[] {
+  return addsHost(hosts, typed) ? [...hosts, hostFrom(typed)] : [...hosts];
+}
+
+/** Whether the typed text names a host that the list lacks, read as the desk keeps each. */
+export function addsHost(hosts: readonly string[], typed: string): boolean {
   const host = hostFrom(typed);
-  return host === '' || hosts.includes(host) ? [...hosts] : [...hosts, host];
+  return host !== '' && !hosts.some((listed) => hostFrom(listed) === host);
 }
 
 /** Whether the learner wrote anything in the brief that `saved` does not hold. */

@@ -81,9 +81,14 @@ export class BuilderSession {
     return this.view && jobKinds.includes(this.busy) ? jobRunId(this.busy, this.view.id) : null;
   }
 
+  /** The brief as the desk holds it, or as a new class starts. */
+  get storedBrief(): CourseBrief {
+    return this.view?.brief ?? blankBrief();
+  }
+
   /** The brief holds words the desk has not been given: it takes them only on Continue. */
   get briefEdited(): boolean {
-    return briefChanged(this.brief, this.view?.brief ?? blankBrief());
+    return briefChanged(this.brief, this.storedBrief);
   }
 
   get savePending(): boolean {

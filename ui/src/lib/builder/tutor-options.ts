@@ -13,9 +13,3 @@ export function tutorOptions(runners: readonly RunnerInfo[]): Option[] {
       }`,
     }));
 }
-
-/** The model that a newly chosen tutor starts with. */
-export function modelFor(runners: readonly RunnerInfo[], provider: string, model: string): string {
-  const runner = runners.find((one) => one.provider === provider);
-  return runner?.saved_model || runner?.default_model || model;
-}

@@ -107,3 +107,10 @@ describe('the next class', () => {
     expect(format.nextClass({ ...state, schedule_paused: true }, now)).toBeNull();
   });
 });
+
+test('trims the white space that the desk trims, and only that', () => {
+  expect(format.trimAsDesk('\u0085\u00a0\u2028 http://a\t\u3000\u0085')).toBe('http://a');
+  expect(format.trimAsDesk('\ufeffhttp://a\ufeff')).toBe('\ufeffhttp://a\ufeff');
+  expect(format.trimAsDesk('\u200bword\u180e')).toBe('\u200bword\u180e');
+  expect(format.trimAsDesk(' \n ')).toBe('');
+});

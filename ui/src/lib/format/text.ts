@@ -27,3 +27,11 @@ export function choiceOfKey(
 export function withArticle(word: string): string {
   return `${/^[aeiou]/i.test(word) ? 'an' : 'a'} ${word}`;
 }
+
+/** The white space at either end, as the desk finds it: Unicode's, with U+0085 and without U+FEFF. */
+const ENDING_SPACE = /^\p{White_Space}+|\p{White_Space}+$/gu;
+
+/** The text without the white space at either end, as the desk trims what it stores. */
+export function trimAsDesk(text: string): string {
+  return text.replace(ENDING_SPACE, '');
+}

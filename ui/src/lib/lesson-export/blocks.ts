@@ -11,7 +11,7 @@ import { readMarkdown, type MarkdownReading, type ShownPiece } from '$lib/lesson
 import type { Token, Tokens } from 'marked';
 import type { Content, Node, TableCell } from 'pdfmake/interfaces';
 import { diagramImage } from './diagram';
-import { inlineRuns, linkedRuns, plainText } from './inline';
+import { inlineRuns, linkedRuns, plainText, styleWithin } from './inline';
 import { ACCENT, CALLOUT_COLOURS, CONTENT_WIDTH, FAINT, INK, MUTED, PANEL, RULE } from './palette';
 
 /** How the lesson text is laid out; exercise instructions and questions are plain Markdown. */
@@ -252,8 +252,8 @@ function headingRuns(tokens: Token[], reading: MarkdownReading, fontSize: number
 }
 
 /**
- * Raw HTML as the text it shows, a line for each line of it that shows any, and its links linked
- * as those of Markdown are.
+ * Raw HTML as the text it shows, a line for each line of it that shows any, set as the screen
+ * sets it, and its links linked as those of Markdown are.
  */
 function htmlRuns(token: Token, reading: MarkdownReading): Content[] {
   const lines: ShownPiece[][] = [[]];
@@ -266,12 +266,8 @@ function htmlRuns(token: Token, reading: MarkdownReading): Content[] {
   const runs: Content[] = [];
   for (const line of lines.map(trimmed).filter((line) => line.length > 0)) {
     if (runs.length > 0) line.unshift({ text: '\n' });
-    for (const { text, href } of line) {
-      const [run] = linkedRuns([{ text }], href) as { text: string; link?: string }[];
-      const last = runs.at(-1) as typeof run | undefined;
-      // Text beside text is one run, as it was one text.
-      if (last && !last.link && !run!.link) last.text += text;
-      else runs.push(run!);
+    for (const { text, href, within } of line) {
+      runs.push(...linkedRuns([{ text, ...styleWithin(within) }], href));
     }
   }
   return runs;

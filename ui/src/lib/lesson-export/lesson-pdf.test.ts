@@ -64,7 +64,7 @@ describe('the lesson PDF', () => {
     ).toBe(false);
     const { links, texts } = walk((await lessonPdf(lesson)).content, { texts: [], links: [] });
     expect(links).toEqual(['https://example.com']);
-    expect(texts).toContain('not');
+    expect(texts.join('')).toContain('safe and not and file');
     expect(texts).toContain('javascript:alert(1)');
   });
 
@@ -102,7 +102,8 @@ describe('the lesson PDF', () => {
         'https://example.com/a',
         'https://example.com/b',
       ]);
-      expect(texts).toEqual(expect.arrayContaining(['inline', 'a script', 'a file']));
+      expect(texts).toContain('inline');
+      expect(texts.join('')).toContain('a script and a file.');
       expect(texts.join('')).toContain('the local one.');
     },
   );
@@ -300,15 +301,66 @@ describe('the lesson PDF', () => {
     const { content } = await lessonPdf(beginner);
     const { texts } = walk(content, { texts: [], links: [] });
     expect(texts).toEqual(
-      expect.arrayContaining(['Using ', 'map()', 'strong', '☐ ', 'open', '☑ ', 'done']),
+      expect.arrayContaining(['Using ', 'map()', 'strong', '☐ open', '☑ done']),
     );
     expect(texts.join('|')).not.toMatch(/[`*]|<\/?details|<summary/);
-    expect(texts).toContain('Hint\nLook closer.');
-    expect(texts).toContain('Answer\nIt is 42.');
+    expect(texts.join('')).toContain('Hint\nLook closer.');
+    expect(texts.join('')).toContain('Answer\nIt is 42.');
     expect(texts).toContain('left right');
     // One name for a section, in its heading and beside its questions.
     expect(texts.filter((text) => text === 'How it works')).toHaveLength(2);
     expect(texts.join('|')).not.toContain('Core mechanics');
+  });
+
+  /** The run that prints `text`, with its style. */
+  function runOf(node: unknown, text: string): Record<string, unknown> | undefined {
+    if (Array.isArray(node)) {
+      for (const child of node) {
+        const found = runOf(child, text);
+        if (found) return found;
+      }
+      return undefined;
+    }
+    if (!node || typeof node !== 'object') return undefined;
+    const record = node as Record<string, unknown>;
+    if (record.text === text) return record;
+    for (const key of ['text', 'stack', 'columns', 'ul', 'ol', 'table', 'body']) {
+      const found = key in record ? runOf(record[key], text) : undefined;
+      if (found) return found;
+    }
+    return undefined;
+  }
+
+  it.each([
+    ['in a paragraph', (html: string) => `Said: ${html}.`],
+    ['in a block of HTML', (html: string) => `<p>Said: ${html}.</p>`],
+  ])('sets styling written as HTML %s as the screen sets it', async (_, written) => {
+    const cases: [string, string, Record<string, unknown>][] = [
+      ['10<sup>-3</sup> m', '-3', { sup: true }],
+      ['H<sub>2</sub>O', '2', { sub: true }],
+      ['<s>gone</s>', 'gone', { decoration: 'lineThrough' }],
+      ['<code>map()</code>', 'map()', { font: 'Mono' }],
+      ['<kbd>Ctrl</kbd>', 'Ctrl', { font: 'Mono' }],
+      ['<b>bold</b>', 'bold', { bold: true }],
+      ['<i>slanted</i>', 'slanted', { italics: true }],
+      ['<b>both <i>at once</i></b>', 'at once', { bold: true, italics: true }],
+    ];
+    for (const [html, text, style] of cases) {
+      const { content } = await lessonPdf({ ...lesson, markdown: written(html) });
+      expect(runOf(content, text), html).toMatchObject(style);
+    }
+    const quoted = await lessonPdf({ ...lesson, markdown: written('<q>so</q>') });
+    expect(walk(quoted.content, { texts: [], links: [] }).texts.join('')).toContain('Said: “so”.');
+  });
+
+  it('prints a word of many runs as runs the writer can wrap, and a short one as one word', async () => {
+    const { content } = await lessonPdf({ ...lesson, markdown: '<b>x</b>'.repeat(300) });
+    expect(runOf(content, 'x'.repeat(300))).toMatchObject({ bold: true });
+    const mixed = await lessonPdf({ ...lesson, markdown: '<b>x</b><i>y</i>'.repeat(150) });
+    const runs = [runOf(mixed.content, 'x'), runOf(mixed.content, 'y')];
+    expect(runs).toMatchObject([{ wordBreak: 'break-all' }, { wordBreak: 'break-all' }]);
+    const short = await lessonPdf({ ...lesson, markdown: 'Water is H<sub>2</sub>O here.' });
+    expect(runOf(short.content, '2')).not.toHaveProperty('wordBreak');
   });
 
   it('wraps a line of code that the page is too narrow for, and marks where', () => {

@@ -16,6 +16,7 @@ import {
 } from './blocks';
 import { inlineRuns, linkable } from './inline';
 import { ACCENT, BAD, CONTENT_WIDTH, FAINT, GOOD, INK, MUTED, PAGE_MARGINS } from './palette';
+import { wrappable } from './words';
 
 const SEPARATOR = '  ·  ';
 
@@ -464,7 +465,7 @@ export async function lessonPdf(lesson: LessonDocument): Promise<TDocumentDefini
       ],
       margin: [54, 24, 54, 0],
     }),
-    content: body,
+    content: wrappable(body),
     pageBreakBefore: keepHeadingsWithText,
   };
 }

@@ -8,6 +8,8 @@ export const ACCENT = '#b86c0c';
 export const GOOD = '#0c6b52';
 export const BAD = '#a12b2b';
 export const VIOLET = '#4b41a6';
+/** Behind marked text, as a highlighter leaves it. */
+export const MARKED = '#fbe7a1';
 
 export const CALLOUT_COLOURS = {
   key: ACCENT,

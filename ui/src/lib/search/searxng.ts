@@ -1,4 +1,5 @@
 import type { Reply } from '$lib/api';
+import { trimAsDesk } from '$lib/format';
 
 export type Status = Reply<'searxng_status'>;
 export type Steps = Reply<'searxng_install'>;
@@ -37,7 +38,7 @@ export function pythonAdvice({ has_uv, python, python_version, python_too_new }:
  * It mirrors the desk's own reading of a SearXNG address, which a browser test holds it to.
  */
 export function storedAddress(typed: string, fallback: string): string {
-  const base = typed.trim().replace(/\/+$/, '');
+  const base = trimAsDesk(typed).replace(/\/+$/, '');
   if (!base) return fallback;
   const scheme = base.indexOf('://');
   return scheme < 0 ? base : base.slice(0, scheme).toLowerCase() + base.slice(scheme);

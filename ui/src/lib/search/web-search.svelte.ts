@@ -22,6 +22,11 @@ export class WebSearch {
   settings = $state.raw<SearchSettingsView>();
   /** The address field, which may differ from the saved address. */
   address = $state('');
+  /**
+   * The key fields, each its provider's own: a key typed and not saved waits there while another
+   * provider is chosen, as the address does, and is never sent to another provider.
+   */
+  keys = $state({ brave: '', tavily: '' });
   results = $state.raw<SearchResult[] | null>(null);
   /** Whether a search through these settings came back, or null before one was tried. */
   verdict = $state<boolean | null>(null);

@@ -28,6 +28,27 @@ export function startingModel(
   return shortlist[0] || runner?.default_model || RUNNER_DEFAULT;
 }
 
+/** A runner and its model, as stored. */
+export interface StoredChoice {
+  runner: string;
+  model: string;
+}
+
+/**
+ * The model a runner takes when the learner chooses it: the stored one when it is the stored
+ * runner again, so that switching away and back changes nothing; else the runner's own saved or
+ * default one.
+ */
+export function modelOnChoosing(
+  runners: readonly Pick<RunnerInfo, 'provider' | 'saved_model' | 'default_model'>[],
+  provider: string,
+  stored: StoredChoice | undefined,
+): string {
+  if (stored && provider === stored.runner) return stored.model;
+  const runner = runners.find((one) => one.provider === provider);
+  return runner?.saved_model || runner?.default_model || RUNNER_DEFAULT;
+}
+
 /** The current model is always on offer, so that trimming a shortlist never changes a tutor. */
 export function modelOptions(current: string, shortlist: readonly string[]): Option[] {
   return [...new Set([current, ...shortlist])].filter(Boolean).map((value) => ({

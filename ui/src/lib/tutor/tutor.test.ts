@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { isModelId, priceText } from './library/catalogue';
 import { formatSize, isLocalChatModel, sameModel, searchShelf } from './local/models';
-import { modelOptions, startingModel } from './runners';
+import { modelOnChoosing, modelOptions, startingModel } from './runners';
 
 test.each([
   ['b', 'z', ['a', 'b'], 'b'],
@@ -14,6 +14,20 @@ test.each([
     expect(startingModel({ saved_model, default_model }, shortlist)).toBe(model);
   },
 );
+
+test('a runner chosen again takes its stored model, and another its own saved or default one', () => {
+  const runners = [
+    { provider: 'claude', saved_model: 'opus', default_model: 'sonnet' },
+    { provider: 'codex', saved_model: null, default_model: 'gpt-5.5' },
+    { provider: 'custom', saved_model: null, default_model: '' },
+  ];
+  const stored = { runner: 'claude', model: 'sonnet' };
+  expect(modelOnChoosing(runners, 'claude', stored)).toBe('sonnet');
+  expect(modelOnChoosing(runners, 'codex', stored)).toBe('gpt-5.5');
+  expect(modelOnChoosing(runners, 'custom', stored)).toBe('default');
+  expect(modelOnChoosing(runners, 'claude', undefined)).toBe('opus');
+  expect(modelOnChoosing(runners, 'claude', { runner: 'codex', model: 'gpt-5.5' })).toBe('opus');
+});
 
 test('a model that left the shortlist stays on offer, first and marked', () => {
   expect(modelOptions('default', ['a'])).toEqual([

@@ -477,6 +477,9 @@ export const words = {
   budgetField: 'Monthly video budget',
   budgetHint: 'At least $120, the cap of one chapter explainer.',
   budgetFloor: 'The monthly video budget is at least $120, the cap of one chapter explainer.',
+  budgetCeiling: 'The monthly video budget is at most $100,000.',
+  budgetWritten:
+    'Write the budget in dollars, with at most two digits of cents, as in 250 or 250.50.',
   thisMonth: 'Spent on videos this month',
   leftThisMonth: (dollars: Value) => `${dollars} left this month`,
   settingsReading: 'reading…',

@@ -73,6 +73,18 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
     ]);
   });
 
+  test.each([
+    ['<b/>', 'b'],
+    ['<i />', 'i'],
+    ['<a href="https://example.org/s2"/>', 'a'],
+  ])('shows %s, which HTML would read as an opening tag, as it was written', (tag, name) => {
+    const shown = renderMarkdown(`Before ${tag} after, and **the rest**.`, { inline });
+    expect(shown.textContent.trim()).toBe(`Before ${tag} after, and the rest.`);
+    // An address written in it may still be a link of its own, but holds none of what follows.
+    const opened = [...shown.querySelectorAll(name)].map((tag) => tag.textContent);
+    expect(opened.filter((text) => text.includes('after'))).toEqual([]);
+  });
+
   test('keeps real markup', () => {
     const html = htmlOf(
       renderMarkdown('Press <kbd>a<b c</kbd><br>for *x*<sup>2</sup> &amp; `<i>`', { inline }),
@@ -81,6 +93,16 @@ describe.each([true, false])('written text (inline: %s)', (inline) => {
       'Press <kbd>a&lt;b c</kbd><br>for <em>x</em><sup>2</sup> &amp; <code>&lt;i&gt;</code>',
     );
   });
+});
+
+test('a self-closed tag pairs as HTML pairs it, and a drawing closes its elements itself', () => {
+  const shown = renderMarkdown(
+    'Now <b/>bold</b> and plain.\n\n<svg viewBox="0 0 4 4"><circle r="1"/><rect width="2"/></svg> after.\n\nThe rest.',
+  );
+  expect([...shown.querySelectorAll('b')].map((tag) => tag.textContent)).toEqual(['bold']);
+  expect(shown.querySelectorAll('svg circle, svg rect')).toHaveLength(2);
+  expect(shown.querySelector('circle rect, circle circle')).toBeNull();
+  expect(shown.querySelector('p:last-child')?.textContent).toBe('The rest.');
 });
 
 test('a tag-looking name in one paragraph leaves the paragraphs after it as they are', () => {

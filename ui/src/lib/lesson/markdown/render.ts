@@ -6,7 +6,7 @@ import {
   type TokensList,
   type Tokens,
 } from 'marked';
-import { KEPT_TAGS, sanitiseText } from './sanitise';
+import { DRAWING_TAGS, KEPT_TAGS, sanitiseText } from './sanitise';
 
 /** The reader that every screen's Markdown is read with: what its tokens are depends on it. */
 function readerOf(markdown: string): { reader: Marked; pairTags: (tokens: Token[]) => void } {
@@ -32,10 +32,14 @@ export function renderMarkdown(markdown: string, { inline = false } = {}): Docum
   return fragment;
 }
 
-/** A stretch of the text that the screen shows, with the address of the link it is in. */
+/**
+ * A stretch of the text that the screen shows, with the address of the link it is in and the
+ * names of the elements around it that set how it looks, the outermost first.
+ */
 export interface ShownPiece {
   text: string;
   href?: string;
+  within?: string[];
 }
 
 /** Markdown as the screen reads it, for a reader that lays it out otherwise, such as print. */
@@ -46,8 +50,13 @@ export interface MarkdownReading {
    * span as written, entities in prose decoded, a tag that is markup as the text it holds.
    */
   shownText(token: Token): string;
-  /** The same text in pieces, each with the address that a link written as HTML gives it. */
+  /**
+   * The same text in pieces, each with the address that a link written as HTML gives it and the
+   * elements it stands in.
+   */
   shownPieces(token: Token): ShownPiece[];
+  /** The element that a tag written as HTML opens, as the screen keeps it; none for text. */
+  tagOpened(token: Token): Element | undefined;
   /** The address that a tag written as HTML opens a link to, as the screen keeps it. */
   linkOpened(token: Token): string | undefined;
 }
@@ -59,7 +68,13 @@ export function readMarkdown(markdown: string): MarkdownReading {
   const walk = reader.defaults.walkTokens;
   if (walk) reader.walkTokens(tokens, walk);
   const html = (token: Token) => reader.Parser.parseInline([token], reader.defaults);
+  // Each token is read once, however often the print asks what it shows or opens.
+  const piecesRead = new WeakMap<Token, ShownPiece[]>();
   const shownPieces = (token: Token): ShownPiece[] => {
+    if (!piecesRead.has(token)) piecesRead.set(token, piecesShown(token));
+    return piecesRead.get(token)!;
+  };
+  const piecesShown = (token: Token): ShownPiece[] => {
     const shown = html(token);
     // Only a reference or a tag reads otherwise than it is written.
     if (!/[&<]/.test(shown)) return [{ text: shown }];
@@ -68,12 +83,21 @@ export function readMarkdown(markdown: string): MarkdownReading {
     const written = token.type === 'html' || token.type === 'image';
     return piecesOf(written ? sanitiseText(shown) : inert(shown));
   };
+  const tagsRead = new WeakMap<Token, Element | undefined>();
+  const tagOpened = (token: Token): Element | undefined => {
+    if (token.type !== 'html' || !/^<[a-z]/i.test(token.raw)) return undefined;
+    if (!tagsRead.has(token)) {
+      tagsRead.set(token, sanitiseText(html(token)).firstElementChild ?? undefined);
+    }
+    return tagsRead.get(token);
+  };
   return {
     tokens,
     shownPieces,
+    tagOpened,
     linkOpened(token) {
-      if (token.type !== 'html' || !/^<a[\s>]/i.test(token.raw)) return undefined;
-      return sanitiseText(html(token)).querySelector('a')?.getAttribute('href') ?? undefined;
+      const opened = tagOpened(token);
+      return opened?.localName === 'a' ? (opened.getAttribute('href') ?? undefined) : undefined;
     },
     shownText: (token) =>
       shownPieces(token)
@@ -97,18 +121,30 @@ const BLOCKS = new Set([
   ...['H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'OL', 'P', 'PRE', 'SUMMARY', 'TABLE', 'TR', 'UL'],
 ]);
 
+/** The marks that the screen sets around a quotation, which its text does not hold. */
+const QUOTES = ['“', '”'];
+
 /**
- * A fragment's text, with its line breaks: each block on a line of its own, cells apart. Each
- * piece carries the address of the link around it.
+ * A fragment's text, with its line breaks: each block on a line of its own, cells apart, and a
+ * quotation in its marks. Each piece carries the address of the link around it, and the names
+ * of the elements it stands in.
  */
-function piecesOf(node: Node, href?: string): ShownPiece[] {
-  const piece = (text: string): ShownPiece => (href === undefined ? { text } : { text, href });
+function piecesOf(node: Node, href?: string, within: string[] = []): ShownPiece[] {
+  const piece = (text: string): ShownPiece => ({
+    text,
+    ...(href !== undefined && { href }),
+    ...(within.length > 0 && { within }),
+  });
   if (node.nodeType === Node.TEXT_NODE) return [piece(node.textContent ?? '')];
   if (node.nodeName === 'BR') return [piece('\n')];
-  const within = node.nodeName === 'A' ? ((node as Element).getAttribute('href') ?? href) : href;
-  const inner = Array.from(node.childNodes, (child) => piecesOf(child, within)).flat();
+  const link = node.nodeName === 'A' ? ((node as Element).getAttribute('href') ?? href) : href;
+  const around = node instanceof Element ? [...within, node.localName] : within;
+  const inner = Array.from(node.childNodes, (child) => piecesOf(child, link, around)).flat();
   if (BLOCKS.has(node.nodeName)) {
     return inner.some(({ text }) => text) ? [piece('\n'), ...inner, piece('\n')] : [];
+  }
+  if (node.nodeName === 'Q' && inner.some(({ text }) => text)) {
+    return [piece(QUOTES[0]!), ...inner, piece(QUOTES[1]!)];
   }
   return node.nodeName === 'TD' || node.nodeName === 'TH' ? [...inner, piece(' ')] : inner;
 }
@@ -165,7 +201,7 @@ function writtenTags(markdown: string): {
   // A tag's name is read as HTML reads it, whatever its case: `<A HREF>` is a link.
   const namesOf = (tags: RegExp) =>
     new Set(Array.from(markdown.matchAll(tags), ([, name = '']) => name.toLowerCase()));
-  const opened = namesOf(/<(\w+)[\s>]/g);
+  const opened = namesOf(/<(\w+)[\s/>]/g);
   const closed = namesOf(/<\/(\w+)\s*>/g);
 
   /** Whether a tag may be markup, before the lesson's tags are paired: it gives up no text. */
@@ -207,9 +243,17 @@ function writtenTags(markdown: string): {
   return { extension, pair };
 }
 
-/** A tag that holds no words: a line break, a rule, a picture, or one that closes itself. */
+/** The drawing's elements by the names that HTML reads. */
+const DRAWING_NAMES = new Set(DRAWING_TAGS.map((tag) => tag.toLowerCase()));
+
+/**
+ * A tag that holds no words, as HTML reads it: a line break, a rule, a picture, or a drawing's
+ * element that closes itself. HTML ignores the `/` of any other tag, such as `<b/>`, which opens
+ * what follows it as `<b>` does.
+ */
 function standsAlone(name: string, rest: string): boolean {
-  return name === 'br' || name === 'hr' || rest.endsWith('/') || (name === 'img' && rest !== '');
+  if (name === 'img') return rest !== '';
+  return name === 'br' || name === 'hr' || (DRAWING_NAMES.has(name) && rest.endsWith('/'));
 }
 
 /**

@@ -2,12 +2,19 @@ import DOMPurify, { type Config } from 'dompurify';
 
 const words = (list: string) => list.trim().split(/\s+/);
 
+/** The elements of a plain drawing, which HTML reads as foreign content. */
+export const DRAWING_TAGS = words(
+  'svg circle ellipse foreignObject g line path polygon polyline rect text tspan',
+);
+
 /** What written text may use: prose, tables and plain drawings. No styles, forms or frames. */
-export const KEPT_TAGS = words(`
+export const KEPT_TAGS = [
+  ...words(`
   a abbr b blockquote br caption cite code dd del details dfn div dl dt em figcaption figure
   h1 h2 h3 h4 h5 h6 hr i img ins kbd li mark ol p pre q s samp small span strong sub summary sup
-  table tbody td tfoot th thead tr u ul var
-  svg circle ellipse foreignObject g line path polygon polyline rect text tspan`);
+  table tbody td tfoot th thead tr u ul var`),
+  ...DRAWING_TAGS,
+];
 
 const KEPT_ATTRIBUTES = words(`
   align alt class colspan data-mermaid height href lang open rowspan src start title width

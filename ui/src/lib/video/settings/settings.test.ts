@@ -6,23 +6,26 @@ import {
   modelFits,
   modelForRunner,
   modelOptions,
-  parseBudget,
+  readBudget,
   runnerOptions,
   settingsBadge,
   spendingLine,
 } from './settings';
+import { words } from '../words';
 
 test.each([
-  ['$ 1,250.50', 1250.5],
-  ['120', 120],
-  ['100000', 100000],
-  ['119.99', null],
-  ['100000.01', null],
-  ['1.234', null],
-  ['abc', null],
-  ['', null],
-])('the budget %j reads %j', (text, dollars) => {
-  expect(parseBudget(text)).toBe(dollars);
+  ['$ 1,250.50', { dollars: 1250.5 }],
+  ['120', { dollars: 120 }],
+  ['100000', { dollars: 100000 }],
+  ['119.99', { problem: words.budgetFloor }],
+  ['100000.01', { problem: words.budgetCeiling }],
+  ['1.234', { problem: words.budgetWritten }],
+  ['200.001', { problem: words.budgetWritten }],
+  ['2e2', { problem: words.budgetWritten }],
+  ['abc', { problem: words.budgetWritten }],
+  ['', { problem: words.budgetWritten }],
+])('the budget %j reads %j', (text, read) => {
+  expect(readBudget(text)).toEqual(read);
 });
 
 test('switching runners keeps a model that fits, and the stored one on the stored runner', () => {

@@ -72,15 +72,17 @@ export function modelForRunner(
   return DEFAULT_MODELS[runner]?.[0] ?? FALLBACK_MODEL;
 }
 
-/** The budget typed, in dollars; null when it is refused. */
-export function parseBudget(text: string): number | null {
+/** The budget typed, in dollars, or what keeps the desk from taking it. */
+export function readBudget(text: string): { dollars: number } | { problem: string } {
   const plain = text
     .trim()
     .replace(/^\$\s*/, '')
     .replaceAll(',', '');
-  if (!/^\d+(\.\d{1,2})?$/.test(plain)) return null;
+  if (!/^\d+(\.\d{1,2})?$/.test(plain)) return { problem: words.budgetWritten };
   const dollars = Number(plain);
-  return dollars >= 120 && dollars <= 100_000 ? dollars : null;
+  if (dollars < 120) return { problem: words.budgetFloor };
+  if (dollars > 100_000) return { problem: words.budgetCeiling };
+  return { dollars };
 }
 
 export function consentStatus(
