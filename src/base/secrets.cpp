@@ -17,8 +17,6 @@
 namespace reva::secrets {
 namespace {
 
-constexpr std::string_view masked = "***";
-
 /// A value kept, and whether ordinary text may hold it by chance: such a one is masked only where
 /// it stands as a secret.
 struct Secret {
