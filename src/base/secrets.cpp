@@ -26,11 +26,11 @@ struct Secret {
 
 struct Known {
   std::vector<Secret> values;
-  /// The secrets that may begin at a byte of a text, longest first, so that a secret that holds
-  /// another is masked whole. Any of them may begin percent-encoded, escaped with a backslash, or
-  /// as an HTML character reference.
+  /// The secrets by the byte they begin with, longest first, so that a secret that holds another
+  /// is masked whole.
   std::array<std::vector<Secret>, 256> starting;
-  /// Whether any does, a byte at a time.
+  /// Whether one may begin at a byte of a text: its own first byte, or one that begins a `%XX`, an
+  /// escape or a character reference, which may stand for it.
   std::array<bool, 256> begins{};
 };
 
@@ -413,18 +413,27 @@ void append_masked(std::string& out, std::string_view text, const Known& secrets
     // No escape or reference begins at a byte that no secret begins at: a backslash and `&` are.
     while (at < text.size() && !secrets.begins[static_cast<unsigned char>(text[at])]) ++at;
     if (at == text.size()) break;
+    // The first byte of a secret here is the byte itself, or the one that what begins here stands
+    // for; of the secrets that begin with any of them, the longest match is masked.
+    const auto unit = as_read ? unit_at(text, at) : std::nullopt;
+    const char firsts[] = {text[at], percent_at(text, at).value_or(text[at]),
+                           unit ? unit->bytes.front() : text[at]};
     std::optional<std::size_t> end;
-    for (const auto& secret : secrets.starting[static_cast<unsigned char>(text[at])]) {
-      end = match_end(text, at, secret.value, as_read);
-      if (end && secret.by_chance && !stands_as_secret(text, at, *end)) end.reset();
-      if (end) break;
+    for (std::size_t first = 0; first < std::size(firsts); ++first) {
+      if (std::ranges::find(firsts, firsts[first]) != firsts + first) continue;
+      for (const auto& secret : secrets.starting[static_cast<unsigned char>(firsts[first])]) {
+        auto found = match_end(text, at, secret.value, as_read);
+        if (found && secret.by_chance && !stands_as_secret(text, at, *found)) found.reset();
+        if (!found) continue;
+        if (!end || *found > *end) end = found;
+        break;
+      }
     }
     if (end) {
       out.append(text.substr(copied, at - copied)).append(masked);
       at = copied = *end;
       continue;
     }
-    const auto unit = as_read ? unit_at(text, at) : std::nullopt;
     at += unit ? unit->size : 1;
   }
   out.append(text.substr(copied));
@@ -472,11 +481,11 @@ void remember(std::string_view value) {
   for (const auto& secret : next->values) {
     const auto first = static_cast<unsigned char>(secret.value.front());
     next->starting[first].push_back(secret);
-    if (first != '%') next->starting['%'].push_back(secret);
-    if (first != '\\') next->starting['\\'].push_back(secret);
-    if (first != '&') next->starting['&'].push_back(secret);
+    next->begins[first] = true;
   }
-  for (std::size_t byte = 0; byte < 256; ++byte) next->begins[byte] = !next->starting[byte].empty();
+  for (const char stands_for_another : {'%', '\\', '&'}) {
+    next->begins[static_cast<unsigned char>(stands_for_another)] = true;
+  }
   *held = std::move(next);
 }
 
