@@ -237,9 +237,8 @@ std::optional<Unit> escape_at(std::string_view text, std::size_t at) {
     case 't': return utf8('\t', 2);
     case 'u': break;
     default:
-      if (is_ascii_punctuation(text[at + 1]))
-        return utf8(static_cast<unsigned char>(text[at + 1]), 2);
-      return std::nullopt;
+      if (!is_ascii_punctuation(text[at + 1])) return std::nullopt;
+      return utf8(static_cast<unsigned char>(text[at + 1]), 2);
   }
   const auto code = hex4_at(text, at + 2);
   if (!code || (*code >= 0xDC00 && *code < 0xE000)) return std::nullopt;
@@ -351,8 +350,9 @@ std::optional<Unit> reference_at(std::string_view text, std::size_t at) {
     if (value < 0) return std::nullopt;
     code = std::min<std::uint32_t>(code * (hexadecimal ? 16 : 10) + value, 0x110000);
   }
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
     code = unicode::replacement;
+  }
   return utf8(code, size);
 }
 
