@@ -16,7 +16,7 @@
 namespace reva {
 namespace {
 
-constexpr std::string_view masked = "***";
+using secrets::masked;
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 

@@ -8,8 +8,10 @@
 /// The one way words from outside come into the desk: each kind of text is cleaned by its own
 /// rule as it enters, before it is shown, logged or stored. A secret is known where the desk
 /// hands it on (`credentials.hpp`); what follows masks what is known, raw, percent-encoded or
-/// decoded, and JSON-escaped, and a value that ordinary text may hold by chance only where it
-/// stands as a secret. The desk's own data and the learner's words never pass through here.
+/// decoded, JSON-escaped, and as Markdown reads it (backslash escapes and HTML's character
+/// references), with what a reader does not see inside it passed over, and a value that ordinary
+/// text may hold by chance only where it stands as a secret. The desk's own data and the learner's
+/// words never pass through here.
 namespace reva::incoming {
 
 /// A tutor's work for the learner: a lesson, a chat answer, a draft, a script, a stage's answer.

@@ -12,11 +12,10 @@
 #include "base/lists.hpp"
 #include "base/secret_names.hpp"
 #include "base/text.hpp"
+#include "base/unicode.hpp"
 
 namespace reva::secrets {
 namespace {
-
-constexpr std::string_view masked = "***";
 
 /// A value kept, and whether ordinary text may hold it by chance: such a one is masked only where
 /// it stands as a secret.
@@ -27,10 +26,11 @@ struct Secret {
 
 struct Known {
   std::vector<Secret> values;
-  /// The secrets that may begin at a byte of a text, longest first, so that a secret that holds
-  /// another is masked whole. Any of them may begin percent-encoded, or escaped in JSON.
+  /// The secrets by the byte they begin with, longest first, so that a secret that holds another
+  /// is masked whole.
   std::array<std::vector<Secret>, 256> starting;
-  /// Whether any does, a byte at a time.
+  /// Whether one may begin at a byte of a text: its own first byte, or one that begins a `%XX`, an
+  /// escape or a character reference, which may stand for it.
   std::array<bool, 256> begins{};
 };
 
@@ -219,22 +219,26 @@ Unit utf8(std::uint32_t code, std::size_t size) {
   return unit;
 }
 
-/// The bytes that the JSON escape at `at` stands for: `\"`, `\n`, `\u0041`, `\u00fc` (two bytes of
-/// UTF-8), `\ud83d\ude00` (a pair that stands for one character). A surrogate left alone stands
-/// for nothing a secret holds.
+bool is_ascii_punctuation(char c) {
+  return std::string_view{"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"}.contains(c);
+}
+
+/// The bytes that the escape at `at` stands for. JSON writes `\"`, `\n`, `\u0041`, `\u00fc` (two
+/// bytes of UTF-8), `\ud83d\ude00` (a pair that stands for one character); a surrogate left alone
+/// stands for nothing a secret holds. Markdown writes any of ASCII's punctuation after a backslash
+/// (`sk\_live`), as JSON writes `\"`, `\\` and `\/`, and keeps a backslash before a letter.
 std::optional<Unit> escape_at(std::string_view text, std::size_t at) {
   if (text[at] != '\\' || at + 1 >= text.size()) return std::nullopt;
   switch (text[at + 1]) {
-    case '"': return utf8('"', 2);
-    case '\\': return utf8('\\', 2);
-    case '/': return utf8('/', 2);
     case 'b': return utf8('\b', 2);
     case 'f': return utf8('\f', 2);
     case 'n': return utf8('\n', 2);
     case 'r': return utf8('\r', 2);
     case 't': return utf8('\t', 2);
     case 'u': break;
-    default: return std::nullopt;
+    default:
+      if (!is_ascii_punctuation(text[at + 1])) return std::nullopt;
+      return utf8(static_cast<unsigned char>(text[at + 1]), 2);
   }
   const auto code = hex4_at(text, at + 2);
   if (!code || (*code >= 0xDC00 && *code < 0xE000)) return std::nullopt;
@@ -245,10 +249,132 @@ std::optional<Unit> escape_at(std::string_view text, std::size_t at) {
   return utf8(0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00), 12);
 }
 
+struct NamedReference {
+  std::string_view name;
+  std::string_view stands_for;
+};
+
+/// The references by name that may stand for a character of a key: those of ASCII's punctuation
+/// and of what a reader does not see. A letter or a digit has none.
+constexpr NamedReference named_references[] = {
+    {"Tab", "\t"},
+    {"NewLine", "\n"},
+    {"excl", "!"},
+    {"quot", "\""},
+    {"QUOT", "\""},
+    {"num", "#"},
+    {"dollar", "$"},
+    {"percnt", "%"},
+    {"amp", "&"},
+    {"AMP", "&"},
+    {"apos", "'"},
+    {"lpar", "("},
+    {"rpar", ")"},
+    {"ast", "*"},
+    {"midast", "*"},
+    {"plus", "+"},
+    {"comma", ","},
+    {"period", "."},
+    {"sol", "/"},
+    {"colon", ":"},
+    {"semi", ";"},
+    {"lt", "<"},
+    {"LT", "<"},
+    {"equals", "="},
+    {"gt", ">"},
+    {"GT", ">"},
+    {"quest", "?"},
+    {"commat", "@"},
+    {"lsqb", "["},
+    {"lbrack", "["},
+    {"bsol", "\\"},
+    {"rsqb", "]"},
+    {"rbrack", "]"},
+    {"Hat", "^"},
+    {"lowbar", "_"},
+    {"UnderBar", "_"},
+    {"grave", "`"},
+    {"DiacriticalGrave", "`"},
+    {"lcub", "{"},
+    {"lbrace", "{"},
+    {"verbar", "|"},
+    {"vert", "|"},
+    {"VerticalLine", "|"},
+    {"rcub", "}"},
+    {"rbrace", "}"},
+    {"fjlig", "fj"},
+    {"shy", "\u00AD"},
+    {"ZeroWidthSpace", "\u200B"},
+    {"NegativeVeryThinSpace", "\u200B"},
+    {"NegativeThinSpace", "\u200B"},
+    {"NegativeMediumSpace", "\u200B"},
+    {"NegativeThickSpace", "\u200B"},
+    {"zwnj", "\u200C"},
+    {"zwj", "\u200D"},
+    {"lrm", "\u200E"},
+    {"rlm", "\u200F"},
+    {"NoBreak", "\u2060"},
+    {"af", "\u2061"},
+    {"ApplyFunction", "\u2061"},
+    {"it", "\u2062"},
+    {"InvisibleTimes", "\u2062"},
+    {"ic", "\u2063"},
+    {"InvisibleComma", "\u2063"},
+};
+
+/// The character that the HTML reference at `at` stands for, as the page reads one: `&#115;`,
+/// `&#x73;` and `&#X73;` with any number of digits, or a name from `named_references`, each ended
+/// by its `;`. A number that names no character stands for the replacement character.
+std::optional<Unit> reference_at(std::string_view text, std::size_t at) {
+  if (text[at] != '&') return std::nullopt;
+  auto semicolon = at + 1;
+  while (semicolon < text.size() && (is_name_byte(text[semicolon]) || text[semicolon] == '#')) {
+    ++semicolon;
+  }
+  if (semicolon == text.size() || text[semicolon] != ';') return std::nullopt;
+  const auto size = semicolon + 1 - at;
+  const auto name = text.substr(at + 1, semicolon - at - 1);
+  if (!name.starts_with('#')) {
+    const auto* named = lists::find(named_references, name, &NamedReference::name);
+    if (!named) return std::nullopt;
+    Unit unit{.count = named->stands_for.size(), .size = size};
+    std::ranges::copy(named->stands_for, unit.bytes.begin());
+    return unit;
+  }
+  const bool hexadecimal = name.size() > 1 && (name[1] | 0x20) == 'x';
+  const auto digits = name.substr(hexadecimal ? 2 : 1);
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t code = 0;
+  for (const char digit : digits) {
+    const int value = hexadecimal ? hex(digit) : (is_ascii_digit(digit) ? digit - '0' : -1);
+    if (value < 0) return std::nullopt;
+    code = std::min<std::uint32_t>(code * (hexadecimal ? 16 : 10) + value, 0x110000);
+  }
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+    code = unicode::replacement;
+  }
+  return utf8(code, size);
+}
+
+/// What the bytes at `at` stand for where a text is read as its reader reads it: an escape or a
+/// character reference.
+std::optional<Unit> unit_at(std::string_view text, std::size_t at) {
+  if (auto unit = escape_at(text, at)) return unit;
+  return reference_at(text, at);
+}
+
+/// Whether `bytes` are one character that a reader does not see.
+bool is_invisible(std::string_view bytes) {
+  std::size_t at = 0;
+  const auto character = unicode::next(bytes, at);
+  return at == bytes.size() && unicode::is_invisible(character);
+}
+
 /// Where `secret` ends in `text` when it begins at `at`, each of its bytes as it stands, as `%XX`
-/// in either case, or, where `escapes`, as a JSON escape.
+/// in either case, or, where `as_read`, escaped or as a character reference. Inside it, what a
+/// reader does not see is passed over: a zero-width space, a soft hyphen, a reference to one.
 std::optional<std::size_t> match_end(std::string_view text, std::size_t at, std::string_view secret,
-                                     bool escapes) {
+                                     bool as_read) {
   for (std::size_t from = 0; from < secret.size();) {
     if (at >= text.size()) return std::nullopt;
     if (const auto decoded = percent_at(text, at); decoded && *decoded == secret[from]) {
@@ -256,48 +382,67 @@ std::optional<std::size_t> match_end(std::string_view text, std::size_t at, std:
       ++from;
       continue;
     }
-    if (const auto unit = escapes ? escape_at(text, at) : std::nullopt) {
-      if (!secret.substr(from).starts_with(unit->decoded())) return std::nullopt;
+    const auto unit = as_read ? unit_at(text, at) : std::nullopt;
+    if (unit && secret.substr(from).starts_with(unit->decoded())) {
       at += unit->size;
       from += unit->count;
       continue;
     }
-    if (text[at] != secret[from]) return std::nullopt;
-    ++at;
-    ++from;
+    if (text[at] == secret[from]) {
+      ++at;
+      ++from;
+      continue;
+    }
+    if (from == 0) return std::nullopt;
+    if (unit && is_invisible(unit->decoded())) {
+      at += unit->size;
+      continue;
+    }
+    auto next = at;
+    if (!unicode::is_invisible(unicode::next(text, next))) return std::nullopt;
+    at = next;
   }
   return at;
 }
 
 /// Appends `text` to `out` with each secret masked, a match beginning only where a byte of the text
-/// begins, never inside an escape.
-void append_masked(std::string& out, std::string_view text, const Known& secrets, bool escapes) {
+/// begins, never inside an escape or a reference.
+void append_masked(std::string& out, std::string_view text, const Known& secrets, bool as_read) {
   std::size_t copied = 0;
   for (std::size_t at = 0; at < text.size();) {
-    // No escape begins at a byte that no secret begins at, as a backslash is one.
+    // No escape or reference begins at a byte that no secret begins at: a backslash and `&` are.
     while (at < text.size() && !secrets.begins[static_cast<unsigned char>(text[at])]) ++at;
     if (at == text.size()) break;
+    // The first byte of a secret here is the byte itself, or the one that what begins here stands
+    // for; of the secrets that begin with any of them, the longest match is masked.
+    const auto unit = as_read ? unit_at(text, at) : std::nullopt;
+    const char firsts[] = {text[at], percent_at(text, at).value_or(text[at]),
+                           unit ? unit->bytes.front() : text[at]};
     std::optional<std::size_t> end;
-    for (const auto& secret : secrets.starting[static_cast<unsigned char>(text[at])]) {
-      end = match_end(text, at, secret.value, escapes);
-      if (end && secret.by_chance && !stands_as_secret(text, at, *end)) end.reset();
-      if (end) break;
+    for (std::size_t first = 0; first < std::size(firsts); ++first) {
+      if (std::ranges::find(firsts, firsts[first]) != firsts + first) continue;
+      for (const auto& secret : secrets.starting[static_cast<unsigned char>(firsts[first])]) {
+        auto found = match_end(text, at, secret.value, as_read);
+        if (found && secret.by_chance && !stands_as_secret(text, at, *found)) found.reset();
+        if (!found) continue;
+        if (!end || *found > *end) end = found;
+        break;
+      }
     }
     if (end) {
       out.append(text.substr(copied, at - copied)).append(masked);
       at = copied = *end;
       continue;
     }
-    const auto unit = escapes ? escape_at(text, at) : std::nullopt;
     at += unit ? unit->size : 1;
   }
   out.append(text.substr(copied));
 }
 
-std::string masked_in(std::string_view text, const Known& secrets, bool escapes) {
+std::string masked_in(std::string_view text, const Known& secrets, bool as_read) {
   std::string out;
   out.reserve(text.size());
-  append_masked(out, text, secrets, escapes);
+  append_masked(out, text, secrets, as_read);
   return out;
 }
 
@@ -336,10 +481,11 @@ void remember(std::string_view value) {
   for (const auto& secret : next->values) {
     const auto first = static_cast<unsigned char>(secret.value.front());
     next->starting[first].push_back(secret);
-    if (first != '%') next->starting['%'].push_back(secret);
-    if (first != '\\') next->starting['\\'].push_back(secret);
+    next->begins[first] = true;
   }
-  for (std::size_t byte = 0; byte < 256; ++byte) next->begins[byte] = !next->starting[byte].empty();
+  for (const char stands_for_another : {'%', '\\', '&'}) {
+    next->begins[static_cast<unsigned char>(stands_for_another)] = true;
+  }
   *held = std::move(next);
 }
 
@@ -351,8 +497,10 @@ std::string work(std::string_view text) {
   const auto known = secrets::snapshot();
   if (known->values.empty()) return std::string{text};
   auto out = secrets::masked_in(text, *known, false);
-  // A text may quote JSON, which writes a quote, a backslash or a letter of a secret escaped.
-  if (out.contains('\\')) out = secrets::masked_in(out, *known, true);
+  // A text may quote JSON, which writes a quote, a backslash or a letter of a secret escaped, and a
+  // lesson or a chat is read as Markdown, which also writes punctuation escaped and reads HTML's
+  // character references: the text is read again as its reader reads it.
+  if (out.contains('\\') || out.contains('&')) out = secrets::masked_in(out, *known, true);
   return out;
 }
 

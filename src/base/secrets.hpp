@@ -10,6 +10,8 @@
 /// desk's own data and the learner's words are never cleaned.
 namespace reva::secrets {
 
+/// What stands for a secret wherever one is masked.
+inline constexpr std::string_view masked = "***";
 /// Shorter values would mask ordinary words; the reading of addresses still masks them there.
 inline constexpr std::size_t min_secret_chars = 4;
 /// A value shorter than this, or of digits or letters alone no longer than a number or a word, may

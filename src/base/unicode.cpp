@@ -105,6 +105,11 @@ bool is_control(char32_t character) { return u_charType(character) == U_CONTROL_
 
 bool is_format(char32_t character) { return u_charType(character) == U_FORMAT_CHAR; }
 
+bool is_invisible(char32_t character) {
+  return is_format(character) ||
+         u_hasBinaryProperty(static_cast<UChar32>(character), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
 bool is_bidi_control(char32_t character) {
   return u_hasBinaryProperty(static_cast<UChar32>(character), UCHAR_BIDI_CONTROL) != 0;
 }

@@ -35,6 +35,9 @@ bool is_control(char32_t character);
 /// A character that only steers how others are shown: a joiner, a direction mark or override,
 /// a soft hyphen, a byte order mark.
 bool is_format(char32_t character);
+/// A character that a reader does not see: a format character, or one shown as nothing (a
+/// zero-width space, a variation selector, a combining grapheme joiner, a Hangul filler).
+bool is_invisible(char32_t character);
 /// A format character that changes the order in which text around it is shown: a direction
 /// mark, embedding, override or isolate. "\u202Eexe.txt" shows as "txt.exe".
 bool is_bidi_control(char32_t character);

@@ -4,6 +4,7 @@
 
 #include "base/credentials.hpp"
 #include "base/error.hpp"
+#include "base/incoming.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "research/client.hpp"
@@ -17,7 +18,6 @@ constexpr std::size_t max_filtered_hosts = 3;
 constexpr std::size_t max_url_chars = 2048;
 constexpr std::size_t max_title_chars = 300;
 constexpr std::size_t max_snippet_chars = 500;
-constexpr std::size_t max_marked_up_snippet_chars = 600;
 constexpr std::size_t max_engine_chars = 40;
 
 struct Question {
@@ -43,11 +43,6 @@ std::string site_query(const Question& question) {
   return fmt::format("{} (site:{})", question.query, text::join(hosts, " OR site:"));
 }
 
-std::string field(const Json& hit, std::string_view path, std::size_t max_chars) {
-  const auto value = text::collapse_whitespace(json::text_at(hit, path).value_or(""));
-  return std::string{text::first_chars(value, max_chars)};
-}
-
 /// Brave marks words up inside a sentence, so unlike a page's tags these leave no space behind.
 std::string strip_inline_tags(std::string_view marked_up) {
   std::string plain;
@@ -60,6 +55,16 @@ std::string strip_inline_tags(std::string_view marked_up) {
     }
   }
   return plain;
+}
+
+/// A hit's text as the learner may be shown it: it is a server's words, cleaned of the desk's
+/// secrets before it is cut. `plain` takes out what the provider marks up first, so that no mark
+/// splits a secret.
+std::string field(const Json& hit, std::string_view path, std::size_t max_chars,
+                  std::string (*plain)(std::string_view) = nullptr) {
+  auto value = text::collapse_whitespace(json::text_at(hit, path).value_or(""));
+  if (plain) value = plain(value);
+  return std::string{text::first_chars(incoming::work(value), max_chars)};
 }
 
 http::Response reach(const http::Request& request, std::string_view complaint) {
@@ -142,9 +147,7 @@ std::vector<SearchResult> brave(const std::optional<std::string>& key, const Que
       answer_of("Brave Search", reach(request, "Brave Search could not be reached"));
   return hits(json::items_at(answer, "/web/results"), question.count,
               [](SearchResult& result, const Json& hit) {
-                const auto plain =
-                    strip_inline_tags(field(hit, "/description", max_marked_up_snippet_chars));
-                result.snippet = text::first_chars(plain, max_snippet_chars);
+                result.snippet = field(hit, "/description", max_snippet_chars, strip_inline_tags);
                 result.engine = "brave";
               });
 }

@@ -34,8 +34,9 @@ BOOST_DESCRIBE_STRUCT(SearchResult, (), (title, url, snippet, engine))
 inline constexpr std::string_view no_brave_key = "No Brave Search key is set.";
 inline constexpr std::string_view no_tavily_key = "No Tavily key is set.";
 
-/// Asks the chosen provider for 1 to 20 hits, on `hosts` if any are given. Finds nothing when
-/// search is off or the query blank; a provider's failure is a `Refusal`.
+/// Asks the chosen provider for 1 to 20 hits, on `hosts` if any are given, their words cleaned of
+/// the desk's secrets as a server's are. Finds nothing when search is off or the query blank; a
+/// provider's failure is a `Refusal`.
 std::vector<SearchResult> search(const SearchConfig& config, std::string_view query,
                                  std::span<const std::string> hosts, std::size_t count,
                                  const std::stop_token& stop);

@@ -4,6 +4,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/scope_exit.hpp"
+#include "base/secrets.hpp"
 #include "base/text.hpp"
 #include "platform/keychain.hpp"
 #include "research/addresses.hpp"
@@ -141,6 +142,27 @@ void forget_user_part(Connection& db, const std::string& stored) {
   db::empty_write_log(db);
 }
 
+/// Where the secret of a user part begins: after the colon of `learner:password`, or at the start
+/// of one that is a token alone. As `mask_address` shows it.
+std::size_t secret_start(std::string_view user) {
+  const auto colon = user.find(':');
+  return colon == std::string_view::npos ? 0 : colon + 1;
+}
+
+/// The user part `typed`, where its secret is the mask the settings show (`learner:***`, `***`),
+/// with the secret of the stored one: an address edited around the mask keeps its password, and
+/// the mask is never taken for one.
+std::string unmasked(const std::string& typed, const std::optional<std::string>& stored) {
+  const auto start = secret_start(typed);
+  if (std::string_view{typed}.substr(start) != secrets::masked) return typed;
+  if (!stored || (secret_start(*stored) == 0) != (start == 0)) {
+    throw Refusal(
+        "The SearXNG address holds *** where its password goes, and the desk keeps none to put "
+        "there: write the password itself.");
+  }
+  return typed.substr(0, start) + stored->substr(secret_start(*stored));
+}
+
 /// Any answer of the health page settles it; the front page is tried only when none comes.
 bool is_answering(const std::string& base, const std::stop_token& stop) {
   const auto healthy = research::probe(base + "/healthz", probe_timeout, stop);
@@ -174,11 +196,7 @@ SearchConfig load(Connection& db) {
 
 std::string keep_credentials(std::string_view searxng_url, std::string_view current_url) {
   auto [address, user] = checked(searxng_url);
-  // The address given back as the settings showed it, its password masked, keeps that password;
-  // another address does not take it along.
-  if (user && normalize_base(searxng_url) == mask_address(current_url)) {
-    user = split_user(std::string{current_url}).second;
-  }
+  if (user) user = unmasked(*user, split_user(std::string{current_url}).second);
   if (user) {
     keychain::set_secret(searxng_account, with_user(address, *user));
   } else if (keychain::get_secret(searxng_account)) {

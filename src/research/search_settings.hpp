@@ -22,8 +22,9 @@ SearchConfig load(Connection& db);
 /// The stored settings as they are read, without the keys and the login the keyring holds.
 SearchConfig stored_settings(Connection& db);
 /// The SearXNG address to save, checked, with its user part moved to the keyring (or the stored
-/// one removed when it has none). The address in use, given back as the settings show it with
-/// its password masked, keeps its password.
+/// one removed when it has none). An address given with the mask that the settings show in place
+/// of its password (`learner:***@`), as shown or edited, keeps the password of the one in use; with
+/// none to keep, it is refused.
 std::string keep_credentials(std::string_view searxng_url, std::string_view current_url);
 /// Stores the address without any user part in it.
 void save(Connection& db, Provider provider, std::string_view searxng_url);

@@ -9,6 +9,7 @@
 #include "base/credentials.hpp"
 #include "base/incoming.hpp"
 #include "base/json.hpp"
+#include "support/secret_forms.hpp"
 
 namespace reva::secrets {
 namespace {
@@ -44,6 +45,49 @@ TEST(Secrets, ASecretIsMaskedHoweverATextWritesIt) {
   // Given with blanks around it, as a variable may hold it, it is found without them.
   remember(" Pz5kWq7N\n");
   EXPECT_EQ(incoming::work("key Pz5kWq7N."), "key ***.");
+}
+
+TEST(Secrets, ASecretIsMaskedAsTheReaderOfMarkdownReadsIt) {
+  remember("sk_live_Zq9Rt4&Lp=8");
+  remember(R"(Qv7"pw\Zm@4 x)");
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"(export sk\_live\_Zq9Rt4\&Lp\=8 now)", "export *** now"},
+      {"&#115;&#107;&#95;live_Zq9Rt4&#x26;Lp&#X3d;8.", "***."},
+      {"&#0000115;k&lowbar;live&UnderBar;Zq9Rt4&amp;Lp&equals;8", "***"},
+      {R"(Qv7\"pw\\Zm\@4 x and Qv7&quot;pw&bsol;Zm&commat;4&#32;x)", "*** and ***"},
+      // What a reader does not see, written as it stands or as a reference, is passed over.
+      {"sk_live_\u200BZq9Rt4&Lp=8", "***"},
+      {"sk\u00AD_live\u2060_Zq9\uFE0FRt4\u202E&Lp=8", "***"},
+      {"sk\\_live&ZeroWidthSpace;\\_Zq9&zwj;Rt4&amp;Lp=8", "***"},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(incoming::work(text), shown) << text;
+    EXPECT_EQ(incoming::report(text), shown) << text;
+  }
+  for (const std::string_view secret : {"sk_live_Zq9Rt4&Lp=8", R"(Qv7"pw\Zm@4 x)"}) {
+    for (const auto& [how, text] : test::written_forms(secret)) {
+      EXPECT_EQ(incoming::work(fmt::format("- `{}`\n", text)), "- `***`\n") << how;
+    }
+  }
+}
+
+TEST(Secrets, OnlyWhatReadsAsASecretIsRewritten) {
+  remember("sk_live_Zq9Rt4&Lp=8");
+  remember("study");
+  // The escapes, references and invisible characters of the rest of a lesson stay byte for byte.
+  const std::string_view lesson =
+      "Call \\_\\_init\\_\\_ with a &amp; b &#42; c\u200B, \\\\ and &bogus; stay; ";
+  EXPECT_EQ(incoming::work(fmt::format("{}sk\\_live\\_Zq9Rt4&amp;Lp=8 goes", lesson)),
+            fmt::format("{}*** goes", lesson));
+  // A secret's beginning is its first character: what comes before it is the text's.
+  EXPECT_EQ(incoming::work("\u200Bsk_live_Zq9Rt4&Lp=8\u200B"), "\u200B***\u200B");
+  // A value ordinary text may hold, however written, is masked only where it stands as a secret.
+  EXPECT_EQ(incoming::work("Password: st&#117;d\u200By"), "Password: ***");
+  for (const std::string_view text :
+       {"we st&#117;dy, and stu\u200Bdy at &#115;tudy-3f2a9c1e",
+        "sk_live_Zq9Rt4&Lp=9 is another key", "sk\\_live\\_Zq9Rt4&amp Lp=8 is not read as one"}) {
+    EXPECT_EQ(incoming::work(text), text);
+  }
 }
 
 TEST(Secrets, OnlyTheStringsOfAValueAreCleaned) {

@@ -6,6 +6,7 @@
 #include "support/leaks.hpp"
 #include "support/processes.hpp"
 #include "support/sandbox.hpp"
+#include "support/secret_forms.hpp"
 #include "support/study.hpp"
 #include "support/tutor.hpp"
 
@@ -217,6 +218,34 @@ TEST_F(EngineeringJourney, AKeyOrATokenThatTheTutorRepeatsIsShownLoggedAndKeptNo
   for (const auto& option : {option_key, option_token}) {
     EXPECT_THAT(places_holding(seen, option), testing::IsSubsetOf({"the archive", "the database"}));
     EXPECT_THAT(columns_holding(db, option), testing::ElementsAre("config.value"));
+  }
+}
+
+TEST_F(EngineeringJourney, AKeyThatTheTutorWritesAsMarkdownWritesItIsShownLoggedAndKeptNowhere) {
+  const std::string key = "sk_live_Jy4journey&Key=Q7";
+  set_env("STRIPE_API_KEY", key);
+  testing::internal::CaptureStderr();
+  desk.restart();
+  join();
+
+  // The lesson's own escapes and references are the tutor's Markdown, and stay as it wrote them.
+  const std::string own =
+      "Name it \\_\\_init\\_\\_, run `a &amp;&amp; b`, and read &#42; as a note.\n\n";
+  std::string quoted = own;
+  std::string shown = own;
+  for (const auto& [how, text] : written_forms(key)) {
+    quoted += fmt::format("- {}: {}\n", how, text);
+    shown += fmt::format("- {}: ***\n", how);
+  }
+  tutor.answer("lesson", lesson_saying(quoted + "\n"));
+  const Json lesson = start();
+  EXPECT_THAT(lesson["markdown"].get<std::string>(), HasSubstr(shown + "\nCall it"));
+  Places seen;
+  seen["the lesson"] = json::write(lesson);
+  keep_what_the_desk_holds(seen);
+  EXPECT_THAT(places_holding(seen, key), testing::IsEmpty());
+  for (const auto& [how, text] : written_forms(key)) {
+    EXPECT_THAT(places_holding(seen, text), testing::IsEmpty()) << how;
   }
 }
 

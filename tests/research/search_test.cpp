@@ -144,7 +144,11 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
     seen[std::string{command}] += json::write(answer);
   };
 
-  reply.replace({.body = R"({"results":[{"url":"u"}]})"});
+  // A server's results may quote its own login, as words from outside do.
+  const Json quoting = {{"title", "learner:" + password},
+                        {"url", at("http://127.0.0.1/", password)},
+                        {"content", fmt::format("its password is {}.", password)}};
+  reply.replace({.body = json::write(Json{{"results", {quoting}}})});
   const Json chosen = desk->call("set_search_settings", choose(at(server.origin(), password)));
   see("set_search_settings", chosen);
   EXPECT_EQ(chosen["searxng_url"], at(server.origin(), "***"));
@@ -156,15 +160,20 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
   };
   desk->restart();
   EXPECT_TRUE(search_sent(password));
-  // Saved again as the settings showed it, masked, the address keeps its password; another
-  // address written with the mask does not take it along.
+  EXPECT_EQ(seen["test_search"],
+            R"([{"engine":"","snippet":"its password is ***.","title":"learner:***",)"
+            R"("url":"http://learner:***@127.0.0.1/"}])");
+  // Saved again as the settings showed it, masked, or edited around the mask, the address keeps
+  // its password: the mask is never taken for one.
   see("set_search_settings",
       desk->call("set_search_settings", choose(chosen["searxng_url"].get<std::string>())));
   EXPECT_TRUE(search_sent(password));
   see("searxng_status", desk->call("searxng_status"));
   const auto other_name = text::replace_all(server.origin(), "127.0.0.1", "localhost");
-  desk->call("set_search_settings", choose(at(other_name, "***")));
-  EXPECT_TRUE(search_sent("***"));
+  const Json edited = desk->call("set_search_settings", choose(at(other_name, "***")));
+  EXPECT_EQ(edited["searxng_url"], at(other_name, "***"));
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), at(other_name, password));
+  EXPECT_TRUE(search_sent(password));
 
   // An address that libcurl cannot read, or reads with another login than the mask finds, is
   // refused, and nothing of it is shown.
@@ -176,7 +185,14 @@ TEST_F(Search, TheAddressPasswordIsKeptInTheKeyringAndShownNowhere) {
               "The SearXNG address is not one the desk can read. Write a #, /, ? or @ in its "
               "password as %23, %2F, %3F or %40.");
   }
-  EXPECT_TRUE(search_sent("***"));
+  EXPECT_TRUE(search_sent(password));
+  // Where the desk keeps no password for the mask to stand for, the address asks for one.
+  desk->call("set_search_settings", choose(server.origin()));
+  EXPECT_EQ(desk->rejection("set_search_settings", choose(at(server.origin(), "***"))),
+            "The SearXNG address holds *** where its password goes, and the desk keeps none to put "
+            "there: write the password itself.");
+  EXPECT_EQ(keyring.find("searxng_login_api_key"), std::nullopt);
+  EXPECT_EQ(desk->call("get_search_settings")["searxng_url"], server.origin());
 
   desk->call("set_search_settings", choose(at("http://127.0.0.1:9", password)));
   seen["a failed search"] = desk->rejection("test_search", {{"query", "q"}});

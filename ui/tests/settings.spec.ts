@@ -47,6 +47,49 @@ test('SearXNG is pointed at an instance and tried', async ({ page, desk, service
   await expectAccessible(page);
 });
 
+test('a SearXNG address edited around its masked password keeps it, and results show it masked', async ({
+  page,
+  desk,
+  service,
+  keyring,
+}) => {
+  void keyring;
+  const password = 'Kq7-vault-Zt9';
+  service.on('/healthz', () => ({}));
+  service.on('/search', () => ({
+    results: [{ title: `learner:${password}`, url: 'https://example.org/', content: password }],
+  }));
+  const at = (host: string, secret: string) =>
+    service.origin.replace('//127.0.0.1', `//learner:${secret}@${host}`);
+  await desk.call('set_search_settings', {
+    provider: 'searxng',
+    searxngUrl: at('127.0.0.1', password),
+  });
+  await openSettings(page, desk, 'Web search');
+  const address = page.getByLabel('ADDRESS');
+  await expect(address).toHaveValue(at('127.0.0.1', '***'));
+  await address.fill(at('localhost', '***'));
+  await address.press('Enter');
+  await expect(page.getByText('address not saved yet')).toBeHidden();
+  expect((await desk.call('get_search_settings')).searxng_url).toBe(at('localhost', '***'));
+
+  await page.getByRole('button', { name: 'search', exact: true }).click();
+  const results = page.getByRole('list', { name: 'Search results' });
+  await expect(results).toContainText('learner:***');
+  await expect(results).not.toContainText(password);
+  const login = Buffer.from(`learner:${password}`).toString('base64');
+  expect(service.asked.at(-1)?.headers.authorization).toBe(`Basic ${login}`);
+
+  // Where the desk holds no password for the mask to stand for, the field asks for one.
+  await address.fill(service.origin);
+  await address.press('Enter');
+  await expect(page.getByText('address not saved yet')).toBeHidden();
+  await address.fill(at('127.0.0.1', '***'));
+  await address.press('Enter');
+  await expect(page.getByRole('alert')).toContainText('write the password itself');
+  await expect(page.getByText('address not saved yet')).toBeVisible();
+});
+
 test('a SearXNG address not saved holds the page, and one typed while the last saves stays', async ({
   page,
   desk,
