@@ -425,9 +425,13 @@ TEST_F(EngineeringJourney, ADesktopSessionsEnvironmentRewritesNothingTheTutorQuo
   }
 }
 
-/// The ways a tutor writes a secret back, each of which the page reads as the secret itself. The
-/// tests of secrets below try each.
-std::vector<std::string> written_forms(std::string_view secret) { return {std::string{secret}}; }
+/// The ways a tutor writes a secret back, each of which the page reads as the secret itself: as
+/// it stands and each way of `written_forms`. The tests of secrets below try each.
+std::vector<std::string> every_form(std::string_view secret) {
+  std::vector<std::string> forms{std::string{secret}};
+  for (auto& form : written_forms(secret)) forms.push_back(std::move(form.text));
+  return forms;
+}
 
 /// Secrets under the names that cloud and CI providers, package registries, databases, chat and
 /// payment services document for them, and the names people give them beside.
@@ -518,10 +522,10 @@ TEST_F(EngineeringJourney, EverySecretThatRealToolsNameIsShownLoggedAndKeptNowhe
   for (const auto& [option, secret] : secret_options) command += " " + option;
   std::string repeated = database + " ";
   for (const auto& secret : secrets) {
-    for (const auto& form : written_forms(secret)) repeated += form + " ";
+    for (const auto& form : every_form(secret)) repeated += form + " ";
   }
   for (const auto& [option, secret] : secret_options) {
-    for (const auto& form : written_forms(secret)) repeated += form + " ";
+    for (const auto& form : every_form(secret)) repeated += form + " ";
   }
   tutor.fail("connection", "refused " + repeated);
   testing::internal::CaptureStderr();
@@ -539,14 +543,14 @@ TEST_F(EngineeringJourney, EverySecretThatRealToolsNameIsShownLoggedAndKeptNowhe
   seen["the lesson"] = json::write(lesson);
   keep_what_the_desk_holds(seen);
   for (const auto& secret : secrets) {
-    for (const auto& form : written_forms(secret)) {
+    for (const auto& form : every_form(secret)) {
       EXPECT_THAT(places_holding(seen, form), testing::IsEmpty()) << form;
       EXPECT_THAT(columns_holding(db, form), testing::IsEmpty()) << form;
     }
   }
   // The command is the learner's own setting, kept and exported as they wrote it, and nothing else.
   for (const auto& [option, secret] : secret_options) {
-    for (const auto& form : written_forms(secret)) {
+    for (const auto& form : every_form(secret)) {
       EXPECT_THAT(places_holding(seen, form), testing::IsSubsetOf({"the archive", "the database"}))
           << option;
       EXPECT_THAT(columns_holding(db, form), testing::IsSubsetOf({"config.value"})) << option;
