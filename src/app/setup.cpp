@@ -224,7 +224,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   platform::keep_heaps_lean();
   // The study data opens while the windows are made: both take a while, and neither needs the
   // other. Reading the search keys on the way, it uses the keyring.
-  keychain::prepare();
+  keychain::prepare(desktop);
   auto opening = std::async(std::launch::async, open_study_data);
   // The one file that the main page asks for is an archive that the desk exported.
   shell::open_first_windows(
