@@ -52,7 +52,7 @@ int close(sqlite3_file* file) {
   return db.methods().xClose(db.opened());
 }
 
-/// Each method but these two hands its call to the file as SQLite's own opener opened it.
+/// Every other method hands its call on to the file as SQLite's own opener opened it.
 template <auto member, class... Arguments>
 int pass(sqlite3_file* file, Arguments... arguments) {
   auto& db = database(file);
@@ -114,14 +114,14 @@ int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
   file->pMethods = nullptr;
   if (!is_file_itself(name)) return SQLITE_CANTOPEN;
   auto& system = system_opener();
-  if ((flags & SQLITE_OPEN_MAIN_DB) == 0)
+  if ((flags & SQLITE_OPEN_MAIN_DB) == 0) {
     return system.xOpen(&system, name, file, flags, out_flags);
+  }
   auto& db = database(file);
   db.name = name;
   db.opened()->pMethods = nullptr;
   const int status = system.xOpen(&system, name, db.opened(), flags, out_flags);
   if (db.opened()->pMethods == nullptr) return status;
-  // SQLite's opener keeps to the first version of these methods for a file that it cannot map.
   db.base.pMethods = &database_methods(db.methods().iVersion);
   return status;
 }
