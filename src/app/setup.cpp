@@ -48,12 +48,16 @@ using namespace std::string_view_literals;
 
 namespace {
 
-void adopt_earlier_profile(const fs::path& data_dir) {
-  log::on_failure(log::Level::Error, "could not adopt the earlier profile", [&] {
-    if (const auto earlier = storage::adoption::adopt(data_dir, data_dir / db::file_name)) {
-      log::info("adopted the profile from {}", earlier->string());
-    }
-  });
+/// A profile that cannot be read is left for a later start. One that the learner can mend ends
+/// this one: a start without it would make an empty profile, and no later start would adopt it.
+void adopt_earlier_profile(const fs::path& data_dir) try {
+  if (const auto earlier = storage::adoption::adopt(data_dir, data_dir / db::file_name)) {
+    log::info("adopted the profile from {}", earlier->string());
+  }
+} catch (const files::NotAFile&) {
+  throw;
+} catch (const std::exception& failure) {
+  log::error("could not adopt the earlier profile: {}", failure.what());
 }
 
 Connection open_database(const fs::path& file) try {
@@ -220,7 +224,7 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   platform::keep_heaps_lean();
   // The study data opens while the windows are made: both take a while, and neither needs the
   // other. Reading the search keys on the way, it uses the keyring.
-  keychain::prepare();
+  keychain::prepare(desktop);
   auto opening = std::async(std::launch::async, open_study_data);
   // The one file that the main page asks for is an archive that the desk exported.
   shell::open_first_windows(

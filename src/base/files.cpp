@@ -117,6 +117,13 @@ std::optional<std::string_view> kind_of_other(mode_t mode) {
   return std::nullopt;
 }
 
+/// The same, a folder and a link among them.
+std::optional<std::string_view> kind_of_non_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a link";
+  return kind_of_other(mode);
+}
+
 template <class Each>
 void read_chunks(const Descriptor& source, Each each) {
   std::array<char, 65536> chunk;
@@ -134,6 +141,11 @@ NotAFile::NotAFile(const fs::path& path, std::string_view kind)
       path_(path),
       kind_(kind) {}
 
+BrokenLink::BrokenLink(const fs::path& link, const fs::path& target)
+    : OsError(std::make_error_code(std::errc::no_such_file_or_directory),
+              fmt::format("{} is a link to {}, where there is nothing", link.string(),
+                          target.string())) {}
+
 namespace {
 
 void refuse_other_than_file(const fs::path& file, Links links) {
@@ -146,6 +158,19 @@ void refuse_other_than_file(const fs::path& file, Links links) {
 }  // namespace
 
 void refuse_other_than_file(const fs::path& file) { refuse_other_than_file(file, Links::Followed); }
+
+void refuse_unless_file_itself(const fs::path& file) {
+  struct stat seen {};
+  if (::lstat(file.c_str(), &seen) != 0) return;
+  if (const auto kind = kind_of_non_file(seen.st_mode)) throw NotAFile(file, *kind);
+}
+
+void refuse_broken_link(const fs::path& path) {
+  std::error_code unreadable;
+  if (!fs::is_symlink(fs::symlink_status(path, unreadable))) return;
+  if (fs::status(path, unreadable).type() != fs::file_type::not_found) return;
+  throw BrokenLink(path, fs::read_symlink(path, unreadable));
+}
 
 Descriptor open_regular(const fs::path& file, int flags, mode_t mode, Links links) {
   // Without waiting: the open of a pipe waits for its other end, that of some devices for the
@@ -263,13 +288,19 @@ std::size_t sweep_unfinished_writes(const fs::path& file) {
 void make_folders(const fs::path& folder) {
   std::error_code failure;
   fs::create_directories(folder, failure);
-  if (failure) throw OsError(failure);
+  if (!failure) return;
+  for (auto above = folder; !above.empty() && above != above.root_path();
+       above = above.parent_path()) {
+    refuse_broken_link(above);
+  }
+  throw OsError(failure);
 }
 
 std::optional<fs::perms> make_private_folder(const fs::path& folder) {
   if (folder.has_parent_path()) make_folders(folder.parent_path());
   if (::mkdir(folder.c_str(), 0700) == 0) return std::nullopt;
   if (errno != EEXIST) throw OsError(errno);
+  refuse_broken_link(folder);
   return narrow(folder, owner_only_folder);
 }
 

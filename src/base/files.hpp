@@ -30,12 +30,20 @@ class NotAFile : public OsError {
   NotAFile(const fs::path& path, std::string_view kind);
 
   const fs::path& path() const { return path_; }
-  /// "a named pipe", "a device", "a socket".
+  /// "a named pipe", "a device", "a socket", and where only a file itself will do, "a folder" or
+  /// "a link".
   const std::string& kind() const { return kind_; }
 
  private:
   fs::path path_;
   std::string kind_;
+};
+
+/// Where a file or a folder was to be, a link that leads to nothing: what it led to, perhaps on a
+/// drive that is not attached, is not made anew in its place. Its `what()` names both.
+class BrokenLink : public OsError {
+ public:
+  BrokenLink(const fs::path& link, const fs::path& target);
 };
 
 /// Whether a link in place of the file itself is followed; links in the folders above it are.
@@ -53,6 +61,12 @@ Descriptor open_to_read(const fs::path& file, Links links = Links::Followed);
 /// library opens itself, as SQLite does a database (an open of the desk's own beside SQLite's
 /// would let go of the locks SQLite holds on it). A file that is missing passes.
 void refuse_other_than_file(const fs::path& file);
+/// Refuses with `NotAFile` whatever stands at the path but a file itself, a folder and a link too:
+/// for the files that a library makes and opens itself beside one it was given, as SQLite its
+/// journals, which it never reaches through a link. A file that is missing passes.
+void refuse_unless_file_itself(const fs::path& file);
+/// Refuses with `BrokenLink` a link at the path that leads to nothing; all else passes.
+void refuse_broken_link(const fs::path& path);
 /// The whole of a file, opened as `open_to_read` opens it.
 std::string read(const fs::path& file, Links links = Links::Followed);
 /// Nothing when the file cannot be read, for whatever reason.
@@ -84,6 +98,8 @@ std::size_t remove_named(const fs::path& folder,
 /// Removes the siblings that writes of `file` cut off by a kill left beside it, and gives how
 /// many. For a start, before anything could be writing the file.
 std::size_t sweep_unfinished_writes(const fs::path& file);
+/// A link in the way that leads to nothing is refused with `BrokenLink`; one to a folder is
+/// followed.
 void make_folders(const fs::path& folder);
 
 /// Rights that the owner alone has: reading, writing and, for a folder, entering.
@@ -91,7 +107,7 @@ inline constexpr fs::perms owner_only_folder = fs::perms::owner_all;
 inline constexpr fs::perms owner_only_file = fs::perms::owner_read | fs::perms::owner_write;
 
 /// Makes the folder if need be, and narrows it to `owner_only_folder`. Gives the rights it had
-/// if they were wider.
+/// if they were wider. Links are met as `make_folders` meets them.
 std::optional<fs::perms> make_private_folder(const fs::path& folder);
 /// Narrows a file that exists to `owner_only_file`, and gives the rights it had if they were
 /// wider. With `create`, a missing file is made empty, with those rights from the start.

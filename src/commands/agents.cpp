@@ -87,18 +87,25 @@ void set_deepseek_api_key(AppState& state, const std::string& key) {
 struct SecretStoreView {
   keychain::StoreKind kind;
   std::string label;
+  /// Whether it waits for the learner to answer it in a window of its own.
+  bool asking = false;
 };
-BOOST_DESCRIBE_STRUCT(SecretStoreView, (), (kind, label))
+BOOST_DESCRIBE_STRUCT(SecretStoreView, (), (kind, label, asking))
 
-SecretStoreView get_secret_store() {
+std::string_view store_label(keychain::StoreKind kind) {
   using enum keychain::StoreKind;
-  switch (const auto kind = keychain::store_kind()) {
-    case Keychain: return {kind, "the macOS Keychain"};
-    case CredentialManager: return {kind, "the Windows Credential Manager"};
-    case SecretService: return {kind, "the desktop's secret service"};
-    case ProfileFile: return {kind, "a private file in your profile"};
+  switch (kind) {
+    case Keychain: return "the macOS Keychain";
+    case CredentialManager: return "the Windows Credential Manager";
+    case SecretService: return "the desktop's secret service";
+    case ProfileFile: return "a private file in your profile";
   }
   std::unreachable();
+}
+
+SecretStoreView get_secret_store() {
+  const auto kind = keychain::store_kind();
+  return {kind, std::string{store_label(kind)}, keychain::is_asking()};
 }
 
 bool get_openrouter_free_only(AppState& state) { return api::openrouter_free_only(state.runner); }

@@ -6,6 +6,7 @@
 #include "audio/narration.hpp"
 #include "commands/areas.hpp"
 #include "focus/alarm/alarm.hpp"
+#include "platform/keychain.hpp"
 #include "research/searxng/install.hpp"
 #include "shell/notices.hpp"
 #include "shell/preparation.hpp"
@@ -22,6 +23,7 @@ void add_events(Table& table) {
   table.event(alarm::alarm_state);
   table.event(audio::audio_state);
   table.event(execution_log::gen_log);
+  table.event(keychain::keyring_asking);
   table.event(readiness::preparation_state);
   table.event(searxng::install_steps);
   table.event(shell::classroom_owed);

@@ -67,9 +67,13 @@ void remove_profile_copy(std::string_view name) {
 
 void set_profile_dir(fs::path folder) { profile_dir.replace(std::move(folder)); }
 
-void prepare() {
+void prepare(EventSink& events) {
   if constexpr (!platform::is_macos) platform::prepare_secret_service();
+  platform::on_keyring_asking(
+      [&events](bool asking) { events.emit(keyring_asking, KeyringAsking{asking}); });
 }
+
+bool is_asking() { return platform::is_keyring_asking(); }
 
 std::optional<std::string> get_secret(std::string_view name) {
   auto value = from_keyring(name);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/enums.hpp"
+#include "base/events.hpp"
 #include "base/files.hpp"
 
 /// API keys by name ("deepseek", "brave_api_key"). They live in the system's keyring, never in the
@@ -18,8 +19,20 @@ constexpr Spelling spelling(StoreKind) { return Spelling::Kebab; }
 
 /// Until start-up has said where the profile lies, nothing touches the profile file.
 void set_profile_dir(fs::path folder);
-/// Called on the window thread before any other thread reads or writes a key.
-void prepare();
+/// Whether the keyring waits for the learner, who types its password in a window of its own.
+struct KeyringAsking {
+  bool asking = false;
+};
+BOOST_DESCRIBE_STRUCT(KeyringAsking, (), (asking))
+
+/// Sent when the keyring starts to ask the learner, and when it stops.
+inline constexpr Event<KeyringAsking> keyring_asking{"keyring:asking"};
+
+/// Called on the window thread before any other thread reads or writes a key. `keyring_asking`
+/// goes to `events`.
+void prepare(EventSink& events);
+/// Whether the keyring waits for the learner now.
+bool is_asking();
 
 /// From the keyring, under the desk's name or the earlier product's, else from the profile file.
 /// Never fails: whatever goes wrong reads as no key.

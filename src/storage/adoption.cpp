@@ -7,6 +7,7 @@
 #include "base/files.hpp"
 #include "base/scope_exit.hpp"
 #include "storage/copy.hpp"
+#include "storage/sqlite_files.hpp"
 
 namespace reva::storage::adoption {
 namespace {
@@ -64,6 +65,8 @@ std::optional<fs::path> adopt(const fs::path& data_folder, const fs::path& datab
   const auto locations = previous_locations(data_folder);
   const auto earlier = std::ranges::find_if(locations, has_content);
   if (earlier == locations.end()) return std::nullopt;
+  // Copied, they would pass for files; SQLite opens none of them through a link.
+  db::sqlite_files::refuse_journals_other_than_files(*earlier);
 
   db::on_disk([&] { files::make_folders(database.parent_path()); });
   const fs::path partial = database.native() + ".partial";

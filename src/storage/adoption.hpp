@@ -13,6 +13,8 @@ std::vector<fs::path> previous_locations(const fs::path& data_folder);
 
 /// While `database` does not exist, copies the earlier one there and returns where it was found.
 /// The earlier file is only read, and a failure leaves no `database`, so the copy can be retried.
+/// What stands beside the earlier file in the place of one of its journals is refused with
+/// `files::NotAFile`.
 std::optional<fs::path> adopt(const fs::path& data_folder, const fs::path& database);
 
 }  // namespace reva::storage::adoption

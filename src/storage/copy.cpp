@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "base/scope_exit.hpp"
+#include "storage/sqlite_files.hpp"
 
 namespace reva::storage {
 namespace {
@@ -16,9 +17,11 @@ void copy_pages(Connection& from, Connection& to) {
   if (!copy) throw db::DbError::sqlite(sqlite3_errmsg(to.handle()));
   ScopeExit finish{[copy] { sqlite3_backup_finish(copy); }};
 
+  db::sqlite_files::forget_refusal();
   int status = SQLITE_OK;
   while (status == SQLITE_OK) status = sqlite3_backup_step(copy, pages_per_step);
-  if (status != SQLITE_DONE) throw db::DbError::sqlite(sqlite3_errstr(status));
+  if (status == SQLITE_DONE) return;
+  throw db::sqlite_files::refusal_met().value_or(db::DbError::sqlite(sqlite3_errstr(status)));
 }
 
 }  // namespace

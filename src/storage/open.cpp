@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "storage/migrations.hpp"
+#include "storage/sqlite_files.hpp"
 
 namespace reva::db {
 namespace {
@@ -28,14 +29,20 @@ void add_indexes(Connection& db) {
   write.commit();
 }
 
+void narrow(const fs::path& file, bool create) {
+  if (const auto wider = files::make_private_file(file, create)) {
+    log::warn("narrowed {} from {:04o} to 0600", file.string(), std::to_underlying(*wider));
+  }
+}
+
 /// The study data is for its learner's eyes alone, and SQLite gives each journal file the rights
-/// of the database.
+/// of the database. What stands in the place of a journal is not narrowed: a pipe is refused, and
+/// the rights of a link are those of what it leads to.
 void keep_private(const fs::path& file) {
-  for (const auto* suffix : {"", "-wal", "-shm", "-journal"}) {
-    const fs::path path = file.string() + suffix;
-    if (const auto wider = files::make_private_file(path, /*create=*/path == file)) {
-      log::warn("narrowed {} from {:04o} to 0600", path.string(), std::to_underlying(*wider));
-    }
+  sqlite_files::refuse_journals_other_than_files(file);
+  narrow(file, /*create=*/true);
+  for (const auto suffix : sqlite_files::journal_suffixes) {
+    narrow(fmt::format("{}{}", file.string(), suffix), /*create=*/false);
   }
 }
 

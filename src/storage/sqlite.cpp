@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
+#include "storage/sqlite_files.hpp"
 
 namespace reva::db {
 namespace {
@@ -99,20 +100,15 @@ SideWrites& side_writes() {
 }  // namespace
 
 Connection::Connection(const fs::path& file, Mode mode) {
-  // SQLite would wait for ever on a pipe in the place of the database, and read a device without
-  // end.
-  if (!file.empty() && file != ":memory:") {
-    try {
-      files::refuse_other_than_file(file);
-    } catch (const files::NotAFile& other) {
-      throw DbError::io(other.what());
-    }
-  }
+  // SQLite would make a new, empty database where the link leads, as if the learner's were gone.
+  if (!file.empty() && file != ":memory:") on_disk([&] { files::refuse_broken_link(file); });
+  sqlite_files::forget_refusal();
   sqlite3* opened = nullptr;
-  const int status =
-      sqlite3_open_v2(file.c_str(), &opened, open_flags(mode) | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int status = sqlite3_open_v2(file.c_str(), &opened, open_flags(mode) | SQLITE_OPEN_NOMUTEX,
+                                     sqlite_files::opener());
   handle_.reset(opened);
   if (status != SQLITE_OK) {
+    if (auto refused = sqlite_files::refusal_met()) throw *refused;
     throw DbError::sqlite(fmt::format("{}: {}", sqlite3_errmsg(opened), file.string()));
   }
   sqlite3_busy_handler(opened, wait_while_busy, nullptr);
@@ -120,9 +116,10 @@ Connection::Connection(const fs::path& file, Mode mode) {
 }
 
 void Connection::run_script(std::string_view sql) {
+  sqlite_files::forget_refusal();
   if (sqlite3_exec(handle(), std::string{sql}.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     refuse_if_writing();
-    throw DbError::sqlite(sqlite3_errmsg(handle()));
+    throw sqlite_files::failure(handle());
   }
 }
 

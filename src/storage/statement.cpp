@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "base/unicode.hpp"
+#include "storage/sqlite_files.hpp"
 
 namespace reva::db {
 
@@ -57,14 +58,16 @@ void Row::refuse_value(int column) const {
 
 Statement::Statement(sqlite3* connection, std::string_view sql) {
   sqlite3_stmt* prepared = nullptr;
+  sqlite_files::forget_refusal();
   if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &prepared,
                          nullptr) != SQLITE_OK) {
-    throw DbError::sqlite(sqlite3_errmsg(connection));
+    throw sqlite_files::failure(connection);
   }
   handle_.reset(prepared);
 }
 
 bool Statement::step() {
+  sqlite_files::forget_refusal();
   const int status = sqlite3_step(handle_.get());
   if (status != SQLITE_ROW && status != SQLITE_DONE) check(status);
   return status == SQLITE_ROW;
@@ -107,7 +110,7 @@ void Statement::bind_blob(int index, std::string_view bytes) {
 }
 
 void Statement::check(int status) const {
-  if (status != SQLITE_OK) throw DbError::sqlite(sqlite3_errmsg(sqlite3_db_handle(handle_.get())));
+  if (status != SQLITE_OK) throw sqlite_files::failure(sqlite3_db_handle(handle_.get()));
 }
 
 }  // namespace reva::db

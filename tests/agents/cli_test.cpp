@@ -243,7 +243,15 @@ TEST_F(CommandLine, ACustomTutorThatCannotStartSaysWhy) {
   const auto foreign = test::sandbox_file("foreign", foreign_program(), fs::perms::owner_all);
   const auto folder = (test::sandbox() / "tutors").string();
   files::make_folders(folder);
+  const auto pipe = (test::sandbox() / "tutor-pipe").string();
+  const test::PipeLetGo let_go{pipe};
+  fs::permissions(pipe, fs::perms::owner_all);
   const std::pair<std::string, std::string> cases[]{
+      {pipe, fmt::format("{} is a named pipe, not a file. Give the path of a program in the "
+                         "command.",
+                         pipe)},
+      {"/dev/null",
+       "/dev/null is a device, not a file. Give the path of a program in the command."},
       {plain, fmt::format("{0} is not executable. Make it so with `chmod +x {0}`, or put its "
                           "interpreter first in the command, as in `python3 {0}`.",
                           plain)},

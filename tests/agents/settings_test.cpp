@@ -473,10 +473,14 @@ TEST_F(RunnerSettings, ThePolicyIsCheckedAndKept) {
 
 TEST_F(RunnerSettings, TheSettingsSayWhereKeysAreKept) {
   const auto store = [] { return test::Desk{}.call("get_secret_store"); };
-  EXPECT_EQ(store(), Json({{"kind", "secret-service"}, {"label", "the desktop's secret service"}}));
+  EXPECT_EQ(store(), Json({{"kind", "secret-service"},
+                           {"label", "the desktop's secret service"},
+                           {"asking", false}}));
   // Keys that no keyring could take stay in the profile, and the settings say so.
   files::write_whole(test::Desk::data_folder() / "secrets.json", R"({"groq_api_key": "gk"})");
-  EXPECT_EQ(store(), Json({{"kind", "profile-file"}, {"label", "a private file in your profile"}}));
+  EXPECT_EQ(store(), Json({{"kind", "profile-file"},
+                           {"label", "a private file in your profile"},
+                           {"asking", false}}));
 }
 
 TEST_F(RunnerSettings, ASavedKeyIsUsedForTheNextListing) {

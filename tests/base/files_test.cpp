@@ -191,6 +191,28 @@ TEST(Files, AFileALinkAndAFolderReadAsBeforeAndACopyReplacesAPipeInItsPlace) {
   EXPECT_EQ(files::read(file), "words!");
 }
 
+// A folder that the learner linked elsewhere on purpose is followed. A link that leads nowhere, as
+// to a drive that is not attached, is refused in words that name both, and nothing is made where
+// it leads.
+TEST(Files, AFolderLinkedElsewhereIsFollowedAndOneThatLeadsNowhereIsRefused) {
+  const files::Scratch folder{test::sandbox(), "work"};
+  const auto elsewhere = folder.path() / "drive/backups";
+  const auto link = folder.path() / "backups";
+  fs::create_symlink(elsewhere, link);
+  const auto refusal =
+      fmt::format("{} is a link to {}, where there is nothing", link.string(), elsewhere.string());
+  EXPECT_EQ(test::error_of([&] { files::make_folders(link / "before-import"); }), refusal);
+  EXPECT_EQ(test::error_of([&] { files::make_private_folder(link); }), refusal);
+  EXPECT_EQ(test::error_of([&] { files::make_private_folder(link / "lessons"); }), refusal);
+  EXPECT_FALSE(files::exists(folder.path() / "drive"));
+
+  files::make_folders(elsewhere);
+  files::make_folders(link / "before-import");
+  files::make_private_folder(link / "lessons");
+  EXPECT_TRUE(fs::is_directory(elsewhere / "before-import"));
+  EXPECT_TRUE(fs::is_directory(elsewhere / "lessons"));
+}
+
 /// The calls in the text that open a file, each with its arguments up to the end of its statement.
 std::vector<std::string> opens_in(std::string_view text) {
   static const std::vector<std::string_view> calls{"::open(",      "::openat(",     "std::ifstream",
@@ -217,7 +239,7 @@ std::vector<std::string> opens_in(std::string_view text) {
 TEST(Files, EveryOpenInTheSourcesIsOneThatNothingInThePlaceOfTheFileCanBlock) {
   const std::map<std::string, std::string> allowed{
       {"src/base/files.cpp", "the one way itself"},
-      {"src/storage/sqlite.cpp", "SQLite opens a database once it is known to be a file"},
+      {"src/storage/sqlite.cpp", "SQLite opens each file once its opener has looked at it"},
       {"src/system/processes/status.cpp", "the system's own account of a process"},
       {"src/system/processes/marked.cpp", "the system's own account of a process"},
       {"src/system/processes/new_process.cpp", "/dev/null, for a child about to start"},

@@ -255,7 +255,7 @@ TEST_F(EngineeringJourney, AShortKeyAndShortProxyPasswordsRewriteNothingOfTheDes
   set_env("OPENAI_API_KEY", "test");
   desk.restart();
   EXPECT_EQ(desk.rejection("set_runner_key", {{"runner", "openai"}, {"value", "test"}}),
-            "keychain write failed");
+            "keyring write failed");
   join();
 
   // The tutor's prose and code use the key's word as ordinary words; only its setting is the key.

@@ -1,5 +1,7 @@
 #include "platform/keychain.hpp"
 
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/crypto.hpp"
@@ -7,6 +9,7 @@
 #include "base/secrets.hpp"
 #include "platform/keyring.hpp"
 #include "support/bus.hpp"
+#include "support/desk.hpp"
 #include "support/sandbox.hpp"
 
 namespace reva::keychain {
@@ -54,7 +57,7 @@ TEST_F(Secrets, AKeyThatStaysInALockedKeyringIsNotReportedAsCleared) {
   set_secret("groq", "abc");
   files::write_whole(file, R"({"groq_api_key":"copy"})");
   keyring.lock();
-  EXPECT_EQ(error_of([] { set_secret("groq", ""); }), "keychain delete failed");
+  EXPECT_EQ(error_of([] { set_secret("groq", ""); }), "keyring delete failed");
   EXPECT_FALSE(files::exists(file));
 }
 
@@ -68,10 +71,36 @@ TEST_F(Secrets, AKeyringThatNeverAnswersReadsAsNoKey) {
   EXPECT_EQ(get_secret("groq"), "def");
 }
 
+// At a desktop's first log-in the keyring holds no collection yet, and asks for the password of a
+// new one in a window of its own: the write waits for the learner, who answers half a minute later,
+// and meanwhile the page hears, and reads, that the keyring is asking.
+TEST_F(Secrets, AWriteWaitsForTheLearnerWhileTheKeyringAsks) {
+  using namespace std::chrono_literals;
+  const test::SessionBus bus;
+  const test::Service keyring{{(test::build_folder() / "asking-keyring").string(), {"30"}}};
+  bus.await_name("org.freedesktop.secrets");
+  test::Desk desk;
+  const auto asking = [&] { return desk.call("get_secret_store").at("asking"); };
+  const auto began = std::chrono::steady_clock::now();
+  const auto saving = desk.send("set_runner_key", {{"runner", "groq"}, {"value", "gk-0451"}});
+  EXPECT_EQ(desk.next_event("keyring:asking"), (Json{{"asking", true}}));
+  EXPECT_EQ(asking(), true);
+
+  std::this_thread::sleep_until(began + platform::Keyring::time_limit + 2s);
+  EXPECT_EQ(asking(), true);
+  EXPECT_FALSE(desk.answered(saving));
+  desk.reply(saving);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 30s);
+  EXPECT_EQ(desk.next_event("keyring:asking"), (Json{{"asking", false}}));
+  EXPECT_EQ(asking(), false);
+  EXPECT_EQ(keyring.output(), "asked\nanswered\n");
+  EXPECT_EQ(get_secret("groq"), "gk-0451");
+}
+
 TEST_F(Secrets, WithoutAKeyringNothingIsStoredAndClearingSucceeds) {
   const auto check = [&] {
     files::write_whole(file, R"({"groq_api_key":"old"})");
-    EXPECT_EQ(error_of([] { set_secret("groq", "abc"); }), "keychain write failed");
+    EXPECT_EQ(error_of([] { set_secret("groq", "abc"); }), "keyring write failed");
     EXPECT_EQ(get_secret("groq"), "old");
     set_secret("groq", "");
     EXPECT_EQ(get_secret("groq"), std::nullopt);
@@ -85,7 +114,7 @@ TEST_F(Secrets, OnlyAValueTheKeyringKeptOrGaveIsASecret) {
   const auto known = [](std::string_view value) {
     return incoming::work(fmt::format("said {}", value)) == "said ***";
   };
-  EXPECT_EQ(error_of([] { set_secret("openai", "Rf6-refused-Nb3"); }), "keychain write failed");
+  EXPECT_EQ(error_of([] { set_secret("openai", "Rf6-refused-Nb3"); }), "keyring write failed");
   EXPECT_FALSE(known("Rf6-refused-Nb3"));
 
   const test::Keyring keyring;

@@ -4,6 +4,7 @@
 #include "storage/adoption.hpp"
 #include "storage/backup.hpp"
 #include "storage/config.hpp"
+#include "storage/sqlite_files.hpp"
 #include "support/database.hpp"
 
 namespace reva::storage {
@@ -107,6 +108,27 @@ TEST_F(Adoption, IsNotMisledByWhatACrashOrADeletionLeftBehind) {
   write_profile(beside, "beside");
   EXPECT_EQ(adopt(), beside);
   EXPECT_EQ(adopted_model(), "beside");
+}
+
+// SQLite would wait for ever on a pipe in the place of the earlier journal, and a copy would take a
+// link for the journal itself: each is refused in words that name it, and no profile is made.
+TEST_F(Adoption, RefusesWhatStandsInThePlaceOfAnEarlierJournal) {
+  write_profile(inside, "inside");
+  for (const auto suffix : db::sqlite_files::journal_suffixes) {
+    for (const auto kind : test::not_files) {
+      SCOPED_TRACE(fmt::format("{} as {}", kind, suffix));
+      const fs::path other = inside.native() + std::string{suffix};
+      {
+        const test::NotAFileAt in_place{other, kind};
+        EXPECT_EQ(test::error_of([&] { adopt(); }),
+                  fmt::format("{} is {}, not a file", other.string(), kind));
+        EXPECT_FALSE(files::exists(database));
+      }
+      files::remove(other);
+    }
+  }
+  EXPECT_EQ(adopt(), inside);
+  EXPECT_EQ(adopted_model(), "inside");
 }
 
 TEST_F(Adoption, TakesWhatWasCommittedWhenTheEarlierProductWasCutOffMidWrite) {

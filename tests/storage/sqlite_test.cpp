@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include "storage/open.hpp"
+#include "storage/sqlite_files.hpp"
 #include "support/sandbox.hpp"
 
 namespace reva::db {
@@ -44,6 +46,71 @@ TEST(Sqlite, APipeOrADeviceInThePlaceOfADatabaseIsRefusedBeforeItIsOpened) {
                 fmt::format("filesystem error: {} is {}, not a file", file.string(), kind));
     }
   }
+}
+
+// SQLite opens the files beside a database itself, each when it first needs it: whatever stands in
+// the place of one is refused in words that name it, when the desk starts on the database and
+// when a connection made before it was there first reads or writes.
+TEST(Sqlite, WhatStandsInThePlaceOfAJournalIsRefusedInWordsThatNameIt) {
+  for (const auto suffix : sqlite_files::journal_suffixes) {
+    for (const auto kind : test::not_files) {
+      SCOPED_TRACE(fmt::format("{} as {}", kind, suffix));
+      const auto folder = test::sandbox() / fmt::format("{}{}", suffix, kind.substr(2));
+      const auto file = folder / "study.db";
+      files::make_folders(folder);
+      Connection{file}.run_script("PRAGMA journal_mode = WAL; CREATE TABLE said (line TEXT)");
+      Connection before{file, Connection::Mode::ReadWrite};
+
+      const fs::path other = file.native() + std::string{suffix};
+      const test::NotAFileAt in_place{other, kind};
+      const auto refusal =
+          fmt::format("filesystem error: {} is {}, not a file", other.string(), kind);
+      EXPECT_EQ(error_of([&] { db::open(file); }), refusal);
+      EXPECT_EQ(error_of([&] { before.one<int>("SELECT count(*) FROM said"); }), refusal);
+      EXPECT_EQ(error_of([&] { before.run("INSERT INTO said VALUES ('')"); }), refusal);
+    }
+  }
+}
+
+// A copy, a backup and the earlier product's database keep a journal of the older kind, which
+// SQLite makes at the first write.
+TEST(Sqlite, WhatStandsInThePlaceOfAJournalMadeAtTheFirstWriteIsRefused) {
+  for (const auto kind : test::not_files) {
+    SCOPED_TRACE(kind);
+    const auto file = test::sandbox() / fmt::format("{}.db", kind.substr(2));
+    Connection db{file};
+    db.run_script("CREATE TABLE said (line TEXT)");
+    const fs::path journal = file.native() + "-journal";
+    const test::NotAFileAt in_place{journal, kind};
+    const auto refusal =
+        fmt::format("filesystem error: {} is {}, not a file", journal.string(), kind);
+    EXPECT_EQ(error_of([&] { db.run("INSERT INTO said VALUES ('')"); }), refusal);
+    // SQLite would take it for the journal of a write cut off, to be played back.
+    EXPECT_EQ(error_of([&] { db.one<int>("SELECT count(*) FROM said"); }), refusal);
+    files::remove(journal);
+    EXPECT_EQ(db.one<int>("SELECT count(*) FROM said"), 0);
+  }
+}
+
+// A database that a link leads to is the learner's, wherever it lies. One that a link leads nowhere
+// to may lie on a drive that is not attached, and is not made anew as if the learner's were gone.
+TEST(Sqlite, ALinkToADatabaseIsFollowedAndOneThatLeadsNowhereIsRefused) {
+  const auto elsewhere = test::sandbox() / "stick/study.db";
+  const auto link = test::sandbox() / "study.db";
+  fs::create_symlink(elsewhere, link);
+  const auto refusal = fmt::format("filesystem error: {} is a link to {}, where there is nothing",
+                                   link.string(), elsewhere.string());
+  using enum Connection::Mode;
+  for (const auto mode : {ReadOnly, ReadWrite, Create}) {
+    EXPECT_EQ(error_of([&] { Connection{link, mode}; }), refusal);
+  }
+  EXPECT_EQ(error_of([&] { db::open(link); }), refusal);
+  EXPECT_FALSE(fs::exists(elsewhere.parent_path()));
+
+  files::make_folders(elsewhere.parent_path());
+  db::open(elsewhere).run_script("CREATE TABLE said (line TEXT)");
+  db::open(link).run("INSERT INTO said VALUES ('through the link')");
+  EXPECT_EQ(Connection{elsewhere}.one<std::string>("SELECT line FROM said"), "through the link");
 }
 
 TEST(Sqlite, ATransactionThatFailsToCommitLeavesNothing) {

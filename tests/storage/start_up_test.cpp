@@ -95,6 +95,30 @@ TEST(StartUp, OnAFullDiskSaysSoAndAdoptsTheEarlierProfileTheNextTime) {
   EXPECT_EQ(db::get_concept(db, 7).value().times_picked, 3);
 }
 
+// Neither the desk's own database nor the earlier product's that the first start takes in is
+// opened past a pipe beside it: the start ends at once, in words that name it, and makes nothing.
+TEST(StartUp, APipeInThePlaceOfAJournalEndsTheStartInWordsThatNameIt) {
+  for (const auto* beside : {"vellacord.db-wal", "tambrel.db-journal"}) {
+    SCOPED_TRACE(beside);
+    const auto folder = Desk::data_folder();
+    files::remove(folder);
+    files::make_folders(folder);
+    if (std::string_view{beside}.starts_with("tambrel")) {
+      Connection earlier{folder / "tambrel.db"};
+      test::load(earlier, "before_the_ledger.sql");
+    }
+    const test::PipeLetGo pipe{folder / beside};
+    const auto started = std::chrono::steady_clock::now();
+    const auto failed = process::run({test::build_folder() / "vellacord-headless", {}},
+                                     {.limit = std::chrono::minutes{1}});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{4});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_THAT(failed.output, testing::HasSubstr(fmt::format("{} is a named pipe, not a file",
+                                                              (folder / beside).string())));
+    EXPECT_FALSE(files::exists(Desk::database_file()));
+  }
+}
+
 // A kill while the database was being copied, before an import or an upgrade, leaves the copy
 // under its unfinished name, which no backup is ever known by.
 TEST(StartUp, ABackupCopyCutOffByAKillIsRemovedAndTheBackupsStay) {

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include "base/crypto.hpp"
 #include "base/env.hpp"
@@ -125,6 +127,26 @@ PipeLetGo::PipeLetGo(const fs::path& path) {
       }
     }
   }};
+}
+
+NotAFileAt::NotAFileAt(const fs::path& path, std::string_view kind) {
+  if (kind == "a named pipe") {
+    pipe_.emplace(path);
+  } else if (kind == "a socket") {
+    const Descriptor socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+    path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+    if (!socket ||
+        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      throw OsError(errno);
+    }
+  } else if (kind == "a folder") {
+    files::make_folders(path);
+  } else {
+    const auto target = path.native() + ".target";
+    files::write_whole(target, "x");
+    fs::create_symlink(target, path);
+  }
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +48,19 @@ class PipeLetGo {
 
  private:
   std::jthread thread_;
+};
+
+/// What the desk may find in the place of a file, in the words that refuse it.
+inline constexpr std::string_view not_files[] = {"a named pipe", "a socket", "a folder", "a link"};
+
+/// One of `not_files` made at `path`: a pipe lets go as `PipeLetGo` does while this lives, and a
+/// link leads to a file beside it that is not empty, which could pass for what should stand there.
+class NotAFileAt {
+ public:
+  NotAFileAt(const fs::path& path, std::string_view kind);
+
+ private:
+  std::optional<PipeLetGo> pipe_;
 };
 
 /// The text of what `action` throws, or "(nothing thrown)".

@@ -1,5 +1,6 @@
 import type { ServerResponse } from 'node:http';
-import type { Page } from '@playwright/test';
+import type { Locator, Page } from '@playwright/test';
+import { startKeyring } from './support/keyring';
 import {
   choose,
   expect,
@@ -50,6 +51,45 @@ test('a failed connection test says why, and a choice counts only once applied',
   expect((await desk.call('get_agent_policy')).fallback_agent).toBeNull();
 });
 
+/** Opens the OpenRouter provider in the library and saves a key for it. */
+async function saveOpenRouterKey(library: Locator): Promise<void> {
+  const press = (name: string | RegExp) => library.getByRole('button', { name }).click();
+  await press('Configure');
+  await press('API providers');
+  await press(/^OpenRouter/);
+  await press('Add API key');
+  await library.getByLabel('OpenRouter API key').fill('sk-for-the-test');
+  await press('Save key');
+}
+
+// At a desktop's first log-in its keyring asks for a new password in a window of its own: the key
+// waits for the learner's answer, half a minute later, and the page says meanwhile who is asking.
+test('a key waits while a new keyring asks for its password, and is kept once it is answered', async ({
+  page,
+  desk,
+}) => {
+  test.skip(process.platform !== 'linux', 'The asking keyring is a Linux one.');
+  test.setTimeout(120_000);
+  const stop = await startKeyring(desk.sandbox, { answersAfterSeconds: 30 });
+  try {
+    await openSettings(page, desk);
+    const library = page.getByRole('region', { name: 'runner-library' });
+    await saveOpenRouterKey(library);
+    const asking = library.getByRole('status').filter({ hasText: 'Waiting for' });
+    await expect(asking).toHaveText(
+      "Waiting for the desktop's secret service, which asks for its password in a window of its " +
+        'own. The key is kept once you answer there.',
+    );
+    // Past the time that a keyring which does not ask is given, it still waits for the learner.
+    await page.waitForTimeout(12_000);
+    await expect(asking).toBeVisible();
+    await expect(library).toContainText('Provider key saved.', { timeout: 40_000 });
+    await expect(asking).toHaveCount(0);
+  } finally {
+    await stop();
+  }
+});
+
 test('a hosted provider gets its key and a shortlist, and becomes the tutor', async ({
   page,
   desk,
@@ -75,12 +115,7 @@ test('a hosted provider gets its key and a shortlist, and becomes the tutor', as
   const press = (name: string | RegExp) => library.getByRole('button', { name }).click();
   const shortlist = library.getByRole('list', { name: 'shortlist' });
 
-  await press('Configure');
-  await press('API providers');
-  await press(/^OpenRouter/);
-  await press('Add API key');
-  await library.getByLabel('OpenRouter API key').fill('sk-for-the-test');
-  await press('Save key');
+  await saveOpenRouterKey(library);
   await expect(library).toContainText('Provider key saved.');
   await expect(library).toContainText("Kept in the desktop's secret service");
 

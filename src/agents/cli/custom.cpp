@@ -15,6 +15,11 @@
 namespace reva::agents::adapters {
 namespace {
 
+GenError not_a_program(const files::NotAFile& other) {
+  return GenError::binary_not_found(
+      fmt::format("{}. Give the path of a program in the command.", other.what()));
+}
+
 /// Why the command's first word names no program that can be started, and what to do.
 GenError not_startable(const std::string& name) {
   if (!name.contains('/')) {
@@ -29,6 +34,11 @@ GenError not_startable(const std::string& name) {
   if (S_ISDIR(status.st_mode)) {
     return GenError::binary_not_found(
         fmt::format("{} is a folder. Give the path of the program in it in the command.", name));
+  }
+  try {
+    files::refuse_other_than_file(name);
+  } catch (const files::NotAFile& other) {
+    return not_a_program(other);
   }
   return GenError::binary_not_found(fmt::format(
       "{} is not executable. Make it so with `chmod +x {}`, or put its interpreter first in the "
@@ -95,8 +105,7 @@ std::optional<GenError> unrunnable(const std::string& program) {
   try {
     head = head_of(program);
   } catch (const files::NotAFile& other) {
-    return GenError::binary_not_found(
-        fmt::format("{}. Give the path of a program in the command.", other.what()));
+    return not_a_program(other);
   } catch (const OsError&) {
     // What cannot be read is left to the system to judge.
   }

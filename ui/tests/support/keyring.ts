@@ -1,8 +1,9 @@
 import { spawn, spawnSync, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { PROGRAM } from './back-end';
 import type { Sandbox } from './sandbox';
 
 /** Long enough for either daemon on a loaded machine; each starts in well under a second. */
@@ -67,11 +68,24 @@ class Daemon {
 }
 
 /**
- * Gives the sandbox a session bus with a real, empty keyring, and returns what ends both. Their
- * sockets lie in a short folder of their own: one under a long temporary folder would pass the
- * length that the system allows a socket's path.
+ * A keyring as a desktop's is at its first log-in: it asks for the password of a new one in a
+ * window of its own at the first write, and the learner answers after `answersAfterSeconds`.
  */
-export async function startKeyring(sandbox: Sandbox): Promise<() => Promise<void>> {
+export interface Asking {
+  answersAfterSeconds: number;
+}
+
+const ASKING_KEYRING = resolve(dirname(PROGRAM), 'asking-keyring');
+
+/**
+ * Gives the sandbox a session bus with a real, empty keyring, or one that asks, and returns what
+ * ends both. Their sockets lie in a short folder of their own: one under a long temporary folder
+ * would pass the length that the system allows a socket's path.
+ */
+export async function startKeyring(
+  sandbox: Sandbox,
+  asking?: Asking,
+): Promise<() => Promise<void>> {
   const sockets = mkdtempSync('/tmp/vk-');
   const rules = join(sandbox.home, 'bus.conf');
   writeFileSync(rules, busRules(sockets));
@@ -97,11 +111,13 @@ export async function startKeyring(sandbox: Sandbox): Promise<() => Promise<void
     sandbox.env.DBUS_SESSION_BUS_ADDRESS = (await bus.firstOutput()).trim();
     env.DBUS_SESSION_BUS_ADDRESS = sandbox.env.DBUS_SESSION_BUS_ADDRESS;
 
-    const keyring = new Daemon(
-      'gnome-keyring-daemon',
-      ['--foreground', '--unlock', '--components=secrets'],
-      env,
-    );
+    const keyring = asking
+      ? new Daemon(ASKING_KEYRING, [String(asking.answersAfterSeconds)], env)
+      : new Daemon(
+          'gnome-keyring-daemon',
+          ['--foreground', '--unlock', '--components=secrets'],
+          env,
+        );
     started.push(keyring);
     keyring.child.stdin.end('password');
     await answers(keyring, env);

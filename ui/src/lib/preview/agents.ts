@@ -92,7 +92,11 @@ export function agentsArea(world: World) {
       };
     },
     set_runner_key: () => refuse(PROVIDERS_REFUSAL),
-    get_secret_store: () => ({ kind: 'secret-service', label: "the browser preview's memory" }),
+    get_secret_store: () => ({
+      kind: 'secret-service',
+      label: "the browser preview's memory",
+      asking: false,
+    }),
     select_runner: ({ agent, model, customBin }) => {
       const each = runner(agent);
       if (each.provider === 'ollama') refuse(`Ollama does not have ${model}. Download it first.`);
