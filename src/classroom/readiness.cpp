@@ -10,6 +10,7 @@
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "storage/setup.hpp"
 
 namespace reva::readiness {
@@ -19,7 +20,8 @@ namespace schedule = domain::schedule;
 namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
-const auto refusal_prefix = db::Setting::prefix("preparation_refused:", db::Archived::Carried);
+const auto refusal_prefix =
+    db::Setting::prefix("preparation_refused:", db::Archived::Carried, db::values::text);
 const db::Setting& taken_up_prefix = schedule::kept_lessons;
 /// What is kept for an appointment while it is on the day's agenda.
 const std::array kept_prefixes{&refusal_prefix, &taken_up_prefix};

@@ -179,6 +179,34 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
                    [](Json& context) { context["tutor"]["provider"] = "bogus"; });
        },
        " in study_sessions ("},
+      // A setting's value, which the restore takes only as its writer would store it.
+      {"kiosk level with escapes", setting_of("kiosk_level", "none\x1b[2J\u202e"),
+       " in config (kiosk_level): none\\u001b[2J\\u202e;"},
+      {"set up as a word", setting_of("onboarded", "banana"), " in config (onboarded): banana;"},
+      {"snooze with controls",
+       setting_of("alarm_snooze:occ-1", "2026-03-02T10:00:00Z\x1b\u202e" + std::string(1, '\0')),
+       " in config (alarm_snooze:occ-1): 2026-03-02T10:00:00Z\\u001b\\u202e\\u0000;"},
+      {"escape phrase as setup would not store it",
+       setting_of("escape_phrase", " I will finish this lesson before I open anything else "),
+       " in config (escape_phrase)"},
+      {"hour of an earlier desk", setting_of("schedule_hour", "24"), " in config (schedule_hour)"},
+      {"setting that is no text",
+       [](Archive& archive) {
+         test::set_setting(archive, "onboarded", "1");
+         test::set_cell(archive, "config", "value", R"({"$blob":"31"})", "onboarded");
+       },
+       " in config (onboarded): a value that is not text;"},
+      // A key that holds nothing, which SQLite lets a key that is not a row's number hold.
+      {"setting without a key",
+       [](Archive& archive) {
+         test::set_setting(archive, "onboarded", "1");
+         test::set_cell(archive, "config", "key", "null", "onboarded");
+       },
+       " in config: it has no value for key;"},
+      {"class without its subject", cell_of("classroom_programs", "subject_id", "null"),
+       " in classroom_programs: it has no value for subject_id;"},
+      {"language without its name", cell_of("language_programs", "language", "null"),
+       " in language_programs: it has no value for language;"},
       // What breaks a rule of its table.
       {"hour of a study time", cell_of("classroom_schedule_slots", "hour", "24"),
        " in classroom_schedule_slots ("},
