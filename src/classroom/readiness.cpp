@@ -5,6 +5,7 @@
 
 #include "base/lists.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "domain/schedule/claims.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
@@ -191,7 +192,9 @@ std::optional<std::string> taken_lesson_awaiting(Connection& db,
 }
 
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason) {
-  db::set_config(db, key_of(refusal_prefix, occurrence_id), reason);
+  // The planner's words quote what came from outside; one of them that does not is kept quoted.
+  const auto kept = refusal_prefix.holds(reason) ? std::string{reason} : text::quoted(reason);
+  db::set_config(db, key_of(refusal_prefix, occurrence_id), kept);
 }
 
 void record_taken_up(Connection& db, std::string_view occurrence_id, std::string_view session_id) {

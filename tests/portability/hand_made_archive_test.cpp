@@ -8,6 +8,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "commands/setting_readers.hpp"
+#include "custom/store.hpp"
 #include "domain/classes/paths.hpp"
 #include "domain/classes/settings.hpp"
 #include "domain/enrollment/drafts.hpp"
@@ -18,6 +19,7 @@
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
 #include "support/hand_made.hpp"
+#include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
 
@@ -361,6 +363,31 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
   EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), "20");
   restore(db, text, now, [] {}, {.spending = true});
   EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), std::nullopt);
+}
+
+// A class's tutor, as a brief of its own class stores it, goes in only when the learner ticks the
+// group of tutors, and then only as the builder would store it: a name from elsewhere would reach
+// every message about its drafting as it stands.
+TEST_F(HandMadeArchive, TakesAnOwnClassesTutorOnlyAsTheBuilderWouldStoreIt) {
+  custom::create(other, test::rust_brief(), "manual");
+  const auto with_own_class = export_archive(other, "0.3.0", now);
+  const auto untouched = tables_of(db);
+  const std::pair<std::string, std::string> tutors[] = {
+      {"agent", "claude\n\x1b[2J\u202e"}, {"model", "opus\x1b"}, {"custom_agent_bin", "sh\nx"}};
+  for (const auto& [field, value] : tutors) {
+    SCOPED_TRACE(field);
+    auto archive = with_own_class;
+    edit_json(archive, "custom_courses", "brief_json", [&](Json& brief) { brief[field] = value; });
+    const auto text = test::resealed(archive);
+    const auto refusal = test::error_of([&] { restore(db, text, now, [] {}, {.programs = true}); });
+    EXPECT_THAT(refusal, testing::StartsWith(
+                             "this archive would leave the desk unable to read your own class "
+                             "(custom-rust): the class"));
+    EXPECT_FALSE(text::has_control(refusal)) << refusal;
+    EXPECT_EQ(tables_of(db), untouched);
+    // Unticked, the class takes this desk's tutor in place of the archive's.
+    EXPECT_EQ(trial(db, text, now), std::nullopt);
+  }
 }
 
 }  // namespace
