@@ -67,7 +67,7 @@ void set_config(Connection& db, std::string_view key, std::string_view value) {
     throw std::logic_error(fmt::format("the setting {} is declared nowhere", key));
   }
   if (!declared->holds(value)) {
-    throw Refusal("the setting {} does not take {}", key, text::quoted(value));
+    throw Refusal("the setting {} does not take {}", text::quoted(key), text::quoted(value));
   }
   db.run(
       "INSERT INTO config (key, value) VALUES (?1, ?2) "
