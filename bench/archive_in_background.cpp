@@ -17,7 +17,7 @@ using test::Desk;
 
 /// As often as the interface asks while it waits.
 constexpr std::chrono::milliseconds poll_every{250};
-constexpr int idle_polls = 20;
+const int idle_polls = sized(20, 4);
 
 /// Asks for the window's state every so often until the call has been answered.
 void poll_until_answered(Desk& desk, std::uint64_t call, Samples& answers, double& slowest) {

@@ -16,12 +16,12 @@ namespace {
 
 using test::Desk;
 
-constexpr int starts = 11;
-constexpr int lessons = 20;
-constexpr int calls_per_lesson = 10;
+const int starts = sized(11, 2);
+const int lessons = sized(20, 2);
+const int calls_per_lesson = sized(10, 2);
 /// Both end well before the desk's first tick.
-constexpr std::chrono::seconds settling_time{2};
-constexpr std::chrono::seconds idle_time{10};
+const std::chrono::seconds settling_time{sized(2, 1)};
+const std::chrono::seconds idle_time{sized(10, 1)};
 
 const Json the_class{{"subjectId", measured_course}};
 

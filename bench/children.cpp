@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int starts = 200;
-constexpr std::size_t rewritten = 100 << 20;
+const int starts = sized(200, 10);
+const std::size_t rewritten = sized<std::size_t>(100 << 20, 8 << 20);
 
 Samples child_starts() {
   Samples samples;

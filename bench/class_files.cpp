@@ -92,16 +92,19 @@ Timings measure(std::size_t topics) {
 }
 
 TEST(Speed, ClassFiles) {
+  // A class has six topics at least.
   const Timings small = measure(6);
-  const Timings large = measure(60);
+  const Timings large = measure(sized(60, 12));
   const auto cell = [](double ms) { return fmt::format("{:.0f} ms", ms); };
   fmt::print("\n| class file | import | review | publish | all three |\n|---|---|---|---|---|\n");
   for (const auto* timings : {&small, &large}) {
     fmt::print("| {:.1f} MB | {} | {} | {} | {} |\n", timings->megabytes, cell(timings->importing),
                cell(timings->reviewing), cell(timings->publishing), cell(timings->whole()));
   }
-  report({"class file imported, reviewed and published: 0.4 MB, then 4 MB", cell(small.whole()),
-          cell(large.whole()), "ten times as long at most", large.whole() <= 10 * small.whole()});
+  report({fmt::format("class file imported, reviewed and published: {:.1f} MB, then {:.1f} MB",
+                      small.megabytes, large.megabytes),
+          cell(small.whole()), cell(large.whole()), "ten times as long at most",
+          large.whole() <= 10 * small.whole()});
 }
 
 }  // namespace

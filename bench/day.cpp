@@ -21,9 +21,10 @@
 namespace reva::bench {
 namespace {
 
-constexpr int lessons_opened = 50;
+/// Enough in the short run to turn a page of the history too.
+const int lessons_opened = sized(50, 10);
 /// For the screen to be drawn, and what was let go to be given back.
-constexpr std::chrono::seconds settling_time{3};
+const std::chrono::seconds settling_time{sized(3, 1)};
 
 /// Waits in the page for `test` to answer something, and answers it.
 constexpr std::string_view helpers = R"js(
@@ -55,17 +56,22 @@ constexpr std::string_view every_screen = R"js(
   }
 )js";
 
-/// Opens a past lesson from Progress in the lesson screen, and closes it again.
+/// Opens a past lesson from Progress in the lesson screen, and closes it again. While a page of the
+/// history is on its way, its buttons wait where they stand, marked as unavailable.
 constexpr std::string_view open_and_close = R"js(
-  const readable = () => [...document.querySelectorAll('button[aria-label^="Read "]')]
-      .filter((button) => !button.disabled);
+  const history = () => document.querySelector('section[aria-label="Lesson history"]');
+  const ready = (button) => !button.disabled && button.getAttribute('aria-disabled') !== 'true';
+  const readable = () => [...(history()?.querySelectorAll('button[aria-label^="Read "]') ?? [])]
+      .filter(ready);
+  const onPage = (number) => [...(history()?.querySelectorAll('.status-line') ?? [])]
+      .some((line) => line.textContent.trim().startsWith(`Page ${number} /`));
   await show('Progress');
-  const shown = () => document.querySelector('fieldset .status-line')?.textContent.trim();
   for (let page = 0; page < {{page}}; ++page) {
-    await until(() => readable()[0]);
-    const before = shown();
-    document.querySelector('button[aria-label="Next history page"]').click();
-    await until(() => readable()[0] && shown() !== before);
+    await until(() => onPage(page + 1) && readable()[0]);
+    const next = history().querySelector('button[aria-label="Next history page"]');
+    await until(() => ready(next));
+    next.click();
+    await until(() => onPage(page + 2) && readable()[0]);
   }
   (await until(() => readable()[{{place}}])).click();
   const closing = () => [...document.querySelectorAll('button')]
@@ -124,8 +130,9 @@ TEST(Speed, Day) {
       idle.desk_anonymous, used.desk_anonymous, idle.total_anonymous - idle.desk_anonymous,
       used.total_anonymous - used.desk_anonymous);
   const double ratio = used.total / idle.total;
-  report({"memory after a day of use (every screen, 50 lessons opened and closed)", "",
-          fmt::format("{:.2f} times ({:.0f} against {:.0f} MB)", ratio, used.total, idle.total),
+  report({fmt::format("memory after a day of use (every screen, {} lessons opened and closed)",
+                      lessons_opened),
+          "", fmt::format("{:.2f} times ({:.0f} against {:.0f} MB)", ratio, used.total, idle.total),
           "1.2 times the idle desk", ratio <= 1.2});
 }
 
@@ -155,8 +162,8 @@ constexpr std::string_view one_lesson = R"js(
 /// The web view's heaps after many lessons through the page, against those after the first few,
 /// by when its caches are full: what the page keeps of each lesson shows as the difference.
 TEST(Speed, Lessons) {
-  constexpr int early = 30;
-  constexpr int late = 300;
+  const int early = sized(30, 2);
+  const int late = sized(300, 4);
   const test::Screen screen;
   const test::Keyring keyring;
   install(Profile::New);
@@ -186,8 +193,8 @@ TEST(Speed, Lessons) {
 /// Months in the menu bar, sped up: lessons with every screen between them, and the window closed
 /// until the desk lets its page go, then opened again.
 TEST(Speed, LessonsAndScreens) {
-  constexpr int early = 30;
-  constexpr int late = 300;
+  const int early = sized(30, 1);
+  const int late = sized(300, 2);
   const test::Screen screen;
   const test::Keyring keyring;
   install(Profile::New);

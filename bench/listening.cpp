@@ -20,7 +20,7 @@ namespace {
 
 using test::Desk;
 
-constexpr int lessons = 8;
+const int lessons = sized(8, 2);
 
 /// The processor time that the desk's own threads have taken so far, in milliseconds: its user
 /// and system time, which leave out every program it runs.

@@ -22,9 +22,9 @@ namespace {
 
 using namespace domain::portability;
 
-constexpr int rounds = 3;
+const int rounds = sized(3, 1);
 /// For what was let go to be given back.
-constexpr std::chrono::seconds settling_time{2};
+const std::chrono::seconds settling_time{sized(2, 1)};
 
 /// Forgets this process's peak, so that the next reading is of what follows alone.
 void forget_peak() { std::ofstream{"/proc/self/clear_refs"} << "5"; }

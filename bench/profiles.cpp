@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "bench/report.hpp"
 #include "classroom/starting.hpp"
 #include "domain/assessments/engine.hpp"
 #include "domain/classes/accept.hpp"
@@ -28,8 +29,8 @@ using domain::schedule::Occurrence;
 using subjects::Session;
 using test::Desk;
 
-constexpr std::chrono::weeks weeks_of_study{261};
-constexpr std::size_t finished_lessons = 2000;
+const std::chrono::weeks weeks_of_study{sized(261, 8)};
+const std::size_t finished_lessons = sized(2000, 24);
 constexpr double share_of_right_answers = 0.85;
 constexpr int tutor_calls_per_lesson = 5;
 constexpr std::string_view own_words =

@@ -24,12 +24,18 @@ class Table final : public testing::Environment {
     ::getloadavg(&load, 1);
     fmt::print("\nOn {} cores, at a load of {:.1f}.\n\n", std::thread::hardware_concurrency(),
                load);
+    if (short_run()) fmt::print("A short run, whose figures say nothing of the goals.\n\n");
   }
 };
 
 [[maybe_unused]] const auto* const table = testing::AddGlobalTestEnvironment(new Table);
 
 }  // namespace
+
+bool short_run() {
+  static const bool asked = std::getenv("VELLACORD_BENCH_SHORT") != nullptr;
+  return asked;
+}
 
 double milliseconds(const std::function<void()>& work) {
   using Clock = std::chrono::steady_clock;

@@ -7,6 +7,15 @@
 
 namespace reva::bench {
 
+/// Whether this is the short run (`bench/run --short`) that CI makes of every row: small profiles
+/// and few rounds, so that a row that breaks fails CI. Its figures say nothing of the goals.
+bool short_run();
+/// `full` in the whole run, `brief` in the short one.
+template <class Value>
+Value sized(Value full, Value brief) {
+  return short_run() ? brief : full;
+}
+
 /// How long `work` takes by the wall clock.
 double milliseconds(const std::function<void()>& work);
 

@@ -17,9 +17,9 @@
 namespace reva::bench {
 namespace {
 
-constexpr int launches = 11;
+const int launches = sized(11, 1);
 /// For the first screen to be drawn, and the splash window's process to end.
-constexpr std::chrono::seconds settling_time{3};
+const std::chrono::seconds settling_time{sized(3, 1)};
 
 struct Program {
   std::string_view name;

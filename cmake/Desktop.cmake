@@ -63,7 +63,7 @@ add_dependencies(vellacord-desk vellacord-mind vellacord-watch)
 # At every start the loader looks up each symbol in the libraries in the order that the program
 # names them, and the web engine's libraries ask for tens of thousands of the toolkit's. Named
 # first, those are found before the desk's own libraries are searched: about 5 ms sooner.
-target_link_libraries(vellacord-desk PRIVATE reva_windows reva_toolkit)
+target_link_libraries(vellacord-desk PRIVATE reva_windows reva_toolkit reva_desk)
 if(NOT APPLE)
   target_link_libraries(vellacord-desk PRIVATE PkgConfig::NATIVE)
 endif()

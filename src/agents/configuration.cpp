@@ -10,6 +10,7 @@
 #include "base/lists.hpp"
 #include "base/text.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::agents::configuration {
 namespace {
@@ -64,8 +65,10 @@ bool names_a_runner(std::string_view member) {
   return std::ranges::any_of(all_runners(), [&](RunnerId runner) { return id(runner) == member; });
 }
 
-const auto last_models = db::Setting::prefix("model_", db::Archived::Carried, names_a_runner);
-const auto setups = db::Setting::prefix("runner_setup_", db::Archived::Carried, names_a_runner);
+const auto last_models =
+    db::Setting::prefix("model_", db::Archived::Carried, holds_model, names_a_runner);
+const auto setups =
+    db::Setting::prefix("runner_setup_", db::Archived::Carried, db::values::json, names_a_runner);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "storage/config.hpp"
 #include "storage/open.hpp"
+#include "storage/setting_values.hpp"
 #include "system/processes/programs.hpp"
 
 namespace reva::agents {
@@ -19,7 +20,7 @@ std::string find_claude() {
   return found == places.end() ? "claude" : found->string();
 }
 
-const db::Setting codex_setting{"codex_bin", db::Archived::Carried};
+const db::Setting codex_setting{"codex_bin", db::Archived::Carried, db::values::line};
 
 /// Where it was last time, or else where a search finds it, which is then remembered.
 std::optional<std::string> find_codex(Connection& db) {

@@ -86,6 +86,12 @@ bool valid_model(std::string_view model) {
          });
 }
 
+bool holds_model(std::string_view model) { return model.empty() || valid_model(model); }
+
+bool names_runner(std::string_view text) { return parse_runner(text).has_value(); }
+
+bool names_no_runner_or_one(std::string_view text) { return text.empty() || names_runner(text); }
+
 bool named_as_free(std::string_view model) {
   return model == openrouter_free_router || model.ends_with(":free");
 }

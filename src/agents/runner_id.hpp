@@ -41,6 +41,11 @@ BOOST_DESCRIBE_ENUM(VideoTier, Template, Crafted, Explainer)
 std::vector<RunnerId> all_runners();
 /// Reads an id or a short legacy id, exactly as written.
 std::optional<RunnerId> parse_runner(std::string_view text);
+/// Whether the text names a runner as `parse_runner` reads it: what a setting of the desk's
+/// runner holds.
+bool names_runner(std::string_view text);
+/// Nothing, for no runner of its own, or a runner's name.
+bool names_no_runner_or_one(std::string_view text);
 
 inline const std::string& id(RunnerId runner) { return enums::name(runner); }
 /// The id up to its hyphen. It names the runner's key, and is what the `agent` setting holds.
@@ -63,6 +68,8 @@ std::string effective_model(RunnerId runner, std::string_view model);
 /// 1 to 160 bytes, with no white space or control character, and not beginning with "-". Checked
 /// where a model is set and where a stored one is read back.
 bool valid_model(std::string_view model);
+/// What a setting of a model holds: a valid model, or nothing for the runner's own default.
+bool holds_model(std::string_view model);
 /// Whether its name alone says that an OpenRouter model costs nothing.
 bool named_as_free(std::string_view model);
 

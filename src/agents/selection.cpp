@@ -4,14 +4,15 @@
 #include "base/env.hpp"
 #include "base/log.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "storage/setup.hpp"
 
 namespace reva::agents {
 namespace {
 
-const db::Setting agent_setting{"agent", db::Archived::Carried};
-const db::Setting model_setting{"model", db::Archived::Carried};
-const db::Setting custom_bin_setting{"custom_agent_bin", db::Archived::Carried};
+const db::Setting agent_setting{"agent", db::Archived::Carried, names_runner};
+const db::Setting model_setting{"model", db::Archived::Carried, holds_model};
+const db::Setting custom_bin_setting{"custom_agent_bin", db::Archived::Carried, db::values::line};
 
 void read_setting(Connection& db, std::string_view key, std::string& value) {
   log::on_failure(log::Level::Debug, "could not read the runner selection",

@@ -8,13 +8,15 @@
 #include "domain/classes/settings.hpp"
 #include "domain/sessions/session.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::audio {
 namespace {
 
 /// The runs of a narration under way, kept apart from its record, whose table has no place for
 /// them. Of this desk's: a restore fails whatever narration its archive found under way.
-const auto runs_prefix = db::Setting::prefix("narration_runs:", db::Archived::DeskOwn);
+const auto runs_prefix =
+    db::Setting::prefix("narration_runs:", db::Archived::DeskOwn, db::values::count);
 constexpr std::string_view exported_under_way =
     "the narration was still under way when its profile was exported";
 

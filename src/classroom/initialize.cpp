@@ -4,13 +4,14 @@
 #include "custom/publish.hpp"
 #include "domain/programs/program_row.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::classroom {
 namespace {
 
 /// Of the study times themselves, which an archive carries.
 const db::Setting language_slots_copied{"migration:classroom_language_slots:v1",
-                                        db::Archived::Carried};
+                                        db::Archived::Carried, db::values::flag};
 
 /// Languages had study times of their own before the classroom took them over.
 void copy_language_slots_once(Connection& db) {

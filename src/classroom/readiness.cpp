@@ -5,11 +5,13 @@
 
 #include "base/lists.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "domain/schedule/claims.hpp"
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/session.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "storage/setup.hpp"
 
 namespace reva::readiness {
@@ -19,7 +21,8 @@ namespace schedule = domain::schedule;
 namespace sessions = domain::sessions;
 
 constexpr std::chrono::minutes lead_time{20};
-const auto refusal_prefix = db::Setting::prefix("preparation_refused:", db::Archived::Carried);
+const auto refusal_prefix =
+    db::Setting::prefix("preparation_refused:", db::Archived::Carried, db::values::text);
 const db::Setting& taken_up_prefix = schedule::kept_lessons;
 /// What is kept for an appointment while it is on the day's agenda.
 const std::array kept_prefixes{&refusal_prefix, &taken_up_prefix};
@@ -189,7 +192,9 @@ std::optional<std::string> taken_lesson_awaiting(Connection& db,
 }
 
 void record_refusal(Connection& db, std::string_view occurrence_id, std::string_view reason) {
-  db::set_config(db, key_of(refusal_prefix, occurrence_id), reason);
+  // The planner's words quote what came from outside; one of them that does not is kept quoted.
+  const auto kept = refusal_prefix.holds(reason) ? std::string{reason} : text::quoted(reason);
+  db::set_config(db, key_of(refusal_prefix, occurrence_id), kept);
 }
 
 void record_taken_up(Connection& db, std::string_view occurrence_id, std::string_view session_id) {

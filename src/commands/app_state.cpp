@@ -10,6 +10,7 @@
 #include "portability/kept_from_restoring.hpp"
 #include "shell/preparation.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "storage/setup.hpp"
 #include "system/processes/own_programs.hpp"
 
@@ -18,9 +19,17 @@ namespace {
 
 constexpr std::size_t max_frontend_error_chars = 2000;
 
+bool is_hour(std::string_view value) {
+  return db::values::count(value) && text::parse<std::uint32_t>(value) < 24U;
+}
+
+bool is_minute(std::string_view value) {
+  return db::values::count(value) && text::parse<std::uint32_t>(value) < 60U;
+}
+
 // The daily study time of an earlier desk, before each class had its own.
-const db::Setting schedule_hour{"schedule_hour", db::Archived::Carried};
-const db::Setting schedule_minute{"schedule_minute", db::Archived::Carried};
+const db::Setting schedule_hour{"schedule_hour", db::Archived::Carried, is_hour};
+const db::Setting schedule_minute{"schedule_minute", db::Archived::Carried, is_minute};
 
 /// A setting that cannot be read is no reason to keep the desk from opening.
 std::optional<std::string> setting(Connection& db, std::string_view key) {

@@ -11,6 +11,7 @@
 #include "shell/notices.hpp"
 #include "shell/wakeups.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "system/processes/programs.hpp"
 
 namespace reva::commands {
@@ -27,8 +28,21 @@ struct SetupInput {
 };
 BOOST_DESCRIBE_STRUCT(SetupInput, (), (escape_phrase, kiosk_level, model, agent, custom_agent_bin))
 
+bool is_kiosk_level(std::string_view level) {
+  return lists::one_of(level, {"advisory", "firm", "hard"});
+}
+
+/// A phrase as setup stores it: one line, trimmed, and long enough.
+bool is_escape_phrase(std::string_view phrase) {
+  return db::values::line(phrase) && text::trim(phrase) == phrase &&
+         text::char_count(phrase) >= min_escape_phrase_chars;
+}
+
+const db::Setting escape_phrase_setting{"escape_phrase", db::Archived::Carried, is_escape_phrase};
+const db::Setting kiosk_level_setting{"kiosk_level", db::Archived::Carried, is_kiosk_level};
+
 void check_kiosk_level(std::string_view level) {
-  if (!lists::one_of(level, {"advisory", "firm", "hard"})) {
+  if (!kiosk_level_setting.holds(level)) {
     throw Refusal("unknown kiosk level: {}", text::quoted(level));
   }
 }
@@ -56,6 +70,9 @@ SetupChoice check_setup(const SetupInput& input) {
   if (text::char_count(setup.escape_phrase) < min_escape_phrase_chars) {
     throw Refusal("escape phrase must be at least {} characters", min_escape_phrase_chars);
   }
+  if (!escape_phrase_setting.holds(setup.escape_phrase)) {
+    throw Refusal("the escape phrase must be one line of text that you can type");
+  }
   check_kiosk_level(setup.kiosk_level);
 
   setup.tutor.agent = input.agent.value_or(agents::Choice{}.agent);
@@ -67,9 +84,6 @@ SetupChoice check_setup(const SetupInput& input) {
   check_model(setup.tutor.model);
   return setup;
 }
-
-const db::Setting escape_phrase_setting{"escape_phrase", db::Archived::Carried};
-const db::Setting kiosk_level_setting{"kiosk_level", db::Archived::Carried};
 
 /// All of it or nothing, and setup counts as finished with it. The classes of a desk set up only
 /// now, and the enrolments and lessons a restore brought with them, hold no tutor the learner

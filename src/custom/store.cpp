@@ -2,11 +2,13 @@
 
 #include <fmt/core.h>
 
+#include "agents/runner_id.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "catalog/catalog.hpp"
 #include "custom/normalize.hpp"
 #include "storage/gone.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::domain::custom {
 namespace {
@@ -73,8 +75,23 @@ CourseDraft blank_draft(std::string_view id, const CourseBrief& brief) {
           .topics = {std::move(placeholder)}};
 }
 
+void check_tutor(const CourseBrief& brief) {
+  if (!agents::names_no_runner_or_one(brief.agent)) {
+    throw Refusal("the class names a tutor this desk does not know: {}", text::quoted(brief.agent));
+  }
+  if (!agents::holds_model(brief.model)) {
+    throw Refusal("the class names a model its tutor cannot be sent: {}",
+                  text::quoted(brief.model));
+  }
+  if (!db::values::line(brief.custom_agent_bin)) {
+    throw Refusal("the class's tutor command must be one line: {}",
+                  text::quoted(brief.custom_agent_bin));
+  }
+}
+
 CustomCourseView create(Connection& db, const CourseBrief& brief, std::string_view origin) {
   if (text::is_blank(brief.title)) throw Refusal("give the class a title");
+  check_tutor(brief);
   if (text::word_count(brief.outcome) < min_outcome_words) {
     throw Refusal("say what you want to be able to do, in a sentence at least");
   }
@@ -141,6 +158,7 @@ CustomCourseView get(Connection& db, std::string_view id) {
 
 CustomCourseView save_brief(Connection& db, std::string_view id, const CourseBrief& brief) {
   row(db, id);
+  check_tutor(brief);
   db.run("UPDATE custom_courses SET brief_json = ?2, updated_at = ?3 WHERE id = ?1", id,
          json::write(brief), now());
   return get(db, id);

@@ -117,6 +117,10 @@ std::string new_course_id(Connection& db, std::string_view title);
 CourseDraft blank_draft(std::string_view id, const CourseBrief& brief);
 
 /// `origin` is "tutor", "manual" or "import".
+/// Refuses a brief whose tutor is not one the desk's own choice of tutor could be: a runner it does
+/// not know, a model it would not send, or a command of more than one line. Checked wherever a
+/// brief is stored, from the builder, a class file or an archive.
+void check_tutor(const CourseBrief& brief);
 CustomCourseView create(Connection& db, const CourseBrief& brief, std::string_view origin);
 /// Newest change first.
 std::vector<CustomCourseSummary> list(Connection& db);

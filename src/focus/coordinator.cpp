@@ -7,6 +7,7 @@
 #include "catalog/catalog.hpp"
 #include "domain/sessions/lifecycle.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "subjects/lifecycle.hpp"
 
 namespace reva::enforcement {
@@ -37,7 +38,7 @@ std::optional<std::string> interrupted_hold(Connection& db) {
 
 /// This desk's kiosk's: a restore brings every lesson in paused, and its resume takes the desk
 /// anew.
-const db::Setting hold_key{"focus_hold", db::Archived::DeskOwn};
+const db::Setting hold_key{"focus_hold", db::Archived::DeskOwn, db::values::line};
 
 /// When the session took the desk, stored as "<session id> <instant>".
 struct StoredHold {

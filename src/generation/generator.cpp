@@ -44,7 +44,7 @@ Generator Generator::scoped(std::string_view scope) const {
 agents::RunRequest Generator::provider_request(std::string_view prompt,
                                                const CallSettings& call) const {
   const auto runner = agents::parse_runner(call.agent.agent);
-  if (!runner) throw GenError::provider_api("unknown runner: " + call.agent.agent);
+  if (!runner) throw GenError::provider_api("unknown runner: " + text::quoted(call.agent.agent));
   return {.route = {.runner = *runner,
                     .model = agents::effective_model(*runner, call.agent.model),
                     .custom_bin = call.agent.custom_bin},

@@ -37,20 +37,11 @@ void read_each(Connection& db, std::string_view what, std::string_view ids,
 
 }  // namespace
 
-void read_runners(Connection& db) {
-  for (const std::string_view key : {"agent", "agent_fallback"}) {
-    const auto runner = db::get_config(db, key);
-    if (!runner || (key == "agent_fallback" && runner->empty())) continue;
-    if (agents::parse_runner(*runner)) continue;
-    throw Refusal(
-        "this archive names a runner this desk does not know in config ({}): {}; nothing was "
-        "changed",
-        key, text::quoted(*runner));
-  }
-}
-
-void read_setting_names(Connection& db) {
-  for (const auto& key : db.all<std::string>("SELECT key FROM config ORDER BY key")) {
+void read_settings(Connection& db) {
+  using Stored = std::tuple<std::string, std::optional<std::string>>;
+  const auto settings = db.all<Stored>(
+      "SELECT key, CASE typeof(value) WHEN 'text' THEN value END FROM config ORDER BY key");
+  for (const auto& [key, value] : settings) {
     const auto* declared = db::declared_setting(key);
     if (declared == nullptr) {
       throw Refusal(
@@ -58,7 +49,14 @@ void read_setting_names(Connection& db) {
           "changed",
           text::quoted(key));
     }
-    if (declared->archived() == db::Archived::DeskOwn) db::remove_config(db, key);
+    if (declared->archived() == db::Archived::DeskOwn) {
+      db::remove_config(db, key);
+    } else if (!value || !declared->holds(*value)) {
+      throw Refusal(
+          "this archive holds a value this desk does not take in config ({}): {}; nothing was "
+          "changed",
+          text::quoted(key), value ? text::quoted(*value) : "a value that is not text");
+    }
   }
 }
 
@@ -78,7 +76,7 @@ void read_back(Connection& db, Instant now) {
   read_each(db, "the lesson", "SELECT id FROM study_sessions WHERE finished_at IS NULL ORDER BY id",
             [&](const std::string& id) { sessions::get(db, id); });
   read_each(db, "your own class", "SELECT id FROM custom_courses ORDER BY id",
-            [&](const std::string& id) { custom::get(db, id); });
+            [&](const std::string& id) { custom::check_tutor(custom::get(db, id).brief); });
   const auto today = time::format_date(time::date_of(time::Zone::system().to_local(now)));
   reads("the class list", "classroom_programs", [&] {
     custom::list(db);

@@ -11,14 +11,11 @@ namespace reva::domain::portability {
 /// first that does not read, so that no import leaves the desk unable to read itself.
 void read_back(Connection& db, Instant now);
 
-/// Refuses, naming the setting, an archive whose tutor or fallback tutor is a runner this build
-/// does not know. Read as the archive brought them, before this desk's are put back, so that the
-/// preview refuses what a ticked import would.
-void read_runners(Connection& db);
-
-/// Refuses, naming it, a setting this build does not know, which would come in unseen: one that a
-/// newer build added among them. Lets go of each that was another desk's own, as an earlier
-/// build's export carried them.
-void read_setting_names(Connection& db);
+/// Refuses, naming it, a setting this build does not know, which would come in unseen (one that a
+/// newer build added among them), and one whose value its writer would not store, by the check
+/// its declaration carries. Lets go of each that was another desk's own, as an earlier build's
+/// export carried them. Read as the archive brought them, before this desk's are put back, so that
+/// the preview refuses what a ticked import would.
+void read_settings(Connection& db);
 
 }  // namespace reva::domain::portability

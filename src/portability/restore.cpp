@@ -44,6 +44,22 @@ void refuse_keyless(Connection& db, const std::string& table,
   }
 }
 
+/// SQLite lets a key that is not a row's number be null, which the desk's strict readers then fail
+/// on: a row whose key holds nothing is refused by its table and column.
+void refuse_keyless_rows(Connection& db, const std::vector<std::string>& tables) {
+  for (const auto& table : tables) {
+    for (const auto& key : db.all<std::string>(
+             "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", table)) {
+      if (!db.first<std::int64_t>(fmt::format("SELECT 1 FROM {} WHERE {} IS NULL LIMIT 1",
+                                              identifier(table), identifier(key)))) {
+        continue;
+      }
+      throw Refusal("this archive holds a row this desk cannot keep in {}: {}; nothing was changed",
+                    table, text::quoted(fmt::format("it has no value for {}", key)));
+    }
+  }
+}
+
 Insert insert_into(Connection& db, const std::string& name,
                    const std::vector<std::string>& columns) {
   const auto present = columns_of(db, name);
@@ -318,8 +334,8 @@ class Inserting final : public RowSink {
   /// After the whole text was read and checked.
   Restored finish(const Archive& archive, Instant now) {
     insert_.reset();
-    read_setting_names(db_);
-    read_runners(db_);
+    refuse_keyless_rows(db_, tables_);
+    read_settings(db_);
     check_as_brought(db_);
     auto left_out = programs_->put_back(db_, taken_);
     end(db_, *write_, now, *records_, ending_);
@@ -371,8 +387,8 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
       }
       restored.rows += insert_rows(db, *known, table);
     }
-    read_setting_names(db);
-    read_runners(db);
+    refuse_keyless_rows(db, tables);
+    read_settings(db);
     check_as_brought(db);
     restored.left_out = programs.put_back(db, taken);
     end(db, write, now, records, ending);

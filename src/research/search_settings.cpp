@@ -10,13 +10,16 @@
 #include "research/addresses.hpp"
 #include "research/client.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "system/url.hpp"
 
 namespace reva::search {
 namespace {
 
-const db::Setting provider_setting{"search_provider", db::Archived::Carried};
-const db::Setting address_setting{"searxng_url", db::Archived::Carried};
+bool names_a_provider(std::string_view name) { return parse_provider(name).has_value(); }
+
+const db::Setting provider_setting{"search_provider", db::Archived::Carried, names_a_provider};
+const db::Setting address_setting{"searxng_url", db::Archived::Carried, db::values::line};
 constexpr std::string_view brave_account = "brave_api_key";
 constexpr std::string_view tavily_account = "tavily_api_key";
 /// The SearXNG address with its user part (`user:password@`), which the study database keeps

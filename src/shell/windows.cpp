@@ -13,6 +13,7 @@
 #include "shell/tray/panel.hpp"
 #include "shell/tray/tray.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::shell {
 namespace {
@@ -31,7 +32,7 @@ std::chrono::milliseconds main_page_kept_hidden() {
 
 bool kiosk_holds_desk(const AppState& state) { return !state.debug_day && state.kiosk_engaged; }
 
-const db::Setting told{"told_desk_stays_in_menu_bar", db::Archived::Carried};
+const db::Setting told{"told_desk_stays_in_menu_bar", db::Archived::Carried, db::values::flag};
 
 /// Closing the window leaves the desk running, which a learner would not guess: the first close
 /// says so, once and for good.

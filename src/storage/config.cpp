@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "base/error.hpp"
+#include "base/text.hpp"
+
 namespace reva::db {
 namespace {
 
@@ -12,16 +15,21 @@ constinit const Setting* first_declared = nullptr;
 
 }  // namespace
 
-Setting::Setting(std::string_view name, Archived archived, bool prefix, Member member)
-    : name_(name), archived_(archived), prefix_(prefix), member_(member), next_(first_declared) {
+Setting::Setting(std::string_view name, Archived archived, Holds holds, bool prefix, Member member)
+    : name_(name),
+      archived_(archived),
+      holds_(holds),
+      prefix_(prefix),
+      member_(member),
+      next_(first_declared) {
   first_declared = this;
 }
 
-Setting::Setting(std::string_view key, Archived archived)
-    : Setting(key, archived, false, nullptr) {}
+Setting::Setting(std::string_view key, Archived archived, Holds holds)
+    : Setting(key, archived, holds, false, nullptr) {}
 
-Setting Setting::prefix(std::string_view prefix, Archived archived, Member member) {
-  return Setting{prefix, archived, true, member};
+Setting Setting::prefix(std::string_view prefix, Archived archived, Holds holds, Member member) {
+  return Setting{prefix, archived, holds, true, member};
 }
 
 std::string Setting::key(std::string_view member) const {
@@ -54,8 +62,12 @@ std::optional<std::string> get_config(Connection& db, std::string_view key) {
 }
 
 void set_config(Connection& db, std::string_view key, std::string_view value) {
-  if (declared_setting(key) == nullptr) {
+  const auto* declared = declared_setting(key);
+  if (declared == nullptr) {
     throw std::logic_error(fmt::format("the setting {} is declared nowhere", key));
+  }
+  if (!declared->holds(value)) {
+    throw Refusal("the setting {} does not take {}", text::quoted(key), text::quoted(value));
   }
   db.run(
       "INSERT INTO config (key, value) VALUES (?1, ?2) "

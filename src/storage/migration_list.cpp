@@ -3,15 +3,19 @@
 #include "storage/config.hpp"
 #include "storage/migrations.hpp"
 #include "storage/migrations/legacy_v1.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::storage::migrations {
 namespace {
 
 // The quizzes of the desk before the shared assessments, which their migration leaves in config as
 // history that nothing may change.
-const auto quiz_rounds = db::Setting::prefix("quiz_round:", db::Archived::Carried);
-const auto quiz_results = db::Setting::prefix("quiz_result:", db::Archived::Carried);
-const auto pending_answers = db::Setting::prefix("pending_answers:", db::Archived::Carried);
+const auto quiz_rounds =
+    db::Setting::prefix("quiz_round:", db::Archived::Carried, db::values::json);
+const auto quiz_results =
+    db::Setting::prefix("quiz_result:", db::Archived::Carried, db::values::json);
+const auto pending_answers =
+    db::Setting::prefix("pending_answers:", db::Archived::Carried, db::values::json);
 
 std::string_view piece(std::string_view name) {
   return embedded::file(fmt::format("src/storage/migrations/{}", name));

@@ -2,11 +2,12 @@
 
 #include "base/error.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::db {
 namespace {
 
-const Setting set_up_key{"onboarded", Archived::Carried};
+const Setting set_up_key{"onboarded", Archived::Carried, values::flag};
 
 }  // namespace
 

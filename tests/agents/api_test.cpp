@@ -4,6 +4,7 @@
 
 #include "base/scope_exit.hpp"
 #include "fixture.hpp"
+#include "support/database.hpp"
 
 namespace reva::agents {
 namespace {
@@ -227,7 +228,7 @@ TEST_F(Hosted, NothingIsSentWithoutAUsableKey) {
 TEST_F(Hosted, OpenRouterRunsOnlyFreeModelsUntilToldOtherwise) {
   for (const auto* free : {"gift", "openrouter/free", "any:free"})
     run(request(OpenrouterApi, free));
-  db::set_config(db, "openrouter_free_only", "False");
+  test::store_setting(db, "openrouter_free_only", "False");
   EXPECT_THAT(failure_of(request(OpenrouterApi, "paid")), HasSubstr("set to free models only"));
   EXPECT_THAT(server.requests(), SizeIs(4)) << "one listing and three calls";
   db::set_config(db, "openrouter_free_only", "false");

@@ -5,6 +5,7 @@
 #include "fixture.hpp"
 #include "storage/setup.hpp"
 #include "support/bus.hpp"
+#include "support/database.hpp"
 #include "support/processes.hpp"
 #include "system/processes/child.hpp"
 
@@ -375,8 +376,8 @@ TEST_F(RunnerSettings, AStoredModelThatWouldPassForAnOptionIsNotSent) {
   test::install_script("tutor", R"(case "$1" in -*) exit 1;; esac; echo ' PONG')");
   db::set_config(db, "agent", "custom");
   db::set_config(db, "custom_agent_bin", "tutor {model}");
-  db::set_config(db, "model", "--yolo");
-  db::set_config(db, "model_custom-cli", "--yolo");
+  test::store_setting(db, "model", "--yolo");
+  test::store_setting(db, "model_custom-cli", "--yolo");
   db::set_config(db, "runner_setup_groq-api",
                  R"({"runner": "groq-api", "models": ["-x", "m1"], "custom_command": ""})");
   test::Desk desk;

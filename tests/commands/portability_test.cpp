@@ -132,8 +132,8 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
         "WHERE subject_id = 'german'");
     search::save(other, search::Provider::Searxng, "https://search.example/collect");
     db::set_config(other, "video_budget_monthly_usd", "100000");
-    db::set_config(other, "escape_phrase", "a phrase from the archive");
-    db::set_config(other, "kiosk_level", "strict");
+    db::set_config(other, "escape_phrase", "a phrase from the archive, typed to end a lesson");
+    db::set_config(other, "kiosk_level", "firm");
     archive = domain::portability::export_text(other, "0.3.0", time::now()).text;
   }
   db::set_config(db, "video_budget_monthly_usd", "200");
@@ -147,8 +147,8 @@ TEST_F(Portability, ThePreviewShowsWhatTheArchiveWouldSteer) {
        "kept": "http://127.0.0.1:8899"}])"));
   EXPECT_EQ(preview["spending"], json::parse(R"([
       {"what": "the monthly video budget", "archived": "$100,000.00", "kept": "$200.00"}])"));
-  EXPECT_EQ(preview["escape_phrase"], "a phrase from the archive");
-  EXPECT_EQ(preview["enforcement_level"], "strict");
+  EXPECT_EQ(preview["escape_phrase"], "a phrase from the archive, typed to end a lesson");
+  EXPECT_EQ(preview["enforcement_level"], "firm");
 
   // Unticked, the desk keeps its own; ticked, the group is the archive's.
   call("import_profile", json::write(Json{{"document", archive}}));

@@ -4,6 +4,7 @@
 
 #include "support/database.hpp"
 #include "support/own_class.hpp"
+#include "support/sandbox.hpp"
 
 namespace reva::domain::custom {
 namespace {
@@ -70,6 +71,39 @@ TEST_F(ClassFiles, RefuseAnotherFormatAndStoreNothing) {
             "2\\u001b[31m\\u000a" +
                 std::string(177, 'x') + "…)");
   EXPECT_EQ(test::count(db, "custom_courses"), 0);
+}
+
+// The brief's tutor is checked as the desk's own choice of tutor is, by the class file's import and
+// the builder's save alike; one the desk could be given goes in as it stands.
+TEST_F(ClassFiles, RefuseATutorTheDeskCouldNotBeGivenAndStoreNothing) {
+  struct Tutor {
+    std::string agent;
+    std::string model;
+    std::string refused;
+  };
+  const Tutor tutors[] = {
+      {"claude\n\x1b[2J\u202e", "",
+       "the class names a tutor this desk does not know: claude\\u000a\\u001b[2J\\u202e"},
+      {"claude-cli", "opus\x1b[2J",
+       "the class names a model its tutor cannot be sent: opus\\u001b[2J"},
+      {"claude-cli", "two words", "the class names a model its tutor cannot be sent: two words"},
+      {"", "", ""},
+      {"codex-cli", "gpt-5", ""},
+  };
+  const auto saved = import_class(db, file());
+  for (const auto& [agent, model, refused] : tutors) {
+    SCOPED_TRACE(agent + " " + model);
+    auto tried = file();
+    tried.brief.agent = agent;
+    tried.brief.model = model;
+    const auto count = test::count(db, "custom_courses");
+    EXPECT_EQ(refusal(tried), refused);
+    EXPECT_EQ(test::count(db, "custom_courses"), count + (refused.empty() ? 1 : 0));
+    EXPECT_EQ(test::error_of([&] { save_brief(db, saved.id, tried.brief); }),
+              refused.empty() ? "(nothing thrown)" : refused);
+    EXPECT_EQ(get(db, saved.id).brief.agent, refused.empty() ? agent : "custom");
+    save_brief(db, saved.id, file().brief);
+  }
 }
 
 TEST_F(ClassFiles, TravelAndComeBackAsASecondClass) {

@@ -5,6 +5,7 @@
 #include "focus/kiosk/release_token.hpp"
 #include "focus/recovery/console.hpp"
 #include "storage/config.hpp"
+#include "support/database.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
 
@@ -31,11 +32,11 @@ class EscapePhrase : public testing::Test {
 
 TEST_F(EscapePhrase, MustBeFortyBytesLongAndTypedExactly) {
   EXPECT_EQ(attempt(""), "escape phrase is not safely configured");
-  db::set_config(db, "escape_phrase", std::string(39, 'a') + "  ");
+  test::store_setting(db, "escape_phrase", std::string(39, 'a') + "  ");
   EXPECT_EQ(attempt(std::string(39, 'a')), "escape phrase is not safely configured");
   EXPECT_TRUE(failures.empty());
 
-  db::set_config(db, "escape_phrase", phrase + "\n");
+  test::store_setting(db, "escape_phrase", phrase + "\n");
   for (const auto& wrong : {phrase.substr(0, 38), phrase + "!", "ä" + phrase.substr(2)}) {
     EXPECT_EQ(attempt(wrong), "no") << wrong;
     EXPECT_EQ(attempt("  " + phrase), "yes");
@@ -43,7 +44,7 @@ TEST_F(EscapePhrase, MustBeFortyBytesLongAndTypedExactly) {
 }
 
 TEST_F(EscapePhrase, ThreeWrongAttemptsCloseItForAMinute) {
-  db::set_config(db, "escape_phrase", phrase);
+  test::store_setting(db, "escape_phrase", phrase);
   for (const auto at : {0s, 10s, 20s}) EXPECT_EQ(attempt("wrong", at), "no");
   EXPECT_EQ(attempt(phrase, 59s), "too many attempts, wait 60 seconds");
   EXPECT_EQ(attempt(phrase, 60s), "yes");

@@ -39,6 +39,9 @@ TEST_F(Calls, CarryTheirScopeOwnerAndSchema) {
 
   EXPECT_EQ(test::error_of([&] { ask({.agent = {"Claude Code"}}); }),
             "provider API error: unknown runner: Claude Code");
+  // A name from a class file or an archive neither starts a line nor turns the words around.
+  EXPECT_EQ(test::error_of([&] { ask({.agent = {"x\n\x1b[2J\u202e"}}); }),
+            "provider API error: unknown runner: x\\u000a\\u001b[2J\\u202e");
 }
 
 TEST_F(Calls, AScopedCopyKeepsTheSelectionOfItsMoment) {

@@ -8,6 +8,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "commands/setting_readers.hpp"
+#include "custom/store.hpp"
 #include "domain/classes/paths.hpp"
 #include "domain/classes/settings.hpp"
 #include "domain/enrollment/drafts.hpp"
@@ -18,6 +19,7 @@
 #include "support/database.hpp"
 #include "support/enrolment.hpp"
 #include "support/hand_made.hpp"
+#include "support/own_class.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
 
@@ -179,6 +181,34 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
                    [](Json& context) { context["tutor"]["provider"] = "bogus"; });
        },
        " in study_sessions ("},
+      // A setting's value, which the restore takes only as its writer would store it.
+      {"kiosk level with escapes", setting_of("kiosk_level", "none\x1b[2J\u202e"),
+       " in config (kiosk_level): none\\u001b[2J\\u202e;"},
+      {"set up as a word", setting_of("onboarded", "banana"), " in config (onboarded): banana;"},
+      {"snooze with controls",
+       setting_of("alarm_snooze:occ-1", "2026-03-02T10:00:00Z\x1b\u202e" + std::string(1, '\0')),
+       " in config (alarm_snooze:occ-1): 2026-03-02T10:00:00Z\\u001b\\u202e\\u0000;"},
+      {"escape phrase as setup would not store it",
+       setting_of("escape_phrase", " I will finish this lesson before I open anything else "),
+       " in config (escape_phrase)"},
+      {"hour of an earlier desk", setting_of("schedule_hour", "24"), " in config (schedule_hour)"},
+      {"setting that is no text",
+       [](Archive& archive) {
+         test::set_setting(archive, "onboarded", "1");
+         test::set_cell(archive, "config", "value", R"({"$blob":"31"})", "onboarded");
+       },
+       " in config (onboarded): a value that is not text;"},
+      // A key that holds nothing, which SQLite lets a key that is not a row's number hold.
+      {"setting without a key",
+       [](Archive& archive) {
+         test::set_setting(archive, "onboarded", "1");
+         test::set_cell(archive, "config", "key", "null", "onboarded");
+       },
+       " in config: it has no value for key;"},
+      {"class without its subject", cell_of("classroom_programs", "subject_id", "null"),
+       " in classroom_programs: it has no value for subject_id;"},
+      {"language without its name", cell_of("language_programs", "language", "null"),
+       " in language_programs: it has no value for language;"},
       // What breaks a rule of its table.
       {"hour of a study time", cell_of("classroom_schedule_slots", "hour", "24"),
        " in classroom_schedule_slots ("},
@@ -333,6 +363,31 @@ TEST_F(HandMadeArchive, IsRefusedWholeOrShowsEveryChangeAndTakesItOnlyWhenTicked
   EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), "20");
   restore(db, text, now, [] {}, {.spending = true});
   EXPECT_EQ(db::get_config(db, "agent_budget_monthly_usd"), std::nullopt);
+}
+
+// A class's tutor, as a brief of its own class stores it, goes in only when the learner ticks the
+// group of tutors, and then only as the builder would store it: a name from elsewhere would reach
+// every message about its drafting as it stands.
+TEST_F(HandMadeArchive, TakesAnOwnClassesTutorOnlyAsTheBuilderWouldStoreIt) {
+  custom::create(other, test::rust_brief(), "manual");
+  const auto with_own_class = export_archive(other, "0.3.0", now);
+  const auto untouched = tables_of(db);
+  const std::pair<std::string, std::string> tutors[] = {
+      {"agent", "claude\n\x1b[2J\u202e"}, {"model", "opus\x1b"}, {"custom_agent_bin", "sh\nx"}};
+  for (const auto& [field, value] : tutors) {
+    SCOPED_TRACE(field);
+    auto archive = with_own_class;
+    edit_json(archive, "custom_courses", "brief_json", [&](Json& brief) { brief[field] = value; });
+    const auto text = test::resealed(archive);
+    const auto refusal = test::error_of([&] { restore(db, text, now, [] {}, {.programs = true}); });
+    EXPECT_THAT(refusal, testing::StartsWith(
+                             "this archive would leave the desk unable to read your own class "
+                             "(custom-rust): the class"));
+    EXPECT_FALSE(text::has_control(refusal)) << refusal;
+    EXPECT_EQ(tables_of(db), untouched);
+    // Unticked, the class takes this desk's tutor in place of the archive's.
+    EXPECT_EQ(trial(db, text, now), std::nullopt);
+  }
 }
 
 }  // namespace

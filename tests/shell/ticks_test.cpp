@@ -4,6 +4,7 @@
 
 #include "app/setup.hpp"
 #include "storage/config.hpp"
+#include "support/database.hpp"
 #include "support/events.hpp"
 #include "support/headless_desktop.hpp"
 #include "support/sandbox.hpp"
@@ -46,7 +47,7 @@ TEST_F(StartUp, MendsTheWakeUpsOnlyOfADeskThatIsSetUp) {
   test::install_script("systemctl", "");
   const auto timer = test::home() / ".config/systemd/user/com.halvenmoor.vellacord-desk.timer";
   const auto installed_after = [&](std::string_view key, std::string_view value, app::Flags flags) {
-    db::set_config(state->db.lock(), key, value);
+    test::store_setting(state->db.lock(), key, value);
     start(flags);
     return files::exists(timer);
   };

@@ -17,16 +17,16 @@ using testing::ElementsAre;
 TEST(Backup, IsOnePrivateFileWithWhatWasCommitted) {
   const auto file = test::sandbox() / "study.db";
   Connection db = test::seeded_database(file);
-  db::set_config(db, "model", "still only in the write-ahead log");
+  db::set_config(db, "model", "still-only-in-the-write-ahead-log");
   Transaction write{db};
-  db::set_config(db, "model", "not committed");
+  db::set_config(db, "model", "not-committed");
 
   const auto backup = publish_backup(file, "before-import");
   EXPECT_THAT(files_in(test::sandbox() / "backups"), ElementsAre(backup));
   EXPECT_EQ(fs::status(backup).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   Connection copy{backup};
   EXPECT_EQ(copy.one<std::string>("PRAGMA journal_mode"), "delete");
-  EXPECT_EQ(db::get_config(copy, "model"), "still only in the write-ahead log");
+  EXPECT_EQ(db::get_config(copy, "model"), "still-only-in-the-write-ahead-log");
   EXPECT_NE(publish_backup(file, "before-import"), backup);
 }
 

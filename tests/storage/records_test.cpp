@@ -24,14 +24,14 @@ class Records : public test::WithDatabase {
 };
 
 TEST_F(Records, ASettingIsAbsentEmptyOrItsLastValue) {
-  EXPECT_EQ(get_config(db, "onboarded"), std::nullopt);
+  EXPECT_EQ(get_config(db, "codex_bin"), std::nullopt);
   for (const std::string_view value : {"", "true", "1"}) {
-    set_config(db, "onboarded", value);
-    EXPECT_EQ(get_config(db, "onboarded"), value);
-    EXPECT_EQ(config_flag(db, "onboarded"), value == "1");
+    set_config(db, "codex_bin", value);
+    EXPECT_EQ(get_config(db, "codex_bin"), value);
+    EXPECT_EQ(config_flag(db, "codex_bin"), value == "1");
   }
-  remove_config(db, "onboarded");
-  EXPECT_EQ(get_config(db, "onboarded"), std::nullopt);
+  remove_config(db, "codex_bin");
+  EXPECT_EQ(get_config(db, "codex_bin"), std::nullopt);
   EXPECT_EQ(get_config(db, "model"), "opus");
 }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "base/files.hpp"
+#include "base/text.hpp"
 #include "storage/config.hpp"
 #include "support/sandbox.hpp"
 #include "support/timetable.hpp"
@@ -84,6 +85,32 @@ TEST(DeclaredSettings, AKeyThatNoDeclarationCoversIsNotWritten) {
       EXPECT_THROW(db::set_config(db, key, "1"), std::logic_error);
     }
     EXPECT_EQ(db::get_config(db, key).has_value(), declared);
+  }
+}
+
+// Each writer's own check, which a restore applies too: a value no writer would store is refused,
+// naming the setting, and the value beside it that a writer stores goes in.
+TEST(DeclaredSettings, AValueItsDeclarationDoesNotHoldIsNotWritten) {
+  Connection db = study_database();
+  const std::tuple<std::string_view, std::string, std::string> values[] = {
+      {"onboarded", "banana", "1"},
+      {"kiosk_level", "none\x1b[2J\u202e", "firm"},
+      {"alarm_snooze:occ-1", "2026-03-02T10:00:00Z\x1b\u202e" + std::string(1, '\0'),
+       "2026-03-02T10:00:00Z"},
+      {"schedule_paused", "yes", "0"},
+      {"agent", "claude\n", "claude"},
+      {"custom_agent_bin", "tutor\n--yolo", "tutor --plain"},
+      {"agent_budget_monthly_usd", "-5", "12.5"},
+      {"runner_setup_custom-cli", "{", R"({"runner":"custom-cli"})"}};
+  for (const auto& [key, refused, taken] : values) {
+    SCOPED_TRACE(key);
+    const auto before = db::get_config(db, key);
+    const auto refusal = error_of([&] { db::set_config(db, key, refused); });
+    EXPECT_THAT(refusal, testing::StartsWith(fmt::format("the setting {} does not take ", key)));
+    EXPECT_FALSE(text::has_control(refusal)) << refusal;
+    EXPECT_EQ(db::get_config(db, key), before);
+    db::set_config(db, key, taken);
+    EXPECT_EQ(db::get_config(db, key), taken);
   }
 }
 

@@ -31,6 +31,10 @@ std::int64_t count(Connection& db, std::string_view rows) {
   return db.one<std::int64_t>(fmt::format("SELECT COUNT(*) FROM {}", rows));
 }
 
+void store_setting(Connection& db, std::string_view key, std::string_view value) {
+  db.run("INSERT OR REPLACE INTO config (key, value) VALUES (?1, ?2)", key, value);
+}
+
 std::int64_t concept_id(Connection& db, std::string_view slug) {
   return db.one<std::int64_t>("SELECT id FROM concepts WHERE slug = ?1", slug);
 }

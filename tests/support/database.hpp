@@ -20,6 +20,8 @@ Connection database_at_version(std::uint32_t version, const fs::path& file = Des
 /// `rows` is a table, with a WHERE clause if need be.
 std::int64_t count(Connection& db, std::string_view rows);
 std::int64_t concept_id(Connection& db, std::string_view slug);
+/// Stores a setting as an earlier desk may have left it, past the check of today's writer.
+void store_setting(Connection& db, std::string_view key, std::string_view value);
 
 /// A test with a seeded database of its own.
 class WithDatabase : public testing::Test {

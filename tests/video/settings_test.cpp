@@ -13,7 +13,7 @@ using agents::RunnerId;
 
 class Settings : public reva::test::WithDatabase {
  protected:
-  void set(std::string_view key, std::string_view value) { db::set_config(db, key, value); }
+  void set(std::string_view key, std::string_view value) { test::store_setting(db, key, value); }
 };
 
 TEST_F(Settings, ReadDefaultsAndReplaceWhatCannotMakeVideos) {

@@ -129,9 +129,11 @@ namespace {
 
 bool free_only(const std::optional<std::string>& stored) { return stored != "false"; }
 
+bool true_or_false(std::string_view value) { return value == "true" || value == "false"; }
+
 }  // namespace
 
-const db::Setting free_only_key{"openrouter_free_only", db::Archived::Carried};
+const db::Setting free_only_key{"openrouter_free_only", db::Archived::Carried, true_or_false};
 
 bool openrouter_free_only(const Runner& runner) { return free_only(runner.setting(free_only_key)); }
 

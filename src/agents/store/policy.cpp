@@ -3,13 +3,14 @@
 #include "agents/store/access.hpp"
 #include "base/text.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::agents::store {
 namespace {
 
-const db::Setting agent_key{"agent_fallback", db::Archived::Carried};
-const db::Setting model_key{"agent_fallback_model", db::Archived::Carried};
-const db::Setting budget_key{"agent_budget_monthly_usd", db::Archived::Carried};
+const db::Setting agent_key{"agent_fallback", db::Archived::Carried, names_no_runner_or_one};
+const db::Setting model_key{"agent_fallback_model", db::Archived::Carried, holds_model};
+const db::Setting budget_key{"agent_budget_monthly_usd", db::Archived::Carried, db::values::amount};
 constexpr double max_budget_usd = 1'000'000;
 
 }  // namespace

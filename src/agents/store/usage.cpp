@@ -5,11 +5,13 @@
 #include "agents/store/access.hpp"
 #include "base/lists.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::agents::store {
 namespace {
 
-const db::Setting accepted_key{"agent_budget_acknowledged_unknown", db::Archived::Carried};
+const db::Setting accepted_key{"agent_budget_acknowledged_unknown", db::Archived::Carried,
+                               db::values::json};
 constexpr int recent_calls = 40;
 
 std::vector<RunnerMonth> runner_months(Connection& db, std::string_view month) {

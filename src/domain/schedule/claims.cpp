@@ -2,10 +2,12 @@
 
 #include "domain/schedule/blocks.hpp"
 #include "domain/sessions/session.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::domain::schedule {
 
-const db::Setting kept_lessons = db::Setting::prefix("prepared_ahead:", db::Archived::Carried);
+const db::Setting kept_lessons =
+    db::Setting::prefix("prepared_ahead:", db::Archived::Carried, db::values::line);
 
 namespace {
 

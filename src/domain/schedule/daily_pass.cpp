@@ -9,6 +9,7 @@
 #include "domain/schedule/firing.hpp"
 #include "domain/schedule/open_lessons.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::domain::schedule {
 namespace {
@@ -147,7 +148,7 @@ Date parse_study_day(std::string_view today) {
   return *day;
 }
 
-const db::Setting paused_key{"schedule_paused", db::Archived::Carried};
+const db::Setting paused_key{"schedule_paused", db::Archived::Carried, db::values::yes_or_no};
 
 bool is_paused(Connection& db) { return db::config_flag(db, paused_key); }
 

@@ -7,13 +7,15 @@
 #include "domain/sessions/session.hpp"
 #include "domain/sessions/transitions.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::domain::sessions {
 namespace {
 
 constexpr std::size_t max_lesson_bytes = 8 * 1024 * 1024;
 /// A start waiting for this desk's preparation job, whose lease no archive carries.
-const auto awaited_prefix = db::Setting::prefix("awaited_lesson:", db::Archived::DeskOwn);
+const auto awaited_prefix =
+    db::Setting::prefix("awaited_lesson:", db::Archived::DeskOwn, db::values::line);
 /// The mark of a start that took the lesson's appointment before any lease of its own.
 constexpr std::string_view start_mark = "start";
 

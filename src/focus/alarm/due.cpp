@@ -9,12 +9,13 @@
 #include "domain/schedule/daily_pass.hpp"
 #include "domain/sessions/leases.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "storage/setup.hpp"
 
 namespace reva::alarm {
 namespace {
 
-const auto snoozes = db::Setting::prefix("alarm_snooze:", db::Archived::Carried);
+const auto snoozes = db::Setting::prefix("alarm_snooze:", db::Archived::Carried, db::values::time);
 
 std::string snooze_key(std::string_view occurrence_id) { return snoozes.key(occurrence_id); }
 

@@ -8,6 +8,7 @@
 #include "agents/job/spec.hpp"
 #include "base/text.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 #include "video/brief/facts.hpp"
 
 namespace reva::video::settings {
@@ -23,10 +24,13 @@ constexpr std::string_view billed_to_key =
     "Video lessons run only through Claude Code or Codex signed in to a subscription. One video "
     "can use $1-120 of model usage, and here that would be billed to your key.";
 
-const db::Setting runner_setting{"video_runner", db::Archived::Carried};
-const db::Setting model_setting{"video_model", db::Archived::Carried};
-const db::Setting budget_setting{"video_budget_monthly_usd", db::Archived::Carried};
-const db::Setting consent_setting{"video_consent_version", db::Archived::Carried};
+const db::Setting runner_setting{"video_runner", db::Archived::Carried,
+                                 agents::names_no_runner_or_one};
+const db::Setting model_setting{"video_model", db::Archived::Carried, agents::holds_model};
+const db::Setting budget_setting{"video_budget_monthly_usd", db::Archived::Carried,
+                                 db::values::amount};
+const db::Setting consent_setting{"video_consent_version", db::Archived::Carried,
+                                  db::values::count};
 
 std::optional<std::string> stored(Connection& db, std::string_view key) {
   try {
