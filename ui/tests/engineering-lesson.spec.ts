@@ -496,6 +496,65 @@ test("a practice's answers typed just before a quit come back, and a recorded on
   await expect.poll(stored).toContain('Trade-off: Refusing writes\n');
 });
 
+for (const answers of [false, true]) {
+  test(`what is typed while the check is recorded, ${answers ? 'after it reached' : 'before it reaches'} the desk, waits with its reason and the stored lesson is the one shown`, async ({
+    page,
+    desk,
+  }) => {
+    const studySessionId = await openLesson(page, desk, COURSE);
+    await choose(page, RIGHT_CHOICES);
+    const reflection = page.getByLabel('Implementation reflection');
+    await reflection.fill('Measure stale reads.');
+    await draftOf(page).fill('West refuses.');
+    const release = desk.hold('submit_class_check', { answers });
+    await button(page, 'check and record evidence').click();
+    await expect(button(page, 'recording…')).toHaveAccessibleDescription(
+      'held as it stands while your check is recorded',
+    );
+
+    for (const field of [reflection, draftOf(page), page.getByLabel('What proves it works?')]) {
+      await expect(field).not.toBeEditable();
+      await field.focus();
+      await page.keyboard.type(' typed late');
+    }
+    await page.screenshot({ path: test.info().outputPath('held.png') });
+    release();
+    await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+    await expect(reflection).toHaveValue('Measure stale reads.');
+    await expect(draftOf(page)).toHaveValue('West refuses.');
+    await expect(page.getByText(/not saved/)).toHaveCount(0);
+    const document = await desk.call('get_lesson_document', {
+      source: 'study',
+      ownerId: studySessionId,
+    });
+    expect(document.check_reflection).toBe('Measure stale reads.');
+    expect(document.exercise?.draft).toBe('West refuses.');
+  });
+}
+
+test('a second Enter on the check, once it is recorded, leaves the feedback shown', async ({
+  page,
+  desk,
+}) => {
+  await openLesson(page, desk, COURSE);
+  await choose(page, RIGHT_CHOICES);
+  await button(page, 'check and record evidence').focus();
+  await page.keyboard.press('Enter');
+  // The score that took the button's place is seen at once, and Enter pressed again then.
+  await page.waitForFunction(() => document.body.innerText.includes('evidence recorded'), null, {
+    polling: 'raf',
+  });
+  await page.keyboard.press('Enter');
+  const back = button(page, 'return to classroom').last();
+  await expect(back).toBeFocused();
+  await expect(back).not.toHaveAttribute('aria-disabled');
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+  await expect(questions(page).first()).toContainText('Correct');
+  // Pressed again once it has settled, it leaves.
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
+});
+
 test('the check waits for a draft that the desk could not store', async ({ page, desk }) => {
   const studySessionId = await openLesson(page, desk, COURSE);
   const storedDraft = async () => (await desk.call('get_exercise', { studySessionId }))?.draft;

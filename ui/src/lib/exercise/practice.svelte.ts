@@ -8,6 +8,9 @@ import { joinReflection, splitReflection } from './reflection';
 /** How long the answers wait after the last keystroke before they are kept with the lesson. */
 const ANSWERS_DELAY_MS = 700;
 
+/** The practice that each owner's open workspace shows, by the owner's key. */
+const shown: Record<string, Practice> = {};
+
 const FILL_IN_ALL =
   'Fill in all three: what proves it works, the trade-off you chose, and what breaks at 10×.';
 
@@ -42,8 +45,15 @@ export class Practice {
     if (!exercise) return null;
     if (saver.recoveryCopy !== null && !readonly) saver.schedule(saver.recoveryCopy);
     const practice = new Practice(owner, exercise, readonly);
+    shown[ownerKey(owner)] = practice;
     if (!readonly) void practice.keepAnswers();
     return practice;
+  }
+
+  /** For the workspace's end: the answers typed go to the desk. */
+  close(): Promise<void> {
+    if (shown[ownerKey(this.owner)] === this) delete shown[ownerKey(this.owner)];
+    return this.keepAnswers();
   }
 
   private constructor(owner: LessonOwner, exercise: ExerciseView, readonly: boolean) {
@@ -139,10 +149,24 @@ export class Practice {
     if (!this.recorded && !this.completed) this.#answersEdited = true;
   }
 
+  /** Answers typed that the desk does not have, and that nothing is sending now. */
+  get answersWaiting(): boolean {
+    return this.#answersEdited && !this.completed;
+  }
+
   /** The device's copy holds the answers shown while they differ from those the desk stores. */
   #keepCopy(): void {
     const shown = joinReflection(this.answers);
     if (shown === this.#stored) localPreferences.remove(this.#copyKey);
     else localPreferences.set(this.#copyKey, shown);
   }
+}
+
+/** Sends the answers the owner's practice shows, and fails when the desk does not have them. */
+export async function storeAnswers(owner: LessonOwner): Promise<void> {
+  const practice = shown[ownerKey(owner)];
+  if (!practice) return;
+  await practice.keepAnswers();
+  if (practice.answersWaiting)
+    throw new Error('Save the practice answers before submitting the check.');
 }
