@@ -1,4 +1,5 @@
 import type { Page } from '@playwright/test';
+import { readFileSync } from 'node:fs';
 import {
   arrangeClass,
   expect,
@@ -553,6 +554,59 @@ test('a second Enter on the check, once it is recorded, leaves the feedback show
   // Pressed again once it has settled, it leaves.
   await page.keyboard.press('Enter');
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
+});
+
+test("a restore over a lesson lets go of what the device kept of it, and a finished lesson opened to read shows only the desk's", async ({
+  page,
+  desk,
+}) => {
+  await page.clock.install();
+  const studySessionId = await openLesson(page, desk, COURSE);
+  const stored = async () => await desk.call('get_exercise', { studySessionId });
+  const answer = page.getByLabel('What proves it works?');
+  await answer.fill('The trace');
+  await draftOf(page).fill('West refuses.');
+  await expect
+    .poll(stored)
+    .toMatchObject({ draft: 'West refuses.', reflection: /^Evidence: The trace/ });
+  await button(page, 'pause lesson').click();
+  const { path } = await desk.call('export_profile');
+
+  // Typed and never sent: the desk ends at once, and the archive is restored over the lesson.
+  await resumeLesson(page);
+  await page.clock.pauseAt(Date.now() + 60_000);
+  await answer.fill('Typed on the device');
+  await draftOf(page).fill('A draft the desk never had.');
+  await desk.restart({ crash: true });
+  await page.clock.resume();
+  await desk.call('import_profile', { document: readFileSync(path, 'utf8') });
+  await expect
+    .poll(() => page.evaluate(() => Object.keys(localStorage).join()))
+    .not.toContain('unsaved-');
+  await resumeLesson(page);
+  await expect(answer).toHaveValue('The trace');
+  await expect(draftOf(page)).toHaveValue('West refuses.');
+  await page.clock.runFor(2_000);
+  expect(await stored()).toMatchObject({
+    draft: 'West refuses.',
+    reflection: /^Evidence: The trace\n/,
+  });
+
+  // A lesson finished holds nothing of the device's, also what an earlier build left there.
+  await choose(page, RIGHT_CHOICES);
+  await button(page, 'check and record evidence').click();
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+  await page.evaluate((id) => {
+    localStorage.setItem(`vellacord:unsaved-exercise:study:${id}`, 'typed long ago');
+    localStorage.setItem(`vellacord:unsaved-answers:study:${id}`, 'Evidence: typed long ago');
+  }, studySessionId);
+  await button(page, 'return to classroom').last().click();
+  await page.getByRole('navigation').getByRole('button', { name: 'Progress' }).click();
+  await page.getByRole('button', { name: /CAP in practice/ }).click();
+  await expect(page.getByText('opened again to read; nothing changes')).toBeVisible();
+  await expect(draftOf(page)).toHaveValue('West refuses.');
+  await expect(answer).toHaveValue('The trace');
+  expect(await page.evaluate(() => Object.keys(localStorage).join())).not.toContain('unsaved-');
 });
 
 test('the check waits for a draft that the desk could not store', async ({ page, desk }) => {

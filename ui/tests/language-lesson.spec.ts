@@ -118,7 +118,7 @@ for (const answers of [false, true]) {
     const { id } = db.prepare('SELECT id FROM study_sessions').get() as { id: string };
     db.close();
     const document = await desk.call('get_lesson_document', { source: 'study', ownerId: id });
-    expect(document.language?.work.writing_response).toBe('Guten Tag.');
+    expect(document.language?.work?.writing_response).toBe('Guten Tag.');
   });
 }
 

@@ -1,7 +1,8 @@
 import { call } from '$lib/api';
 import type { ExerciseView } from '$lib/api/generated';
 import { ownerKey, type LessonOwner } from '$lib/lesson/owner';
-import { Action, localPreferences } from '$lib/state';
+import { dropCopies, TypedCopy } from '$lib/lesson/typed-copy';
+import { Action } from '$lib/state';
 import { draftSaver, type DraftSaver } from './draft.svelte';
 import { joinReflection, splitReflection } from './reflection';
 
@@ -31,7 +32,7 @@ export class Practice {
   #draft: string;
   /** The answers as the desk stores them. */
   #stored: string;
-  readonly #copyKey: string;
+  readonly #copy: TypedCopy;
   /** The answers changed since they were last sent. */
   #answersEdited = false;
   #answersTimer?: ReturnType<typeof setTimeout>;
@@ -43,7 +44,9 @@ export class Practice {
     await saver.reset();
     const exercise = await call('get_exercise', owner);
     if (!exercise) return null;
-    if (saver.recoveryCopy !== null && !readonly) saver.schedule(saver.recoveryCopy);
+    // What the device kept is shown only where the learner can still change it.
+    if (readonly) dropCopies(owner);
+    else if (saver.recoveryCopy !== null) saver.schedule(saver.recoveryCopy);
     const practice = new Practice(owner, exercise, readonly);
     shown[ownerKey(owner)] = practice;
     if (!readonly) void practice.keepAnswers();
@@ -60,15 +63,14 @@ export class Practice {
     this.owner = owner;
     this.exercise = exercise;
     this.saver = draftSaver(owner);
-    this.#copyKey = `vellacord:unsaved-answers:${ownerKey(owner)}`;
+    this.#copy = new TypedCopy('answers', owner);
     this.#stored = $state(joinReflection(splitReflection(exercise.reflection)));
-    const copy = readonly ? null : localPreferences.get(this.#copyKey);
+    const copy = readonly ? null : this.#copy.read();
     this.answers = $state(splitReflection(copy ?? exercise.reflection));
     this.completed = $state(exercise.completed);
     this.#answersEdited = copy !== null && !exercise.completed;
-    this.#draft = $state(
-      this.saver.recoveryCopy ?? (exercise.draft || exercise.starter_code) ?? '',
-    );
+    const stored = (exercise.draft || exercise.starter_code) ?? '';
+    this.#draft = $state((readonly ? null : this.saver.recoveryCopy) ?? stored);
   }
 
   /**
@@ -157,8 +159,8 @@ export class Practice {
   /** The device's copy holds the answers shown while they differ from those the desk stores. */
   #keepCopy(): void {
     const shown = joinReflection(this.answers);
-    if (shown === this.#stored) localPreferences.remove(this.#copyKey);
-    else localPreferences.set(this.#copyKey, shown);
+    if (shown === this.#stored) this.#copy.drop();
+    else this.#copy.keep(shown);
   }
 }
 
