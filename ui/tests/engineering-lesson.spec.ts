@@ -675,6 +675,37 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await expect(button(page, 'ask about this course')).toBeFocused();
 });
 
+test('a question typed for the tutor and not sent outlasts a pause and a quit, and goes once sent', async ({
+  page,
+  desk,
+}) => {
+  await openLesson(page, desk, COURSE);
+  const chat = page.getByRole('dialog', { name: 'course chat' });
+  const composer = chat.getByRole('textbox');
+  const ask = async () => {
+    await button(page, 'ask about this course').click();
+    await expect(composer).toBeFocused();
+  };
+  await ask();
+  await composer.fill('And with five replicas?');
+  await page.keyboard.press('Escape');
+  await button(page, 'pause lesson').click();
+  await resumeLesson(page);
+  await ask();
+  await expect(composer).toHaveValue('And with five replicas?');
+
+  await desk.restart({ crash: true });
+  await resumeLesson(page);
+  await ask();
+  await expect(composer).toHaveValue('And with five replicas?');
+  await composer.press('Enter');
+  await expect(chat.getByText('grounded in: How it works')).toBeVisible(PATIENTLY);
+  await page.reload();
+  await resumeLesson(page);
+  await ask();
+  await expect(composer).toHaveValue('');
+});
+
 /** Takes a lesson a week with full marks, past the interface, until a mastered topic falls due. */
 async function studyUntilReviewIsDue(desk: Desk) {
   for (let week = 1; week <= 12; week++) {
