@@ -509,9 +509,10 @@ for (const answers of [false, true]) {
     await draftOf(page).fill('West refuses.');
     const release = desk.hold('submit_class_check', { answers });
     await button(page, 'check and record evidence').click();
-    await expect(button(page, 'recording…')).toHaveAccessibleDescription(
-      'held as it stands while your check is recorded',
-    );
+    const why = 'held as it stands while your check is recorded';
+    await expect(button(page, 'recording…')).toHaveAccessibleDescription(why);
+    // The practice above says it too, where its draft and answers wait.
+    await expect(page.getByRole('status').filter({ hasText: why })).toHaveCount(2);
 
     for (const field of [reflection, draftOf(page), page.getByLabel('What proves it works?')]) {
       await expect(field).not.toBeEditable();
