@@ -538,21 +538,23 @@ test('a second Enter on the check, once it is recorded, leaves the feedback show
   page,
   desk,
 }) => {
+  await page.clock.install();
   await openLesson(page, desk, COURSE);
   await choose(page, RIGHT_CHOICES);
   await button(page, 'check and record evidence').focus();
+  // The clock stands still, so that the second press comes however late this machine runs it.
+  await page.clock.pauseAt(Date.now() + 60_000);
   await page.keyboard.press('Enter');
-  // The score that took the button's place is seen at once, and Enter pressed again then.
-  await page.waitForFunction(() => document.body.innerText.includes('evidence recorded'), null, {
-    polling: 'raf',
-  });
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
   await page.keyboard.press('Enter');
   const back = button(page, 'return to classroom').last();
   await expect(back).toBeFocused();
-  await expect(back).not.toHaveAttribute('aria-disabled');
+  await expect(back).toHaveAttribute('aria-disabled', 'true');
   await expect(page.getByText('100% · evidence recorded')).toBeVisible();
   await expect(questions(page).first()).toContainText('Correct');
   // Pressed again once it has settled, it leaves.
+  await page.clock.runFor(1_000);
+  await expect(back).not.toHaveAttribute('aria-disabled');
   await page.keyboard.press('Enter');
   await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
 });
