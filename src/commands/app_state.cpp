@@ -8,6 +8,7 @@
 #include "domain/schedule/daily_pass.hpp"
 #include "focus/kiosk/release_token.hpp"
 #include "portability/kept_from_restoring.hpp"
+#include "portability/restores.hpp"
 #include "shell/preparation.hpp"
 #include "storage/config.hpp"
 #include "storage/setting_values.hpp"
@@ -121,6 +122,8 @@ AppStateView get_app_state(AppState& state) {
   add_tutor(view, state.selection, db);
   add_classroom(view, db, state.today(), now);
   view.restore_refused = domain::portability::kept_from_restoring(db, state.tutor_work);
+  log::on_failure(log::Level::Debug, "could not read the count of restores",
+                  [&] { view.restores = domain::portability::restores(db); });
   snapshot.commit();
   return view;
 }

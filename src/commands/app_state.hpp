@@ -56,6 +56,9 @@ struct AppStateView {
   /// What an import of a profile would be refused with now, so that it is said before a file is
   /// chosen.
   std::optional<std::string> restore_refused;
+  /// How many restores this desk has taken: what the page's copies of the learner's typing were
+  /// typed over.
+  std::uint64_t restores = 0;
 };
 BOOST_DESCRIBE_STRUCT(AppStateView, (),
                       (onboarded, schedule_hour, schedule_minute, agent_ok, debug_day,
@@ -63,7 +66,7 @@ BOOST_DESCRIBE_STRUCT(AppStateView, (),
                        helpers_unavailable, kiosk_level, model, agent, custom_agent_bin,
                        selected_focus, deepseek_key_configured, alarm, blocks, classroom_programs,
                        classroom_slots, classroom_due_count, active_classroom_sessions,
-                       appointments, focus, restore_refused))
+                       appointments, focus, restore_refused, restores))
 
 /// Brings the day's appointments up to date on the way. It runs on the window thread, so nothing
 /// in it may wait or read the learner's past lessons.

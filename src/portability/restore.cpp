@@ -17,6 +17,7 @@
 #include "portability/programs.hpp"
 #include "portability/read_back.hpp"
 #include "portability/record_columns.hpp"
+#include "portability/restores.hpp"
 #include "storage/migrations.hpp"
 
 namespace reva::domain::portability {
@@ -234,14 +235,15 @@ struct Ending {
 struct Tried {};
 
 /// Queues what waits to be prepared, reads each record that came in as the desk will and the desk's
-/// own readings back, and only then lets the caller act and commits. Any failure on the way rolls
-/// the restore back.
+/// own readings back, and only then counts the restore, lets the caller act and commits. Any
+/// failure on the way rolls the restore back. `restored_before` is the count read as it began.
 void end(Connection& db, Transaction& write, Instant now, const DeskRecords& records,
-         const Ending& ending) {
+         const Ending& ending, std::uint64_t restored_before) {
   queue_preparation(db, now);
   records.read(db);
   read_back(db, now);
   if (!ending.commits) throw Tried{};
+  count_restore(db, restored_before);
   ending.before_commit();
   write.commit();
 }
@@ -305,6 +307,7 @@ class Inserting final : public RowSink {
     tables_ = exportable_tables(db_);
     programs_.emplace(db_);
     records_.emplace(db_);
+    restored_before_ = restores(db_);
     empty_exportable(db_, tables_);
   }
 
@@ -338,7 +341,7 @@ class Inserting final : public RowSink {
     read_settings(db_);
     check_as_brought(db_);
     auto left_out = programs_->put_back(db_, taken_);
-    end(db_, *write_, now, *records_, ending_);
+    end(db_, *write_, now, *records_, ending_, restored_before_);
     return {inserted_, summarize(archive), std::move(left_out)};
   }
 
@@ -355,6 +358,7 @@ class Inserting final : public RowSink {
   std::optional<DeskRecords> records_;
   std::optional<db::Statement> insert_;
   std::uint64_t inserted_ = 0;
+  std::uint64_t restored_before_ = 0;
 };
 
 }  // namespace
@@ -376,6 +380,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
     const auto tables = exportable_tables(db);
     const DeskPrograms programs{db};
     const DeskRecords records{db};
+    const auto restored_before = restores(db);
     empty_exportable(db, tables);
     for (const auto& [name, table] : archive.tables) {
       const auto known = std::ranges::find(tables, name);
@@ -391,7 +396,7 @@ Restored restore(Connection& db, const Archive& archive, Instant now, const Take
     read_settings(db);
     check_as_brought(db);
     restored.left_out = programs.put_back(db, taken);
-    end(db, write, now, records, ending);
+    end(db, write, now, records, ending, restored_before);
   }
   return restored;
 }

@@ -13,6 +13,7 @@
 #include "domain/sessions/leases.hpp"
 #include "domain/sessions/lifecycle.hpp"
 #include "portability/preview.hpp"
+#include "portability/restores.hpp"
 #include "storage/config.hpp"
 #include "subjects/preparation.hpp"
 #include "support/database.hpp"
@@ -110,6 +111,34 @@ TEST_F(Profile, AStudiedProfileComesBackWholeOnItsOwnDeskAndOnAFreshOne) {
     EXPECT_EQ(count(*desk, "study_preparation_jobs"), 1);
     EXPECT_TRUE(sessions::claim_preparation(*desk, planned, now, sessions::longest_lease));
   }
+}
+
+TEST_F(Profile, EachRestoreIsCountedOnThisDeskAndNoArchiveCarriesOrSetsTheCount) {
+  study(db);
+  const auto text = export_text(db, "0.3.0", now).text;
+  EXPECT_EQ(restores(db), 0U);
+  restore(db, read(text), now);
+  restore(db, text, now, [] {});
+  EXPECT_EQ(restores(db), 2U);
+  // A trial and a refused archive change nothing, the count neither.
+  EXPECT_EQ(trial(db, text, now), std::nullopt);
+  EXPECT_FALSE(test::error_of([&] { restore(db, text.substr(0, 9000), now, [] {}); }).empty());
+  EXPECT_EQ(restores(db), 2U);
+
+  // An archive of this desk's leaves it out, and one that names a count of its own is not heard.
+  EXPECT_EQ(export_text(db, "0.3.0", now).text.find("profile_restores"), std::string::npos);
+  auto archive = export_archive(db, "0.3.0", now);
+  auto& config = archive.tables.at("config");
+  std::vector<Cell> named;
+  for (const auto& column : config.columns) {
+    named.push_back(column == "key"     ? json::Node::parse(R"("profile_restores")")
+                    : column == "value" ? json::Node::parse(R"("41")")
+                                        : Cell{});
+  }
+  config.rows.push_back(std::move(named));
+  auto fresh = test::seeded_database(test::sandbox() / "counted.db");
+  restore(fresh, archive, now);
+  EXPECT_EQ(restores(fresh), 1U);
 }
 
 TEST_F(Profile, AnArchiveThatDoesNotFitChangesNothing) {
@@ -219,7 +248,8 @@ TEST_F(Profile, ColumnsAreMatchedByNameAndUnknownOnesDropped) {
   std::uint64_t rows = 0;
   for (const auto& [name, table] : archive.tables) rows += table.rows.size();
   EXPECT_EQ(restore(db, read(canonical_text(archive)), now).rows, rows - 2);
-  EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM config"), config.rows.size());
+  // The archive's settings, and this desk's count of its restores.
+  EXPECT_EQ(db.one<std::int64_t>("SELECT COUNT(*) FROM config"), config.rows.size() + 1);
   EXPECT_EQ(count(db, "classroom_programs"), 0);
 }
 

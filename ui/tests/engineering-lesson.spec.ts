@@ -1,4 +1,5 @@
 import type { Page } from '@playwright/test';
+import { readFileSync } from 'node:fs';
 import {
   arrangeClass,
   expect,
@@ -504,6 +505,121 @@ test("a practice's answers typed just before a quit come back, and a recorded on
   await expect.poll(stored).toContain('Trade-off: Refusing writes\n');
 });
 
+for (const answers of [false, true]) {
+  test(`what is typed while the check is recorded, ${answers ? 'after it reached' : 'before it reaches'} the desk, waits with its reason and the stored lesson is the one shown`, async ({
+    page,
+    desk,
+  }) => {
+    const studySessionId = await openLesson(page, desk, COURSE);
+    await choose(page, RIGHT_CHOICES);
+    const reflection = page.getByLabel('Implementation reflection');
+    await reflection.fill('Measure stale reads.');
+    await draftOf(page).fill('West refuses.');
+    const release = desk.hold('submit_class_check', { answers });
+    await button(page, 'check and record evidence').click();
+    const why = 'held as it stands while your check is recorded';
+    await expect(button(page, 'recording…')).toHaveAccessibleDescription(why);
+    // The practice above says it too, where its draft and answers wait.
+    await expect(page.getByRole('status').filter({ hasText: why })).toHaveCount(2);
+
+    for (const field of [reflection, draftOf(page), page.getByLabel('What proves it works?')]) {
+      await expect(field).not.toBeEditable();
+      await field.focus();
+      await page.keyboard.type(' typed late');
+    }
+    await page.screenshot({ path: test.info().outputPath('held.png') });
+    release();
+    await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+    await expect(reflection).toHaveValue('Measure stale reads.');
+    await expect(draftOf(page)).toHaveValue('West refuses.');
+    await expect(page.getByText(/not saved/)).toHaveCount(0);
+    const document = await desk.call('get_lesson_document', {
+      source: 'study',
+      ownerId: studySessionId,
+    });
+    expect(document.check_reflection).toBe('Measure stale reads.');
+    expect(document.exercise?.draft).toBe('West refuses.');
+  });
+}
+
+test('a second Enter on the check, once it is recorded, leaves the feedback shown', async ({
+  page,
+  desk,
+}) => {
+  await page.clock.install();
+  await openLesson(page, desk, COURSE);
+  await choose(page, RIGHT_CHOICES);
+  await button(page, 'check and record evidence').focus();
+  // The clock stands still, so that the second press comes however late this machine runs it.
+  await page.clock.pauseAt(Date.now() + 60_000);
+  await page.keyboard.press('Enter');
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+  await page.keyboard.press('Enter');
+  const back = button(page, 'return to classroom').last();
+  await expect(back).toBeFocused();
+  await expect(back).toHaveAttribute('aria-disabled', 'true');
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+  await expect(questions(page).first()).toContainText('Correct');
+  // Pressed again once it has settled, it leaves.
+  await page.clock.runFor(1_000);
+  await expect(back).not.toHaveAttribute('aria-disabled');
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
+});
+
+test("a restore over a lesson lets go of what the device kept of it, and a finished lesson opened to read shows only the desk's", async ({
+  page,
+  desk,
+}) => {
+  await page.clock.install();
+  const studySessionId = await openLesson(page, desk, COURSE);
+  const stored = async () => await desk.call('get_exercise', { studySessionId });
+  const answer = page.getByLabel('What proves it works?');
+  await answer.fill('The trace');
+  await draftOf(page).fill('West refuses.');
+  await expect
+    .poll(stored)
+    .toMatchObject({ draft: 'West refuses.', reflection: /^Evidence: The trace/ });
+  await button(page, 'pause lesson').click();
+  const { path } = await desk.call('export_profile');
+
+  // Typed and never sent: the desk ends at once, and the archive is restored over the lesson.
+  await resumeLesson(page);
+  await page.clock.pauseAt(Date.now() + 60_000);
+  await answer.fill('Typed on the device');
+  await draftOf(page).fill('A draft the desk never had.');
+  await desk.restart({ crash: true });
+  await page.clock.resume();
+  await desk.call('import_profile', { document: readFileSync(path, 'utf8') });
+  await expect
+    .poll(() => page.evaluate(() => Object.keys(localStorage).join()))
+    .not.toContain('unsaved-');
+  await resumeLesson(page);
+  await expect(answer).toHaveValue('The trace');
+  await expect(draftOf(page)).toHaveValue('West refuses.');
+  await page.clock.runFor(2_000);
+  expect(await stored()).toMatchObject({
+    draft: 'West refuses.',
+    reflection: /^Evidence: The trace\n/,
+  });
+
+  // A lesson finished holds nothing of the device's, also what an earlier build left there.
+  await choose(page, RIGHT_CHOICES);
+  await button(page, 'check and record evidence').click();
+  await expect(page.getByText('100% · evidence recorded')).toBeVisible();
+  await page.evaluate((id) => {
+    localStorage.setItem(`vellacord:unsaved-exercise:study:${id}`, 'typed long ago');
+    localStorage.setItem(`vellacord:unsaved-answers:study:${id}`, 'Evidence: typed long ago');
+  }, studySessionId);
+  await button(page, 'return to classroom').last().click();
+  await page.getByRole('navigation').getByRole('button', { name: 'Progress' }).click();
+  await page.getByRole('button', { name: /CAP in practice/ }).click();
+  await expect(page.getByText('opened again to read; nothing changes')).toBeVisible();
+  await expect(draftOf(page)).toHaveValue('West refuses.');
+  await expect(answer).toHaveValue('The trace');
+  expect(await page.evaluate(() => Object.keys(localStorage).join())).not.toContain('unsaved-');
+});
+
 test('the check waits for a draft that the desk could not store', async ({ page, desk }) => {
   const studySessionId = await openLesson(page, desk, COURSE);
   const storedDraft = async () => (await desk.call('get_exercise', { studySessionId }))?.draft;
@@ -568,6 +684,37 @@ test('the tutor answers questions, and a failed one can be sent again', async ({
   await page.keyboard.press('Escape');
   await expect(chat).toBeHidden();
   await expect(button(page, 'ask about this course')).toBeFocused();
+});
+
+test('a question typed for the tutor and not sent outlasts a pause and a quit, and goes once sent', async ({
+  page,
+  desk,
+}) => {
+  await openLesson(page, desk, COURSE);
+  const chat = page.getByRole('dialog', { name: 'course chat' });
+  const composer = chat.getByRole('textbox');
+  const ask = async () => {
+    await button(page, 'ask about this course').click();
+    await expect(composer).toBeFocused();
+  };
+  await ask();
+  await composer.fill('And with five replicas?');
+  await page.keyboard.press('Escape');
+  await button(page, 'pause lesson').click();
+  await resumeLesson(page);
+  await ask();
+  await expect(composer).toHaveValue('And with five replicas?');
+
+  await desk.restart({ crash: true });
+  await resumeLesson(page);
+  await ask();
+  await expect(composer).toHaveValue('And with five replicas?');
+  await composer.press('Enter');
+  await expect(chat.getByText('grounded in: How it works')).toBeVisible(PATIENTLY);
+  await page.reload();
+  await resumeLesson(page);
+  await ask();
+  await expect(composer).toHaveValue('');
 });
 
 /** Takes a lesson a week with full marks, past the interface, until a mastered topic falls due. */

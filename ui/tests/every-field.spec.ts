@@ -10,6 +10,7 @@ import {
   expect,
   finishSetup,
   goTo,
+  openClass,
   placeNamed,
   test,
   Tutor,
@@ -45,7 +46,7 @@ type Step = {
 
 const FIELDS =
   'input:not([type=hidden]):not([type=file]), textarea, select, [contenteditable=""], ' +
-  '[contenteditable="true"], [role="combobox"]';
+  '[contenteditable="true"], [role="combobox"], [role="spinbutton"]';
 
 /** The words of a mark of a change not saved or applied, as every form on the desk words it. */
 const MARK = /unsaved|not (saved|applied|moved|updated|given|added)/i;
@@ -72,50 +73,56 @@ function marks(page: Page): Promise<number> {
 }
 
 /** A name for each usable field, by its accessible name and its place among those of that name. */
-async function fieldsOf(page: Page): Promise<string[]> {
-  return page.evaluate((selector) => {
-    const seen = new Map<string, number>();
-    return [...document.querySelectorAll<HTMLElement>(selector)]
-      .filter((field) => field.checkVisibility() && !field.closest('[inert], .toast'))
-      .filter(
-        (field) => !(field as HTMLInputElement).disabled && !(field as HTMLInputElement).readOnly,
-      )
-      .filter((field) => !field.closest('fieldset:disabled'))
-      .map((field) => {
-        const input = field as HTMLInputElement;
-        const label =
-          field.getAttribute('aria-label') ??
-          input.labels?.[0]?.textContent ??
-          (field.getAttribute('aria-labelledby') &&
-            document.getElementById(field.getAttribute('aria-labelledby')!)?.textContent) ??
-          input.placeholder ??
-          field.tagName;
-        // The first words: a switch's label may go on to say what it is set to.
-        const name = label.replace(/\s+/g, ' ').trim().split(' ').slice(0, 5).join(' ');
-        const index = seen.get(name) ?? 0;
-        seen.set(name, index + 1);
-        return `${name}#${index}`;
-      });
-  }, FIELDS);
+async function fieldsOf(page: Page, within: string): Promise<string[]> {
+  return page.evaluate(
+    ({ selector, within }) => {
+      const seen = new Map<string, number>();
+      return [...document.querySelector(within)!.querySelectorAll<HTMLElement>(selector)]
+        .filter((field) => field.checkVisibility() && !field.closest('[inert], .toast'))
+        .filter(
+          (field) => !(field as HTMLInputElement).disabled && !(field as HTMLInputElement).readOnly,
+        )
+        .filter((field) => !field.closest('fieldset:disabled'))
+        .map((field) => {
+          const input = field as HTMLInputElement;
+          const label =
+            field.getAttribute('aria-label') ??
+            input.labels?.[0]?.textContent ??
+            (field.getAttribute('aria-labelledby') &&
+              document.getElementById(field.getAttribute('aria-labelledby')!)?.textContent) ??
+            input.placeholder ??
+            field.tagName;
+          // The first words: a switch's label may go on to say what it is set to.
+          const name = label.replace(/\s+/g, ' ').trim().split(' ').slice(0, 5).join(' ');
+          const index = seen.get(name) ?? 0;
+          seen.set(name, index + 1);
+          return `${name}#${index}`;
+        });
+    },
+    { selector: FIELDS, within },
+  );
 }
 
-function fieldNamed(page: Page, key: string): Locator {
+function fieldNamed(page: Page, key: string, within: string): Locator {
   const [name, index] = [
     key.slice(0, key.lastIndexOf('#')),
     Number(key.slice(key.lastIndexOf('#') + 1)),
   ];
   const startsWith = new RegExp(`^\\s*${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`);
   return page
+    .locator(within)
     .locator(FIELDS)
     .filter({ visible: true })
     .and(page.getByLabel(startsWith).or(page.getByPlaceholder(startsWith)))
     .nth(index);
 }
 
-type Kind = 'text' | 'number' | 'time' | 'date' | 'check' | 'select' | 'combobox' | 'editable';
+type Kind =
+  'text' | 'number' | 'time' | 'date' | 'check' | 'select' | 'combobox' | 'editable' | 'spin';
 
 async function kindOf(field: Locator): Promise<Kind> {
   return field.evaluate((element) => {
+    if (element.getAttribute('role') === 'spinbutton' && element.tagName !== 'INPUT') return 'spin';
     if (element.getAttribute('role') === 'combobox' && element.tagName !== 'INPUT')
       return 'combobox';
     if (element.tagName === 'SELECT') return 'select';
@@ -131,7 +138,8 @@ async function kindOf(field: Locator): Promise<Kind> {
 /** What the field shows. */
 async function valueOf(field: Locator, kind: Kind): Promise<string> {
   if (kind === 'check') return String(await field.isChecked());
-  if (kind === 'combobox' || kind === 'editable') return (await field.textContent()) ?? '';
+  if (kind === 'combobox' || kind === 'editable' || kind === 'spin')
+    return ((await field.textContent()) ?? '').trim();
   return field.inputValue();
 }
 
@@ -182,6 +190,8 @@ async function change(page: Page, field: Locator, kind: Kind, first: string): Pr
     case 'editable':
       await field.click();
       return page.keyboard.type(' more');
+    case 'spin':
+      return field.press('ArrowUp');
     case 'text':
       return field.fill(`${first}7`);
   }
@@ -201,6 +211,8 @@ async function restore(page: Page, field: Locator, kind: Kind, first: string): P
         element.textContent = text;
         element.dispatchEvent(new InputEvent('input', { bubbles: true }));
       }, first);
+    case 'spin':
+      return field.press('ArrowDown');
     default:
       return field.fill(first);
   }
@@ -261,20 +273,25 @@ async function reopen(page: Page, reach: () => Promise<void>): Promise<void> {
 }
 
 /**
- * Changes each field that the screen `reach` brings back shows, and holds it to the rule. Answers a
- * line for each field: how it kept the change.
+ * Changes each field that the screen `reach` brings back shows `within` a part of it, and holds it
+ * to the rule. Answers a line for each field: how it kept the change.
  */
-async function walk(page: Page, where: string, reach: () => Promise<void>): Promise<string[]> {
+async function walk(
+  page: Page,
+  where: string,
+  reach: () => Promise<void>,
+  within = 'body',
+): Promise<string[]> {
   const report: string[] = [];
   await reopen(page, reach);
-  for (const key of await fieldsOf(page)) {
+  for (const key of await fieldsOf(page, within)) {
     const name = key.slice(0, key.lastIndexOf('#'));
     if (NEITHER.has(name)) continue;
     try {
-      let field = fieldNamed(page, key);
+      let field = fieldNamed(page, key, within);
       if (!(await field.count())) {
         await reopen(page, reach);
-        field = fieldNamed(page, key);
+        field = fieldNamed(page, key, within);
       }
       if (!(await field.count())) continue;
       const kind = await kindOf(field);
@@ -293,7 +310,7 @@ async function walk(page: Page, where: string, reach: () => Promise<void>): Prom
       if (!marked) {
         // Not marked: a page made anew shows the change.
         await reopen(page, reach);
-        const again = fieldNamed(page, key);
+        const again = fieldNamed(page, key, within);
         expect
           .soft(await valueOf(again, kind), `${where} › ${key}: neither saved nor marked`)
           .toBe(typed);
@@ -304,7 +321,7 @@ async function walk(page: Page, where: string, reach: () => Promise<void>): Prom
         continue;
       }
       expect.soft(place, `${where} › ${key}: a mark keeps the page`).toBe('');
-      await restore(page, fieldNamed(page, key), kind, first);
+      await restore(page, fieldNamed(page, key, within), kind, first);
       await settle(page);
       expect.soft(await marks(page), `${where} › ${key}: typed back, still marked`).toBe(baseMarks);
       await expect
@@ -360,8 +377,13 @@ test('every field on every screen is saved at once or marked, and typed back is 
 });
 
 /** Walks the screen that `reach` brings back, and attaches what it found. */
-async function walkOne(page: Page, where: string, reach: () => Promise<void>): Promise<string[]> {
-  const report = await walk(page, where, reach);
+async function walkOne(
+  page: Page,
+  where: string,
+  reach: () => Promise<void>,
+  within?: string,
+): Promise<string[]> {
+  const report = await walk(page, where, reach, within);
   await test.info().attach(`fields walked: ${where}`, { body: report.join('\n') });
   return report;
 }
@@ -385,6 +407,37 @@ test.describe('the screens that the navigation does not reach', () => {
       expect(report.filter((line) => line.endsWith(': saved')).length).toBeGreaterThan(3);
     });
   }
+
+  test("a lesson's chat", async ({ page, desk }) => {
+    new Tutor(desk);
+    await arrangeClass(desk, 'system-design');
+    await openLesson(page, desk, 'system-design');
+    const report = await walkOne(
+      page,
+      'system-design lesson chat',
+      async () => {
+        await resumeLesson(page);
+        await button(page, 'ask about this course').click();
+      },
+      '#course-chat-drawer',
+    );
+    expect(report).toEqual(['system-design lesson chat › ask a question about this#0: saved']);
+  });
+
+  test('a study time being edited', async ({ page, desk }) => {
+    await arrangeClass(desk, 'german', {}, { weekdays: [1] });
+    await desk.open();
+    const report = await walkOne(
+      page,
+      'German study time',
+      async () => {
+        const view = await openClass(page, 'German', 'Schedule');
+        await view.getByRole('button', { name: /^Edit Mon at/ }).click();
+      },
+      'form:has(> h4)',
+    );
+    expect(report.filter((line) => line.endsWith(': marked')).length).toBeGreaterThan(2);
+  });
 
   test('the class builder', async ({ page, desk }) => {
     new Tutor(desk);

@@ -93,6 +93,35 @@ test('a German lesson keeps what was heard, written and said, and is marked', as
   });
 });
 
+for (const answers of [false, true]) {
+  test(`the writing typed while the check is recorded, ${answers ? 'after it reached' : 'before it reaches'} the desk, waits with its reason`, async ({
+    page,
+    desk,
+  }) => {
+    const writing = page.getByLabel('Writing response in the language you are learning');
+    await writing.fill('Guten Tag.');
+    await choose(page, [0, 1, 2, 3, 0]);
+    const release = desk.hold('submit_class_language_check', { answers });
+    await button(page, 'check answers and record practice').click();
+    await expect(writing).not.toBeEditable();
+    await expect(writing).toHaveAccessibleDescription(
+      '2 words · held as it stands while your check is recorded',
+    );
+    await writing.focus();
+    await page.keyboard.type(' Ich heiße Anna.');
+    release();
+    await expect(page.getByRole('heading', { name: /^\d+% · / })).toBeVisible();
+    await expect(writing).toHaveValue('Guten Tag.');
+    await expect(page.getByText(/not saved/)).toHaveCount(0);
+
+    const db = desk.sandbox.openDatabase();
+    const { id } = db.prepare('SELECT id FROM study_sessions').get() as { id: string };
+    db.close();
+    const document = await desk.call('get_lesson_document', { source: 'study', ownerId: id });
+    expect(document.language?.work?.writing_response).toBe('Guten Tag.');
+  });
+}
+
 test('stopping the dialogue is no failure, but a voice that fails is', async ({ page }) => {
   await button(page, 'play dialogue').click();
   await button(page, 'stop').click();

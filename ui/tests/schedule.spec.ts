@@ -6,10 +6,12 @@ import {
   expect,
   expectAccessible,
   finishSetup,
+  goTo,
   noteLiveRegions,
   openClass,
   placeNamed,
   regionNoted,
+  SMALLEST_WINDOW,
   test,
   type Desk,
 } from './support';
@@ -53,6 +55,59 @@ test('a page with a study time being typed is kept until it is saved or cancelle
   await view.getByRole('button', { name: 'Cancel' }).click();
   await expect(hour).toBeHidden();
   await expect.poll(() => placeNamed(page)).toBe('#classes');
+});
+
+test('the wheel over a study time scrolls the page past it, and turns only a time that has the focus', async ({
+  page,
+  desk,
+}) => {
+  await page.setViewportSize(SMALLEST_WINDOW);
+  const { view, minute } = await editMondayTime(page, desk);
+  const before = (await minute.textContent())!.trim();
+  const scrolled = () => view.evaluate((scroller) => scroller.scrollTop);
+  // The learner scrolls down to "Save study time" with the pointer resting on the minutes.
+  await minute.evaluate((part) => part.scrollIntoView({ block: 'center' }));
+  await minute.hover();
+  const top = await scrolled();
+  await page.mouse.wheel(0, 120);
+  await expect.poll(scrolled).toBeGreaterThan(top);
+  await expect(minute).toHaveText(before);
+
+  await minute.evaluate((part) => part.scrollIntoView({ block: 'center' }));
+  await minute.focus();
+  await minute.hover();
+  const held = await scrolled();
+  await page.mouse.wheel(0, -120);
+  await expect(minute).toHaveText(String((Number(before) + 1) % 60).padStart(2, '0'));
+  expect(await scrolled()).toBe(held);
+});
+
+test('a study time typed and left for another screen is kept, marked where it can be seen', async ({
+  page,
+  desk,
+}) => {
+  const { view, hour } = await editMondayTime(page, desk);
+  await hour.press('ArrowUp');
+  const mark = view.getByText('study time not saved yet');
+  await expect(mark).toBeAttached();
+  const lamp = page.getByRole('img', { name: 'German study time not saved yet' });
+  await expect(lamp).toBeHidden();
+
+  await goTo(page, 'Today');
+  await expect(lamp).toBeVisible();
+  await expect.poll(() => placeNamed(page)).toBe('');
+  await page.screenshot({ path: test.info().outputPath('kept-study-time.png') });
+  await goTo(page, 'Classes');
+  await expect(hour).toHaveText('10');
+  await expect(lamp).toBeHidden();
+  await expect(mark).toBeAttached();
+
+  // Cancelled, it lets the page go.
+  await view.getByRole('button', { name: 'Cancel' }).click();
+  await goTo(page, 'Today');
+  await expect(lamp).toBeHidden();
+  await expect.poll(() => placeNamed(page)).toBe('#today');
+  expect(await studyTimes(desk, 'german')).toMatchObject([{ hour: 9 }]);
 });
 
 test('Escape closes a study time that is saving, as Cancel does, and the save still lands', async ({

@@ -1,6 +1,6 @@
 import { call } from '$lib/api';
 import { ownerKey, type LessonOwner } from '$lib/lesson/owner';
-import { localPreferences } from '$lib/state';
+import { TypedCopy } from '$lib/lesson/typed-copy';
 
 const SAVE_DELAY_MS = 700;
 
@@ -9,7 +9,7 @@ export class DraftSaver {
   status = $state<'idle' | 'saving' | 'saved' | 'error'>('idle');
 
   readonly #owner: LessonOwner;
-  readonly #copyKey: string;
+  readonly #copy: TypedCopy;
   /** The newest text that is neither saved nor on its way. */
   #pending: string | null = null;
   #edits = 0;
@@ -18,7 +18,7 @@ export class DraftSaver {
 
   constructor(owner: LessonOwner) {
     this.#owner = owner;
-    this.#copyKey = `vellacord:unsaved-exercise:${ownerKey(owner)}`;
+    this.#copy = new TypedCopy('exercise', owner);
   }
 
   /** Waits for the saves under way, and forgets their status: for a workspace that opens. */
@@ -29,11 +29,11 @@ export class DraftSaver {
 
   /** The text that never reached the desk, if there is one. */
   get recoveryCopy(): string | null {
-    return localPreferences.get(this.#copyKey) ?? this.#pending;
+    return this.#copy.read() ?? this.#pending;
   }
 
   schedule(text: string): void {
-    localPreferences.set(this.#copyKey, text);
+    this.#copy.keep(text);
     this.#pending = text;
     this.#edits++;
     this.status = 'saving';
@@ -59,7 +59,7 @@ export class DraftSaver {
     try {
       await call('save_exercise_draft', { ...this.#owner, draft });
       if (edit !== this.#edits) return;
-      localPreferences.remove(this.#copyKey);
+      this.#copy.drop();
       this.status = 'saved';
     } catch {
       if (edit !== this.#edits) return;

@@ -4,6 +4,9 @@ import { parseInstructions } from './instructions';
 import { draftSaver, holdDraft } from './draft.svelte';
 import { Practice } from './practice.svelte';
 import { splitReflection } from './reflection';
+import { TypedCopy } from '$lib/lesson/typed-copy';
+
+const NO_OWNER = { courseId: null, classroomSessionId: null, studySessionId: null };
 
 test.each([
   ['1. one\n2. two', { produce: '', steps: ['one', 'two'], doneWhen: [], rest: '' }],
@@ -51,9 +54,8 @@ function slowDesk(studySessionId: string) {
   vi.stubGlobal('desk', { invoke });
   return {
     stored,
-    copy: () => localStorage.getItem(`vellacord:unsaved-exercise:study:${studySessionId}`),
-    open: async () =>
-      (await Practice.open({ courseId: null, classroomSessionId: null, studySessionId }, false))!,
+    copy: () => new TypedCopy('exercise', { ...NO_OWNER, studySessionId }).read(),
+    open: async () => (await Practice.open({ ...NO_OWNER, studySessionId }, false))!,
   };
 }
 

@@ -1,12 +1,16 @@
 import { call } from '$lib/api';
 import type { ExerciseView } from '$lib/api/generated';
 import { ownerKey, type LessonOwner } from '$lib/lesson/owner';
-import { Action, localPreferences } from '$lib/state';
+import { dropCopies, TypedCopy } from '$lib/lesson/typed-copy';
+import { Action } from '$lib/state';
 import { draftSaver, type DraftSaver } from './draft.svelte';
 import { joinReflection, splitReflection } from './reflection';
 
 /** How long the answers wait after the last keystroke before they are kept with the lesson. */
 const ANSWERS_DELAY_MS = 700;
+
+/** The practice that each owner's open workspace shows, by the owner's key. */
+const shown: Record<string, Practice> = {};
 
 const FILL_IN_ALL =
   'Fill in all three: what proves it works, the trade-off you chose, and what breaks at 10×.';
@@ -28,7 +32,7 @@ export class Practice {
   #draft: string;
   /** The answers as the desk stores them. */
   #stored: string;
-  readonly #copyKey: string;
+  readonly #copy: TypedCopy;
   /** The answers changed since they were last sent. */
   #answersEdited = false;
   #answersTimer?: ReturnType<typeof setTimeout>;
@@ -40,25 +44,33 @@ export class Practice {
     await saver.reset();
     const exercise = await call('get_exercise', owner);
     if (!exercise) return null;
-    if (saver.recoveryCopy !== null && !readonly) saver.schedule(saver.recoveryCopy);
+    // What the device kept is shown only where the learner can still change it.
+    if (readonly) dropCopies(owner);
+    else if (saver.recoveryCopy !== null) saver.schedule(saver.recoveryCopy);
     const practice = new Practice(owner, exercise, readonly);
+    shown[ownerKey(owner)] = practice;
     if (!readonly) void practice.keepAnswers();
     return practice;
+  }
+
+  /** For the workspace's end: the answers typed go to the desk. */
+  close(): Promise<void> {
+    if (shown[ownerKey(this.owner)] === this) delete shown[ownerKey(this.owner)];
+    return this.keepAnswers();
   }
 
   private constructor(owner: LessonOwner, exercise: ExerciseView, readonly: boolean) {
     this.owner = owner;
     this.exercise = exercise;
     this.saver = draftSaver(owner);
-    this.#copyKey = `vellacord:unsaved-answers:${ownerKey(owner)}`;
+    this.#copy = new TypedCopy('answers', owner);
     this.#stored = $state(joinReflection(splitReflection(exercise.reflection)));
-    const copy = readonly ? null : localPreferences.get(this.#copyKey);
+    const copy = readonly ? null : this.#copy.read();
     this.answers = $state(splitReflection(copy ?? exercise.reflection));
     this.completed = $state(exercise.completed);
     this.#answersEdited = copy !== null && !exercise.completed;
-    this.#draft = $state(
-      this.saver.recoveryCopy ?? (exercise.draft || exercise.starter_code) ?? '',
-    );
+    const stored = (exercise.draft || exercise.starter_code) ?? '';
+    this.#draft = $state((readonly ? null : this.saver.recoveryCopy) ?? stored);
   }
 
   /**
@@ -139,10 +151,24 @@ export class Practice {
     if (!this.recorded && !this.completed) this.#answersEdited = true;
   }
 
+  /** Answers typed that the desk does not have, and that nothing is sending now. */
+  get answersWaiting(): boolean {
+    return this.#answersEdited && !this.completed;
+  }
+
   /** The device's copy holds the answers shown while they differ from those the desk stores. */
   #keepCopy(): void {
     const shown = joinReflection(this.answers);
-    if (shown === this.#stored) localPreferences.remove(this.#copyKey);
-    else localPreferences.set(this.#copyKey, shown);
+    if (shown === this.#stored) this.#copy.drop();
+    else this.#copy.keep(shown);
   }
+}
+
+/** Sends the answers the owner's practice shows, and fails when the desk does not have them. */
+export async function storeAnswers(owner: LessonOwner): Promise<void> {
+  const practice = shown[ownerKey(owner)];
+  if (!practice) return;
+  await practice.keepAnswers();
+  if (practice.answersWaiting)
+    throw new Error('Save the practice answers before submitting the check.');
 }

@@ -7,7 +7,10 @@ export interface LessonOwner {
   studySessionId: string | null;
 }
 
-export function ownerOf({ session_id, runtime }: OpenLesson): LessonOwner {
+export function ownerOf({
+  session_id,
+  runtime,
+}: Pick<OpenLesson, 'session_id' | 'runtime'>): LessonOwner {
   return runtime === 'study'
     ? { courseId: null, classroomSessionId: null, studySessionId: session_id }
     : { courseId: null, classroomSessionId: Number(session_id), studySessionId: null };

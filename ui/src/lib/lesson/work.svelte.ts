@@ -55,6 +55,8 @@ export class LessonWork {
   #position: { offset: number; stage: Stage } | null = null;
   #sentPosition = '';
   #positionTimer: ReturnType<typeof setTimeout> | undefined;
+  /** The check took the work as it stood, or the lesson has left the screen. */
+  #closed = false;
 
   constructor(lesson: OpenLesson) {
     this.sessionId = lesson.session_id;
@@ -90,7 +92,7 @@ export class LessonWork {
 
   choose(questionIndex: number, choice: number): void {
     const questionId = this.#questionIds[questionIndex];
-    if (questionId === undefined) return;
+    if (questionId === undefined || this.#closed) return;
     this.answers[questionIndex] = choice;
     if (!this.study || !this.#roundId) return;
     this.#saves.add(
@@ -100,7 +102,7 @@ export class LessonWork {
   }
 
   saveWork(changes: Work): void {
-    if (!this.study) return;
+    if (!this.study || this.#closed) return;
     this.#unsavedWork = { ...this.#unsavedWork, ...changes };
     this.#saves.add({ work: this.#unsavedWork }, (older) => 'work' in older);
   }
@@ -151,7 +153,9 @@ export class LessonWork {
     await call('pause_class_lesson', { sessionId: this.sessionId });
   }
 
+  /** Once the check has taken the work, or the lesson has gone: nothing more is saved. */
   dispose(): void {
+    this.#closed = true;
     clearTimeout(this.#positionTimer);
   }
 

@@ -82,5 +82,6 @@ export function appState(world: World): AppStateView {
     appointments: appointmentsToday(world),
     focus: world.focus,
     restore_refused: restoreRefused(world),
+    restores: 0,
   };
 }

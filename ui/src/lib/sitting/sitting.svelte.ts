@@ -5,6 +5,9 @@ import { Action, scrollBehavior } from '$lib/state';
 import { store } from '$lib/store';
 import { restoreOffset } from './restore-offset';
 
+/** Why the fields that a check takes wait while it is recorded. */
+export const HELD_WHILE_RECORDED = 'held as it stands while your check is recorded';
+
 export interface Marked {
   corrections: readonly ClassroomCorrectionView[];
 }
@@ -62,6 +65,14 @@ export class Sitting<Outcome extends Marked = Marked> {
     return this.#action.doing === 'submit';
   }
 
+  /**
+   * For a while after the check was recorded its button, which now leaves, takes no press: the
+   * second half of a double press lands before the feedback could be seen.
+   */
+  get settling(): boolean {
+    return this.#action.settling;
+  }
+
   /** The reader's saved place is restored, on a page whose drawings have arrived. */
   get placed(): boolean {
     return this.#placed;
@@ -110,22 +121,26 @@ export class Sitting<Outcome extends Marked = Marked> {
 
   async submit(): Promise<void> {
     if (this.over || !this.work.complete) return;
-    await this.#run('submit', async () => {
-      await this.work.flush();
-      this.outcome = await this.#subject.submit(this.work);
-      this.work.dispose();
-    });
+    await this.#run(
+      'submit',
+      async () => {
+        await this.work.flush();
+        this.outcome = await this.#subject.submit(this.work);
+        this.work.dispose();
+      },
+      { settles: true },
+    );
   }
 
   /** Pauses a lesson that is under way. The screen closes even when that fails. */
   async leave(): Promise<void> {
-    if (this.locked || this.#action.busy) return;
+    if (this.locked || this.#action.held) return;
     if (!this.over) await this.#run('pause', () => this.work.pause(this.#subject.finalWork()));
     await store.finishClass();
   }
 
-  #run(name: string, step: () => Promise<void>): Promise<boolean> {
+  #run(name: string, step: () => Promise<void>, options?: { settles: boolean }): Promise<boolean> {
     const reporting = () => step().catch((failure) => (store.error = errorText(failure)));
-    return this.#action.run(reporting, name);
+    return this.#action.run(reporting, name, options);
   }
 }

@@ -10,6 +10,7 @@ import type {
   UpdateInfo,
 } from '$lib/api/generated';
 import { formatTimeWithSeconds } from '$lib/format';
+import { followDesk } from '$lib/lesson/typed-copy';
 import { profileRestored, sessionPreferences } from '$lib/state';
 import { SvelteMap } from 'svelte/reactivity';
 import { awaitsLesson, waitingStudyTime } from './sessions';
@@ -215,6 +216,10 @@ export class Store {
       if (request !== this.#refreshRequest) return;
       for (const course of catalogue) this.courses.set(course.id, course);
       this.state = state;
+      followDesk(
+        state,
+        [this.engineeringLesson, this.languageLesson].filter((each) => !!each),
+      );
       this.mend(this.#refreshFailure);
       this.#route(state);
       this.#followFocus(state);

@@ -8,6 +8,8 @@ const LESSON = { kind: 'language', lesson: { session_id: 'study-1' } };
 const appState = (fields = {}) => ({
   onboarded: true,
   focus: null,
+  active_classroom_sessions: [],
+  restores: 0,
   classroom_programs: [{ subject_id: 'german', label: 'German', agent: 'claude', model: 'opus' }],
   ...fields,
 });

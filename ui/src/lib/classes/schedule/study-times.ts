@@ -88,3 +88,11 @@ export function forChosenDays(pattern: Pattern, classMinutes: number): Pattern {
     starts: Object.fromEntries(ownStarts),
   };
 }
+
+/** The same text for two patterns that book the same days at the same times and lengths. */
+export function patternKey({ hour, minute, weekdays, durations, starts }: Pattern): string {
+  const inOrder = (record: Record<string, unknown>) =>
+    Object.entries(record).sort(([a], [b]) => Number(a) - Number(b));
+  const days = [...weekdays].sort((a, b) => a - b);
+  return JSON.stringify([hour, minute, days, inOrder(durations), inOrder(starts)]);
+}
