@@ -70,7 +70,9 @@ test('a lesson that a quit cut off waits for the desk to prepare it, and nothing
 }) => {
   const tutor = new Tutor(desk);
   tutor.hold('lesson');
-  await arrangeClass(desk, 'system-design');
+  // At midnight, so that its time is near at whatever hour the test runs: the desk prepares ahead
+  // only an appointment whose time is near.
+  await arrangeClass(desk, 'system-design', {}, { hour: 0 });
   await desk.open();
   await page.getByRole('button', { name: 'Start System Design' }).click();
   await expect(page.getByRole('region', { name: 'Lesson preparation' })).toBeVisible();
