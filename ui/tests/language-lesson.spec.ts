@@ -74,6 +74,9 @@ test('a German lesson keeps what was heard, written and said, and is marked', as
   await expect(questions(page).getByRole('status')).toHaveCount(5);
   await expect(currentStage(page)).toContainText('Feedback');
   await expect(writing).toBeDisabled();
+  await expect(writing).toHaveAccessibleDescription(
+    /The check is recorded: the writing stays as it was\./,
+  );
   await expectAccessible(page);
 
   await button(page, 'return to learning programs').first().click();
