@@ -27,12 +27,14 @@ FocusOwner owner_of(const Session& session) {
           .policy = session.context.focus_policy};
 }
 
-std::optional<std::string> interrupted_hold(Connection& db) {
+/// The session that held the desk when the desk last stopped.
+std::optional<Session> interrupted_hold(Connection& db) {
   const auto id = db.first<std::string>(
       "SELECT id FROM study_sessions WHERE status = 'active' AND owner_kind = 'class'");
   if (!id) return std::nullopt;
-  const Session session = sessions::get(db, *id);
-  return takes_desk(session) && session.lesson_version_id ? id : std::nullopt;
+  Session session = sessions::get(db, *id);
+  if (!takes_desk(session) || !session.lesson_version_id) return std::nullopt;
+  return session;
 }
 
 /// This desk's kiosk's: a restore brings every lesson in paused, and its resume takes the desk
@@ -63,6 +65,10 @@ Instant hold_began(Connection& db, std::string_view session_id, Instant now) {
   return now;
 }
 
+std::optional<std::string> interrupted_hold_id(Connection& db) {
+  return interrupted_hold(db).transform([](const Session& session) { return session.id; });
+}
+
 std::int64_t pause_open_lessons(Connection& db, Instant now,
                                 const std::optional<std::string>& kept) {
   std::int64_t paused = 0;
@@ -78,7 +84,7 @@ std::int64_t pause_open_lessons(Connection& db, Instant now,
 }  // namespace
 
 std::int64_t pause_left_open(Connection& db, Instant now) {
-  return pause_open_lessons(db, now, interrupted_hold(db));
+  return pause_open_lessons(db, now, interrupted_hold_id(db));
 }
 
 std::int64_t pause_restored(Connection& db, Instant now) {
@@ -123,10 +129,17 @@ void Coordinator::activate(std::string_view session_id, Instant now) {
   take(owner_of(session), now);
 }
 
+void Coordinator::recall() {
+  const std::lock_guard lock{changing_};
+  log::on_failure(log::Level::Debug, "could not look for an active session", [&] {
+    if (const auto session = interrupted_hold(db_.lock())) holder_.replace(owner_of(*session));
+  });
+}
+
 void Coordinator::restore(Instant now) {
   std::optional<std::string> id;
   log::on_failure(log::Level::Debug, "could not look for an active session",
-                  [&] { id = interrupted_hold(db_.lock()); });
+                  [&] { id = interrupted_hold_id(db_.lock()); });
   if (!id) return;
   log::on_failure(log::Level::Warn,
                   fmt::format("focused session {} could not recover enforcement", *id),

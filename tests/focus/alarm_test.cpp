@@ -466,6 +466,60 @@ TEST_F(Alarm, AnotherClasssTimeWaitsInSilenceForAFocusedLessonAndRingsOnceItEnds
   EXPECT_TRUE(comes_to_sound(1));
 }
 
+// The desk quits or dies during a strict lesson while another class's time has come, its lesson
+// written ahead or paused: the next start holds the desk for the strict lesson from its first
+// reading, before its window is ready to lock, so that time waits as it did before.
+TEST_F(Alarm, AFocusedLessonThatTheLastRunLeftKeepsAnotherClasssTimeWaitingFromTheStart) {
+  for (const bool killed : {false, true}) {
+    for (const bool paused : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}, German {}", killed ? "killed" : "quit",
+                               paused ? "paused" : "written ahead"));
+      join_class(desk, "german", "advisory");
+      appointment_in("german", 15min);
+      if (paused) {
+        const Json german = start_lesson(desk, "german");
+        desk.call("pause_class_lesson", {{"sessionId", german.at("session_id")}});
+      } else {
+        desk.quit();
+        prepare_due_lesson();
+        desk.restart();
+      }
+      join_class(desk, "system-design", "strict");
+      desk.call("mark_frontend_ready");
+      const Json focused = start_lesson(desk, "system-design");
+      appointment_in("german", -1min);
+      if (killed) {
+        desk.kill();
+      } else {
+        desk.quit();
+      }
+      speaker.hold_alerts();
+      desk.restart();
+
+      const auto told = evaluate();
+      ASSERT_EQ(told.size(), 1u) << json::write(Json(told));
+      EXPECT_EQ(told[0].at("title"), "Your study time waits");
+      EXPECT_EQ(alarm(), nullptr);
+      desk.call("mark_frontend_ready");
+      EXPECT_EQ(desk.call("get_app_state").at("focus").at("locked"), true);
+      EXPECT_TRUE(evaluate().empty());
+      std::this_thread::sleep_for(1s);
+      EXPECT_TRUE(speaker.heard().empty());
+
+      finish_lesson(desk, focused);
+      EXPECT_EQ(alarm().at("course_id"), "german");
+      EXPECT_EQ(next_notification().at("title"),
+                paused ? "Your paused lesson is waiting" : "Time to study");
+      EXPECT_TRUE(comes_to_sound(1));
+      desk.quit();
+      files::remove(home() / "hold-alerts");
+      files::remove(home() / "heard");
+      fs::remove_all(Desk::data_folder());
+      desk.restart();
+    }
+  }
+}
+
 // Whether the tutor works again by the class time or not, the alarm tells what the lesson is.
 TEST_F(Alarm, ALearnNowThatFailedIsWrittenAgainForItsClassTime) {
   for (const bool tutor_back : {true, false}) {
