@@ -151,6 +151,28 @@ class Alarm : public testing::Test {
                                course_id);
   }
 
+  /// Has the desk's next start write the class's lesson ahead of its time, which comes in 15
+  /// minutes, and keeps the tutor at it.
+  void write_ahead_held() {
+    join_class(desk, "system-design", "advisory");
+    appointment_in("system-design", 15min);
+    desk.quit();
+    tutor.hold("lesson");
+  }
+
+  /// The learner presses Start while that desk writes, and the class time comes. Gives the press.
+  std::uint64_t press_as_it_is_written(Desk& woken) {
+    EXPECT_EQ(woken.next_event("preparation:state").at("phase"), "started");
+    EXPECT_TRUE(eventually([&] { return tutor.prompts("lesson").size() == 1; }));
+    const auto start = woken.send("start_classroom_session", {{"subjectId", "system-design"}});
+    Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+    EXPECT_TRUE(eventually(
+        [&] { return db.exists("SELECT 1 FROM config WHERE key GLOB 'awaited_lesson:*'"); }));
+    db.run("UPDATE schedule_occurrences SET disposition = 'due', fires_at = ?1",
+           time::rfc3339_millis(time::now() - 1min));
+    return start;
+  }
+
   bool comes_to_sound(int alerts) {
     return eventually([&] { return speaker.alerts_sounding() == alerts; });
   }
@@ -423,6 +445,48 @@ TEST_F(Alarm, APressThatJoinsTheDesksWritingIsTheLearnerWaiting) {
   EXPECT_EQ(db.one<std::string>("SELECT session_ref FROM schedule_occurrences"),
             "study:" + lesson.at("session_id").get<std::string>());
   EXPECT_TRUE(speaker.heard().empty());
+}
+
+// The desk writes the lesson ahead, the learner's press joins it, and it fails once the class time
+// has come: the press ends with that failure, told once, and only the learner's retry writes again.
+TEST_F(Alarm, AFailedWritingThatAPressJoinedIsToldOnceAndWrittenAgainOnlyOnRetry) {
+  write_ahead_held();
+  Desk woken{{"--triggered"}};
+  const auto start = press_as_it_is_written(woken);
+  tutor.fail("lesson", "the tutor broke");
+  tutor.let_go("lesson");
+  EXPECT_THAT(error_of([&] { woken.reply(start); }), HasSubstr("the tutor broke"));
+  EXPECT_EQ(woken.call("get_app_state").at("alarm").at("readiness"), "failed");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(tutor.prompts("lesson").size(), 1u);
+  const auto told = woken.take_events("desktop:notification");
+  EXPECT_EQ(
+      std::ranges::count_if(
+          told, [](const Json& one) { return one.at("title") == "Lesson preparation failed"; }),
+      1)
+      << json::write(Json(told));
+
+  tutor.release("lesson");
+  const Json retried = start_lesson(woken, "system-design");
+  EXPECT_EQ(tutor.prompts("lesson").size(), 2u);
+  finish_lesson(woken, retried);
+  EXPECT_EQ(disposition("system-design"), "completed");
+}
+
+// The same press, when the learner discards the lesson that it waits for: the press ends, and
+// nothing writes another lesson for it.
+TEST_F(Alarm, APressThatJoinedAWritingThatIsDiscardedEndsWithIt) {
+  write_ahead_held();
+  Desk woken{{"--triggered"}};
+  const auto start = press_as_it_is_written(woken);
+  const Json saved = woken.call("get_app_state").at("active_classroom_sessions");
+  ASSERT_EQ(saved.size(), 1u);
+  tutor.release("lesson");
+  woken.call("skip_class_lesson", {{"sessionId", saved[0].at("session_id")}});
+  EXPECT_EQ(error_of([&] { woken.reply(start); }), "The lesson was discarded before it was ready.");
+  EXPECT_EQ(tutor.prompts("lesson").size(), 1u);
+  EXPECT_EQ(woken.call("get_app_state").at("active_classroom_sessions"), Json::array());
+  EXPECT_EQ(disposition("system-design"), "due");
 }
 
 // A strict lesson of one class holds the desk as another class's time comes, its lesson paused:
