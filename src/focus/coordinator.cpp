@@ -65,6 +65,13 @@ Instant hold_began(Connection& db, std::string_view session_id, Instant now) {
   return now;
 }
 
+/// The learner knows a class by its label.
+[[noreturn]] void refuse_for(const FocusOwner& owner) {
+  const auto* course = catalog::course(owner.course_id);
+  throw Refusal("A focused {} session holds the desk. Finish it or use the escape hatch first.",
+                course ? course->label : owner.course_id);
+}
+
 std::optional<std::string> interrupted_hold_id(Connection& db) {
   return interrupted_hold(db).transform([](const Session& session) { return session.id; });
 }
@@ -109,11 +116,7 @@ std::optional<FocusOwner> Coordinator::held_against(std::string_view course_id) 
 }
 
 void Coordinator::require_open_to(std::string_view course_id) const {
-  const auto owner = held_against(course_id);
-  if (!owner) return;
-  const auto* course = catalog::course(owner->course_id);
-  throw Refusal("A focused {} session holds the desk. Finish it or use the escape hatch first.",
-                course ? course->label : owner->course_id);
+  if (const auto owner = held_against(course_id)) refuse_for(*owner);
 }
 
 void Coordinator::activate(std::string_view session_id, Instant now) {
@@ -174,11 +177,7 @@ bool Coordinator::admit(const Session& session) const {
   if (takes_desk(session) && !session.lesson_version_id) {
     throw Refusal("This lesson is not prepared yet, so it cannot take focus.");
   }
-  if (const auto owner = holder(); owner && owner->session_id != session.id) {
-    throw Refusal(
-        "A focused session for {} holds the desk. Finish it or use the escape hatch first.",
-        owner->course_id);
-  }
+  if (const auto owner = holder(); owner && owner->session_id != session.id) refuse_for(*owner);
   return takes_desk(session);
 }
 

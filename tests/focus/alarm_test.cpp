@@ -518,7 +518,7 @@ TEST_F(Alarm, AnotherClasssTimeWaitsInSilenceForAFocusedLessonAndRingsOnceItEnds
                     testing::AnyOf(testing::StartsWith("start:"), testing::StartsWith("snooze:"))));
   }
   EXPECT_EQ(desk.rejection("quit_desk"),
-            "A focused session holds the desk. Finish or break the glass first.");
+            "A focused session holds the desk. Finish it or use the escape hatch first.");
   EXPECT_EQ(disposition("german"), "due");
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(speaker.heard().empty());
@@ -564,6 +564,10 @@ TEST_F(Alarm, AFocusedLessonThatTheLastRunLeftKeepsAnotherClasssTimeWaitingFromT
       ASSERT_EQ(told.size(), 1u) << json::write(Json(told));
       EXPECT_EQ(told[0].at("title"), "Your study time waits");
       EXPECT_EQ(alarm(), nullptr);
+      // Not yet locked, the desk is held all the same.
+      EXPECT_EQ(desk.call("get_app_state").at("focus").at("locked"), false);
+      EXPECT_EQ(desk.rejection("quit_desk"),
+                "A focused session holds the desk. Finish it or use the escape hatch first.");
       desk.call("mark_frontend_ready");
       EXPECT_EQ(desk.call("get_app_state").at("focus").at("locked"), true);
       EXPECT_TRUE(evaluate().empty());
