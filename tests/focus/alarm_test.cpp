@@ -418,21 +418,9 @@ TEST_F(Alarm, ALessonOpenedEarlyAndPausedLetsItsClassTimeRing) {
 // The desk writes the lesson ahead of its class time, and the learner presses Learn now meanwhile:
 // from then on the learner waits for that writing, and nothing says that the alarm will ring.
 TEST_F(Alarm, APressThatJoinsTheDesksWritingIsTheLearnerWaiting) {
-  join_class(desk, "system-design", "advisory");
-  appointment_in("system-design", 15min);
-  desk.quit();
-  tutor.hold("lesson");
-  const auto asked = tutor.prompts("lesson").size();
+  write_ahead_held();
   Desk woken{{"--triggered"}};
-  EXPECT_EQ(woken.next_event("preparation:state").at("phase"), "started");
-  ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
-
-  const auto start = woken.send("start_classroom_session", {{"subjectId", "system-design"}});
-  Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
-  ASSERT_TRUE(eventually(
-      [&] { return db.exists("SELECT 1 FROM config WHERE key GLOB 'awaited_lesson:*'"); }));
-  db.run("UPDATE schedule_occurrences SET disposition = 'due', fires_at = ?1",
-         time::rfc3339_millis(time::now() - 1min));
+  const auto start = press_as_it_is_written(woken);
   EXPECT_EQ(woken.call("get_app_state").at("alarm"), nullptr);
   EXPECT_EQ(disposition("system-design"), "started");
 
@@ -442,7 +430,8 @@ TEST_F(Alarm, APressThatJoinsTheDesksWritingIsTheLearnerWaiting) {
   for (const auto& told : woken.take_events("desktop:notification")) {
     EXPECT_THAT(told.at("body").get<std::string>(), testing::Not(HasSubstr("will ring")));
   }
-  EXPECT_EQ(db.one<std::string>("SELECT session_ref FROM schedule_occurrences"),
+  EXPECT_EQ(Connection{Desk::database_file()}.one<std::string>(
+                "SELECT session_ref FROM schedule_occurrences"),
             "study:" + lesson.at("session_id").get<std::string>());
   EXPECT_TRUE(speaker.heard().empty());
 }
