@@ -232,6 +232,9 @@ std::unique_ptr<AppState> setup(Flags flags, platform::Desktop& desktop, updater
   auto [data_dir, db, search] = opening.get();
 
   auto state = std::make_unique<AppState>(data_dir, std::move(db), desktop, clock, flags.debug_day);
+  // Before the alarm's first reading and the ticks: a focused lesson that the last run left holds
+  // the desk from the start, not only once the window is ready for its kiosk.
+  state->focus.recall();
   start_log_forwarder(*state);
   make_course_snapshots(*state);
   state->tasks.start("key look-up", [&desk = *state](auto) { shell::look_up_deepseek_key(desk); });

@@ -33,7 +33,7 @@ LessonAnswer start_lesson(AppState& state, const catalog::CourseDefinition& cour
     shell::prepare_lesson(state, session, shell::WrittenFor::Start, stop);
   } catch (const Stopped&) {
     if (stop.stop_requested()) throw;
-    throw Refusal("The lesson was discarded before it was ready.");
+    throw Refusal(std::string{shell::discarded_before_ready});
   }
   auto lesson = enter(state, session);
   if (!lesson) throw Refusal("The prepared lesson could not be read.");
@@ -50,6 +50,7 @@ LessonAnswer start_classroom_session(AppState& state, std::stop_token stop,
   // The learner waits from the press on, for whatever writing the start then waits for.
   const shell::Press pressed{state, course.id};
   const auto pass = state.prep_gate.enter(stop);
+  pressed.require_joined_lesson();
   state.focus.require_open_to(course.id);
   const subjects::Occasion asked{.slot_id = slot_id,
                                  .occurrence_id = std::move(occurrence_id),

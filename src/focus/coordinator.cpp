@@ -28,12 +28,14 @@ FocusOwner owner_of(const Session& session) {
           .policy = session.context.focus_policy};
 }
 
-std::optional<std::string> interrupted_hold(Connection& db) {
+/// The session that held the desk when the desk last stopped.
+std::optional<Session> interrupted_hold(Connection& db) {
   const auto id = db.first<std::string>(
       "SELECT id FROM study_sessions WHERE status = 'active' AND owner_kind = 'class'");
   if (!id) return std::nullopt;
-  const Session session = sessions::get(db, *id);
-  return takes_desk(session) && session.lesson_version_id ? id : std::nullopt;
+  Session session = sessions::get(db, *id);
+  if (!takes_desk(session) || !session.lesson_version_id) return std::nullopt;
+  return session;
 }
 
 /// This desk's kiosk's: a restore brings every lesson in paused, and its resume takes the desk
@@ -64,6 +66,17 @@ Instant hold_began(Connection& db, std::string_view session_id, Instant now) {
   return now;
 }
 
+/// The learner knows a class by its label.
+[[noreturn]] void refuse_for(const FocusOwner& owner) {
+  const auto* course = catalog::course(owner.course_id);
+  throw Refusal("A focused {} session holds the desk. Finish it or use the escape hatch first.",
+                course ? course->label : owner.course_id);
+}
+
+std::optional<std::string> interrupted_hold_id(Connection& db) {
+  return interrupted_hold(db).transform([](const Session& session) { return session.id; });
+}
+
 std::int64_t pause_open_lessons(Connection& db, Instant now,
                                 const std::optional<std::string>& kept) {
   std::int64_t paused = 0;
@@ -79,7 +92,7 @@ std::int64_t pause_open_lessons(Connection& db, Instant now,
 }  // namespace
 
 std::int64_t pause_left_open(Connection& db, Instant now) {
-  return pause_open_lessons(db, now, interrupted_hold(db));
+  return pause_open_lessons(db, now, interrupted_hold_id(db));
 }
 
 std::int64_t pause_restored(Connection& db, Instant now) {
@@ -104,11 +117,7 @@ std::optional<FocusOwner> Coordinator::held_against(std::string_view course_id) 
 }
 
 void Coordinator::require_open_to(std::string_view course_id) const {
-  const auto owner = held_against(course_id);
-  if (!owner) return;
-  const auto* course = catalog::course(owner->course_id);
-  throw Refusal("A focused {} session holds the desk. Finish it or use the escape hatch first.",
-                course ? course->label : owner->course_id);
+  if (const auto owner = held_against(course_id)) refuse_for(*owner);
 }
 
 void Coordinator::activate(std::string_view session_id, Instant now) {
@@ -124,10 +133,17 @@ void Coordinator::activate(std::string_view session_id, Instant now) {
   take(owner_of(session), now);
 }
 
+void Coordinator::recall() {
+  const std::lock_guard lock{changing_};
+  log::on_failure(log::Level::Debug, "could not look for an active session", [&] {
+    if (const auto session = interrupted_hold(db_.lock())) holder_.replace(owner_of(*session));
+  });
+}
+
 void Coordinator::restore(Instant now) {
   std::optional<std::string> id;
   log::on_failure(log::Level::Debug, "could not look for an active session",
-                  [&] { id = interrupted_hold(db_.lock()); });
+                  [&] { id = interrupted_hold_id(db_.lock()); });
   if (!id) return;
   log::on_failure(log::Level::Warn,
                   fmt::format("focused session {} could not recover enforcement", *id),
@@ -162,11 +178,7 @@ bool Coordinator::admit(const Session& session) const {
   if (takes_desk(session) && !session.lesson_version_id) {
     throw Refusal("This lesson is not prepared yet, so it cannot take focus.");
   }
-  if (const auto owner = holder(); owner && owner->session_id != session.id) {
-    throw Refusal(
-        "A focused session for {} holds the desk. Finish it or use the escape hatch first.",
-        owner->course_id);
-  }
+  if (const auto owner = holder(); owner && owner->session_id != session.id) refuse_for(*owner);
   return takes_desk(session);
 }
 

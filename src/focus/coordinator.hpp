@@ -50,7 +50,12 @@ class Coordinator {
   /// Activates a session under the policy that it was planned with: a focused or strict one takes
   /// the desk. Refuses while another session holds it.
   void activate(std::string_view session_id, Instant now);
-  /// Takes the desk again for the session that was active when the desk last stopped. Never fails.
+  /// At start-up, before anything reads the hold: the session that held the desk when the desk
+  /// last stopped holds it again at once, so that nothing offers or rings for what the desk will
+  /// refuse, while its screen waits for `restore`. Never fails.
+  void recall();
+  /// Takes the desk again for the session that was active when the desk last stopped, and engages
+  /// its kiosk. Never fails.
   void restore(Instant now);
 
   /// For a session that has ended: frees the desk and the screen, if that session held them.

@@ -45,7 +45,7 @@ std::optional<std::string> release(AppState& state, std::string_view by) {
 /// The valve comes first, so that it works when the console cannot open.
 void summon(AppState& state) {
   const bool valve_opens = state.recovery.valve.press(state.clock.now());
-  if (valve_opens && (state.kiosk_engaged || state.focus.holder())) {
+  if (valve_opens && state.desk_held()) {
     release(state, "recovery valve: the combination was pressed five times");
   }
   log::on_failure(log::Level::Error, "recovery console could not open",

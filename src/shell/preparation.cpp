@@ -43,13 +43,15 @@ void prepare_lesson(AppState& state, const domain::sessions::Session& session, W
 
 namespace {
 
-/// Marks the class's lesson as awaited, if something writes it now.
-bool join_writing(AppState& state, std::string_view course_id) {
-  bool joined = false;
+/// Marks the class's lesson as awaited, if something writes it now, and gives that lesson.
+std::optional<std::string> join_writing(AppState& state, std::string_view course_id) {
+  std::optional<std::string> joined;
   log::on_failure(log::Level::Debug, "a start could not join its lesson's writing", [&] {
     auto db = state.db.lock();
     const auto lesson = subjects::resumable(db, course_id);
-    joined = lesson && domain::sessions::await_preparation(db, lesson->id, time::now());
+    if (lesson && domain::sessions::await_preparation(db, lesson->id, time::now())) {
+      joined = lesson->id;
+    }
   });
   return joined;
 }
@@ -58,7 +60,19 @@ bool join_writing(AppState& state, std::string_view course_id) {
 
 Press::Press(AppState& state, std::string_view course_id) : state_(state), course_id_(course_id) {
   ++(*state_.presses.lock())[course_id_];
-  if (join_writing(state_, course_id_)) state_.alarm.evaluate();
+  joined_ = join_writing(state_, course_id_);
+  if (joined_) state_.alarm.evaluate();
+}
+
+void Press::require_joined_lesson() const {
+  if (!joined_) return;
+  auto db = state_.db.lock();
+  const auto lesson = domain::sessions::find(db, *joined_);
+  if (!lesson || is_finished(lesson->status)) throw Refusal(std::string{discarded_before_ready});
+  const auto job = domain::sessions::find_preparation(db, *joined_);
+  if (job && job->status == domain::sessions::PreparationStatus::Failed) {
+    throw Refusal(job->error.value_or("The lesson could not be prepared."));
+  }
 }
 
 Press::~Press() {

@@ -13,6 +13,10 @@
 
 namespace reva::shell {
 
+/// What a start says when the lesson it waits for is discarded before it is written.
+inline constexpr std::string_view discarded_before_ready =
+    "The lesson was discarded before it was ready.";
+
 /// Whom a lesson is written for: the learner's start, which waits for it on the screen, or its
 /// study time, ahead of it.
 enum class WrittenFor { Start, StudyTime };
@@ -37,9 +41,16 @@ class Press {
   Press(const Press&) = delete;
   Press& operator=(const Press&) = delete;
 
+  /// A press that joined a writing that then ended without a lesson ends as that writing did: with
+  /// its failure, which the desk has told already, or with its discard. It writes nothing of its
+  /// own; the learner's retry is a press of its own.
+  void require_joined_lesson() const;
+
  private:
   AppState& state_;
   std::string course_id_;
+  /// The lesson whose writing was under way as the press came.
+  std::optional<std::string> joined_;
 };
 
 /// Whether a start of the class waits for its lesson now.

@@ -61,6 +61,8 @@ struct AppState {
   static std::string today() { return time::study_day(); }
   fs::path database_file() const { return data_dir / db::file_name; }
   void clear_chat_threads() { chat_threads.lock()->clear(); }
+  /// Whether a focused session holds the desk, its screen locked yet or not.
+  bool desk_held() const { return kiosk_engaged || focus.holder().has_value(); }
 
   const fs::path data_dir;
   db::Database db;

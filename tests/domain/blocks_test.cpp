@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "domain/schedule/claims.hpp"
 #include "domain/schedule/dispositions.hpp"
 #include "domain/sessions/lifecycle.hpp"
 #include "support/database.hpp"
@@ -108,6 +109,20 @@ TEST_F(Blocks, ABlockLeftWithTimeToSpareEndsOnceTheTimeIsSpent) {
   end_lesson(begin(120), true, 50min);
   EXPECT_EQ(pass_at("2026-03-02T10:50"), Disposition::Started);
   EXPECT_EQ(pass_at("2026-03-02T10:51"), Disposition::Completed);
+}
+
+// A lesson paused 95 minutes into a two-hour block, as a quit or a crash leaves it too: the block
+// is not given back to its study time, and the lesson resumed in it spends what is left.
+TEST_F(Blocks, ALessonPausedInABlockKeepsTheBlocksClock) {
+  const auto lesson = begin(120);
+  const auto opened =
+      sessions::activate_inner(db, lesson, sessions::get(db, lesson).revision, start + 1min, true);
+  sessions::pause(db, lesson, opened.revision, start + 95min);
+  EXPECT_FALSE(end_lapsed_claims(db, "2026-03-02", start + 95min));
+  const auto block = block_progress(db, id, start + 95min).value();
+  EXPECT_EQ(std::tie(block.started_at, block.remaining_minutes, block.next),
+            std::tuple("2026-03-02T09:00:00.000Z", 25, BlockNext::Retrieval));
+  EXPECT_EQ(end_lesson(lesson, true, 115min), Disposition::Completed);
 }
 
 TEST_F(Blocks, ABlockWaitsForTheLessonThatIsOpenInIt) {

@@ -151,6 +151,28 @@ class Alarm : public testing::Test {
                                course_id);
   }
 
+  /// Has the desk's next start write the class's lesson ahead of its time, which comes in 15
+  /// minutes, and keeps the tutor at it.
+  void write_ahead_held() {
+    join_class(desk, "system-design", "advisory");
+    appointment_in("system-design", 15min);
+    desk.quit();
+    tutor.hold("lesson");
+  }
+
+  /// The learner presses Start while that desk writes, and the class time comes. Gives the press.
+  std::uint64_t press_as_it_is_written(Desk& woken) {
+    EXPECT_EQ(woken.next_event("preparation:state").at("phase"), "started");
+    EXPECT_TRUE(eventually([&] { return tutor.prompts("lesson").size() == 1; }));
+    const auto start = woken.send("start_classroom_session", {{"subjectId", "system-design"}});
+    Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
+    EXPECT_TRUE(eventually(
+        [&] { return db.exists("SELECT 1 FROM config WHERE key GLOB 'awaited_lesson:*'"); }));
+    db.run("UPDATE schedule_occurrences SET disposition = 'due', fires_at = ?1",
+           time::rfc3339_millis(time::now() - 1min));
+    return start;
+  }
+
   bool comes_to_sound(int alerts) {
     return eventually([&] { return speaker.alerts_sounding() == alerts; });
   }
@@ -396,21 +418,9 @@ TEST_F(Alarm, ALessonOpenedEarlyAndPausedLetsItsClassTimeRing) {
 // The desk writes the lesson ahead of its class time, and the learner presses Learn now meanwhile:
 // from then on the learner waits for that writing, and nothing says that the alarm will ring.
 TEST_F(Alarm, APressThatJoinsTheDesksWritingIsTheLearnerWaiting) {
-  join_class(desk, "system-design", "advisory");
-  appointment_in("system-design", 15min);
-  desk.quit();
-  tutor.hold("lesson");
-  const auto asked = tutor.prompts("lesson").size();
+  write_ahead_held();
   Desk woken{{"--triggered"}};
-  EXPECT_EQ(woken.next_event("preparation:state").at("phase"), "started");
-  ASSERT_TRUE(eventually([&] { return tutor.prompts("lesson").size() > asked; }));
-
-  const auto start = woken.send("start_classroom_session", {{"subjectId", "system-design"}});
-  Connection db{Desk::database_file(), Connection::Mode::ReadWrite};
-  ASSERT_TRUE(eventually(
-      [&] { return db.exists("SELECT 1 FROM config WHERE key GLOB 'awaited_lesson:*'"); }));
-  db.run("UPDATE schedule_occurrences SET disposition = 'due', fires_at = ?1",
-         time::rfc3339_millis(time::now() - 1min));
+  const auto start = press_as_it_is_written(woken);
   EXPECT_EQ(woken.call("get_app_state").at("alarm"), nullptr);
   EXPECT_EQ(disposition("system-design"), "started");
 
@@ -420,9 +430,52 @@ TEST_F(Alarm, APressThatJoinsTheDesksWritingIsTheLearnerWaiting) {
   for (const auto& told : woken.take_events("desktop:notification")) {
     EXPECT_THAT(told.at("body").get<std::string>(), testing::Not(HasSubstr("will ring")));
   }
-  EXPECT_EQ(db.one<std::string>("SELECT session_ref FROM schedule_occurrences"),
+  EXPECT_EQ(Connection{Desk::database_file()}.one<std::string>(
+                "SELECT session_ref FROM schedule_occurrences"),
             "study:" + lesson.at("session_id").get<std::string>());
   EXPECT_TRUE(speaker.heard().empty());
+}
+
+// The desk writes the lesson ahead, the learner's press joins it, and it fails once the class time
+// has come: the press ends with that failure, told once, and only the learner's retry writes again.
+TEST_F(Alarm, AFailedWritingThatAPressJoinedIsToldOnceAndWrittenAgainOnlyOnRetry) {
+  write_ahead_held();
+  Desk woken{{"--triggered"}};
+  const auto start = press_as_it_is_written(woken);
+  tutor.fail("lesson", "the tutor broke");
+  tutor.let_go("lesson");
+  EXPECT_THAT(error_of([&] { woken.reply(start); }), HasSubstr("the tutor broke"));
+  EXPECT_EQ(woken.call("get_app_state").at("alarm").at("readiness"), "failed");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(tutor.prompts("lesson").size(), 1u);
+  const auto told = woken.take_events("desktop:notification");
+  EXPECT_EQ(
+      std::ranges::count_if(
+          told, [](const Json& one) { return one.at("title") == "Lesson preparation failed"; }),
+      1)
+      << json::write(Json(told));
+
+  tutor.release("lesson");
+  const Json retried = start_lesson(woken, "system-design");
+  EXPECT_EQ(tutor.prompts("lesson").size(), 2u);
+  finish_lesson(woken, retried);
+  EXPECT_EQ(disposition("system-design"), "completed");
+}
+
+// The same press, when the learner discards the lesson that it waits for: the press ends, and
+// nothing writes another lesson for it.
+TEST_F(Alarm, APressThatJoinedAWritingThatIsDiscardedEndsWithIt) {
+  write_ahead_held();
+  Desk woken{{"--triggered"}};
+  const auto start = press_as_it_is_written(woken);
+  const Json saved = woken.call("get_app_state").at("active_classroom_sessions");
+  ASSERT_EQ(saved.size(), 1u);
+  tutor.release("lesson");
+  woken.call("skip_class_lesson", {{"sessionId", saved[0].at("session_id")}});
+  EXPECT_EQ(error_of([&] { woken.reply(start); }), "The lesson was discarded before it was ready.");
+  EXPECT_EQ(tutor.prompts("lesson").size(), 1u);
+  EXPECT_EQ(woken.call("get_app_state").at("active_classroom_sessions"), Json::array());
+  EXPECT_EQ(disposition("system-design"), "due");
 }
 
 // A strict lesson of one class holds the desk as another class's time comes, its lesson paused:
@@ -454,7 +507,7 @@ TEST_F(Alarm, AnotherClasssTimeWaitsInSilenceForAFocusedLessonAndRingsOnceItEnds
                     testing::AnyOf(testing::StartsWith("start:"), testing::StartsWith("snooze:"))));
   }
   EXPECT_EQ(desk.rejection("quit_desk"),
-            "A focused session holds the desk. Finish or break the glass first.");
+            "A focused session holds the desk. Finish it or use the escape hatch first.");
   EXPECT_EQ(disposition("german"), "due");
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(speaker.heard().empty());
@@ -464,6 +517,64 @@ TEST_F(Alarm, AnotherClasssTimeWaitsInSilenceForAFocusedLessonAndRingsOnceItEnds
   EXPECT_EQ(alarm().at("course_id"), "german");
   EXPECT_EQ(alarm().at("readiness"), "lesson_open");
   EXPECT_TRUE(comes_to_sound(1));
+}
+
+// The desk quits or dies during a strict lesson while another class's time has come, its lesson
+// written ahead or paused: the next start holds the desk for the strict lesson from its first
+// reading, before its window is ready to lock, so that time waits as it did before.
+TEST_F(Alarm, AFocusedLessonThatTheLastRunLeftKeepsAnotherClasssTimeWaitingFromTheStart) {
+  for (const bool killed : {false, true}) {
+    for (const bool paused : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}, German {}", killed ? "killed" : "quit",
+                               paused ? "paused" : "written ahead"));
+      join_class(desk, "german", "advisory");
+      appointment_in("german", 15min);
+      if (paused) {
+        const Json german = start_lesson(desk, "german");
+        desk.call("pause_class_lesson", {{"sessionId", german.at("session_id")}});
+      } else {
+        desk.quit();
+        prepare_due_lesson();
+        desk.restart();
+      }
+      join_class(desk, "system-design", "strict");
+      desk.call("mark_frontend_ready");
+      const Json focused = start_lesson(desk, "system-design");
+      appointment_in("german", -1min);
+      if (killed) {
+        desk.kill();
+      } else {
+        desk.quit();
+      }
+      speaker.hold_alerts();
+      desk.restart();
+
+      const auto told = evaluate();
+      ASSERT_EQ(told.size(), 1u) << json::write(Json(told));
+      EXPECT_EQ(told[0].at("title"), "Your study time waits");
+      EXPECT_EQ(alarm(), nullptr);
+      // Not yet locked, the desk is held all the same.
+      EXPECT_EQ(desk.call("get_app_state").at("focus").at("locked"), false);
+      EXPECT_EQ(desk.rejection("quit_desk"),
+                "A focused session holds the desk. Finish it or use the escape hatch first.");
+      desk.call("mark_frontend_ready");
+      EXPECT_EQ(desk.call("get_app_state").at("focus").at("locked"), true);
+      EXPECT_TRUE(evaluate().empty());
+      std::this_thread::sleep_for(1s);
+      EXPECT_TRUE(speaker.heard().empty());
+
+      finish_lesson(desk, focused);
+      EXPECT_EQ(alarm().at("course_id"), "german");
+      EXPECT_EQ(next_notification().at("title"),
+                paused ? "Your paused lesson is waiting" : "Time to study");
+      EXPECT_TRUE(comes_to_sound(1));
+      desk.quit();
+      files::remove(home() / "hold-alerts");
+      files::remove(home() / "heard");
+      fs::remove_all(Desk::data_folder());
+      desk.restart();
+    }
+  }
 }
 
 // Whether the tutor works again by the class time or not, the alarm tells what the lesson is.

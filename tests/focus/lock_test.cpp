@@ -98,7 +98,8 @@ TEST_F(Lock, AHeldDeskAdmitsNothingElseUntilTheLessonIsFinished) {
   }
   EXPECT_THAT(desk.rejection("pause_class_lesson", session()), HasSubstr("cannot be paused"));
   EXPECT_THAT(desk.rejection("set_kiosk_level", {{"level", "firm"}}), HasSubstr("locked session"));
-  EXPECT_THAT(desk.rejection("quit_desk"), HasSubstr("holds the desk"));
+  EXPECT_EQ(desk.rejection("quit_desk"),
+            "A focused session holds the desk. Finish it or use the escape hatch first.");
   desk.call("skip_class_lesson", {{"sessionId", german.at("session_id")}});
   resume();
   expect_locked();

@@ -56,7 +56,7 @@ TEST(Menu, SaysThatTheClassesOfADeskNeverSetUpWaitForTheSetup) {
 }
 
 TEST(Menu, ListsAtMostSixAppointments) {
-  MenuFacts facts{.paused = true, .kiosk_engaged = true};
+  MenuFacts facts{.paused = true, .desk_held = true};
   facts.appointments.assign(9, {.label = "German",
                                 .local_time = "09:00",
                                 .disposition = domain::schedule::Disposition::Missed});

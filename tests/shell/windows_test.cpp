@@ -125,7 +125,7 @@ TEST_F(Shell, AHeldDeskNeitherClosesNorLosesTheFocusNorQuits) {
   EXPECT_EQ(json::bool_at(play("desktop:blur"), "/windows/main/focused"), true);
 
   EXPECT_EQ(error_of([&] { tray::quit(*state); }),
-            "A focused session holds the desk. Finish or break the glass first.");
+            "A focused session holds the desk. Finish it or use the escape hatch first.");
   state->alarm_ringing = true;
   EXPECT_EQ(error_of([&] { tray::quit(*state); }),
             "The study alarm is ringing. Start the lesson first.");

@@ -50,12 +50,14 @@ void record_end(Connection& db, const BlockProgress& block, Instant now) {
 
 }  // namespace
 
+bool is_block(const Occurrence& appointment) {
+  return appointment.disposition == Disposition::Started &&
+         appointment.duration_minutes > longest_lesson_minutes;
+}
+
 std::optional<BlockProgress> block_progress(Connection& db, std::string_view id, Instant now) {
   const Occurrence appointment = get(db, id);
-  if (appointment.disposition != Disposition::Started ||
-      appointment.duration_minutes <= longest_lesson_minutes) {
-    return std::nullopt;
-  }
+  if (!is_block(appointment)) return std::nullopt;
   const auto elapsed = elapsed_minutes(appointment, now);
   const auto remaining = std::max<std::int64_t>(appointment.duration_minutes - elapsed, 0);
   const BlockNext next = what_fits(remaining);

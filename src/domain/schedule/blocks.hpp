@@ -34,6 +34,9 @@ BOOST_DESCRIBE_STRUCT(BlockProgress, (),
                       (occurrence_id, course_id, started_at, duration_minutes, elapsed_minutes,
                        remaining_minutes, lessons_completed, next, next_minutes))
 
+/// Whether a started appointment is a block: one of more than an hour.
+bool is_block(const Occurrence& appointment);
+
 /// Nothing when the appointment is not a running block.
 std::optional<BlockProgress> block_progress(Connection& db, std::string_view id, Instant now);
 

@@ -25,14 +25,14 @@ bool is_kept_lesson(Connection& db, std::string_view occurrence_id, std::string_
 
 bool claim_holds(Connection& db, const Occurrence& appointment, Instant now) {
   if (appointment.disposition != Disposition::Started) return false;
+  // A block keeps its clock from its start to its end, whatever becomes of each lesson in it.
+  if (is_block(appointment)) return true;
   const auto session_id = study_session_of(appointment);
   if (!session_id) return true;
   const auto session = sessions::find(db, *session_id);
   // A lesson that left the desk is no lesson that could give the time back.
   if (!session || is_finished(session->status)) return true;
-  if (sessions::in_learners_hands(db, session->id, session->status, now)) return true;
-  const auto block = block_progress(db, appointment.id, now);
-  return block && block->lessons_completed > 0;
+  return sessions::in_learners_hands(db, session->id, session->status, now);
 }
 
 void give_back(Connection& db, const Occurrence& appointment, Instant now) {

@@ -9,10 +9,11 @@
 /// A started appointment is claimed by what started it, and the claim lasts only as long as that.
 namespace reva::domain::schedule {
 
-/// Whether what took a started appointment still holds it. A study session holds it while the
-/// learner has its lesson in hand (`sessions::in_learners_hands`: open and active, or being written
-/// for a start they pressed) and once it is finished; a study block holds it once one of its
-/// lessons is completed. A lesson that failed, was paused or waits unwritten holds it no more.
+/// Whether what took a started appointment still holds it. A study block is held from its start
+/// to its end, through pauses, quits and crashes, so that the learner resumes into the time that is
+/// left. Any other is held by its study session while the learner has its lesson in hand
+/// (`sessions::in_learners_hands`: open and active, or being written for a start they pressed) and
+/// once it is finished; a lesson that failed, was paused or waits unwritten holds it no more.
 /// Whatever else took an appointment (a lesson of the earlier tables) holds it for good.
 bool claim_holds(Connection& db, const Occurrence& appointment, Instant now);
 

@@ -120,7 +120,7 @@ Menu build(const MenuFacts& facts, const time::Zone& zone, Instant now) {
                               : MenuEntry{"pause", "Pause appointments"});
   menu.push_back(separator);
   menu.push_back({"quit", fmt::format("Quit {}", product::name),
-                  !(facts.alarm && facts.alarm->rings()) && !facts.kiosk_engaged});
+                  !(facts.alarm && facts.alarm->rings()) && !facts.desk_held});
   return menu;
 }
 

@@ -17,7 +17,8 @@ struct MenuFacts {
   bool set_up = true;
   std::optional<alarm::AlarmView> alarm;
   bool paused = false;
-  bool kiosk_engaged = false;
+  /// A focused session holds the desk (`AppState::desk_held`), which keeps the desk from quitting.
+  bool desk_held = false;
   std::vector<classroom::ClassroomSlotView> slots;
   std::vector<classroom::AppointmentView> appointments;
   /// The lessons completed on the study day, with or without an appointment.

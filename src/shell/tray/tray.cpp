@@ -16,7 +16,7 @@ namespace {
 
 /// What cannot be read is left out: the menu must always offer its way to open and to quit.
 MenuFacts read_facts(AppState& state, std::optional<alarm::AlarmView> alarm) {
-  MenuFacts facts{.alarm = std::move(alarm), .kiosk_engaged = state.kiosk_engaged};
+  MenuFacts facts{.alarm = std::move(alarm), .desk_held = state.desk_held()};
   const auto db = state.db.lock();
   log::on_failure(log::Level::Warn, "menu bar refresh failed", [&] {
     // One moment's view, as the window's state reads it: deferred, it reads beside a restore's
@@ -67,8 +67,8 @@ void handle(AppState& state, const std::string& id) {
 
 void refuse_quit_while_held(const AppState& state) {
   if (state.alarm_ringing) throw Refusal("The study alarm is ringing. Start the lesson first.");
-  if (state.kiosk_engaged) {
-    throw Refusal("A focused session holds the desk. Finish or break the glass first.");
+  if (state.desk_held()) {
+    throw Refusal("A focused session holds the desk. Finish it or use the escape hatch first.");
   }
 }
 

@@ -49,7 +49,7 @@ function explanation(alarm: AlarmView): string {
     return 'Your tutor is still preparing the lesson, so the alarm is holding. It rings the moment the lesson is ready, and starting then is immediate.';
   }
   if (readiness === 'ready') {
-    return 'The alarm stops when you start the lesson. You can break the glass once you are in it, but not before.';
+    return 'The alarm stops when you start the lesson. You can use the escape hatch once you are in it, but not before.';
   }
   if (readiness === 'unprepared') {
     return 'The desk starts preparing the lesson shortly, and the alarm rings the moment it is ready. Starting now prepares it at once.';
