@@ -4,11 +4,12 @@
 
 #include "base/text.hpp"
 #include "storage/config.hpp"
+#include "storage/setting_values.hpp"
 
 namespace reva::domain::portability {
 namespace {
 
-const db::Setting restores_key{"profile_restores", db::Archived::DeskOwn};
+const db::Setting restores_key{"profile_restores", db::Archived::DeskOwn, db::values::count};
 
 }  // namespace
 
