@@ -153,8 +153,10 @@ constexpr std::string_view one_lesson = R"js(
       .find((button) => button.textContent.trim() === 'check and record evidence' && !button.disabled);
   (await until(submit)).click();
   await until(() => document.body.innerText.includes('evidence recorded'));
+  // The way back takes presses once the recorded check has settled on the screen.
   const back = () => [...document.querySelectorAll('button')]
-      .filter((button) => button.textContent.trim() === 'return to classroom').pop();
+      .filter((button) => button.textContent.trim() === 'return to classroom' &&
+          button.getAttribute('aria-disabled') !== 'true').pop();
   (await until(back)).click();
   await until(() => document.querySelector('nav [aria-current=page]'));
 )js";

@@ -206,7 +206,8 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar* interfac
   const std::string called = interface;
   if (called == "org.freedesktop.Secret.Service") return on_service(method, in, call);
   if (called == "org.freedesktop.Secret.Collection") return on_collection(method, in, call);
-  if (std::string{method} == "Prompt") g_timeout_add_seconds(keyring.seconds, answer, nullptr);
+  // Not by whole seconds, which GLib may round to a moment before the time asked.
+  if (std::string{method} == "Prompt") g_timeout_add(keyring.seconds * 1000, answer, nullptr);
   g_dbus_method_invocation_return_value(call, nullptr);
 }
 

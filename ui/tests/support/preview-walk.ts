@@ -452,6 +452,7 @@ export const REFUSED: { [C in Command]?: string } = {
 export const DESK_ONLY_EVENTS: { [E in keyof Events]?: string } = {
   'alarm:state': 'no alarm rings in a browser',
   'classroom:owed': 'no appointment falls due while the page is open',
+  'keyring:asking': 'the preview has no keyring that asks for a password',
   'preparation:state': 'lessons are not written by an agent',
   'tray:leave': 'there is no menu-bar panel',
   'tray:open': 'there is no menu-bar panel',
