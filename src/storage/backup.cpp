@@ -11,6 +11,7 @@
 #include "base/unicode.hpp"
 #include "storage/copy.hpp"
 #include "storage/migrations.hpp"
+#include "storage/sqlite_files.hpp"
 
 namespace reva::storage::migrations {
 namespace {
@@ -95,10 +96,8 @@ std::size_t sweep_partial_backups(const fs::path& database) {
     if (end == std::string::npos) continue;
     // A copy goes with its journals, and a journal left without its copy goes as well.
     const auto copy = name.substr(0, end + unfinished.size());
-    if (!lists::one_of(std::string_view{name}.substr(copy.size()),
-                       {"", "-journal", "-wal", "-shm"})) {
-      continue;
-    }
+    const auto suffix = std::string_view{name}.substr(copy.size());
+    if (!suffix.empty() && !lists::contains(db::sqlite_files::journal_suffixes, suffix)) continue;
     discard_database(folder / copy);
     if (copy.size() == name.size()) ++swept;
   }

@@ -47,8 +47,9 @@ void PartialCopy::publish_as(const fs::path& target) {
 }
 
 void discard_database(const fs::path& file) noexcept {
-  for (const auto* suffix : {"", "-journal", "-wal", "-shm"}) {
-    ::unlink((file.native() + suffix).c_str());
+  ::unlink(file.c_str());
+  for (const auto suffix : db::sqlite_files::journal_suffixes) {
+    ::unlink((file.native() + std::string{suffix}).c_str());
   }
 }
 
